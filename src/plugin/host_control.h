@@ -1,0 +1,87 @@
+// The host's interface object and the messages the plug-in sends it.
+//
+// HostControl mirrors the host's own object: the operations sit at fixed
+// virtual slots (slot n is the n-th virtual function, counted from 1), the
+// others are placeholders, and there is no virtual destructor, so that its
+// layout matches a host built by another compiler (single inheritance, the
+// platform's member-call convention). Implementations override the named
+// operations; the placeholders answer 0 and are never called.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/host_records.h"
+
+// Messages to the host (HostSend ids).
+enum : int32_t {
+  HM_LOG = 1,
+  HM_PROFILE_NAME = 2,
+  HM_PROFILE_DIR = 12,
+  HM_SAVE_SETTINGS = 20,
+  HM_CONFIG_WRITTEN = 24,
+  HM_VERSION_TEXT = 26,
+  HM_SETTINGS_CHANGED = 28,
+  HM_CONTACT_ADD = 230,
+  HM_CONTACT_CHANGED = 232,
+  HM_PLUGIN_REF = 245,
+  HM_SETTING_SET = 400,
+  HM_SETTING_GET = 401,
+  HM_ACTION_INSERT = 10101,
+  HM_OWNER_WINDOW = 10117,
+  HM_ICON_REGISTER = 10130,
+  HM_ERROR_BOX = 10201,
+  HM_QUESTION_BOX = 10202,
+  HM_SELECTED_COUNT = 12020,
+  HM_SELECTED_CONTACT = 12021,
+};
+
+// Table numbers of the host.
+enum : int32_t { TABLE_SETTINGS = 0, TABLE_CONTACTS = 1 };
+
+class HostControl {
+ public:
+  virtual int32_t Slot0() { return 0; }                                   // slot 0 (never called)
+  virtual int32_t GetPluginId() = 0;                                      // slot 1
+  virtual int32_t Slot2() { return 0; }
+  virtual intptr_t GetPluginInstance() = 0;                               // slot 3
+  virtual int32_t Slot4() { return 0; }
+  virtual void ReportStatus(int32_t status) = 0;                          // slot 5
+  virtual int32_t Slot6() { return 0; }
+  virtual intptr_t SendHostMessage(HostMessage* message) = 0;             // slot 7
+  virtual int32_t Slot8() { return 0; }
+  virtual int32_t FindEntry(int32_t table, int32_t id) = 0;               // slot 9: -1 = absent
+  virtual int32_t RowIdAt(int32_t table, int32_t index) = 0;              // slot 10
+  virtual int32_t Slot11() { return 0; }
+  virtual int32_t Slot12() { return 0; }
+  virtual int32_t ColumnType(int32_t table, int32_t column) = 0;          // slot 13
+  virtual int32_t RowCount(int32_t table) = 0;                            // slot 14
+  virtual int32_t ColumnIdByName(int32_t table, const char* name) = 0;    // slot 15: -1 = none
+  virtual int32_t Slot16() { return 0; }
+  virtual int32_t Slot17() { return 0; }
+  virtual int32_t Slot18() { return 0; }
+  virtual int32_t Slot19() { return 0; }
+  virtual int32_t Slot20() { return 0; }
+  virtual int32_t GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) = 0;  // slot 21
+  virtual int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) = 0;  // slot 22
+  virtual int32_t LockTable(int32_t table, int32_t row, int32_t mode) = 0;     // slot 23
+  virtual int32_t UnlockTable(int32_t table, int32_t row, int32_t mode) = 0;   // slot 24
+
+ protected:
+  ~HostControl() = default;  // never deleted through this interface
+};
+
+// The host control object kept from MSG_INIT; null before it.
+HostControl* Host();
+void SetHost(HostControl* host);
+
+// Sends message id with p1 and p2 in a full record and returns the host's
+// answer; 0 when no host is known.
+intptr_t HostSend(int32_t id, intptr_t p1 = 0, intptr_t p2 = 0);
+
+// Formats printf-style into 256 bytes (at most 254 characters kept) and sends
+// HM_LOG.
+void HostLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
