@@ -1,11 +1,13 @@
 // The host's interface object and the messages the plug-in sends it.
 //
 // HostControl mirrors the host's own object: the operations sit at fixed
-// virtual slots (slot n is the n-th virtual function, counted from 1), the
-// others are placeholders, and there is no virtual destructor, so that its
-// layout matches a host built by another compiler (single inheritance, the
-// platform's member-call convention). Implementations override the named
-// operations; the placeholders answer 0 and are never called.
+// virtual slots (slot n is the n-th virtual function, counted from 0; slot 0
+// is a placeholder), the other slots are placeholders too, and there is no
+// virtual destructor, so that its layout matches a host built by another
+// compiler (single inheritance, the platform's member-call convention).
+// Implementations override the named operations; the placeholders answer 0
+// and are never called. An implementation may add virtual functions of its
+// own: they land behind slot 24 and do not disturb the layout.
 #pragma once
 
 #include <cstdint>
@@ -70,16 +72,24 @@ class HostControl {
   ~HostControl() = default;  // never deleted through this interface
 };
 
-// The host control object kept from MSG_INIT; null before it.
+// The host control object kept from MSG_INIT; null before it. One
+// process-wide pointer, written only on the host's thread; the object stays
+// the host's (nothing here ever releases it).
 HostControl* Host();
+
+// Makes host the object that Host() answers from now on (null forgets it).
 void SetHost(HostControl* host);
 
-// Sends message id with p1 and p2 in a full record and returns the host's
-// answer; 0 when no host is known.
+// Sends message id to Host() and returns the host's answer; 0 when no host is
+// known. The record is a full one (kHostMessageFullSize bytes, reserved words
+// 0) carrying p1 and p2, except for HM_SETTING_SET and HM_SETTING_GET, which
+// the host expects in the shorter form of kHostMessageNoP2Size bytes without
+// p2: for those p2 is not sent. The record lives for the call only.
 intptr_t HostSend(int32_t id, intptr_t p1 = 0, intptr_t p2 = 0);
 
-// Formats printf-style into 256 bytes (at most 254 characters kept) and sends
-// HM_LOG.
+// Formats printf-style into a 256-byte buffer, keeps at most 254 characters
+// of the result (a longer line is cut, never overrun) and sends it with
+// HM_LOG. Without a host nothing is sent.
 void HostLog(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
