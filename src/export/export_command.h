@@ -1,0 +1,26 @@
+// The export commands behind the actions "Exportuj ustawienia",
+// "Exportuj kontakty" and "Exportuj kontakty zaznaczone": find the host's
+// table file, let the user choose the target in the save dialog, remember the
+// chosen directory in the host setting "Wendax_dir", write the exchange
+// document and show any failure in the host's error box.
+#pragma once
+
+#include <cstdint>
+
+#include "export/exchange_writer.h"
+
+// Exports table kind (0 settings, 1 contacts) limited to selection (empty for
+// all rows). An empty or null sourcePath means the host's own file of that
+// kind in the profile directory ("cfg.dtb" / "cnt.dtb", with the proposed
+// name "quelvin_<profile>_ustawienia.xml" / "_kontakty.xml"); a given path is
+// used as it is, with the proposed name "quelvin.xml", whatever the kind.
+//
+// Never raises: every failure, RunFailure or not, ends in one HM_ERROR_BOX
+// "Wystąpił błąd podczas exportowanie:\r\n\r\n" + its text, and the command
+// returns normally. A cancelled dialog stores, writes and shows nothing. The
+// chosen directory is stored before the document is written, so it stays
+// remembered when the writing fails. The selection stays the caller's.
+void ExportTable(int32_t kind, const SelectionList& selection, const char* sourcePath);
+
+// ExportTable with an empty selection: the whole table.
+void ExportAll(int32_t kind, const char* sourcePath);
