@@ -1,0 +1,31 @@
+// Character references for the exchange document's texts.
+//
+// EncodeEntities keeps a small safe set of bytes and writes every other byte
+// as "&#" + its Windows-1250 byte value in decimal + ";". DecodeEntities
+// turns references back into bytes. DecodeEntities(EncodeEntities(t)) == t
+// for every text t. Neither fails: text that is no reference is copied.
+#pragma once
+
+#include <string>
+
+// One byte outside the kept set: the space, ASCII letters and digits,
+// ! @ # $ % * ( ) - _ = + . , ; ' : \ [ ] { } and the 18 Polish letters
+// ą ć ę ł ń ó ś ź ż Ą Ć Ę Ł Ń Ó Ś Ź Ż (caseless; the engine folds ASCII
+// letters only, so the Polish capitals are listed).
+extern const char* const ENTITY_ENCODE_PATTERN;
+
+// A reference: "&", optional "#", optional "x" (either case), ASCII letters or
+// digits (group 1), ";".
+extern const char* const ENTITY_DECODE_PATTERN;
+
+// The text with every byte outside the kept set written as a decimal
+// reference: "a<b" gives "a&#60;b", the byte 8A gives "&#138;".
+std::string EncodeEntities(const std::string& text);
+
+// The text with every reference replaced, in one pass (so "&amp;lt;" gives
+// "&lt;"): "amp", "lt", "gt" and "quot" (lower case only) give & < > and the
+// double quote; anything else is read as a number, hexadecimal when the third
+// character of the reference is a lower-case "x", else decimal, from its
+// leading digits (none give 0). The number's low 8 bits become one byte, or
+// nothing when they are 0.
+std::string DecodeEntities(const std::string& text);

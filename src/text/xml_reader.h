@@ -1,0 +1,133 @@
+// XmlReader: the small reader with which the import reads an exchange
+// document.
+//
+// It builds no tree: it keeps the whole document in memory as one text and
+// answers questions about it by scanning tags with one regular expression
+// (XML_TAG_PATTERN). Elements are addressed by slash paths built from the
+// tags met since the current search start ("data/info/table"), so a part of a
+// document cut out and loaded into a reader of its own is addressed from
+// there ("col", "row", "cell"). A path beginning with "*" fits every element
+// path that ends with the rest of it ("*cell").
+//
+//   XmlReader rows;
+//   rows.LoadText(document.Content("data/rows"));
+//   while (rows.FindElement("row", true)) {
+//     std::string id = rows.Attribute("id");
+//     std::string cells = rows.Content();
+//     rows.SkipElement();
+//   }
+//
+// The reader checks nothing: a document that is not well-formed gives wrong
+// or empty answers, never an error, and never makes the reader hang, crash or
+// read out of bounds. Every scan stays roughly linear in the document size.
+// Nothing here throws.
+#pragma once
+
+#include <string>
+
+#include "text/pattern.h"
+
+// What a tag is: a "<" not followed directly by "?" or "!", optional blanks,
+// group 1 an optional "/", group 2 the name (no ">", "/", blank, tab, line
+// feed or carriage return) followed by a blank, tab, line feed, carriage
+// return or ">", then the shortest run up to the first ">", with group 3 an
+// optional "/" directly before it. So "<a/>" is no tag, "<a />" is a
+// self-closing one and "< a>" an opening one.
+extern const char* const XML_TAG_PATTERN;
+
+enum class TagKind { None = 0, Open = 1, SelfClosing = 2, Close = 3 };
+
+// The scanning state of one search.
+struct TagCursor {
+  std::string path;  // names of the open elements joined by "/"; "" at the search start
+  int start = -1;    // position of the tag's "<"
+  int end = -1;      // position just behind the tag's ">"
+  TagKind kind = TagKind::None;
+};
+
+// Where the element found last lies; every field is -1 when not located.
+// For a self-closing element contentEnd and elementEnd equal contentStart.
+struct ElementSpan {
+  int elementStart = -1;  // the opening tag's "<"
+  int contentStart = -1;  // just behind the opening tag's ">"
+  int contentEnd = -1;    // the closing tag's "<"
+  int elementEnd = -1;    // just behind the closing tag's ">"
+};
+
+class XmlReader {
+ public:
+  // An empty reader; the span is all -1.
+  XmlReader();
+  ~XmlReader();
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
+
+  // Reads the whole file (carriage return + line feed pairs become line
+  // feeds, on every platform) and hands it to LoadText. False when the file
+  // cannot be opened or holds no text.
+  bool LoadFile(const std::string& path);
+
+  // The text becomes the document; the search start goes to 0 and the span
+  // to -1 (the compiled tag pattern is kept). True when the text is not empty.
+  bool LoadText(const std::string& text);
+
+  // Finds the first element at or after the search start whose path fits and
+  // fills the span. With `withContent` an opening tag counts only together
+  // with its own closing tag; without it the span's contentEnd and elementEnd
+  // of an opening tag hold the tag's own start and end. False (span all -1)
+  // when none fits or when path is empty. The search start does not move.
+  bool FindElement(const std::string& path, bool withContent);
+
+  // Moves the search start behind the element found last (nothing happens
+  // when there is none), so repeated FindElement(name, true) + SkipElement()
+  // visit the siblings of one name in document order.
+  void SkipElement();
+
+  // The raw content of the element: with a path, FindElement(path, true)
+  // first; without one (null) the span left by the last FindElement. Empty
+  // when the element was not found (or its content is not located).
+  std::string Content(const char* path = nullptr);
+  std::string Content(const std::string& path) { return Content(path.c_str()); }
+
+  // The content made plain: the inside of its first one-line CDATA section
+  // when it holds one, else the content with everything from the first "<"
+  // to the last ">" of each line removed; references decoded in both cases.
+  std::string Text(const char* path = nullptr);
+  std::string Text(const std::string& path) { return Text(path.c_str()); }
+
+  // The decoded value of attribute `name` (caseless; right after a blank or
+  // tab; value in double quotes, which may span lines) in `tagText`, or
+  // without one (null) in the opening tag of the element found last. Empty
+  // when there is no such attribute or no element.
+  std::string Attribute(const std::string& name, const char* tagText = nullptr);
+  std::string Attribute(const std::string& name, const std::string& tagText) {
+    return Attribute(name, tagText.c_str());
+  }
+
+  // Moves the cursor to the next tag from the search start and moves the
+  // search start behind it. A closing tag that closes the innermost element
+  // of the cursor's path is Close (the path is cut at the next call); any
+  // other tag adds its name to the path and is Open or SelfClosing. False
+  // (kind None, search start unchanged) when no tag is left.
+  bool NextTag(TagCursor& cursor);
+
+  const ElementSpan& Span() const { return span_; }
+  int SearchStart() const { return scanner_.startOffset; }
+  const std::string& Document() const { return scanner_.Subject(); }
+
+ private:
+  // Position of the first tag at or after `from`, or -1 when none is left.
+  int FindTagStart(int from);
+  // First position at or after `from` holding a byte that ends a tag name
+  // (">", "/", blank, tab, line feed, carriage return), or the text size.
+  int NextNameStop(int from);
+  // First ">" at or after `from`, or the text size.
+  int NextTagEnd(int from);
+
+  Pattern scanner_;  // cache on; subject = document, startOffset = search start
+  ElementSpan span_;
+  // Answers of the last NextNameStop / NextTagEnd scan: no such byte lies in
+  // [from, at), so every query inside that range has the same answer.
+  int stopFrom_ = 0, stopAt_ = -1;
+  int gtFrom_ = 0, gtAt_ = -1;
+};
