@@ -1,0 +1,132 @@
+#include "import/row_import.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "import/leading_number.h"
+#include "plugin/host_control.h"
+#include "text/base64.h"
+#include "text/xml_reader.h"
+
+namespace {
+
+constexpr int32_t kDynamicIdBit = 0x800000;  // COLID_DYNAMIC
+constexpr int kKeyLevels = 3;
+
+// Neither empty nor "0": a value that can take part in matching.
+bool Usable(const char* text) { return text[0] != '\0' && !(text[0] == '0' && text[1] == '\0'); }
+
+// The host's value of one cell as text; no text counts as empty. The
+// pointer is the host's and is used before the next host call.
+const char* HostText(HostControl& host, int32_t table, int32_t row, int32_t column) {
+  ValueRecord value{};
+  value.type = 1;
+  value.text = nullptr;
+  value.size = 0;
+  host.GetValue(table, row, column, &value);
+  return value.text != nullptr ? value.text : "";
+}
+
+// The value of an encoded cell: the bytes that Base64Decode produces, up to
+// the first zero byte (what the host receives of a zero-terminated text).
+// When the decode fails the bytes decoded before the fault count. The
+// buffer holds the decoder's worst case, (length / 4) * 3 bytes and a NUL,
+// and is zero-filled, so the result always ends inside it.
+std::string DecodeCell(const std::string& encoded) {
+  // Lengths of 4 GiB and more cannot be given to the decoder; such a value
+  // is cut to its first 4 GiB - 2 characters.
+  const uint32_t length = static_cast<uint32_t>(
+      std::min<size_t>(encoded.size(), BASE64_NUL_TERMINATED - 1));
+  std::vector<char> buffer(std::max<size_t>(length, size_t{length} / 4 * 3 + 1), '\0');
+  int decodedLength = 0;
+  Base64Decode(encoded.data(), length, buffer.data(), &decodedLength);
+  return std::string(buffer.data(), std::find(buffer.begin(), buffer.end(), '\0') - buffer.begin());
+}
+
+}  // namespace
+
+ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idText,
+                          const std::string& nameText) {
+  HostControl& host = *Host();
+  int32_t id = LeadingNumber(idText);
+  bool hasId = !idText.empty() && (id & kDynamicIdBit) == 0;
+  if (!nameText.empty()) {
+    const int32_t hostId = host.ColumnIdByName(table, nameText.c_str());
+    if (hostId == -1 || (hasId && id != hostId) || hostId == kDynamicIdBit) return nullptr;
+    id = hostId;
+  } else if (!hasId) {
+    return nullptr;
+  }
+  if (id == -1 || host.FindEntry(table, id) == -1) return nullptr;
+  ColumnInfo& entry = map[id];
+  entry.id = id;
+  entry.name = nameText;
+  return &entry;
+}
+
+int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values) {
+  HostControl& host = *Host();
+  // Index 0 unused: levels are 1..3.
+  int32_t candidate[kKeyLevels + 1] = {0, 0, 0, 0};
+  for (int32_t i = 0; i < host.RowCount(table); ++i) {
+    bool comparable[kKeyLevels + 1] = {true, true, true, true};
+    const int32_t row = host.RowIdAt(table, i);
+    for (const auto& column : map) {
+      const ColumnInfo& entry = column.second;
+      const int level = entry.key;
+      if (level < 1 || level > kKeyLevels) continue;
+      if (candidate[level] != 0 && candidate[level] != row) continue;
+      const char* hostText = HostText(host, table, row, entry.id);
+      const auto value = values.find(entry.id);
+      if (value == values.end() || !Usable(value->second.c_str()) || !Usable(hostText)) {
+        comparable[level] = false;
+      }
+      candidate[level] = comparable[level] && value->second == hostText ? row : -1;
+    }
+    for (int level = 1; level <= kKeyLevels; ++level) {
+      if (candidate[level] == -1 || (level > 1 && comparable[level - 1])) candidate[level] = 0;
+    }
+  }
+  for (int level = 1; level <= kKeyLevels; ++level) {
+    if (candidate[level] != 0) return candidate[level];
+  }
+  return 0;
+}
+
+void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows) {
+  HostControl& host = *Host();
+  XmlReader cells;
+  RowValues values;
+  while (rows.FindElement("row", true)) {
+    cells.LoadText(rows.Content(nullptr));
+    while (cells.FindElement("cell", true)) {
+      const std::string name = cells.Attribute("name");
+      const std::string idText = cells.Attribute("id");
+      const ColumnInfo* entry = ResolveColumn(table, map, idText, name);
+      if (entry != nullptr && entry->accepted) {
+        std::string& value = values[entry->id];
+        value = cells.Text(nullptr);
+        if (!cells.Attribute("encoded").empty()) value = DecodeCell(value);
+      }
+      cells.SkipElement();
+    }
+
+    int32_t row = 0;
+    if (table == TABLE_CONTACTS) {
+      row = FindContactRow(table, map, values);
+      if (row == 0) row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
+    }
+    if (row != -1 && host.FindEntry(table, row) != -1) {
+      for (const auto& value : values) {
+        ValueRecord record{};
+        record.type = 1;
+        record.text = const_cast<char*>(value.second.c_str());
+        record.size = 0;
+        host.SetValue(table, row, value.first, &record);
+      }
+    }
+    if (table == TABLE_CONTACTS) HostSend(HM_CONTACT_CHANGED, row, 0);
+    rows.SkipElement();
+    values.clear();
+  }
+}

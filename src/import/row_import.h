@@ -1,0 +1,60 @@
+// The row phase of an import: every row element of an exchange document
+// becomes one set of values that is written into the host's settings row or
+// into the contact it designates by its key columns (a new contact when it
+// designates none). Also the resolution of a document column (name and id
+// texts) to a column of the host's table, shared with the descriptor phase.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "export/column_map.h"
+
+class XmlReader;
+
+// The values of one document row by host column id, iterated in ascending
+// id. A value is the text handed to the host: it never holds a zero byte.
+using RowValues = std::map<int32_t, std::string>;
+
+// Ties a document column, given by the texts of its id and name attributes,
+// to a column of the host's table (0 settings, 1 contacts).
+//
+// The name takes precedence: a named column is the host's column of that
+// name; a fixed id beside it must agree with it, a dynamic id (0x800000 set)
+// is ignored. A nameless column is taken by its fixed id. The column must be
+// known to the host (FindEntry is not -1). Answers the map's entry for the
+// host id, made on first use (accepted, key 0) and given the document's id
+// and name; the entry stays owned by the map. Answers null, changing
+// nothing, when the host knows no such column, the id and the name disagree,
+// the name's id is exactly 0x800000, or there is neither name nor fixed id.
+// Needs Host().
+ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idText,
+                          const std::string& nameText);
+
+// The contact row id that a document row designates by the key columns of
+// map (key levels 1 to 3, 1 the strongest), or 0 for none.
+//
+// Every host row is examined in the host's order (RowCount asked before
+// each). A level matches a row when each of its key columns holds a usable
+// value (neither empty nor "0") on both sides and all are equal byte for
+// byte; the first matching row is kept. After each host row on which a level
+// stayed comparable (no key column of it lacked a usable value), the
+// candidates of the weaker levels are dropped, so a weaker level decides only
+// where the stronger one cannot. Reads the host's values with GetValue and
+// changes nothing. Needs Host().
+int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values);
+
+// Writes every row element of `rows` (a reader holding the content of the
+// document's rows section) into the host's table: each cell resolved with
+// ResolveColumn (cells of unknown or rejected columns are skipped; a cell
+// with a non-empty encoded attribute is base64-decoded, a failed decode
+// keeping the part decoded before the fault), then the target row chosen
+// (row 0 for settings; for contacts FindContactRow, else HM_CONTACT_ADD),
+// and the values set with SetValue in ascending column id when FindEntry
+// knows the row. For contacts HM_CONTACT_CHANGED reports each row element,
+// with -1 when the contact could not be added. The map may gain entries for
+// columns the descriptor did not list. Values handed to the host stay there;
+// nothing is undone. Moves the search start of `rows` to its end. Needs
+// Host().
+void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows);
