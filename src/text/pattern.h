@@ -179,7 +179,8 @@ class Pattern {
     pcre_extra* study = nullptr;  // always null: no study is made
   };
 
-  // Releases the form in use when this object (not its cache) owns it.
+  // Stops using the form in use; releases it when this object (not its
+  // cache) owns it.
   void ReleaseOwnForm();
   // One replacement run; `expand` makes the text of the current match.
   template <typename Expand>
