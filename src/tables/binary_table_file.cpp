@@ -1,0 +1,609 @@
+#include "tables/binary_table_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "platform/platform.h"
+#include "tables/data_table.h"
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32; }
+
+void PutLe32(uint8_t* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The save error question, in the host's code page.
+const char kSaveErrorText[] = "Nie mog\xEA zapisa\xE6 danych do pliku\r\n   ";  // "Nie mogę zapisać danych do pliku\r\n   "
+const char kSaveErrorCaption[] = "B\xB3\xB9" "d zapisu .DTB";                    // "Błąd zapisu .DTB"
+
+// True when both files can be read and hold the same bytes.
+bool SameContents(const std::string& a, const std::string& b) {
+  std::FILE* fa = std::fopen(a.c_str(), "rb");
+  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa && fb;
+  char bufferA[4096], bufferB[4096];
+  while (same) {
+    size_t na = std::fread(bufferA, 1, sizeof bufferA, fa);
+    size_t nb = std::fread(bufferB, 1, sizeof bufferB, fb);
+    if (na != nb || std::memcmp(bufferA, bufferB, na) != 0) same = false;
+    else if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// The kinds of a file column and a table column agree on what a cell holds:
+// equal, or both texts (a plain text and a string object).
+bool KindsFit(uint32_t fileKind, uint32_t tableKind) {
+  auto isText = [](uint32_t kind) { return kind == COL_TEXT || kind == COL_STRING; };
+  return fileKind == tableKind || (isText(fileKind) && isText(tableKind));
+}
+
+// Clears the table's `loading` on every way out of a row read.
+class LoadingScope {
+ public:
+  explicit LoadingScope(DataTable& table) : table_(table) { table_.loading = 1; }
+  ~LoadingScope() { table_.loading = 0; }
+
+ private:
+  DataTable& table_;
+};
+
+}  // namespace
+
+// Bytes read one piece after the other from a bounded source. Take answers
+// null, and reads nothing, when fewer than n bytes are left; the bytes it
+// answers stay valid until the next call.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual const uint8_t* Take(uint64_t n) = 0;
+  virtual uint64_t Left() const = 0;
+  bool TakeU32(uint32_t& value) {
+    const uint8_t* p = Take(4);
+    if (p) value = Le32(p);
+    return p != nullptr;
+  }
+};
+
+// A block of memory.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+  const uint8_t* Take(uint64_t n) override {
+    if (n > Left()) return nullptr;
+    const uint8_t* p = data_ + at_;
+    at_ += n;
+    return p;
+  }
+  uint64_t Left() const override { return size_ - at_; }
+
+ private:
+  const uint8_t* data_;
+  uint64_t size_;
+  uint64_t at_ = 0;
+};
+
+// The open file, from its current position to its end, through the file
+// object's record buffer (which never grows beyond what the file holds).
+class StreamSource : public ByteSource {
+ public:
+  explicit StreamSource(BinaryTableFile& file) : file_(file) {}
+  const uint8_t* Take(uint64_t n) override {
+    if (n > Left()) return nullptr;
+    try {
+      file_.record_.resize(static_cast<size_t>(n));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    if (!file_.ReadExact(file_.record_.data(), static_cast<size_t>(n))) return nullptr;
+    return file_.record_.data();
+  }
+  bool Skip(uint64_t n) { return file_.SkipBytes(n); }
+  uint64_t Left() const override {
+    return file_.fileSize_ > file_.position_ ? static_cast<uint64_t>(file_.fileSize_ - file_.position_) : 0;
+  }
+
+ private:
+  BinaryTableFile& file_;
+};
+
+BinaryTableFile::BinaryTableFile() = default;
+
+BinaryTableFile::~BinaryTableFile() { Close(); }
+
+// ---- Stream helpers ----------------------------------------------------------
+
+bool BinaryTableFile::ReadExact(void* out, size_t n) {
+  if (!file) return false;
+  size_t got = n ? std::fread(out, 1, n, file) : 0;
+  position_ += static_cast<int64_t>(got);
+  return got == n;
+}
+
+bool BinaryTableFile::SkipBytes(uint64_t n) {
+  if (!file || n > static_cast<uint64_t>(std::max<int64_t>(fileSize_ - position_, 0))) return false;
+  if (n == 0) return true;
+  if (std::fseek(file, static_cast<long>(n), SEEK_CUR) != 0) return false;
+  position_ += static_cast<int64_t>(n);
+  return true;
+}
+
+bool BinaryTableFile::WriteBytes(const void* data, size_t n) {
+  if (!file || writeFailed_) return false;
+  if (n && std::fwrite(data, 1, n, file) != n) {
+    writeFailed_ = true;
+    return false;
+  }
+  position_ += static_cast<int64_t>(n);
+  fileSize_ = std::max(fileSize_, position_);
+  return true;
+}
+
+bool BinaryTableFile::WriteU8(uint8_t value) { return WriteBytes(&value, 1); }
+
+bool BinaryTableFile::WriteU32(uint32_t value) {
+  uint8_t bytes[4];
+  PutLe32(bytes, value);
+  return WriteBytes(bytes, 4);
+}
+
+bool BinaryTableFile::SeekTo(long offset, int origin) {
+  if (!file || std::fseek(file, offset, origin) != 0) return false;
+  long at = std::ftell(file);
+  if (at < 0) return false;
+  position_ = at;
+  return true;
+}
+
+// ---- Scrambling ----------------------------------------------------------------
+
+void BinaryTableFile::Scramble(uint8_t* bytes, size_t n) const {
+  const char* key = table && table->scrambleKey ? table->scrambleKey : "";
+  size_t k = std::strlen(key), p = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bytes[i] = static_cast<uint8_t>((static_cast<uint8_t>(key[p]) ^ bytes[i]) + i);
+    if (++p >= k) p = 0;
+  }
+}
+
+void BinaryTableFile::Unscramble(uint8_t* bytes, size_t n) const {
+  const char* key = table && table->scrambleKey ? table->scrambleKey : "";
+  size_t k = std::strlen(key), p = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bytes[i] = static_cast<uint8_t>(static_cast<uint8_t>(key[p]) ^ static_cast<uint8_t>(bytes[i] - i));
+    if (++p >= k) p = 0;
+  }
+}
+
+// ---- Open and close --------------------------------------------------------------
+
+int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
+  const std::string target = newPath ? newPath : "";  // may be `path` itself
+  Close();
+  rowCount = 0;
+  path.clear();
+  if (newMode == 0) newMode = OPEN_READ;
+  if (table) table->openMode = newMode;
+  mode = newMode;
+  if (mode & OPEN_READ) {
+    if (table) {
+      table->lastRowId = 1;
+      table->headerExtra = -1;
+    }
+    extensionBlock[0] = 0;
+  }
+  fullPath = platform::FullPath(target);
+  tempPath.clear();
+  tempInUse = false;
+  if (fullPath.empty()) return TABLE_FILE_FAILED;
+
+  std::string openName = fullPath;
+  if (useTempFile && (mode & OPEN_WRITE) && !(mode & OPEN_READ)) {
+    std::string candidate = fullPath;
+    do {
+      candidate += "_";
+    } while (platform::PathExists(candidate + ".tmp"));
+    tempPath = candidate + ".tmp";
+    openName = tempPath;
+  }
+  const char* streamMode = "rb";
+  if ((mode & OPEN_UPDATE) || ((mode & OPEN_WRITE) && (mode & OPEN_READ)))
+    streamMode = platform::PathExists(fullPath) ? "r+b" : "w+b";
+  else if (mode & OPEN_WRITE)
+    streamMode = "wb";
+
+  file = std::fopen(openName.c_str(), streamMode);
+  if (file && !tempPath.empty()) tempInUse = true;
+  else tempPath.clear();
+  if (!file) return TABLE_FILE_FAILED;
+
+  isOpen = 1;
+  path = target;
+  writeFailed_ = false;
+  position_ = 0;
+  fileSize_ = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) fileSize_ = std::max<long>(std::ftell(file), 0);
+  std::fseek(file, 0, SEEK_SET);
+  return TABLE_FILE_OK;
+}
+
+int32_t BinaryTableFile::Close() {
+  if (!isOpen) return TABLE_FILE_OK;
+  UpdateHeader();
+  bool writing = (mode & (OPEN_WRITE | OPEN_UPDATE)) != 0;
+  if (tempInUse && !writeFailed_ && !platform::FlushToDisk(file)) writeFailed_ = true;
+  if (std::fclose(file) != 0 && writing) writeFailed_ = true;
+  file = nullptr;
+  isOpen = 0;
+
+  int32_t result = writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
+  if (tempInUse) {
+    // An incomplete temporary file never replaces the target.
+    if (writeFailed_) std::remove(tempPath.c_str());
+    else if (!PutTempInPlace()) result = TABLE_FILE_FAILED;
+  }
+  return result;
+}
+
+bool BinaryTableFile::PutTempInPlace() {
+  for (;;) {
+    if (platform::ReplaceFile(tempPath, fullPath)) return true;
+    platform::BoxAnswer answer = platform::AskAbortRetryIgnore(kSaveErrorText + fullPath, kSaveErrorCaption);
+    if (answer == platform::BoxAnswer::Retry) continue;
+    // Ignore gives the temporary file up only when nothing is lost by it.
+    if (answer == platform::BoxAnswer::Ignore && SameContents(tempPath, fullPath)) {
+      std::remove(tempPath.c_str());
+      return true;
+    }
+    return false;
+  }
+}
+
+int32_t BinaryTableFile::UpdateHeader() {
+  if (!isOpen) return TABLE_FILE_FAILED;
+  if (!(mode & (OPEN_WRITE | OPEN_UPDATE))) return TABLE_FILE_OK;
+  if (!SeekTo(version > '1' ? 11 : 6, SEEK_SET) || !WriteU32(static_cast<uint32_t>(rowCount))) {
+    writeFailed_ = true;
+    return TABLE_FILE_OK;
+  }
+  if (table && version > '1' && (extensionFlags & DTB_EXT_LAST_ROW_ID) && extensionSize >= 8) {
+    if (!SeekTo(23, SEEK_SET) || !WriteU32(table->lastRowId)) writeFailed_ = true;
+  }
+  return TABLE_FILE_OK;
+}
+
+int32_t BinaryTableFile::Seek(int32_t offset, int32_t origin) {
+  if (!isOpen) return TABLE_FILE_FAILED;
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  return SeekTo(offset, whence) ? 0 : -1;
+}
+
+// ---- Descriptor ------------------------------------------------------------------
+
+int32_t BinaryTableFile::ReadDescriptor() {
+  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  if (!SeekTo(0, SEEK_SET)) return TABLE_FILE_FAILED;
+  StreamSource in(*this);
+  const uint8_t* p = in.Take(6);
+  if (!p || std::memcmp(p, "DTBIN", 5) != 0) return TABLE_FILE_BAD_FORMAT;
+  version = p[5];
+  if (version > '3') return TABLE_FILE_BAD_FORMAT;
+  if (version < '1') version = '1';
+  revision = 0;
+  headerValue = 0;
+  if (version > '1') {
+    if (!(p = in.Take(5))) return TABLE_FILE_BAD_FORMAT;
+    revision = p[0];
+    headerValue = Le32(p + 1);
+  }
+  uint32_t count;
+  if (!in.TakeU32(count)) return TABLE_FILE_BAD_FORMAT;
+  rowCount = static_cast<int32_t>(count);
+  table->fileRowCount = rowCount;
+  table->lastRowId = 1;
+  table->headerExtra = -1;
+  extensionBlock[0] = 0;
+
+  if (version > '1') {
+    uint32_t size;
+    if (!in.TakeU32(size)) return TABLE_FILE_BAD_FORMAT;
+    extensionSize = static_cast<int32_t>(size);
+    headerEnd = static_cast<uint32_t>(position_);
+    if (extensionSize != 0) {
+      // The flags word and the fields the flags name must lie inside the extension.
+      if (extensionSize < 4 || !(p = in.Take(size))) return TABLE_FILE_BAD_FORMAT;
+      MemorySource extension(p, size);
+      uint32_t value;
+      extension.TakeU32(extensionFlags);
+      if (extensionFlags & DTB_EXT_LAST_ROW_ID) {
+        if (!extension.TakeU32(value)) return TABLE_FILE_BAD_FORMAT;
+        table->lastRowId = value;
+      }
+      if (extensionFlags & DTB_EXT_BLOCK) {
+        const uint8_t* block = extension.Take(16);
+        if (!block) return TABLE_FILE_BAD_FORMAT;
+        std::memcpy(extensionBlock, block, 16);
+      }
+      if (extensionFlags & DTB_EXT_HEADER_EXTRA) {
+        if (!extension.TakeU32(value)) return TABLE_FILE_BAD_FORMAT;
+        table->headerExtra = static_cast<int32_t>(value);
+      }
+    }
+  }
+
+  uint32_t columnCount;
+  if (!in.TakeU32(columnCount)) return TABLE_FILE_BAD_FORMAT;
+  // Every column record takes at least this many bytes, so a count the file
+  // cannot hold is refused before anything is allocated for it.
+  const uint64_t smallestRecord = version > '2' ? 13 : 8;
+  if (columnCount > INT32_MAX || columnCount * smallestRecord > in.Left()) return TABLE_FILE_BAD_FORMAT;
+  if (descriptor.SetColumnCount(columnCount, 0) != columnCount) return TABLE_FILE_FAILED;
+  std::string name;
+  for (uint32_t i = 0; i < columnCount; ++i) {
+    uint32_t id, type;
+    if (!in.TakeU32(id) || !in.TakeU32(type)) return TABLE_FILE_BAD_FORMAT;
+    name.clear();
+    if (version > '2') {
+      uint32_t extension;
+      if (!(p = in.Take(1))) return TABLE_FILE_BAD_FORMAT;
+      size_t length = p[0];
+      if (!(p = in.Take(length))) return TABLE_FILE_BAD_FORMAT;
+      name.assign(reinterpret_cast<const char*>(p), length);
+      if (!in.TakeU32(extension) || extension > INT32_MAX || !in.Skip(extension)) return TABLE_FILE_BAD_FORMAT;
+    }
+    descriptor.SetColumn(static_cast<int32_t>(id), type, 0, name.c_str());
+  }
+  rowsStart = static_cast<uint32_t>(position_);
+  return TABLE_FILE_OK;
+}
+
+int32_t BinaryTableFile::WriteDescriptor() {
+  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  version = '3';
+  revision = '4';
+  if (!WriteBytes("DTBIN", 5)) return TABLE_FILE_FAILED;
+  WriteU8(version);
+  WriteU8(revision);
+  WriteU32(headerValue);
+  WriteU32(static_cast<uint32_t>(table->GetRowCount()));
+  extensionSize = 0;
+  if (extensionFlags) {
+    extensionSize = 4 + ((extensionFlags & DTB_EXT_LAST_ROW_ID) ? 4 : 0) +
+                    ((extensionFlags & DTB_EXT_BLOCK) ? 16 : 0) + ((extensionFlags & DTB_EXT_HEADER_EXTRA) ? 4 : 0);
+  }
+  WriteU32(static_cast<uint32_t>(extensionSize));
+  headerEnd = static_cast<uint32_t>(position_);
+  if (extensionSize > 0) {
+    WriteU32(extensionFlags);
+    if (extensionFlags & DTB_EXT_LAST_ROW_ID) WriteU32(table->lastRowId);
+    if (extensionFlags & DTB_EXT_BLOCK) WriteBytes(extensionBlock, 16);
+    if (extensionFlags & DTB_EXT_HEADER_EXTRA) WriteU32(static_cast<uint32_t>(table->headerExtra));
+  }
+  WriteU32(descriptor.GetColumnCount());
+  for (const ColumnDef& column : descriptor.columns) {
+    size_t length = std::min<size_t>(column.name.size(), 255);
+    WriteU32(static_cast<uint32_t>(column.id));
+    WriteU32(column.type);
+    WriteU8(static_cast<uint8_t>(length));
+    WriteBytes(column.name.data(), length);
+    WriteU32(0);
+  }
+  rowsStart = static_cast<uint32_t>(position_);
+  return writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
+}
+
+// ---- Rows --------------------------------------------------------------------------
+
+int32_t BinaryTableFile::ReadRows() {
+  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  table->ClearRows();
+  while (position_ < fileSize_) {
+    int32_t position = table->AddRow(0);
+    if (position < 0) break;
+    table->rows[static_cast<size_t>(position)]->filePosition = static_cast<uint32_t>(position_);
+    if (ReadRow(position) != TABLE_FILE_OK) {
+      table->DeleteRow(position);
+      break;
+    }
+  }
+  return TABLE_FILE_OK;
+}
+
+int32_t BinaryTableFile::ReadRow(int32_t row) {
+  if (!isOpen || !table || position_ >= fileSize_) return TABLE_FILE_FAILED;
+  int32_t position = table->GetRowIndex(row);
+  if (position < 0 || position >= table->GetRowCount()) return TABLE_FILE_FAILED;
+  DataRow& target = *table->rows[static_cast<size_t>(position)];
+  LoadingScope loading(*table);
+  for (;;) {
+    target.filePosition = static_cast<uint32_t>(position_);
+    StreamSource in(*this);
+    if (!in.Take(1)) return TABLE_FILE_FAILED;  // the 0x0A, not checked
+    const uint32_t before = table->lastRowId;
+    target.id = static_cast<int32_t>(++table->lastRowId);
+    if (version <= '1') return ReadCells(in, position);
+
+    // The whole record, checked against its trailing length copy, then
+    // decoded from memory without ever passing its end.
+    uint32_t length, copy;
+    if (!in.TakeU32(length) || length > INT32_MAX) return TABLE_FILE_FAILED;
+    const uint8_t* record = in.Take(uint64_t{length} + 4);
+    if (!record) return TABLE_FILE_FAILED;
+    MemorySource body(record, length);
+    MemorySource trailer(record + length, 4);
+    uint32_t flags;
+    if (!trailer.TakeU32(copy) || copy != length || !body.TakeU32(flags)) return TABLE_FILE_FAILED;
+    if (flags == DTB_ROW_DELETED) {
+      table->lastRowId = before;
+      if (position_ >= fileSize_) return TABLE_FILE_FAILED;
+      continue;
+    }
+    target.flags = flags;
+    uint32_t extensionSize;
+    if (!body.TakeU32(extensionSize)) return TABLE_FILE_FAILED;
+    if (extensionSize > 0) {
+      const uint8_t* p = body.Take(extensionSize);
+      if (!p) return TABLE_FILE_FAILED;
+      MemorySource extension(p, extensionSize);
+      uint32_t extensionFlags, storedId;
+      if (!extension.TakeU32(extensionFlags)) return TABLE_FILE_FAILED;
+      if (extensionFlags & 1) {
+        if (!extension.TakeU32(storedId)) return TABLE_FILE_FAILED;
+        target.id = static_cast<int32_t>(storedId);
+        table->lastRowId = std::max(storedId, before);
+      }
+    }
+    return ReadCells(body, position);
+  }
+}
+
+int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
+  const ColumnDescriptor& own = table->descriptor;
+  for (const ColumnDef& column : descriptor.columns) {
+    if (column.type & COLF_NOT_STORED) continue;
+    const int32_t id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
+    const uint32_t kind = column.type & 0xFF;
+    const int32_t index = own.GetColumnIndex(id, true);
+    const bool fits = index >= 0 && KindsFit(kind, own.GetColumnType(static_cast<uint32_t>(index)));
+    const uint8_t* p;
+    switch (kind) {
+      case COL_INT:
+        if (!(p = in.Take(4))) return TABLE_FILE_FAILED;
+        if (fits) table->SetInt(position, id, static_cast<int32_t>(Le32(p)));
+        break;
+      case COL_INT64:
+        if (!(p = in.Take(8))) return TABLE_FILE_FAILED;
+        if (fits) table->SetInt64(position, id, static_cast<int64_t>(Le64(p)));
+        break;
+      case COL_TEXT:
+      case COL_STRING: {
+        uint32_t length;
+        if (!in.TakeU32(length) || length > INT32_MAX || !(p = in.Take(length))) return TABLE_FILE_FAILED;
+        if (!fits) break;
+        try {
+          text_.assign(p, p + length);
+          text_.push_back(0);
+        } catch (const std::exception&) {
+          return TABLE_FILE_FAILED;
+        }
+        if (column.type & COLF_SCRAMBLED) Unscramble(text_.data(), length);
+        const char* text = reinterpret_cast<const char*>(text_.data());
+        if (own.GetColumnType(static_cast<uint32_t>(index)) == COL_TEXT) table->SetText(position, id, text);
+        else table->SetString(position, id, text);
+        break;
+      }
+      case COL_BINARY: {
+        uint32_t size;
+        if (!in.TakeU32(size) || size > INT32_MAX || !(p = in.Take(size))) return TABLE_FILE_FAILED;
+        BinaryValue value;
+        value.size = size;
+        value.data = p;
+        if (fits) table->SetBinary(position, id, &value);
+        break;
+      }
+      default:
+        break;
+    }
+    if (!in.Take(1)) return TABLE_FILE_FAILED;  // the 0x09 separator, not checked
+  }
+  return TABLE_FILE_OK;
+}
+
+int32_t BinaryTableFile::WriteRow(int32_t row) {
+  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  int32_t position = table->GetRowIndex(row);
+  if (position < 0 || position >= table->GetRowCount()) return TABLE_FILE_FAILED;
+  const DataRow& source = *table->rows[static_cast<size_t>(position)];
+  ++rowCount;
+  WriteU8(0x0A);
+  int64_t lengthAt = position_;
+  if (version > '1') {
+    WriteU32(0);  // patched below
+    WriteU32(source.flags);
+    WriteU32(8);
+    WriteU32(1);
+    WriteU32(static_cast<uint32_t>(source.id));
+  }
+  WriteCells(position);
+  if (version > '1' && !writeFailed_) {
+    uint32_t length = static_cast<uint32_t>(position_ - lengthAt - 4);
+    WriteU32(length);
+    int64_t end = position_;
+    if (!SeekTo(static_cast<long>(lengthAt), SEEK_SET) || !WriteU32(length) ||
+        !SeekTo(static_cast<long>(end), SEEK_SET))
+      writeFailed_ = true;
+  }
+  return writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
+}
+
+void BinaryTableFile::WriteCells(int32_t position) {
+  const ColumnDescriptor& own = table->descriptor;
+  for (const ColumnDef& column : descriptor.columns) {
+    if (column.type & COLF_NOT_STORED) continue;
+    const int32_t id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
+    const uint32_t kind = column.type & 0xFF;
+    const int32_t index = own.GetColumnIndex(id, true);
+    const uint32_t tableKind = index < 0 ? 0 : own.GetColumnType(static_cast<uint32_t>(index));
+    // A table cell of another kind is written as an empty cell of the file's kind.
+    const bool fits = index >= 0 && KindsFit(kind, tableKind);
+    const intptr_t value = fits ? table->GetValueRaw(position, id) : 0;
+    switch (kind) {
+      case COL_INT:
+        WriteU32(static_cast<uint32_t>(value));
+        break;
+      case COL_INT64: {
+        uint64_t number = 0;
+        if (value) std::memcpy(&number, reinterpret_cast<const void*>(value), 8);
+        WriteU32(static_cast<uint32_t>(number));
+        WriteU32(static_cast<uint32_t>(number >> 32));
+        break;
+      }
+      case COL_TEXT:
+      case COL_STRING: {
+        const char* text = "";
+        size_t length = 0;
+        if (value && tableKind == COL_TEXT) {
+          text = reinterpret_cast<const char*>(value);
+          length = std::strlen(text);
+        } else if (value) {
+          const std::string& string = *reinterpret_cast<const std::string*>(value);
+          text = string.data();
+          length = string.size();
+        }
+        WriteU32(static_cast<uint32_t>(length));
+        if (column.type & COLF_SCRAMBLED) {
+          // Scrambled on a copy: the table's text stays plain.
+          try {
+            text_.assign(text, text + length);
+          } catch (const std::exception&) {
+            writeFailed_ = true;
+            break;
+          }
+          Scramble(text_.data(), length);
+          WriteBytes(text_.data(), length);
+        } else {
+          WriteBytes(text, length);
+        }
+        break;
+      }
+      case COL_BINARY: {
+        BinaryValue binary = fits ? table->GetBinary(position, id) : BinaryValue();
+        WriteU32(binary.size);
+        WriteBytes(binary.data, binary.size);
+        break;
+      }
+      default:
+        break;
+    }
+    WriteU8(0x09);
+  }
+}

@@ -1,0 +1,118 @@
+// The host's binary table file ("cfg.dtb", "cnt.dtb"): magic "DTBIN",
+// versions '1' to '3', little-endian on disk.
+//
+// Reads all three versions, writes version 3, appends in the existing file's
+// version. A damaged file never makes the reader read out of bounds or
+// allocate more than the file can hold: a bad header or column list is
+// refused (ReadDescriptor answers 2), a bad or cut row record ends the rows
+// (ReadRow answers 1; ReadRows keeps the rows before it). Saving writes a
+// temporary file, flushes it to disk and only then puts it in place of the
+// target in one step, so the old file survives every failure.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tables/table_file.h"
+
+class ByteSource;
+
+// Header extension flags (extensionFlags).
+constexpr uint32_t DTB_EXT_LAST_ROW_ID = 1;   // the table's lastRowId
+constexpr uint32_t DTB_EXT_BLOCK = 2;         // the 16-byte extensionBlock
+constexpr uint32_t DTB_EXT_HEADER_EXTRA = 4;  // the table's headerExtra
+
+// Row flags of a deleted record.
+constexpr uint32_t DTB_ROW_DELETED = 0xFFFFFFFF;
+
+class BinaryTableFile : public TableFile {
+ public:
+  BinaryTableFile();
+  ~BinaryTableFile() override;  // closes the file (see Close)
+
+  // Opens the file (mode 0 = OPEN_READ); answers 1 when it cannot be opened.
+  // A write without OPEN_READ goes to a temporary file: the target's full
+  // path followed by one or more "_" and ".tmp" (the first name not taken).
+  int32_t Open(const char* path, uint32_t mode) override;
+
+  // Updates the header and closes the file; 0 when nothing is open. A
+  // temporary file is flushed to disk and then replaces the target in one
+  // step. When the replacement fails the user is asked ("Nie mogę zapisać
+  // danych do pliku") with Abort (keep the temporary file), Retry, Ignore
+  // (delete the temporary file when the target already holds the same
+  // contents, else keep it). Answers 1 when a write failed (the target is not
+  // touched and the temporary file is deleted) or the target was not
+  // replaced; 0 otherwise.
+  int32_t Close() override;
+
+  // Clears the table's rows and reads every record up to the end of the file;
+  // a bad or cut record ends the reading. Always answers 0.
+  int32_t ReadRows() override;
+
+  // Writes one row record (row argument as for DataTable) in the file's
+  // version. Answers 1 when closed, unbound, the row does not exist or a
+  // write failed.
+  int32_t WriteRow(int32_t row) override;
+
+  // Writes a version-3 header and the columns of `descriptor` (names cut to
+  // 255 bytes). Answers 1 when closed, unbound or a write failed.
+  int32_t WriteDescriptor() override;
+
+  // Reads the header into this object and the table, and the columns into
+  // `descriptor`. 1 when closed or unbound; 2 for a wrong magic, a version
+  // above '3', or a header or column list that is damaged or cut off.
+  int32_t ReadDescriptor() override;
+
+  // Reads the next (not deleted) record into the existing row. 1 at the end
+  // of the file, for a missing row, and for a damaged or cut record. A cell
+  // whose kind in the file does not fit the table's column is skipped.
+  int32_t ReadRow(int32_t row) override;
+
+  int32_t Seek(int32_t offset, int32_t origin) override;
+
+  // Writes the row count (and, with extension flag 1, the table's lastRowId)
+  // into the header of a file open for writing or updating. 1 when closed.
+  int32_t UpdateHeader();
+
+  // Scrambles / unscrambles n bytes in place with the bound table's
+  // scrambleKey (the empty key when unbound).
+  void Scramble(uint8_t* bytes, size_t n) const;
+  void Unscramble(uint8_t* bytes, size_t n) const;
+
+  std::FILE* file = nullptr;
+  uint32_t headerEnd = 0;       // just after the header's extension-size field
+  uint32_t rowsStart = 0;       // the first row record
+  int32_t rowCount = 0;         // read from the header, +1 per row written
+  uint32_t mode = 0;
+  uint8_t version = '3';
+  uint8_t revision = 0;
+  uint32_t headerValue = 0;     // carried unchanged from reading to writing
+  int32_t extensionSize = 0;
+  uint32_t extensionFlags = DTB_EXT_LAST_ROW_ID;
+  bool useTempFile = true;
+  uint8_t extensionBlock[16] = {};  // carried unchanged (extension flag 2)
+  bool tempInUse = false;
+  std::string fullPath;         // absolute path of the target
+  std::string tempPath;         // the temporary file, empty when none
+
+ private:
+  friend class StreamSource;
+
+  bool ReadExact(void* out, size_t n);
+  bool SkipBytes(uint64_t n);
+  bool WriteBytes(const void* data, size_t n);
+  bool WriteU8(uint8_t value);
+  bool WriteU32(uint32_t value);
+  bool SeekTo(long offset, int origin);
+  int32_t ReadCells(ByteSource& source, int32_t position);
+  void WriteCells(int32_t position);
+  bool PutTempInPlace();
+
+  int64_t position_ = 0;    // the stream's position, kept without asking it
+  int64_t fileSize_ = 0;    // size of the open file
+  bool writeFailed_ = false;
+  std::vector<uint8_t> record_;  // bytes taken from the stream (one row record)
+  std::vector<uint8_t> text_;    // one text cell being decoded or scrambled
+};

@@ -1,0 +1,179 @@
+#include "tables/column_descriptor.h"
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+
+#include "tables/data_table.h"
+
+namespace {
+
+// SetColumn treats these ids as "no id".
+bool IsNoColumnId(int32_t id) { return id == -1 || (static_cast<uint32_t>(id) >> 24) == 0xFF; }
+
+constexpr uint32_t kDynamicIdCount = 0x10000;
+
+}  // namespace
+
+void ColumnDescriptor::SetOwnerError(int32_t code) {
+  if (owner) owner->error = code;
+}
+
+uint32_t ColumnDescriptor::GetColumnCount() const { return static_cast<uint32_t>(columns.size()); }
+
+bool ColumnDescriptor::GetColumnInfo(uint32_t index, uint32_t& type, int32_t& id) const {
+  if (index >= columns.size()) {
+    type = 0;
+    id = 0;
+    return false;
+  }
+  type = columns[index].type;
+  id = columns[index].id;
+  return true;
+}
+
+uint32_t ColumnDescriptor::GetColumnType(uint32_t index) const {
+  if (index >= columns.size()) return 0;
+  return columns[index].type & COL_KIND_MASK;
+}
+
+int32_t ColumnDescriptor::GetColumnIndex(int32_t id, bool allowPositional) const {
+  if (allowPositional && owner && owner->positionalIds) return id;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].id == id) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int32_t ColumnDescriptor::GetIdByName(const char* name) const {
+  if (!name) name = "";
+  for (const ColumnDef& column : columns) {
+    if (column.name == name) return column.id;
+  }
+  return -1;
+}
+
+int32_t ColumnDescriptor::NewDynamicId() {
+  // One pass marks the taken numbers, so that even a full descriptor is
+  // answered at once instead of being searched 65,536 times.
+  std::vector<bool> taken(kDynamicIdCount, false);
+  for (const ColumnDef& column : columns) {
+    uint32_t id = static_cast<uint32_t>(column.id);
+    if ((id & 0xFFFF0000u) == static_cast<uint32_t>(COLID_DYNAMIC)) taken[id & 0xFFFF] = true;
+  }
+  uint32_t n = static_cast<uint32_t>(std::time(nullptr)) & 0xFFFF;
+  for (uint32_t tries = 0; tries < kDynamicIdCount; ++tries) {
+    n = (n + 1) & 0xFFFF;
+    if (!taken[n]) return COLID_DYNAMIC | static_cast<int32_t>(n);
+  }
+  SetOwnerError(TABLE_ERROR_SET_COLUMN);
+  return -1;
+}
+
+uint32_t ColumnDescriptor::SetColumnCount(uint32_t count, uint32_t flags) {
+  try {
+    if (!(flags & 1)) columns.clear();
+    ColumnDef blank;
+    blank.type = blankType;
+    columns.insert(columns.end(), count, blank);
+  } catch (const std::exception&) {
+    SetOwnerError(TABLE_ERROR_SET_COLUMN);
+    return GetColumnCount();
+  }
+  if (flags & 2) {
+    for (uint32_t i = 0; i < count; ++i) SetColumn(static_cast<int32_t>(i), blankType, 0, "");
+  }
+  return GetColumnCount();
+}
+
+int32_t ColumnDescriptor::SetColumn(int32_t id, uint32_t type, intptr_t defaultValue,
+                                    const char* name) {
+  if (!name) name = "";
+  if (IsNoColumnId(id)) {
+    id = -1;
+    if (*name) return SetColumnByName(name, type, defaultValue);
+  }
+  SetOwnerError(0);
+  int32_t index = GetColumnIndex(id, false);
+  if (index < 0) index = GetColumnIndex(-1, false);
+  if (index < 0) {
+    size_t before = columns.size();
+    SetColumnCount(1, 1);
+    if (columns.size() == before) {
+      SetOwnerError(TABLE_ERROR_SET_COLUMN);
+      return id;
+    }
+    index = static_cast<int32_t>(columns.size() - 1);
+  }
+  if (owner && id != index) owner->positionalIds = 0;
+  ColumnDef& column = columns[static_cast<size_t>(index)];
+  column.id = id;
+  column.type = markLoaded ? (type | COLF_LOADED) : type;
+  column.defaultValue = defaultValue;
+  try {
+    column.name = name;
+  } catch (const std::exception&) {
+    SetOwnerError(TABLE_ERROR_SET_COLUMN);
+  }
+  return id;
+}
+
+int32_t ColumnDescriptor::SetColumnByName(const char* name, uint32_t type, intptr_t defaultValue) {
+  if (!name) name = "";
+  SetOwnerError(0);
+  int32_t id = GetIdByName(name);
+  // A named column without a usable id gets a dynamic one, as a new name would.
+  if (IsNoColumnId(id)) id = NewDynamicId();
+  if (id == -1) return -1;  // no dynamic id left; the error is set
+  SetColumn(id, type, defaultValue, name);
+  return id;
+}
+
+void ColumnDescriptor::Resize(uint32_t count) {
+  try {
+    columns.resize(count);
+  } catch (const std::exception&) {
+    SetOwnerError(TABLE_ERROR_SET_COLUMN);
+  }
+}
+
+void ColumnDescriptor::Clear() { columns.clear(); }
+
+int32_t ColumnDescriptor::CopyFrom(const ColumnDescriptor& source) {
+  if (&source == this) return 0;
+  Resize(source.GetColumnCount());
+  size_t count = std::min(columns.size(), source.columns.size());
+  try {
+    for (size_t i = 0; i < count; ++i) columns[i] = source.columns[i];
+  } catch (const std::exception&) {
+    SetOwnerError(TABLE_ERROR_SET_COLUMN);
+  }
+  if (owner) owner->positionalIds = source.owner ? source.owner->positionalIds : 0;
+  return 0;
+}
+
+int32_t ColumnDescriptor::MergeFrom(const ColumnDescriptor& source, bool overwrite) {
+  // Merging a descriptor into itself changes nothing it could not change by
+  // being read first; take a copy so that the walk is not disturbed.
+  std::vector<ColumnDef> copy;
+  const std::vector<ColumnDef>* from = &source.columns;
+  if (&source == this) {
+    try {
+      copy = columns;
+    } catch (const std::exception&) {
+      SetOwnerError(TABLE_ERROR_SET_COLUMN);
+      return 0;
+    }
+    from = &copy;
+  }
+  for (const ColumnDef& column : *from) {
+    bool dynamic = IsDynamicColumnId(column.id);
+    if (!overwrite) {
+      int32_t id = dynamic ? GetIdByName(column.name.c_str()) : column.id;
+      // The plain lookup: positional mode would count every fixed id present.
+      if (id != -1 && GetColumnIndex(id, false) >= 0) continue;
+    }
+    SetColumn(dynamic ? -1 : column.id, column.type, column.defaultValue, column.name.c_str());
+  }
+  return 0;
+}

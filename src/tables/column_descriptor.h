@@ -1,0 +1,137 @@
+// The column descriptor: the ordered list of a table's columns.
+//
+// Rows keep their values by column index; everything outside addresses a cell
+// by column id, and the descriptor turns ids into indexes. A DataTable owns
+// one descriptor for its own columns; every TableFile owns another one that
+// describes the columns as they stand in the file. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DataTable;
+
+// ---- Value kinds (low bits of a column's type word) ----------------------
+
+constexpr uint32_t COL_INT = 0;     // 32-bit signed integer kept in the cell
+constexpr uint32_t COL_TEXT = 1;    // zero-terminated text in a row-owned array
+constexpr uint32_t COL_STRING = 2;  // text kept as a row-owned string object
+constexpr uint32_t COL_INT64 = 3;   // 64-bit integer in a row-owned 8-byte block
+constexpr uint32_t COL_BINARY = 4;  // row-owned block: 32-bit size, then the bytes
+
+// Mask of the kind as the value operations of descriptors and rows read it.
+constexpr uint32_t COL_KIND_MASK = 0x3F;
+
+// ---- Flag bits of the type word (every other bit is kept unchanged) -------
+
+constexpr uint32_t COLF_NOT_STORED = 0x100;   // no cells in the rows of a binary file
+constexpr uint32_t COLF_ENCODED = 0x400;      // exported base64-encoded
+constexpr uint32_t COLF_SCRAMBLED = 0x1000;   // text cells scrambled in a binary file
+constexpr uint32_t COLF_LOADED = 0x100000;    // the column was read from a file
+
+// ---- Column ids ------------------------------------------------------------
+
+constexpr int32_t COLID_DYNAMIC = 0x800000;  // bit of an id made by NewDynamicId
+constexpr int32_t COLID_ROW_ID = 0x7FFFFF;   // pseudo-column: the row's own id
+
+// The owner's error code after a failed SetColumn / SetColumnByName.
+constexpr int32_t TABLE_ERROR_SET_COLUMN = 100;
+
+// True for a dynamic id (matched by name between file and table); -1 is none.
+inline bool IsDynamicColumnId(int32_t id) { return id != -1 && (id & COLID_DYNAMIC) != 0; }
+
+// One column. The default is read by kind: the integer itself for COL_INT; for
+// COL_TEXT and COL_STRING a `const char*`, for COL_INT64 an `const int64_t*`,
+// for COL_BINARY a `const BinaryValue*` (or 0 for none). The pointed-to value
+// is not owned by the column and must outlive the rows made from it.
+struct ColumnDef {
+  uint32_t type = 0;
+  int32_t id = -1;            // -1: a blank column waiting to be filled
+  intptr_t defaultValue = 0;  // an integer or a pointer, see above
+  std::string name;           // empty for none
+};
+
+class ColumnDescriptor {
+ public:
+  ColumnDescriptor() = default;
+  ColumnDescriptor(const ColumnDescriptor&) = delete;
+  ColumnDescriptor& operator=(const ColumnDescriptor&) = delete;
+
+  // Number of columns.
+  uint32_t GetColumnCount() const;
+
+  // True with the column's full type word and id; false with 0, 0 when the
+  // index is out of range.
+  bool GetColumnInfo(uint32_t index, uint32_t& type, int32_t& id) const;
+
+  // The column's kind (type AND 0x3F); 0 when the index is out of range.
+  uint32_t GetColumnType(uint32_t index) const;
+
+  // The index of the first column with that id, or -1. With allowPositional
+  // and an owner in positional mode the id itself is answered without a
+  // search (even when it lies beyond the last column). Id -1 finds the first
+  // blank column.
+  int32_t GetColumnIndex(int32_t id, bool allowPositional) const;
+
+  // The id of the first column whose name equals name byte for byte, or -1.
+  int32_t GetIdByName(const char* name) const;
+
+  // A dynamic id (COLID_DYNAMIC or'ed with 16 bits) that no column has: the
+  // first free one after the current time in seconds. When all 65,536 are
+  // taken, answers -1 and sets the owner's error to TABLE_ERROR_SET_COLUMN.
+  int32_t NewDynamicId();
+
+  // Flags: 1 keeps the existing columns (otherwise they are removed), 2
+  // numbers the count new blank columns 0, 1, 2, ... through SetColumn. New
+  // columns have id -1, type blankType, default 0, no name. Answers the new
+  // number of columns.
+  uint32_t SetColumnCount(uint32_t count, uint32_t flags);
+
+  // Fills the column that has id (else the first blank one, else a new one at
+  // the end) and answers id. An id of -1 or with top byte 0xFF counts as -1;
+  // with a non-empty name the call is then SetColumnByName. name may be null.
+  // Adds COLF_LOADED when markLoaded is set. Ends the owner's positional
+  // mode when the column's index differs from id. Sets the owner's error to 0,
+  // or to TABLE_ERROR_SET_COLUMN when memory runs out (the id is still
+  // answered, the list stays as far as it got).
+  int32_t SetColumn(int32_t id, uint32_t type, intptr_t defaultValue, const char* name);
+
+  // Overwrites the column that has this name (keeping its id) or sets a new
+  // column under a new dynamic id; answers the id. Answers -1 with the owner's
+  // error TABLE_ERROR_SET_COLUMN when no dynamic id is free.
+  int32_t SetColumnByName(const char* name, uint32_t type, intptr_t defaultValue);
+
+  // Cuts the list to count columns or pads it with new blank ColumnDef values.
+  void Resize(uint32_t count);
+
+  // Removes all columns.
+  void Clear();
+
+  // Makes this descriptor a copy of source's columns (markLoaded does not
+  // apply). With an owner, its positional mode becomes that of source's owner
+  // (off when source has none). Answers 0.
+  int32_t CopyFrom(const ColumnDescriptor& source);
+
+  // Adds source's columns. Without overwrite, a source column whose id (for a
+  // dynamic id: the id this descriptor gives its name) is already present is
+  // left out; the test is the plain lookup, so a table in positional mode
+  // still gains the fixed-id columns it lacks. Dynamic ids are matched by
+  // name and get a new dynamic id of this descriptor when the name is new.
+  // markLoaded of this descriptor applies. Answers 0.
+  int32_t MergeFrom(const ColumnDescriptor& source, bool overwrite);
+
+  // The columns by index; readable directly by the exchange writer and the
+  // file code.
+  std::vector<ColumnDef> columns;
+  // The table this descriptor reports to (error code, positional mode); not
+  // owned, may be null.
+  DataTable* owner = nullptr;
+  // The type of the blank columns SetColumnCount adds.
+  uint32_t blankType = 0;
+  // When set, SetColumn adds COLF_LOADED to every column it sets.
+  bool markLoaded = false;
+
+ private:
+  void SetOwnerError(int32_t code);
+};

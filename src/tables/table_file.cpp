@@ -1,0 +1,87 @@
+#include "tables/table_file.h"
+
+#include "platform/platform.h"
+#include "tables/data_table.h"
+
+TableFile::TableFile() { descriptor.markLoaded = true; }
+
+TableFile::~TableFile() = default;
+
+void TableFile::SetTable(DataTable* boundTable) {
+  table = boundTable;
+  descriptor.owner = boundTable;
+}
+
+int32_t TableFile::LoadInto(const char* newPath, bool merge) {
+  if (newPath) path = newPath;
+  // Open empties `path`; work on a copy.
+  const std::string target = path;
+  if (!table) return TABLE_FILE_FAILED;
+  table->ClearRows();
+  descriptor.Clear();
+  int32_t result = Open(target.c_str(), OPEN_READ);
+  if (result) return result;
+  result = ReadDescriptor();
+  if (result) return result;
+  if (merge) table->descriptor.MergeFrom(descriptor, false);
+  result = ReadRows();
+  if (result) return result;
+  Close();
+  return TABLE_FILE_OK;
+}
+
+int32_t TableFile::Load(const char* newPath) { return LoadInto(newPath, false); }
+
+int32_t TableFile::LoadMerged(const char* newPath) { return LoadInto(newPath, true); }
+
+int32_t TableFile::Save(const char* newPath) {
+  if (newPath) path = newPath;
+  const std::string target = path;
+  if (!table) return TABLE_FILE_FAILED;
+  descriptor.CopyFrom(table->descriptor);
+  int32_t result = Open(target.c_str(), OPEN_WRITE);
+  if (result) return result;
+  // A failed write ends the writing; Close then keeps the old file.
+  result = WriteDescriptor();
+  for (int32_t i = 0; result == 0 && i < table->GetRowCount(); ++i) {
+    if (!(table->rows[static_cast<size_t>(i)]->flags & ROWF_NOT_SAVED)) result = WriteRow(i);
+  }
+  int32_t closed = Close();
+  return result ? result : closed;
+}
+
+int32_t TableFile::Append(const char* newPath) {
+  if (newPath) path = newPath;
+  const std::string target = path;
+  if (!table) return TABLE_FILE_FAILED;
+  descriptor.Clear();
+  bool existed = platform::PathExists(target);
+  int32_t result = Open(target.c_str(), OPEN_UPDATE);
+  if (result) return result;
+  Seek(0, 0);
+  if (!existed) {
+    descriptor.CopyFrom(table->descriptor);
+    table->lastRowId = 1;
+    result = WriteDescriptor();
+  } else {
+    result = ReadDescriptor();
+  }
+  if (result) return result;
+  Seek(0, 2);
+  for (int32_t i = 0; result == 0 && i < table->GetRowCount(); ++i) {
+    if (++table->lastRowId > ROWID_MAX) table->lastRowId = 1;
+    table->rows[static_cast<size_t>(i)]->id = static_cast<int32_t>(table->lastRowId);
+    result = WriteRow(i);
+  }
+  int32_t closed = Close();
+  return result ? result : closed;
+}
+
+int32_t TableFile::Open(const char*, uint32_t) { return 0; }
+int32_t TableFile::Close() { return 0; }
+int32_t TableFile::ReadRows() { return 0; }
+int32_t TableFile::WriteRow(int32_t) { return 0; }
+int32_t TableFile::WriteDescriptor() { return 0; }
+int32_t TableFile::ReadDescriptor() { return 0; }
+int32_t TableFile::ReadRow(int32_t) { return 0; }
+int32_t TableFile::Seek(int32_t, int32_t) { return 0; }

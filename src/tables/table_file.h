@@ -1,0 +1,80 @@
+// The table file interface: binds a DataTable to a file and moves the table
+// between memory and the file.
+//
+// The whole-file operations (Load, LoadMerged, Save, Append) are built here
+// from primitives (Open, Close, descriptor and row reading and writing, Seek)
+// that a file class for one format supplies. The base class answers every
+// primitive with 0 and touches no file. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tables/column_descriptor.h"
+
+class DataTable;
+
+// Open modes (bits); mode 0 counts as OPEN_READ.
+constexpr uint32_t OPEN_READ = 1;    // read the file
+constexpr uint32_t OPEN_WRITE = 2;   // write the file from its start
+constexpr uint32_t OPEN_UPDATE = 4;  // read and write in place; created when missing
+
+// Result codes of the operations.
+constexpr int32_t TABLE_FILE_OK = 0;
+constexpr int32_t TABLE_FILE_FAILED = 1;       // not open, cannot open, read/write failed
+constexpr int32_t TABLE_FILE_BAD_FORMAT = 2;   // not a table file of a supported version
+
+class TableFile {
+ public:
+  // An unbound, closed file object; `descriptor` has markLoaded on.
+  TableFile();
+  virtual ~TableFile();
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  // The whole-file operations. path may be null: the path kept from before is
+  // used; otherwise it is kept in `path` first. Each answers the result code
+  // of the first primitive that fails, or 0. SetTable must come first.
+
+  // Loads the file's rows into the table, leaving the table's columns as they
+  // are. The table's rows are cleared first, also when the file cannot be read.
+  virtual int32_t Load(const char* path);
+  // As Load, but the table first gains the file's columns it lacks (each with
+  // the file's type); columns it has keep their own definition.
+  virtual int32_t LoadMerged(const char* path);
+  // Writes the table's columns and every row without ROWF_NOT_SAVED. The
+  // target is replaced only by a completely written file: answers 1 (and the
+  // old file stays) when any write or the replacement fails.
+  virtual int32_t Save(const char* path);
+  // Appends every row of the table (ROWF_NOT_SAVED ones too) with ids after
+  // the file's last row id, in the existing file's columns and version; a
+  // missing file is created with the table's columns.
+  virtual int32_t Append(const char* path);
+
+  // The primitives. On an early return of a whole-file operation after a
+  // successful Open the file stays open; Close, the next Open or the
+  // destruction of the object closes it.
+  virtual int32_t Open(const char* path, uint32_t mode);
+  virtual int32_t Close();
+  virtual int32_t ReadRows();
+  virtual int32_t WriteRow(int32_t row);
+  virtual int32_t WriteDescriptor();
+  virtual int32_t ReadDescriptor();
+  virtual int32_t ReadRow(int32_t row);
+  // origin: 0 start, 1 current position, 2 end. Answers 0 on success.
+  virtual int32_t Seek(int32_t offset, int32_t origin);
+
+  // Binds the file to table (not owned): `table` and the owner of
+  // `descriptor` become table, so reading the file's columns reports errors
+  // into the table and ends its positional mode where an id differs from its
+  // position.
+  void SetTable(DataTable* table);
+
+  DataTable* table = nullptr;
+  int32_t isOpen = 0;
+  ColumnDescriptor descriptor;  // the columns as they stand in the file
+  std::string path;
+
+ private:
+  int32_t LoadInto(const char* path, bool merge);
+};
