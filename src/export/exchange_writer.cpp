@@ -1,0 +1,395 @@
+#include "export/exchange_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "export/column_map.h"
+#include "export/document_file.h"
+#include "export/scramble_key.h"
+#include "platform/platform.h"
+#include "plugin/host_control.h"
+#include "plugin/run_failure.h"
+#include "tables/binary_table_file.h"
+#include "tables/data_table.h"
+#include "text/base64.h"
+#include "text/entities.h"
+
+namespace {
+
+// "Plik nie mógł zostać utworzony!"
+const char* const kCannotCreate = "Plik nie m\xF3g\xB3 zosta\xE6 utworzony!";
+
+// The line end of the document on every platform.
+const char* const kEol = "\r\n";
+
+// Type word bits that the descriptor never shows.
+constexpr uint32_t kWrittenTypeMask = ~COLF_LOADED;  // 0xFFEFFFFF
+
+// Size of the text buffer for the version texts and the number cells.
+constexpr size_t kTextBufferSize = 60;
+
+// Holds the host's table from before the file is read until the document is
+// complete, and releases it on every way out, failures included.
+class HostTableLock {
+ public:
+  explicit HostTableLock(int32_t kind) : kind_(kind) {
+    if (HostControl* host = Host()) {
+      host->LockTable(kind_, -1, 0);
+      held_ = true;
+    }
+  }
+  ~HostTableLock() { Release(); }
+  HostTableLock(const HostTableLock&) = delete;
+  HostTableLock& operator=(const HostTableLock&) = delete;
+
+  void Release() {
+    if (!held_) return;
+    held_ = false;
+    if (HostControl* host = Host()) host->UnlockTable(kind_, -1, 0);
+  }
+
+ private:
+  int32_t kind_;
+  bool held_ = false;
+};
+
+template <typename Number>
+void AppendNumber(std::string& out, Number value) {
+  char digits[24];
+  std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+// Appends text with exactly the characters that XML forbids in element text
+// escaped (& < >, the > for symmetry with the reader), and, inside a
+// double-quoted attribute value, the double quote too. Every other byte,
+// Windows-1250 letters included, is copied.
+void AppendMarkupText(std::string& out, const std::string& text, bool inAttribute) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (inAttribute) {
+          out += "&quot;";
+          break;
+        }
+        out += c;
+        break;
+      default: out += c;
+    }
+  }
+}
+
+std::string MarkupText(const std::string& text, bool inAttribute) {
+  std::string out;
+  out.reserve(text.size());
+  AppendMarkupText(out, text, inAttribute);
+  return out;
+}
+
+// A text answer of the host, copied at once (it lives only until the next
+// call); null gives the empty text.
+std::string HostText(intptr_t answer) {
+  const char* text = reinterpret_cast<const char*>(answer);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+// The text the host wrote into a version buffer, up to its first zero byte
+// and never past the buffer's end.
+std::string BufferText(const char* buffer, size_t size) {
+  const void* end = std::memchr(buffer, '\0', size);
+  return std::string(buffer, end != nullptr ? static_cast<const char*>(end) : buffer + size);
+}
+
+// The plug-in's and the host's version texts, asked for in that order.
+void AskVersions(std::string& pluginVersion, std::string& hostVersion) {
+  char buffer[kTextBufferSize];
+  HostControl* host = Host();
+  intptr_t pluginId = host != nullptr ? host->GetPluginId() : 0;
+  intptr_t pluginRef = HostSend(HM_PLUGIN_REF, pluginId, 0);
+  std::memset(buffer, 0, sizeof buffer);
+  HostSend(HM_VERSION_TEXT, pluginRef, reinterpret_cast<intptr_t>(buffer));
+  pluginVersion = BufferText(buffer, sizeof buffer);
+  std::memset(buffer, 0, sizeof buffer);
+  HostSend(HM_VERSION_TEXT, -1, reinterpret_cast<intptr_t>(buffer));
+  hostVersion = BufferText(buffer, sizeof buffer);
+}
+
+// The columns the document lists, in ascending id: every column of the
+// table that has cells in the file, and for the contacts table the marks of
+// the key columns (an entry is made for a key column the table lacks; its
+// type stays 0).
+ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind) {
+  ColumnMap map;
+  for (const ColumnDef& column : descriptor.columns) {
+    if ((column.type & COLF_NOT_STORED) != 0) continue;
+    ColumnInfo& info = map[column.id];
+    info.type = static_cast<int32_t>(column.type);
+    info.name = MarkupText(column.name, true);
+    if ((column.type & COLF_ENCODED) != 0) info.encoded = 1;
+  }
+  if (kind == TABLE_CONTACTS) {
+    map[1].key = 1;
+    map[0].key = 1;
+    map[8].key = 2;
+    map[8].desc = 1;
+    map[0].desc = 1;
+  }
+  return map;
+}
+
+// One descriptor line: the attributes in their fixed order, each only when
+// it says something.
+void AppendColumnLine(std::string& out, int32_t id, const ColumnInfo& info) {
+  out += "\t\t<col";
+  if (!IsDynamicColumnId(id)) {
+    out += " id=\"";
+    AppendNumber(out, id);
+    out += '"';
+  }
+  if (!info.name.empty()) {
+    out += " name=\"";
+    out += info.name;
+    out += '"';
+  }
+  out += " type=\"";
+  AppendNumber(out, static_cast<int32_t>(static_cast<uint32_t>(info.type) & kWrittenTypeMask));
+  out += '"';
+  auto mark = [&out](const char* attribute, int value) {
+    if (value == 0) return;
+    out += ' ';
+    out += attribute;
+    out += "=\"";
+    AppendNumber(out, value);
+    out += '"';
+  };
+  mark("desc", info.desc);
+  mark("encoded", info.encoded);
+  mark("key", info.key);
+  mark("required", info.required);
+  out += "/>";
+  out += kEol;
+}
+
+// What a cell line of one column needs, prepared once per run: the opening
+// tag up to and including ">" and whether its texts are base64-encoded.
+struct CellColumn {
+  int32_t id;
+  std::string openTag;
+  bool encoded;
+};
+
+std::vector<CellColumn> PrepareCellColumns(const ColumnMap& map) {
+  std::vector<CellColumn> cells;
+  cells.reserve(map.size());
+  for (const auto& [id, info] : map) {
+    std::string tag = "\t\t\t<cell ";
+    if (info.name.empty()) {
+      tag += "id=\"";
+      AppendNumber(tag, id);
+    } else {
+      tag += "name=\"";
+      tag += info.name;
+    }
+    tag += '"';
+    if (info.encoded != 0) {
+      tag += " encoded=\"";
+      AppendNumber(tag, info.encoded);
+      tag += '"';
+    }
+    tag += '>';
+    cells.push_back(CellColumn{id, std::move(tag), info.encoded != 0});
+  }
+  return cells;
+}
+
+// The local time as the information block shows it.
+std::string DateText() {
+  std::time_t now = std::time(nullptr);
+  char text[64] = "";
+  if (const std::tm* local = std::localtime(&now)) {
+    std::strftime(text, sizeof text, "%d-%m-%y %H:%M:%S", local);
+  }
+  return text;
+}
+
+// Writes everything up to and including the descriptor.
+void WriteHead(DocumentFile& out, int32_t kind, const std::string& sourcePath, bool chosen,
+               const ColumnMap& map) {
+  std::string& text = out.Buffer();
+  text += "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>";
+  text += kEol;
+  // "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za dużo w nim nie mieszać... -->"
+  text += "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za du\xBFo w nim nie miesza\xE6... -->";
+  text += kEol;
+  text += "<data>";
+  text += kEol;
+  text += "\t<info>";
+  text += kEol;
+  text += "\t\t<date>" + DateText() + "</date>" + kEol;
+  text += "\t\t<file>";
+  AppendMarkupText(text, sourcePath, false);
+  text += "</file>";
+  text += kEol;
+  if (kind != kForeignTableKind) {
+    text += "\t\t<table>";
+    AppendNumber(text, kind);
+    text += "</table>";
+    text += kEol;
+  }
+  if (chosen) {
+    text += "\t\t<chosenData>1</chosenData>";
+    text += kEol;
+  }
+  std::string owner = HostText(HostSend(HM_PROFILE_NAME, 0, 0));
+  text += "\t\t<owner>";
+  AppendMarkupText(text, owner, false);
+  text += "</owner>";
+  text += kEol;
+  std::string pluginVersion, hostVersion;
+  AskVersions(pluginVersion, hostVersion);
+  text += "\t\t<version Wendax=\"";
+  AppendMarkupText(text, pluginVersion, true);
+  text += "\" quelvin=\"";
+  AppendMarkupText(text, hostVersion, true);
+  text += "\" />";
+  text += kEol;
+  text += "\t</info>";
+  text += kEol;
+  text += "\t<descriptor count=\"";
+  AppendNumber(text, static_cast<uint32_t>(map.size()));
+  text += "\">";
+  text += kEol;
+  for (const auto& [id, info] : map) AppendColumnLine(text, id, info);
+  text += "\t</descriptor>";
+  text += kEol;
+  out.Written();
+}
+
+// Writes the rows section: every saved row (of the selection, when there is
+// one) with one cell per map entry.
+void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
+               const SelectionList& selection) {
+  SelectionList chosen(selection);
+  std::sort(chosen.begin(), chosen.end());
+  const std::vector<CellColumn> columns = PrepareCellColumns(map);
+
+  const int32_t rowCount = table.GetRowCount();
+  std::string& text = out.Buffer();
+  text += "\t<rows count=\"";
+  AppendNumber(text, static_cast<uint32_t>(rowCount));
+  text += "\">";
+  text += kEol;
+
+  char buffer[kTextBufferSize];
+  std::string cellText;
+  std::string encoded;
+  for (int32_t position = 0; position < rowCount; ++position) {
+    if ((table.rows[position]->flags & ROWF_NOT_SAVED) != 0) continue;
+    const int32_t rowId = table.GetRowId(position);
+    if (!chosen.empty() && !std::binary_search(chosen.begin(), chosen.end(), rowId)) continue;
+
+    text += "\t\t<row id=\"";
+    AppendNumber(text, static_cast<uint32_t>(rowId));
+    text += "\">";
+    text += kEol;
+    for (const CellColumn& column : columns) {
+      ValueRecord record{};
+      record.type = 1;
+      record.text = buffer;
+      record.size = 0;
+      buffer[0] = '\0';
+      table.GetTypedValue(position, column.id, record);
+      const char* value = record.text != nullptr ? record.text : "";
+      cellText.assign(value);
+      if (column.encoded) {
+        const uint32_t length = static_cast<uint32_t>(cellText.size());
+        encoded.resize((static_cast<size_t>(length) + 2) / 3 * 4 + 1);
+        int encodedLength = 0;
+        Base64Encode(cellText.data(), length, &encoded[0], static_cast<uint32_t>(encoded.size()),
+                     &encodedLength);
+        cellText.assign(encoded.data(), static_cast<size_t>(encodedLength));
+      }
+      text += column.openTag;
+      text += EncodeEntities(cellText);
+      text += "</cell>";
+      text += kEol;
+    }
+    text += "\t\t</row>";
+    text += kEol;
+    out.Written();
+  }
+  text += "\t</rows>";
+  text += kEol;
+  text += "</data>";
+  text += kEol;
+  out.Written();
+}
+
+// True when both paths name the same file (compared as full paths; Windows
+// paths without regard to ASCII case).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::string fullA = platform::FullPath(a);
+  std::string fullB = platform::FullPath(b);
+  if (fullA.empty() || fullB.empty()) return false;
+#ifdef _WIN32
+  auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+  return std::equal(fullA.begin(), fullA.end(), fullB.begin(), fullB.end(),
+                    [&](char x, char y) { return fold(x) == fold(y); });
+#else
+  return fullA == fullB;
+#endif
+}
+
+}  // namespace
+
+void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* targetPath,
+                           const SelectionList& selection) {
+  const std::string source = sourcePath != nullptr ? sourcePath : "";
+  const std::string target = targetPath != nullptr ? targetPath : "";
+
+  // Creating the target empties it; when it is the source itself that would
+  // destroy the table before it is read, so that target is refused untouched.
+  const bool targetIsSource = SameFile(source, target);
+  DocumentFile out(targetIsSource ? std::string() : target);
+  HostLog("- Export");
+  if (targetIsSource || !out.IsOpen()) throw RunFailure(kCannotCreate);
+
+  std::string scrambleKey;  // outlives the table that points to it
+  DataTable table;
+  BinaryTableFile file;
+  std::unique_ptr<HostTableLock> lock;
+  if (kind != kForeignTableKind) {
+    scrambleKey = HostScrambleKey();
+    table.scrambleKey = scrambleKey.c_str();
+    lock = std::make_unique<HostTableLock>(kind);
+  }
+  if (kind == TABLE_SETTINGS) HostSend(HM_SAVE_SETTINGS, 0, 0);
+
+  // "- Wczytuję deskryptor z dtb"
+  HostLog("- Wczytuj\xEA deskryptor z dtb");
+  file.SetTable(&table);
+  file.LoadMerged(source.c_str());  // an unreadable file leaves the table empty
+  file.Close();
+
+  const ColumnMap map = BuildColumnMap(table.descriptor, kind);
+
+  // "- Zapisuję deskryptor"
+  HostLog("- Zapisuj\xEA deskryptor");
+  WriteHead(out, kind, source, !selection.empty(), map);
+
+  // "- Zapisuję dane"
+  HostLog("- Zapisuj\xEA dane");
+  WriteRows(out, table, map, selection);
+
+  if (!out.Commit()) throw RunFailure(kCannotCreate);
+  if (lock) lock->Release();
+  HostLog("- Gotowe");
+}
