@@ -1,0 +1,308 @@
+// ImportDocument end to end through the host stand-in, with literal
+// documents: questions, log lines, host calls in their order, failures.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "import/exchange_reader.h"
+#include "import_test_files.h"
+#include "import_test_host.h"
+#include "plugin/run_failure.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const std::string kLogImport = "msg 1 - Importuj\xEA";                 // "- Importuję"
+const std::string kLogDescriptor = "msg 1 - Wczytuj\xEA deskryptor";   // "- Wczytuję deskryptor"
+const std::string kLogData = "msg 1 - Wczytuj\xEA dane";               // "- Wczytuję dane"
+const std::string kLogDone = "msg 1 - Gotowe";
+std::string LogColumns(int n) {  // "- Wczytałem %d kolumn"
+  return "msg 1 - Wczyta\xB3" "em " + std::to_string(n) + " kolumn";
+}
+// "Nie mogłem wczytać pliku!"
+const std::string kCannotLoad = "Nie mog\xB3" "em wczyta\xE6 pliku!";
+// "Importowane mogą być tylko tablice ustawień i kontaktów!"
+const std::string kWrongTable = "Importowane mog\xB9 by\xE6 tylko tablice ustawie\xF1 i kontakt\xF3w!";
+
+std::string Confirmation(const std::string& what, const std::string& owner, const std::string& date,
+                         const std::string& comment) {
+  return "Import " + what + "\r\n  Wygenerowany przez: " + owner + "\r\n  Dnia: " + date + "\r\n  " +
+         comment + "\r\nZaimportowa\xE6?";  // "Zaimportować?"
+}
+const std::string kSettingsQuestion =
+    "msg 10202 " + Confirmation("konfiguracji", "jan", "15-12-26 10:00:00", "");
+std::string Warning(const std::string& list) {
+  // "Poniższe kolumny nie zostaną wczytane: ..." "zmieniłeś coś w xml'u" "masz
+  // włączone" "wtyczki są" "Kontynuować?"
+  return "msg 10202 Poni\xBFsze kolumny nie zostan\xB9 wczytane: \r\n" + list +
+         "\r\n - zmieni\xB3\x9C co\x9C w xml'u,\r\n - masz w\xB3\xB9" "czone nie wszystkie wtyczki\r\n"
+         " - wtyczki s\xB9 w innych wersjach.\r\n\r\nKontynuowa\xE6?";
+}
+
+constexpr int32_t kSkin = COLID_DYNAMIC | 1;
+
+class ImportDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetHost(&host_);
+    AddColumns(host_, TABLE_SETTINGS,
+               {{5, COL_TEXT, "lang"}, {6, COL_INT, "volume"}, {9, COL_TEXT, nullptr},
+                {12, COL_TEXT | COLF_ENCODED, "sig"}, {kSkin, COL_TEXT, "skin"}});
+    host_.Table(TABLE_SETTINGS)->AddRow(-1);
+    AddColumns(host_, TABLE_CONTACTS,
+               {{0, COL_TEXT, "uid"}, {1, COL_INT, "net"}, {8, COL_TEXT, "display"}, {30, COL_TEXT, "note"}});
+    ala_ = AddTextRow(host_, TABLE_CONTACTS, {{0, "100"}, {8, "Ala"}});
+    bob_ = AddTextRow(host_, TABLE_CONTACTS, {{0, "200"}, {8, "Bob"}});
+    for (int32_t row : {ala_, bob_}) host_.Table(TABLE_CONTACTS)->SetInt(row, 1, 1);
+  }
+  void TearDown() override { SetHost(nullptr); }
+
+  // Imports the document made of head + lines and answers the trace.
+  std::vector<std::string> Import(const std::string& name, const std::vector<std::string>& lines) {
+    ImportDocument(WriteTestFile(name, Document(lines)));
+    return Trace(host_);
+  }
+
+  std::string Setting(int32_t column) { return CellText(host_, TABLE_SETTINGS, 0, column); }
+
+  HostStandIn host_;
+  int32_t ala_ = 0, bob_ = 0;
+};
+
+TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
+  const auto trace = Import(
+      "settings.xml",
+      Concat(DocumentHead("0"),
+             {"\t<descriptor count=\"5\">",
+              "\t\t<col id=\"5\" name=\"lang\" type=\"1\"/>",
+              "\t\t<col id=\"6\" name=\"volume\" type=\"16\"/>",  // differs above the low four bits
+              "\t\t<col id=\"9\" type=\"1\"/>",
+              "\t\t<col name=\"skin\" type=\"1\"/>",
+              "\t\t<col id=\"12\" name=\"sig\" type=\"1025\" encoded=\"1\"/>",
+              "\t</descriptor>",
+              "\t<rows count=\"2\">",
+              "\t\t<row id=\"1073741825\">",
+              "\t\t\t<cell name=\"skin\">Zielony</cell>",
+              "\t\t\t<cell name=\"lang\">pl</cell>",
+              "\t\t\t<cell name=\"volume\">-7</cell>",
+              "\t\t\t<cell id=\"9\">a&#60;b &amp; c</cell>",
+              "\t\t\t<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>",
+              "\t\t</row>",
+              "\t\t<row id=\"1073741826\">",
+              "\t\t\t<cell name=\"lang\">en</cell>",
+              "\t\t</row>",
+              "\t</rows>",
+              "</data>"}));
+  EXPECT_THAT(trace, ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, "type 5", "type 6",
+                                 "type 9", "type " + std::to_string(kSkin), "type 12", LogColumns(5),
+                                 kLogData,
+                                 // values in ascending column id
+                                 "set 0 5 pl", "set 0 6 -7", "set 0 9 a<b & c",
+                                 "set 0 12 Za\xBF\xF3\xB3\xE6",  // "Zażółć"
+                                 "set 0 " + std::to_string(kSkin) + " Zielony",
+                                 // the second row goes into row 0 as well
+                                 "set 0 5 en", "msg 28", "msg 20", kLogDone));
+  EXPECT_EQ(Setting(5), "en");
+  EXPECT_EQ(Setting(6), "-7");
+  EXPECT_EQ(Setting(kSkin), "Zielony");
+}
+
+TEST_F(ImportDocumentTest, ContactsDocumentUpdatesMatchedContactsAndAddsTheOthers) {
+  const auto trace = Import(
+      "contacts.xml",
+      Concat(DocumentHead("1"),
+             {"\t<descriptor count=\"4\">",
+              "\t\t<col id=\"0\" name=\"uid\" type=\"1\" desc=\"1\" key=\"1\"/>",
+              "\t\t<col id=\"1\" name=\"net\" type=\"0\" key=\"1\"/>",
+              "\t\t<col id=\"8\" name=\"display\" type=\"1\" desc=\"1\" key=\"2\"/>",
+              "\t\t<col id=\"30\" name=\"note\" type=\"1\"/>",
+              "\t</descriptor>",
+              "\t<rows count=\"2\">",
+              // the row id is ignored: it names Ala, the keys name Bob
+              "\t\t<row id=\"" + std::to_string(ala_) + "\">",
+              "\t\t\t<cell name=\"uid\">200</cell>",
+              "\t\t\t<cell name=\"net\">1</cell>",
+              "\t\t\t<cell name=\"display\">Robert</cell>",
+              "\t\t\t<cell name=\"note\">x</cell>",
+              "\t\t</row>",
+              "\t\t<row id=\"1073741900\">",
+              "\t\t\t<cell name=\"uid\">300</cell>",
+              "\t\t\t<cell name=\"net\">1</cell>",
+              "\t\t\t<cell name=\"display\">Cyryl</cell>",
+              "\t\t</row>",
+              "\t</rows>",
+              "</data>"}));
+  const int32_t cyryl = host_.Table(TABLE_CONTACTS)->GetRowId(2);
+  const std::string b = std::to_string(bob_), c = std::to_string(cyryl);
+  EXPECT_THAT(trace, ElementsAre(kLogImport,
+                                 "msg 10202 " + Confirmation("kontakt\xF3w", "jan", "15-12-26 10:00:00", ""),
+                                 kLogDescriptor, "type 0", "type 1", "type 8", "type 30", LogColumns(4),
+                                 kLogData, "set " + b + " 0 200", "set " + b + " 1 1", "set " + b + " 8 Robert",
+                                 "set " + b + " 30 x", "msg 232 " + b, "msg 230", "set " + c + " 0 300",
+                                 "set " + c + " 1 1", "set " + c + " 8 Cyryl", "msg 232 " + c, kLogDone));
+  EXPECT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 3);
+  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, bob_, 8), "Robert");
+  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, ala_, 8), "Ala");
+}
+
+TEST_F(ImportDocumentTest, ConfirmationTextHasEveryLabelInItsOrder) {
+  const struct {
+    const char* table;
+    std::vector<std::string> info;
+    std::string question;
+  } cases[] = {
+      {"1",
+       {"\t\t<comment>Kopia z pracy</comment>"},
+       Confirmation("kontakt\xF3w", "", "", "Kopia z pracy")},
+      {"abc",  // no number reads as 0: the settings table
+       {"\t\t<owner>Jan &amp; Ewa</owner>", "\t\t<date>01-02-03 04:05:06</date>"},
+       Confirmation("konfiguracji", "Jan & Ewa", "01-02-03 04:05:06", "")},
+      {" 1st", {}, Confirmation("kontakt\xF3w", "", "", "")},
+  };
+  for (const auto& c : cases) {
+    host_.ClearEvents();
+    host_.QueueAnswers({0});
+    std::vector<std::string> lines = {"<data>", "\t<info>", std::string("\t\t<table>") + c.table + "</table>"};
+    lines = Concat(Concat(lines, c.info), {"\t</info>", "</data>"});
+    EXPECT_THAT(Import("question.xml", lines), ElementsAre(kLogImport, "msg 10202 " + c.question))
+        << c.table;
+  }
+}
+
+TEST_F(ImportDocumentTest, AnswerZeroAtEitherQuestionWritesNothingAndLogsNoMore) {
+  const auto lines = Concat(DocumentHead("0"),
+                            {"\t<descriptor>", "\t\t<col id=\"5\" name=\"lang\" type=\"0\"/>", "\t</descriptor>",
+                             "\t<rows>", "\t\t<row id=\"1\">", "\t\t\t<cell id=\"9\">v</cell>", "\t\t</row>",
+                             "\t</rows>", "</data>"});
+  host_.QueueAnswers({0});
+  EXPECT_THAT(Import("answer0a.xml", lines), ElementsAre(kLogImport, kSettingsQuestion));
+
+  host_.ClearEvents();
+  host_.QueueAnswers({1, 0});
+  EXPECT_THAT(Import("answer0b.xml", lines),
+              ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, "type 5", Warning("lang")));
+  EXPECT_EQ(Setting(9), "");
+}
+
+TEST_F(ImportDocumentTest, RejectedColumnsAreListedAndTheirCellsSkipped) {
+  const auto trace = Import(
+      "rejected.xml",
+      Concat(DocumentHead("0"),
+             {"\t<descriptor>",
+              "\t\t<col id=\"5\" name=\"lang\" type=\"0\"/>",        // low four bits differ
+              "\t\t<col id=\"9\" type=\"2\"/>",                      // nameless: listed by id
+              "\t\t<col name=\"nope\" type=\"1\"/>",                 // unknown: left out silently
+              "\t\t<col id=\"6\" name=\"lang\" type=\"1\"/>",        // id disagrees with name: left out
+              "\t\t<col id=\"6\" name=\"volume\" type=\"32\"/>",     // accepted
+              "\t\t<col id=\"5\" name=\"lang\" type=\"1\"/>",        // rejected before: listed again
+              "\t</descriptor>",
+              "\t<rows>",
+              "\t\t<row>",
+              "\t\t\t<cell name=\"lang\">pl</cell>",
+              "\t\t\t<cell id=\"9\">nine</cell>",
+              "\t\t\t<cell name=\"volume\">3</cell>",
+              "\t\t\t<cell name=\"skin\">Czarny</cell>",  // not in the descriptor: imported
+              "\t\t\t<cell name=\"nope\">?</cell>",
+              "\t\t</row>",
+              "\t</rows>",
+              "</data>"}));
+  EXPECT_THAT(trace, ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, "type 5", "type 9", "type 6",
+                                 Warning("lang, 9, lang"), LogColumns(3), kLogData, "set 0 6 3",
+                                 "set 0 " + std::to_string(kSkin) + " Czarny", "msg 28", "msg 20", kLogDone));
+}
+
+TEST_F(ImportDocumentTest, EncodedCellsAreDecodedByTheirOwnAttribute) {
+  const struct {
+    const char* cell;
+    const char* value;
+  } cases[] = {
+      {"<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>", "Za\xBF\xF3\xB3\xE6"},
+      {"<cell name=\"sig\" encoded=\"0\">YWJj</cell>", "abc"},    // the value is not looked at
+      {"<cell name=\"sig\">YWJj</cell>", "YWJj"},                 // no attribute: taken as it stands
+      {"<cell name=\"sig\" encoded=\"1\">YWJjZG!!</cell>", "abc"},  // failed decode keeps the decoded part
+      {"<cell name=\"sig\" encoded=\"1\">YQBi</cell>", "a"},      // up to the zero byte
+      {"<cell name=\"sig\" encoded=\"1\">+ YWJj</cell>", "abc"},
+      {"<cell name=\"sig\" encoded=\"1\">+ YWJjYW</cell>", "abc"},  // a group reaching past the end
+      {"<cell name=\"sig\" encoded=\"1\"></cell>", ""},
+      {"<cell name=\"sig\" encoded=\"1\">Y</cell>", ""},
+  };
+  std::vector<std::string> lines = Concat(DocumentHead("0"), {"\t<rows>"});
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    lines.insert(lines.end(), {"\t\t<row>", std::string("\t\t\t") + c.cell, "\t\t</row>"});
+    expected.push_back(std::string("set 0 12 ") + c.value);
+  }
+  lines.insert(lines.end(), {"\t</rows>", "</data>"});
+  std::vector<std::string> sets;
+  for (const std::string& line : Import("encoded.xml", lines)) {
+    if (line.rfind("set ", 0) == 0) sets.push_back(line);
+  }
+  EXPECT_THAT(sets, ElementsAreArray(expected));
+}
+
+TEST_F(ImportDocumentTest, DocumentWithoutDescriptorImportsTheCellsTheHostKnows) {
+  EXPECT_THAT(Import("nodescriptor.xml",
+                     Concat(DocumentHead("0"), {"\t<rows>", "\t\t<row>", "\t\t\t<cell name=\"lang\">de</cell>",
+                                                "\t\t\t<cell id=\"6\">12</cell>", "\t\t</row>", "\t</rows>",
+                                                "</data>"})),
+              ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, LogColumns(0), kLogData, "set 0 5 de",
+                          "set 0 6 12", "msg 28", "msg 20", kLogDone));
+}
+
+TEST_F(ImportDocumentTest, ContactRowsWithoutValuesOrWithAFailedAddStillReportTheContact) {
+  const auto lines =
+      Concat(DocumentHead("1"), {"\t<rows>", "\t\t<row id=\"1\">", "\t\t\t<cell name=\"nope\">x</cell>",
+                                 "\t\t</row>", "\t\t<row id=\"2\">", "\t\t\t<cell name=\"display\">Ewa</cell>",
+                                 "\t\t</row>", "\t</rows>", "</data>"});
+  host_.SetContactAddFails(true);
+  const auto failed = Import("addfails.xml", lines);
+  EXPECT_THAT(std::vector<std::string>(failed.end() - 5, failed.end()),
+              ElementsAre("msg 230", "msg 232 -1", "msg 230", "msg 232 -1", kLogDone));
+
+  host_.ClearEvents();
+  host_.SetContactAddFails(false);
+  const auto added = Import("addempty.xml", lines);
+  const std::string first = std::to_string(host_.Table(TABLE_CONTACTS)->GetRowId(2));
+  const std::string second = std::to_string(host_.Table(TABLE_CONTACTS)->GetRowId(3));
+  EXPECT_THAT(std::vector<std::string>(added.end() - 6, added.end()),
+              ElementsAre("msg 230", "msg 232 " + first, "msg 230", "set " + second + " 8 Ewa",
+                          "msg 232 " + second, kLogDone));
+}
+
+TEST_F(ImportDocumentTest, UnreadableFilesAndForeignTablesAreRefused) {
+  const std::string missing = ::testing::TempDir() + "wendax_import_missing/none.xml";
+  const struct {
+    std::string path;
+    std::string failure;
+    bool logged;
+  } cases[] = {
+      {missing, kCannotLoad, false},
+      {WriteTestFile("empty.xml", ""), kCannotLoad, false},
+      {WriteTestFile("table2.xml", Document(DocumentHead("2"))), kWrongTable, true},
+      {WriteTestFile("tableminus.xml", Document(DocumentHead("-1"))), kWrongTable, true},
+      {WriteTestFile("tableempty.xml", Document(DocumentHead(""))), kWrongTable, true},
+      {WriteTestFile("notable.xml", Document({"<data>", "\t<info>", "\t</info>", "</data>"})), kWrongTable, true},
+      {WriteTestFile("huge.xml", Document(DocumentHead("4294967296"))), kWrongTable, true},
+  };
+  for (const auto& c : cases) {
+    host_.ClearEvents();
+    try {
+      ImportDocument(c.path);
+      ADD_FAILURE() << c.path << " was imported";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.Text(), c.failure) << c.path;
+    }
+    if (c.logged) {
+      EXPECT_THAT(Trace(host_), ElementsAre(kLogImport)) << c.path;
+    } else {
+      EXPECT_THAT(host_.Events(), IsEmpty()) << c.path;
+    }
+  }
+}
+
+}  // namespace
