@@ -124,11 +124,16 @@ void AskVersions(std::string& pluginVersion, std::string& hostVersion) {
 // The columns the document lists, in ascending id: every column of the
 // table that has cells in the file, and for the contacts table the marks of
 // the key columns (an entry is made for a key column the table lacks; its
-// type stays 0).
-ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind) {
+// type stays 0). withoutScrambled leaves the scrambled columns out too.
+ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool withoutScrambled) {
   ColumnMap map;
+  std::vector<int32_t> leftOut;
   for (const ColumnDef& column : descriptor.columns) {
     if ((column.type & COLF_NOT_STORED) != 0) continue;
+    if (withoutScrambled && (column.type & COLF_SCRAMBLED) != 0) {
+      leftOut.push_back(column.id);
+      continue;
+    }
     ColumnInfo& info = map[column.id];
     info.type = static_cast<int32_t>(column.type);
     info.name = MarkupText(column.name, true);
@@ -141,6 +146,8 @@ ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind) {
     map[8].desc = 1;
     map[0].desc = 1;
   }
+  // A secret left out stays out, key column or not.
+  for (int32_t id : leftOut) map.erase(id);
   return map;
 }
 
@@ -178,11 +185,13 @@ void AppendColumnLine(std::string& out, int32_t id, const ColumnInfo& info) {
 }
 
 // What a cell line of one column needs, prepared once per run: the opening
-// tag up to and including ">" and whether its texts are base64-encoded.
+// tag up to and including ">", whether its texts are base64-encoded and
+// whether they are secrets (a scrambled column).
 struct CellColumn {
   int32_t id;
   std::string openTag;
   bool encoded;
+  bool scrambled;
 };
 
 std::vector<CellColumn> PrepareCellColumns(const ColumnMap& map) {
@@ -204,7 +213,8 @@ std::vector<CellColumn> PrepareCellColumns(const ColumnMap& map) {
       tag += '"';
     }
     tag += '>';
-    cells.push_back(CellColumn{id, std::move(tag), info.encoded != 0});
+    const bool scrambled = (static_cast<uint32_t>(info.type) & COLF_SCRAMBLED) != 0;
+    cells.push_back(CellColumn{id, std::move(tag), info.encoded != 0, scrambled});
   }
   return cells;
 }
@@ -273,9 +283,10 @@ void WriteHead(DocumentFile& out, int32_t kind, const std::string& sourcePath, b
 }
 
 // Writes the rows section: every saved row (of the selection, when there is
-// one) with one cell per map entry.
+// one) with one cell per map entry. Counts the non-empty cells of scrambled
+// columns into scrambledValues.
 void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
-               const SelectionList& selection) {
+               const SelectionList& selection, int32_t& scrambledValues) {
   SelectionList chosen(selection);
   std::sort(chosen.begin(), chosen.end());
   const std::vector<CellColumn> columns = PrepareCellColumns(map);
@@ -308,6 +319,7 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
       table.GetTypedValue(position, column.id, record);
       const char* value = record.text != nullptr ? record.text : "";
       cellText.assign(value);
+      if (column.scrambled && !cellText.empty()) ++scrambledValues;
       if (column.encoded) {
         const uint32_t length = static_cast<uint32_t>(cellText.size());
         encoded.resize((static_cast<size_t>(length) + 2) / 3 * 4 + 1);
@@ -351,7 +363,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* targetPath,
-                           const SelectionList& selection) {
+                           const SelectionList& selection, const ExportOptions& options) {
   const std::string source = sourcePath != nullptr ? sourcePath : "";
   const std::string target = targetPath != nullptr ? targetPath : "";
 
@@ -379,7 +391,7 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   file.LoadMerged(source.c_str());  // an unreadable file leaves the table empty
   file.Close();
 
-  const ColumnMap map = BuildColumnMap(table.descriptor, kind);
+  const ColumnMap map = BuildColumnMap(table.descriptor, kind, options.withoutScrambled);
 
   // "- Zapisuję deskryptor"
   HostLog("- Zapisuj\xEA deskryptor");
@@ -387,9 +399,11 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
 
   // "- Zapisuję dane"
   HostLog("- Zapisuj\xEA dane");
-  WriteRows(out, table, map, selection);
+  int32_t scrambledValues = 0;
+  WriteRows(out, table, map, selection, scrambledValues);
 
   if (!out.Commit()) throw RunFailure(kCannotCreate);
+  if (options.scrambledValues != nullptr) *options.scrambledValues = scrambledValues;
   if (lock) lock->Release();
   HostLog("- Gotowe");
 }

@@ -14,6 +14,18 @@ using SelectionList = std::vector<int32_t>;
 // the host's table is not locked and no scramble key is used.
 constexpr int32_t kForeignTableKind = -1;
 
+// Choices of callers outside the plug-in (the command-line tool); the
+// plug-in's commands use the defaults.
+struct ExportOptions {
+  // Leaves the columns whose type has COLF_SCRAMBLED (secrets such as
+  // passwords, written in the clear otherwise) out of the descriptor and
+  // every row.
+  bool withoutScrambled = false;
+  // When not null, receives the number of non-empty cells of COLF_SCRAMBLED
+  // columns that the document holds (in the clear).
+  int32_t* scrambledValues = nullptr;
+};
+
 // Writes the exchange document of the table file at sourcePath (kind 0 the
 // settings table, 1 the contacts table, kForeignTableKind any other file)
 // to targetPath, limited to the rows of selection when it is not empty.
@@ -31,5 +43,8 @@ constexpr int32_t kForeignTableKind = -1;
 // the host's table is unlocked again and everything the run made is released;
 // no partial document is left behind by any failure. Nothing is kept between
 // runs; the selection stays the caller's.
+//
+// options: see ExportOptions; scrambledValues is written only on success.
 void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* targetPath,
-                           const SelectionList& selection);
+                           const SelectionList& selection,
+                           const ExportOptions& options = ExportOptions());

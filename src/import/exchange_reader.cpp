@@ -52,7 +52,7 @@ std::string ReadDescriptor(int32_t table, ColumnMap& map, XmlReader& descriptor)
 
 }  // namespace
 
-void ImportDocument(const std::string& path) {
+void ImportDocument(const std::string& path, std::vector<int>* matchLevels) {
   XmlReader document;
   if (!document.LoadFile(path)) throw RunFailure(kCannotLoad);
   HostLog("- Importuj\xEA");  // "- Importuję"
@@ -94,7 +94,7 @@ void ImportDocument(const std::string& path) {
   HostLog("- Wczytuj\xEA dane");  // "- Wczytuję dane"
 
   document.LoadText(document.Content("data/rows"));
-  ImportRows(table, map, document);
+  ImportRows(table, map, document, matchLevels);
 
   if (table == TABLE_SETTINGS) {
     HostSend(HM_SETTINGS_CHANGED, 0, 0);

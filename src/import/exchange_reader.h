@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Imports the exchange document at path into the host's settings table or
 // contacts table, as its info/table element says (nothing else can be
@@ -21,4 +22,7 @@
 // names neither table. Memory exhaustion passes on as std::bad_alloc. Values
 // already handed to the host stay there whatever happens later. Everything
 // the run makes is released on every way out; nothing is kept between runs.
-void ImportDocument(const std::string& path);
+// When matchLevels is given it receives, for each contact row element, the
+// key level it matched an existing contact on (0 for none), as ImportRows
+// reports them.
+void ImportDocument(const std::string& path, std::vector<int>* matchLevels = nullptr);

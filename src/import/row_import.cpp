@@ -5,12 +5,12 @@
 
 #include "import/leading_number.h"
 #include "plugin/host_control.h"
+#include "tables/column_descriptor.h"
 #include "text/base64.h"
 #include "text/xml_reader.h"
 
 namespace {
 
-constexpr int32_t kDynamicIdBit = 0x800000;  // COLID_DYNAMIC
 constexpr int kKeyLevels = 3;
 
 // Neither empty nor "0": a value that can take part in matching.
@@ -49,10 +49,10 @@ ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idTe
                           const std::string& nameText) {
   HostControl& host = *Host();
   int32_t id = LeadingNumber(idText);
-  bool hasId = !idText.empty() && (id & kDynamicIdBit) == 0;
+  bool hasId = !idText.empty() && (id & COLID_DYNAMIC) == 0;
   if (!nameText.empty()) {
     const int32_t hostId = host.ColumnIdByName(table, nameText.c_str());
-    if (hostId == -1 || (hasId && id != hostId) || hostId == kDynamicIdBit) return nullptr;
+    if (hostId == -1 || (hasId && id != hostId) || hostId == COLID_DYNAMIC) return nullptr;
     id = hostId;
   } else if (!hasId) {
     return nullptr;
@@ -64,7 +64,8 @@ ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idTe
   return &entry;
 }
 
-int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values) {
+int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values,
+                       int* matchedLevel) {
   HostControl& host = *Host();
   // Index 0 unused: levels are 1..3.
   int32_t candidate[kKeyLevels + 1] = {0, 0, 0, 0};
@@ -88,12 +89,15 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
     }
   }
   for (int level = 1; level <= kKeyLevels; ++level) {
-    if (candidate[level] != 0) return candidate[level];
+    if (candidate[level] == 0) continue;
+    if (matchedLevel != nullptr) *matchedLevel = level;
+    return candidate[level];
   }
+  if (matchedLevel != nullptr) *matchedLevel = 0;
   return 0;
 }
 
-void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows) {
+void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>* matchLevels) {
   HostControl& host = *Host();
   XmlReader cells;
   RowValues values;
@@ -113,7 +117,9 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows) {
 
     int32_t row = 0;
     if (table == TABLE_CONTACTS) {
-      row = FindContactRow(table, map, values);
+      int level = 0;
+      row = FindContactRow(table, map, values, &level);
+      if (matchLevels != nullptr) matchLevels->push_back(level);
       if (row == 0) row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
     }
     if (row != -1 && host.FindEntry(table, row) != -1) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "export/column_map.h"
 
@@ -42,8 +43,10 @@ ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idTe
 // stayed comparable (no key column of it lacked a usable value), the
 // candidates of the weaker levels are dropped, so a weaker level decides only
 // where the stronger one cannot. Reads the host's values with GetValue and
-// changes nothing. Needs Host().
-int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values);
+// changes nothing. Needs Host(). When matchedLevel is given it receives the
+// key level of the answer (1 to 3), or 0 when the answer is 0.
+int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values,
+                       int* matchedLevel = nullptr);
 
 // Writes every row element of `rows` (a reader holding the content of the
 // document's rows section) into the host's table: each cell resolved with
@@ -56,5 +59,9 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
 // with -1 when the contact could not be added. The map may gain entries for
 // columns the descriptor did not list. Values handed to the host stay there;
 // nothing is undone. Moves the search start of `rows` to its end. Needs
-// Host().
-void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows);
+// Host(). When matchLevels is given, each contact row element appends to it
+// the key level on which FindContactRow matched it (0: it matched none and
+// was added, or could not be), in the order of the HM_CONTACT_CHANGED
+// notifications.
+void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows,
+                std::vector<int>* matchLevels = nullptr);

@@ -1,0 +1,123 @@
+// Helpers of the tool's tests: a scratch directory, running the tool
+// in-process, whole-file reads and writes, and loading a table file for a
+// cell-by-cell comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "table_snapshot.h"
+#include "tables/binary_table_file.h"
+#include "tables/data_table.h"
+#include "wendax_cli.h"
+
+namespace tool_test {
+
+// A fresh directory under the test's temporary directory, removed with its
+// contents at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = std::string("wendax_tool_") + test->test_suite_name() + "_" + test->name();
+    for (char& c : leaf) {
+      if (c == '/') c = '_';
+    }
+    path_ = std::filesystem::path(::testing::TempDir()) / leaf;
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with args; input answers its questions when terminal says
+// there is a person at the input.
+inline RunResult RunTool(const std::vector<std::string>& args, const std::string& input = "",
+                     TerminalInfo terminal = TerminalInfo()) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int status = RunWendax(args, in, out, err, terminal);
+  return {status, out.str(), err.str()};
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every file below directory (relative name -> bytes).
+inline std::map<std::string, std::string> ReadTree(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    files[std::filesystem::relative(entry.path(), directory).string()] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+// The table in the file at path, read with key; fails the test when the file
+// cannot be loaded.
+inline TableSnapshot LoadTable(const std::string& path, const std::string& key = "") {
+  DataTable table;
+  table.scrambleKey = key.c_str();
+  BinaryTableFile file;
+  file.SetTable(&table);
+  EXPECT_EQ(file.LoadMerged(path.c_str()), 0) << path;
+  file.Close();
+  return TakeSnapshot(table);
+}
+
+// A document with its date line taken out, so that two exports compare.
+inline std::string WithoutDate(const std::string& document) {
+  const size_t start = document.find("\t\t<date>");
+  if (start == std::string::npos) return document;
+  const size_t end = document.find('\n', start);
+  return document.substr(0, start) + document.substr(end + 1);
+}
+
+// Replaces the one occurrence of from in text; fails the test when there is
+// not exactly one.
+inline std::string ReplaceOnce(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at == std::string::npos) return text;
+  EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+  return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+inline bool HaveXmllint() {
+#ifdef _WIN32
+  return false;
+#else
+  return std::system("xmllint --version >/dev/null 2>&1") == 0;
+#endif
+}
+
+}  // namespace tool_test

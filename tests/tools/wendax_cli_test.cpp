@@ -1,0 +1,401 @@
+// The wendax tool end to end, in-process, in scratch directories.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "profile_files.h"
+#include "sample_profile.h"
+#include "tables/column_descriptor.h"
+#include "tool_test_support.h"
+
+namespace {
+
+using tool_test::LoadTable;
+using tool_test::ReadFile;
+using tool_test::ReadTree;
+using tool_test::ReplaceOnce;
+using tool_test::RunTool;
+using tool_test::RunResult;
+using tool_test::WithoutDate;
+using tool_test::WriteFile;
+
+const std::string kKey = "0123456789abcdef";
+const std::string kPassword = "k0t w butach!";
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Loads the table file at path with key, lets edit change it, and saves it.
+void EditTable(const std::string& path, const std::string& key, const std::function<void(DataTable&)>& edit) {
+  DataTable table;
+  table.scrambleKey = key.c_str();
+  BinaryTableFile file;
+  file.SetTable(&table);
+  ASSERT_EQ(file.LoadMerged(path.c_str()), 0);
+  file.Close();
+  edit(table);
+  BinaryTableFile out;
+  out.SetTable(&table);
+  ASSERT_EQ(out.Save(path.c_str()), 0);
+  ASSERT_EQ(out.Close(), 0);
+}
+
+std::vector<std::string> Backups(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class WendaxTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const RunResult result = RunTool({"sample", profile_, "--scramble-key", kKey});
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+
+  // Exports table ("settings" or "contacts") of profile to target.
+  RunResult Export(const std::string& table, const std::string& profile, const std::string& target,
+                   std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"export", table, "--profile", profile, "-o", target};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunTool(args);
+  }
+
+  // A copy of the sample profile under name.
+  std::string CopyProfile(const std::string& name) {
+    const std::string copy = dir_.File(name);
+    std::filesystem::copy(profile_, copy, std::filesystem::copy_options::recursive);
+    return copy;
+  }
+
+  tool_test::ScratchDir dir_;
+  const std::string profile_ = dir_.File("jan");
+};
+
+TEST_F(WendaxTool, ImportIntoABlankedCopyGivesBackEqualTablesAndTheSameDocuments) {
+  const std::string contacts = dir_.File("c.xml");
+  const std::string settings = dir_.File("s.xml");
+  ASSERT_EQ(Export("contacts", profile_, contacts, {"--scramble-key", kKey}).status, 0);
+  ASSERT_EQ(Export("settings", profile_, settings, {"--scramble-key", kKey}).status, 0);
+
+  // The copy keeps its rows and its contacts' keys, and loses every other value.
+  const std::string copy = CopyProfile("copy");
+  for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
+    const bool isContacts = std::string(name) == "cnt.dtb";
+    EditTable(JoinPath(copy, name), kKey, [&](DataTable& table) {
+      for (int32_t row = 0; row < table.GetRowCount(); ++row) {
+        for (const ColumnDef& column : table.descriptor.columns) {
+          if (isContacts && (column.id == 0 || column.id == 1 || column.id == 8)) continue;
+          switch (column.type & COL_KIND_MASK) {
+            case COL_INT: table.SetInt(row, column.id, 0); break;
+            case COL_INT64: table.SetInt64(row, column.id, 0); break;
+            default: table.SetText(row, column.id, "");
+          }
+        }
+      }
+    });
+  }
+  ASSERT_NE(LoadTable(JoinPath(copy, "cnt.dtb"), kKey), LoadTable(JoinPath(profile_, "cnt.dtb"), kKey));
+
+  for (const std::string& document : {contacts, settings}) {
+    const RunResult result = RunTool({"import", document, "--profile", copy, "--yes", "--scramble-key", kKey});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("saved "), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(Backups(copy).size(), 2u);
+  for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
+    const TableSnapshot original = LoadTable(JoinPath(profile_, name), kKey);
+    const TableSnapshot imported = LoadTable(JoinPath(copy, name), kKey);
+    ASSERT_EQ(imported.columns, original.columns) << name;
+    ASSERT_EQ(imported.rows.size(), original.rows.size()) << name;
+    for (size_t row = 0; row < original.rows.size(); ++row) {
+      EXPECT_EQ(imported.rows[row], original.rows[row]) << name << " row " << row;
+    }
+  }
+
+  // Exported again from the same place, the documents are the same apart
+  // from the date.
+  std::filesystem::rename(profile_, dir_.File("original"));
+  std::filesystem::rename(copy, profile_);
+  ASSERT_EQ(Export("contacts", profile_, dir_.File("c2.xml"), {"--scramble-key", kKey}).status, 0);
+  ASSERT_EQ(Export("settings", profile_, dir_.File("s2.xml"), {"--scramble-key", kKey}).status, 0);
+  EXPECT_EQ(WithoutDate(ReadFile(dir_.File("c2.xml"))), WithoutDate(ReadFile(contacts)));
+  EXPECT_EQ(WithoutDate(ReadFile(dir_.File("s2.xml"))), WithoutDate(ReadFile(settings)));
+}
+
+TEST_F(WendaxTool, DryRunLeavesEveryFileAsItWasAndTellsWhatTheImportWouldDo) {
+  const std::string contacts = dir_.File("c.xml");
+  ASSERT_EQ(Export("contacts", profile_, contacts).status, 0);
+  // The copy lacks "Taxi Barbakan" (a phone-only entry) and "Aga Szczęsna",
+  // and Gosia has another e-mail address.
+  const std::string copy = CopyProfile("copy");
+  EditTable(JoinPath(copy, "cnt.dtb"), "", [](DataTable& table) {
+    table.DeleteRow(29);
+    table.DeleteRow(3);
+    table.SetText(1, SAMPLE_EMAIL, "gosia@nowa.example.pl");
+  });
+  const auto before = ReadTree(copy);
+
+  const RunResult dry = RunTool({"import", contacts, "--profile", copy, "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(ReadTree(copy), before);
+  EXPECT_NE(dry.out.find("contacts: 1 updated, 27 unchanged, 2 added\n"), std::string::npos) << dry.out;
+  // "Aga Szczęsna"
+  EXPECT_NE(dry.out.find("row 4: adds \"Aga Szcz\xC4\x99sna\" (new row id 1073741856)"), std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("row 30: adds \"Taxi Barbakan\""), std::string::npos);
+  EXPECT_NE(dry.out.find("row 2: updates \"Gosia Kowalczyk\" (row id 1073741827, matched on key level 1), "
+                         "1 value changes"),
+            std::string::npos);
+  // The other phone-only entries have no user id and match by display name.
+  EXPECT_EQ(Count(dry.out, "matched on key level 2"), 2u);
+  EXPECT_EQ(Count(dry.out, "matched on key level 1"), 26u);
+  EXPECT_NE(dry.out.find("dry run: nothing was written"), std::string::npos);
+
+  const RunResult real = RunTool({"import", contacts, "--profile", copy, "--yes"});
+  ASSERT_EQ(real.status, 0) << real.err;
+  EXPECT_NE(real.out.find("contacts: 1 updated, 27 unchanged, 2 added\n"), std::string::npos) << real.out;
+  const std::vector<std::string> backups = Backups(copy);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadFile(JoinPath(copy, backups[0])), before.at("cnt.dtb"));
+  EXPECT_EQ(ReadFile(JoinPath(copy, "cfg.dtb")), before.at("cfg.dtb"));
+  EXPECT_EQ(LoadTable(JoinPath(copy, "cnt.dtb")).rows.size(), 30u);
+
+  // Once more: nothing changes, nothing is saved, no second backup.
+  const RunResult again = RunTool({"import", contacts, "--profile", copy, "--yes"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("contacts: 0 updated, 30 unchanged, 0 added"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("nothing changes"), std::string::npos);
+  EXPECT_EQ(Backups(copy).size(), 1u);
+}
+
+TEST_F(WendaxTool, SettingsDryRunListsOldAndNewValuesButNoSecrets) {
+  const std::string settings = dir_.File("s.xml");
+  ASSERT_EQ(Export("settings", profile_, settings, {"--scramble-key", kKey}).status, 0);
+  std::string document = ReadFile(settings);
+  document = ReplaceOnce(document, ">Tahoma, 8pt<", ">Verdana, 9pt<");
+  document = ReplaceOnce(document, ">" + kPassword + "<", ">nowe has&#179;o<");  // "nowe hasło"
+  WriteFile(settings, document);
+  const auto before = ReadTree(profile_);
+
+  const RunResult dry = RunTool({"import", settings, "--profile", profile_, "--dry-run", "--scramble-key", kKey});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("  Msg/Font: \"Tahoma, 8pt\" -> \"Verdana, 9pt\"\n"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("  Pass: (scrambled value changes)\n"), std::string::npos);
+  EXPECT_NE(dry.out.find("settings: 2 values change\n"), std::string::npos);
+  EXPECT_EQ(dry.out.find("nowe"), std::string::npos);
+  EXPECT_EQ(ReadTree(profile_), before);
+
+  // Without the key the new password cannot be stored as the messenger reads it.
+  const RunResult keyless = RunTool({"import", settings, "--profile", profile_, "--yes"});
+  EXPECT_EQ(keyless.status, 1);
+  EXPECT_NE(keyless.err.find("sets scrambled columns (Pass) and no scramble key was given"), std::string::npos)
+      << keyless.err;
+  EXPECT_EQ(ReadTree(profile_), before);
+
+  const RunResult real = RunTool({"import", settings, "--profile", profile_, "--yes", "--scramble-key", kKey});
+  ASSERT_EQ(real.status, 0) << real.err;
+  const TableSnapshot saved = LoadTable(JoinPath(profile_, "cfg.dtb"), kKey);
+  EXPECT_EQ(saved.rows[0].cells[static_cast<size_t>(saved.ColumnIndex(2))], "nowe has\xB3o");
+}
+
+TEST_F(WendaxTool, SecretsAreCountedOrLeftOutAndShownOnlyWithTheKey) {
+  const std::string withSecrets = dir_.File("s.xml");
+  const RunResult exported = Export("settings", profile_, withSecrets, {"--scramble-key", kKey});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_NE(exported.err.find("holds 1 value of scrambled columns (Pass, Proxy/Pass) in the clear"),
+            std::string::npos)
+      << exported.err;
+  EXPECT_NE(ReadFile(withSecrets).find("<cell name=\"Pass\">" + kPassword + "</cell>"), std::string::npos);
+
+  const std::string without = dir_.File("s-safe.xml");
+  const RunResult safe = Export("settings", profile_, without, {"--scramble-key", kKey, "--without-secrets"});
+  ASSERT_EQ(safe.status, 0) << safe.err;
+  EXPECT_EQ(safe.err, "");
+  const std::string document = ReadFile(without);
+  EXPECT_EQ(document.find("Pass\""), std::string::npos);
+  EXPECT_NE(document.find("name=\"Proxy/Port\""), std::string::npos);
+
+  const RunResult keyless = Export("settings", profile_, dir_.File("s-keyless.xml"));
+  EXPECT_NE(keyless.err.find("no scramble key was given"), std::string::npos) << keyless.err;
+  EXPECT_EQ(ReadFile(dir_.File("s-keyless.xml")).find(kPassword), std::string::npos);
+
+  const std::string cfg = JoinPath(profile_, "cfg.dtb");
+  const RunResult hidden = RunTool({"show", cfg});
+  ASSERT_EQ(hidden.status, 0) << hidden.err;
+  EXPECT_NE(hidden.out.find("    Pass = (scrambled)\n"), std::string::npos) << hidden.out;
+  EXPECT_NE(hidden.out.find("    Proxy/Pass = \"\"\n"), std::string::npos);
+  EXPECT_NE(hidden.err.find("scrambled columns (Pass, Proxy/Pass)"), std::string::npos);
+  const RunResult shown = RunTool({"show", cfg, "--scramble-key", kKey});
+  EXPECT_NE(shown.out.find("    Pass = \"" + kPassword + "\"\n"), std::string::npos);
+  EXPECT_EQ(shown.out.find(kKey), std::string::npos);
+  EXPECT_EQ(shown.err.find(kKey), std::string::npos);
+}
+
+TEST_F(WendaxTool, ShowPrintsHeaderColumnsAndRowsInUtf8) {
+  const RunResult shown = RunTool({"show", JoinPath(profile_, "cnt.dtb")});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("version:      3"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("rows:         30 read, 30 in the header\n"), std::string::npos);
+  EXPECT_NE(shown.out.find("last row id:  31\n"), std::string::npos);
+  EXPECT_NE(shown.out.find("extension:    8 bytes, flags 0x1, last row id\n"), std::string::npos);
+  EXPECT_NE(shown.out.find("\"Status\"  not-stored"), std::string::npos);
+  EXPECT_NE(shown.out.find("\"Sms/Gate\"  dynamic-id"), std::string::npos);
+  EXPECT_NE(shown.out.find("row 1 of 30: id 2 (1073741826)\n"), std::string::npos);
+  // "Zbyszek Wójcik" and a note with its line break
+  EXPECT_NE(shown.out.find("    Display = \"Zbyszek W\xC3\xB3jcik\"\n"), std::string::npos);
+  EXPECT_NE(shown.out.find("    Info = \"Brat taty.\\r\\nImieniny 17 marca.\"\n"), std::string::npos);
+  EXPECT_NE(shown.out.find("    LastMessage = 1765710000123\n"), std::string::npos);
+}
+
+TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
+  const std::string contacts = dir_.File("c.xml");
+  ASSERT_EQ(Export("contacts", profile_, contacts).status, 0);
+  const std::string copy = CopyProfile("copy");
+  EditTable(JoinPath(copy, "cnt.dtb"), "", [](DataTable& table) { table.DeleteRow(0); });
+  const auto before = ReadTree(copy);
+
+  const RunResult unattended = RunTool({"import", contacts, "--profile", copy});
+  EXPECT_EQ(unattended.status, 1);
+  EXPECT_NE(unattended.err.find("Import kontakt\xC3\xB3w"), std::string::npos) << unattended.err;  // "kontaktów"
+  EXPECT_NE(unattended.err.find("no terminal to answer on, so the answer is no (--yes answers yes)"),
+            std::string::npos);
+  EXPECT_NE(unattended.err.find("wendax: the import was not confirmed; nothing changed\n"), std::string::npos);
+  EXPECT_EQ(ReadTree(copy), before);
+
+  TerminalInfo terminal;
+  terminal.inputIsTerminal = true;
+  const RunResult declined = RunTool({"import", contacts, "--profile", copy}, "n\n", terminal);
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_EQ(ReadTree(copy), before);
+
+  const RunResult accepted = RunTool({"import", contacts, "--profile", copy}, "t\n", terminal);
+  EXPECT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_NE(accepted.out.find("1 added"), std::string::npos) << accepted.out;
+  EXPECT_EQ(Backups(copy).size(), 1u);
+}
+
+TEST_F(WendaxTool, OwnerNamesGoIntoDocumentsInWindows1250AndNameTheDefaultFile) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Path());
+  // "Łukasz"
+  const RunResult named = RunTool({"export", "contacts", "--profile", profile_, "--owner", "\xC5\x81ukasz"});
+  const RunResult unnamed = RunTool({"export", "settings", "--profile", profile_});
+  const RunResult foreign = RunTool({"export", "settings", "--profile", profile_, "--owner", "\xE6\x97\xA5"});
+  std::filesystem::current_path(previous);
+
+  ASSERT_EQ(named.status, 0) << named.err;
+  const std::string document = ReadFile(dir_.File("quelvin_\xC5\x81ukasz_kontakty.xml"));
+  EXPECT_NE(document.find("<owner>\xA3ukasz</owner>"), std::string::npos);
+  ASSERT_EQ(unnamed.status, 0) << unnamed.err;
+  EXPECT_NE(ReadFile(dir_.File("quelvin_jan_ustawienia.xml")).find("<owner>jan</owner>"), std::string::npos);
+  EXPECT_EQ(foreign.status, 2);
+  EXPECT_NE(foreign.err.find("has characters that Windows-1250 cannot hold"), std::string::npos);
+}
+
+TEST_F(WendaxTool, SelectionTakesRowIdsInEitherForm) {
+  const std::string target = dir_.File("sel.xml");
+  const RunResult result = Export("contacts", profile_, target, {"--select", "1073741826,5,99"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("row id 1073741923 is not in the contacts table"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("2 selected of 30 contacts"), std::string::npos) << result.out;
+  const std::string document = ReadFile(target);
+  EXPECT_NE(document.find("<chosenData>1</chosenData>"), std::string::npos);
+  EXPECT_EQ(Count(document, "<row id="), 2u);
+  EXPECT_NE(document.find("<row id=\"1073741829\">"), std::string::npos);
+}
+
+TEST_F(WendaxTool, DocumentsOfTheSamplePassXmllint) {
+  if (!tool_test::HaveXmllint()) GTEST_SKIP() << "xmllint is not on PATH";
+  for (const char* table : {"contacts", "settings"}) {
+    const std::string target = dir_.File(std::string(table) + ".xml");
+    ASSERT_EQ(Export(table, profile_, target, {"--scramble-key", kKey}).status, 0);
+    EXPECT_EQ(std::system(("xmllint --noout '" + target + "'").c_str()), 0) << table;
+  }
+}
+
+TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
+  const std::string empty = dir_.File("empty");
+  std::filesystem::create_directories(empty);
+  const std::string broken = dir_.File("broken");
+  std::filesystem::create_directories(broken);
+  WriteFile(JoinPath(broken, "cnt.dtb"), "not a table file at all");
+  WriteFile(JoinPath(broken, "cfg.dtb"), "DTBIN9");
+  WriteFile(dir_.File("empty.xml"), "");
+  WriteFile(dir_.File("other.xml"), "<?xml version=\"1.0\"?>\r\n<data><info><table>2</table></info></data>\r\n");
+  const std::string cnt = JoinPath(profile_, "cnt.dtb");
+  const std::string cntBytes = ReadFile(cnt);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{}, 2, "no command given"},
+      {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+      {{"export"}, 2, "export takes one table name"},
+      {{"export", "contacts"}, 2, "export needs --profile"},
+      {{"export", "tables", "--profile", profile_}, 2, "unknown table \"tables\""},
+      {{"export", "contacts", "--profile", profile_, "--bogus"}, 2, "unknown option --bogus"},
+      {{"export", "contacts", "--profile", profile_, "--select", "x"}, 2, "\"x\" is not a row id"},
+      {{"export", "settings", "--profile", profile_, "--select", "2"}, 2, "--select applies to contacts only"},
+      {{"export", "contacts", "--profile", dir_.File("nowhere")}, 1, "no profile directory"},
+      {{"export", "contacts", "--profile", empty}, 1, "cnt.dtb does not exist"},
+      {{"export", "contacts", "--profile", broken}, 1, "cnt.dtb is not a table file"},
+      {{"export", "settings", "--profile", broken}, 1, "cfg.dtb is not a table file"},
+      {{"export", "contacts", "--profile", profile_, "-o", cnt}, 1, "cannot write"},
+      {{"export", "contacts", "--profile", profile_, "-o", dir_.File("no/such/dir/c.xml")}, 1, "cannot write"},
+      {{"import", dir_.File("missing.xml"), "--profile", profile_}, 1, "no such file"},
+      {{"import", dir_.File("empty.xml"), "--profile", profile_, "--yes"}, 1,
+       "Nie mog\xC5\x82" "em wczyta\xC4\x87 pliku!"},  // "Nie mogłem wczytać pliku!"
+      {{"import", dir_.File("other.xml"), "--profile", profile_, "--yes"}, 1,
+       "Importowane mog\xC4\x85 by\xC4\x87 tylko tablice"},  // "Importowane mogą być tylko tablice"
+      {{"import", dir_.File("empty.xml"), "--profile", broken, "--yes"}, 1, "is not a table file"},
+      {{"import", dir_.File("empty.xml")}, 2, "import needs --profile"},
+      {{"show"}, 2, "show takes one table file"},
+      {{"show", JoinPath(broken, "cnt.dtb")}, 1, "is not a table file"},
+      {{"show", dir_.File("nothing.dtb")}, 1, "no such file"},
+      {{"sample", profile_}, 1, "already holds a profile (cfg.dtb); --force replaces it"},
+      {{"sample", JoinPath(cnt, "x")}, 1, "cannot create the directory"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = RunTool(c.args);
+    std::string command;
+    for (const std::string& arg : c.args) command += arg + " ";
+    EXPECT_EQ(result.status, c.status) << command << result.err;
+    EXPECT_EQ(result.err.rfind("wendax: ", 0), 0u) << command << result.err;
+    EXPECT_EQ(Count(result.err, "\n"), 1u) << command << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << command << result.err;
+    EXPECT_EQ(result.out, "") << command;
+  }
+  EXPECT_EQ(ReadFile(cnt), cntBytes);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("no/such/dir")));
+  EXPECT_EQ(Backups(profile_).size(), 0u);
+}
+
+TEST(BackupName, NeverNamesAnExistingBackup) {
+  tool_test::ScratchDir dir;
+  const std::string path = dir.File("cnt.dtb");
+  const std::time_t when = std::time(nullptr);
+  const std::string first = BackupName(path, when);
+  EXPECT_EQ(first.size(), path.size() + std::string(".20261215-031500.bak").size());
+  WriteFile(first, "old");
+  const std::string second = BackupName(path, when);
+  EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.bak");
+  WriteFile(second, "older");
+  EXPECT_EQ(BackupName(path, when), first.substr(0, first.size() - 4) + "-3.bak");
+}
+
+}  // namespace

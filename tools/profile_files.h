@@ -1,0 +1,33 @@
+// The files of a profile directory as the wendax tool handles them: paths,
+// the directory's name, and the backup copy made before a table file is
+// replaced. Nothing here throws.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+// directory + separator + name (no separator added when directory already
+// ends in one; both / and \ count on Windows).
+std::string JoinPath(const std::string& directory, const std::string& name);
+
+// The last component of path, trailing separators ignored; for a path that
+// has none of its own ("", ".", "/") the last component of its full path.
+std::string LastComponent(const std::string& path);
+
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
+// Creates directory and any missing parents. False with a reason in error
+// when it cannot, or when something else than a directory is in the way.
+bool MakeDirectories(const std::string& directory, std::string& error);
+
+// The first backup name for path at time `when` that no file takes:
+// path + ".YYYYMMDD-HHMMSS.bak" in local time, then with "-2", "-3", ...
+// before ".bak".
+std::string BackupName(const std::string& path, std::time_t when);
+
+// Copies the file at path, byte for byte, to BackupName(path, now), flushed
+// to the disk before it answers; an existing backup is never overwritten.
+// True with the backup's path in backupPath; false with a reason in error,
+// and no partial backup left behind.
+bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error);

@@ -1,0 +1,13 @@
+// The terminal checks on POSIX systems.
+#include <unistd.h>
+
+#include "terminal.h"
+
+TerminalInfo DetectTerminal() {
+  TerminalInfo terminal;
+  terminal.inputIsTerminal = isatty(STDIN_FILENO) != 0;
+  terminal.errorIsTerminal = isatty(STDERR_FILENO) != 0;
+  return terminal;
+}
+
+void PrepareConsole() {}

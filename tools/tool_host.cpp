@@ -1,0 +1,42 @@
+#include "tool_host.h"
+
+#include <cstddef>
+#include <string>
+
+#include "cp1250.h"
+
+namespace {
+
+// The message id of a record long enough to carry one, else 0.
+int32_t MessageId(const HostMessage* message) {
+  return message != nullptr && message->size >= offsetof(HostMessage, reserved) ? message->id : 0;
+}
+
+}  // namespace
+
+ToolHost::ToolHost(Console& console, bool assumeYes) : console_(console) {
+  SetQuestionHandler([this, assumeYes](const std::string& text) -> intptr_t {
+    return console_.Ask(text, assumeYes) ? 1 : 0;
+  });
+  SetDisplayHandler([this](int32_t id, const std::string& text) {
+    if (id == HM_LOG) {
+      console_.Log(text);
+    } else {
+      console_.Error(Cp1250ToUtf8(text));
+    }
+  });
+}
+
+intptr_t ToolHost::SendHostMessage(HostMessage* message) {
+  const int32_t id = MessageId(message);
+  if (id == HM_SAVE_SETTINGS) {
+    ++saveRequests_;
+    return 1;
+  }
+  const intptr_t answer = HostStandIn::SendHostMessage(message);
+  if (id == HM_CONTACT_CHANGED) {
+    ++contactsDone_;
+    console_.Progress("- " + std::to_string(contactsDone_) + " contacts");
+  }
+  return answer;
+}

@@ -1,0 +1,47 @@
+// The host behind the wendax tool: the host stand-in over a profile's table
+// files, with the terminal for its questions and log lines.
+//
+// The stand-in answers HM_SAVE_SETTINGS by saving the settings file at once;
+// the tool does not let a run touch the profile's files. It keeps the
+// request instead and saves, with a backup, only when the run has finished
+// and a dry run was not asked for. Contact notifications advance a progress
+// line.
+#pragma once
+
+#include <cstdint>
+
+#include "console.h"
+#include "host/host_standin.h"
+
+class ToolHost : public HostStandIn {
+ public:
+  // Questions go to console.Ask (yes without asking when assumeYes), log
+  // lines to console.Log, error boxes to console.Error. The console must
+  // outlive the host.
+  ToolHost(Console& console, bool assumeYes);
+
+  // Answers as the stand-in does, except that HM_SAVE_SETTINGS saves nothing
+  // (it is counted and answered 1).
+  intptr_t SendHostMessage(HostMessage* message) override;
+
+  // Number of HM_SAVE_SETTINGS requests received.
+  int32_t SaveRequests() const { return saveRequests_; }
+
+ private:
+  Console& console_;
+  int32_t saveRequests_ = 0;
+  int32_t contactsDone_ = 0;
+};
+
+// Makes host the process's host (Host()) for the life of the scope, and puts
+// the previous one back afterwards.
+class HostScope {
+ public:
+  explicit HostScope(HostControl* host) : previous_(Host()) { SetHost(host); }
+  ~HostScope() { SetHost(previous_); }
+  HostScope(const HostScope&) = delete;
+  HostScope& operator=(const HostScope&) = delete;
+
+ private:
+  HostControl* previous_;
+};

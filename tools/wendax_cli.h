@@ -1,0 +1,38 @@
+// The wendax command-line tool: moves a Quelvin profile's settings and
+// contacts in and out of exchange documents without the messenger, on the
+// same code as the plug-in (the exchange document writer and reader, driven
+// against the host stand-in over the profile's own table files).
+//
+//   wendax sample DIR
+//   wendax export settings|contacts --profile DIR [--owner NAME] [--select ID,...] [-o FILE]
+//   wendax import FILE --profile DIR [--yes] [--dry-run]
+//   wendax show FILE.dtb
+//
+// The whole tool lives in this library so that tests run it in-process;
+// main.cpp only hands it the process's arguments and streams.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+// Exit statuses.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;  // the command could not do its work
+constexpr int kExitUsage = 2;    // bad arguments
+
+// Runs one command. args are the arguments after the program name, in UTF-8;
+// results go to out, messages, questions and progress to err (UTF-8), and
+// questions are answered from in when terminal.inputIsTerminal says a person
+// is there. A failure is one line "wendax: ..." on err and a non-zero status;
+// nothing is thrown. The process's host (Host()) and scramble key override
+// are put back as they were before the call returns.
+int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+              std::ostream& err, const TerminalInfo& terminal);
+
+// As above, with neither input nor error stream taken for a terminal.
+int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+              std::ostream& err);
