@@ -361,8 +361,10 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
   platform::LockGuard guard(lock);
   if (record.type == COL_TEXT && record.text) record.text[0] = 0;
   if (GetRowIndex(row) == -1) return false;
+  // Positional mode answers any id as its own index; a column the table
+  // lacks must still fail rather than read as an integer column.
   int32_t index = descriptor.GetColumnIndex(columnId, true);
-  if (index < 0) return false;
+  if (index < 0 || static_cast<uint32_t>(index) >= descriptor.GetColumnCount()) return false;
   uint32_t fullKind = descriptor.GetColumnType(static_cast<uint32_t>(index));
   uint32_t kind = fullKind & 0xF;
   if (record.type == -1) record.type = static_cast<int16_t>(kind);

@@ -135,7 +135,8 @@ class DataTable {
   // malloc copy the caller frees; 0 or no buffer the table's own text. Numbers
   // as text need a buffer of 21 bytes, or size -1 without buffer (a new
   // 32-byte malloc buffer). False when nothing could be handed out; a given
-  // text buffer then holds the empty text.
+  // text buffer then holds the empty text. A column the table lacks fails,
+  // also in positional mode.
   bool GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record);
 
   // True when the column has that kind (an unknown id counts as kind 0), and

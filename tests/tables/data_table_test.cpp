@@ -1,0 +1,263 @@
+#include "tables/data_table.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Columns: 0 int, 1 text, 2 string, 3 int64, 4 binary, 5 a kind no one reads.
+void AddColumns(DataTable& table) {
+  ColumnDescriptor& d = table.descriptor;
+  d.SetColumn(0, COL_INT, 0, "int");
+  d.SetColumn(1, COL_TEXT, 0, "text");
+  d.SetColumn(2, COL_STRING, 0, "string");
+  d.SetColumn(3, COL_INT64, 0, "int64");
+  d.SetColumn(4, COL_BINARY, 0, "binary");
+  d.SetColumn(5, 7, 0, "other");
+}
+
+TEST(DataTable, RowIdsFromTheCounter) {
+  DataTable table;
+  EXPECT_EQ(table.GetRowId(table.AddRow(-1)), ROWID_FLAG | 2);
+  EXPECT_EQ(table.GetRowId(table.AddRow(-1)), ROWID_FLAG | 3);
+  EXPECT_EQ(table.GetRowId(table.AddRow(0)), ROWID_FLAG | 3);  // 0 takes the counter as it is
+  EXPECT_EQ(table.GetRowId(table.AddRow(ROWID_FLAG | 7)), ROWID_FLAG | 7);
+  EXPECT_EQ(table.lastRowId, 3u);
+  EXPECT_TRUE(table.modified);
+
+  DataTable fresh;
+  EXPECT_EQ(fresh.rows[fresh.AddRow(0)]->id, 1);
+  fresh.lastRowId = ROWID_MAX;
+  EXPECT_EQ(fresh.rows[fresh.AddRow(-1)]->id, 1);
+}
+
+TEST(DataTable, RowArguments) {
+  DataTable table;
+  table.AddRow(5);
+  table.AddRow(9);
+  EXPECT_EQ(table.GetRowId(0), ROWID_FLAG | 5);
+  EXPECT_EQ(table.GetRowId(ROWID_FLAG | 77), ROWID_FLAG | 77);  // flagged: unchanged
+  EXPECT_EQ(table.GetRowId(2), -1);
+  EXPECT_EQ(table.GetRowIndex(ROWID_FLAG | 9), 1);
+  EXPECT_EQ(table.GetRowIndex(ROWID_FLAG | 6), -1);
+  EXPECT_EQ(table.GetRowIndex(3), 3);  // a position is not checked
+  EXPECT_EQ(table.GetRowIndex(-1), -1);
+
+  EXPECT_TRUE(table.DeleteRow(ROWID_FLAG | 5));
+  EXPECT_EQ(table.GetRowIndex(ROWID_FLAG | 9), 0);
+  EXPECT_FALSE(table.DeleteRow(1));
+  EXPECT_FALSE(table.DeleteRow(-1));
+  table.ClearRows();
+  EXPECT_EQ(table.GetRowCount(), 0);
+}
+
+TEST(DataTable, RawValuesAndErrors) {
+  DataTable table;
+  AddColumns(table);
+  int row = table.AddRow(ROWID_FLAG | 12);
+  EXPECT_EQ(table.GetValueRaw(row, COLID_ROW_ID), 12);
+  table.SetValueRaw(row, 0, -4);
+  EXPECT_EQ(table.GetValueRaw(ROWID_FLAG | 12, 0), -4);
+  EXPECT_EQ(table.error, 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(table.GetValueRaw(row, 1)), "");  // empty text cell
+
+  EXPECT_EQ(table.GetValueRaw(row, 99), 0);  // no such column
+  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
+  table.error = 0;
+  EXPECT_EQ(table.GetValueRaw(3, 0), 0);  // no such row
+  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
+  table.error = 0;
+  table.SetValueRaw(ROWID_FLAG | 13, 0, 1);
+  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
+}
+
+TEST(DataTable, TextCellKeepsItsArrayForTheSameLength) {
+  DataTable table;
+  AddColumns(table);
+  int row = table.AddRow(-1);
+  table.SetText(row, 1, "abc");
+  intptr_t first = table.GetValueRaw(row, 1);
+  table.SetText(row, 1, "xyz");
+  EXPECT_EQ(table.GetValueRaw(row, 1), first);
+  table.SetText(row, 1, "longer");
+  EXPECT_STREQ(reinterpret_cast<const char*>(table.GetValueRaw(row, 1)), "longer");
+  // A text taken from the cell itself stays readable while it is stored.
+  table.SetText(row, 1, reinterpret_cast<const char*>(table.GetValueRaw(row, 1)) + 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(table.GetValueRaw(row, 1)), "nger");
+  table.SetText(row, 1, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(table.GetValueRaw(row, 1)), "");
+}
+
+TEST(DataTable, SetIntChecksTheKindUnlessLoading) {
+  DataTable table;
+  AddColumns(table);
+  int row = table.AddRow(-1);
+  table.SetInt(row, 1, 42);  // a text column: nothing happens
+  EXPECT_STREQ(reinterpret_cast<const char*>(table.GetValueRaw(row, 1)), "");
+  table.SetInt(row, 0, 42);
+  EXPECT_EQ(table.GetValueRaw(row, 0), 42);
+  EXPECT_FALSE(table.CheckColumnType(1, COL_INT));
+  EXPECT_TRUE(table.CheckColumnType(99, COL_INT));  // unknown id counts as kind 0
+  table.loading = 1;
+  EXPECT_TRUE(table.CheckColumnType(1, COL_INT));
+}
+
+TEST(DataTable, CellsOfEveryKindAndTheirDefaults) {
+  static const char defaultText[] = "dflt";
+  static const int64_t defaultInt64 = -5000000000LL;
+  static const uint8_t defaultBytes[] = {1, 2, 3};
+  static const BinaryValue defaultBinary{3, defaultBytes};
+  DataTable table;
+  ColumnDescriptor& d = table.descriptor;
+  d.SetColumn(0, COL_INT, 17, "int");
+  d.SetColumn(1, COL_TEXT, reinterpret_cast<intptr_t>(defaultText), "text");
+  d.SetColumn(2, COL_STRING, reinterpret_cast<intptr_t>(defaultText), "string");
+  d.SetColumn(3, COL_INT64, reinterpret_cast<intptr_t>(&defaultInt64), "int64");
+  d.SetColumn(4, COL_BINARY, reinterpret_cast<intptr_t>(&defaultBinary), "binary");
+  int row = table.AddRow(-1);
+  EXPECT_EQ(table.GetValueRaw(row, 0), 17);
+  const char* text = reinterpret_cast<const char*>(table.GetValueRaw(row, 1));
+  EXPECT_STREQ(text, "dflt");
+  EXPECT_NE(text, defaultText);  // a copy owned by the row
+  EXPECT_EQ(*reinterpret_cast<const std::string*>(table.GetValueRaw(row, 2)), "dflt");
+  EXPECT_EQ(*reinterpret_cast<const int64_t*>(table.GetValueRaw(row, 3)), defaultInt64);
+  BinaryValue binary = table.GetBinary(row, 4);
+  ASSERT_EQ(binary.size, 3u);
+  EXPECT_EQ(std::memcmp(binary.data, defaultBytes, 3), 0);
+
+  table.SetString(row, 2, "string value");
+  table.SetInt64(row, 3, 1LL << 40);
+  const uint8_t bytes[] = {9, 8, 7, 6, 5};
+  BinaryValue longer{5, bytes};
+  table.SetBinary(row, 4, &longer);
+  EXPECT_EQ(*reinterpret_cast<const std::string*>(table.GetValueRaw(row, 2)), "string value");
+  EXPECT_EQ(*reinterpret_cast<const int64_t*>(table.GetValueRaw(row, 3)), 1LL << 40);
+  binary = table.GetBinary(row, 4);
+  ASSERT_EQ(binary.size, 5u);
+  EXPECT_EQ(std::memcmp(binary.data, bytes, 5), 0);
+  BinaryValue empty{0, nullptr};
+  table.SetBinary(row, 4, &empty);
+  EXPECT_EQ(table.GetBinary(row, 4).data, nullptr);
+  // A cell of another kind is never read as a block.
+  EXPECT_EQ(table.GetBinary(row, 0).size, 0u);
+  EXPECT_EQ(table.GetBinary(row, 0).data, nullptr);
+}
+
+// One GetTypedValue case: a cell of a kind, a request, the expected answer.
+struct TypedCase {
+  const char* name;
+  int32_t column;     // 0 int, 1 text, 2 string, 3 int64, 4 binary, 5 other
+  int16_t type;       // requested type
+  int32_t size;       // for type 1
+  bool buffer;        // a caller's buffer of 32 bytes
+  bool ok;
+  int16_t typeAfter;
+  int64_t number;     // expected for type 0 / 3
+  const char* text;   // expected for type 1
+};
+
+class TypedValue : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedValue, HandsOutByRequestedType) {
+  const TypedCase& c = GetParam();
+  DataTable table;
+  AddColumns(table);
+  int row = table.AddRow(-1);
+  table.SetInt(row, 0, -12);
+  table.SetText(row, 1, "  -42abc");
+  table.SetString(row, 2, "str");
+  table.SetInt64(row, 3, -9000000000LL);
+  char buffer[32];
+  std::memset(buffer, 'x', sizeof buffer);
+  ValueRecord record{};
+  record.type = c.type;
+  record.text = c.buffer ? buffer : nullptr;
+  record.size = c.size;
+  if (c.type == 0 || c.type == 3) record.int64Value = 0x7777777777777777LL;
+  bool ok = table.GetTypedValue(row, c.column, record);
+  EXPECT_EQ(ok, c.ok);
+  EXPECT_EQ(record.type, c.typeAfter);
+  if (!ok) {
+    if (c.buffer) {
+      EXPECT_EQ(buffer[0], '\0');
+    }
+    return;
+  }
+  if (record.type == 0) {
+    EXPECT_EQ(record.intValue, c.number);
+  }
+  if (record.type == 3) {
+    EXPECT_EQ(record.int64Value, c.number);
+  }
+  if (record.type == 1) {
+    EXPECT_STREQ(record.text, c.text);
+    if (c.size == -1) {
+      EXPECT_NE(record.text, buffer);
+      std::free(record.text);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataTable, TypedValue,
+    ::testing::Values(
+        TypedCase{"IntAsInt", 0, 0, 0, false, true, 0, -12, nullptr},
+        TypedCase{"TextAsInt", 1, 0, 0, false, true, 0, -42, nullptr},
+        TypedCase{"Int64AsIntLow32", 3, 0, 0, false, true, 0, static_cast<int32_t>(-9000000000LL), nullptr},
+        TypedCase{"StringAsIntFails", 2, 0, 0, false, false, 0, 0, nullptr},
+        TypedCase{"IntAsInt64", 0, 3, 0, false, true, 3, -12, nullptr},
+        TypedCase{"TextAsInt64", 1, 3, 0, false, true, 3, -42, nullptr},
+        TypedCase{"Int64AsInt64", 3, 3, 0, false, true, 3, -9000000000LL, nullptr},
+        TypedCase{"OwnKindOfInt", 0, -1, 0, false, true, 0, -12, nullptr},
+        TypedCase{"OwnKindOfBinaryFails", 4, -1, 0, false, false, 4, 0, nullptr},
+        TypedCase{"OwnKindOfStringFails", 2, -1, 0, false, false, 2, 0, nullptr},
+        TypedCase{"IntAsTextIntoBufferSize0", 0, 1, 0, true, true, 1, 0, "-12"},
+        TypedCase{"Int64AsTextIntoBuffer", 3, 1, 32, true, true, 1, 0, "-9000000000"},
+        TypedCase{"IntAsTextNewBuffer", 0, 1, -1, false, true, 1, 0, "-12"},
+        TypedCase{"IntAsTextNoBufferFails", 0, 1, 0, false, false, 1, 0, nullptr},
+        TypedCase{"IntAsTextNoBufferSizeFails", 0, 1, 8, false, false, 1, 0, nullptr},
+        TypedCase{"StringAsTextIsEmpty", 2, 1, 0, true, true, 1, 0, ""},
+        TypedCase{"OtherKindAsTextIsEmpty", 5, 1, 0, true, true, 1, 0, ""},
+        TypedCase{"TextCopiedIntoBuffer", 1, 1, 32, true, true, 1, 0, "  -42abc"},
+        TypedCase{"TextAsNewCopy", 1, 1, -1, true, true, 1, 0, "  -42abc"},
+        TypedCase{"TextOwnWithoutBuffer", 1, 1, 0, false, true, 1, 0, "  -42abc"},
+        // Also in positional mode, where the lookup answers the id itself.
+        TypedCase{"MissingColumnFails", 9, 1, 0, true, false, 1, 0, nullptr},
+        TypedCase{"MissingColumnAsIntFails", 6, 0, 0, false, false, 0, 0, nullptr},
+        TypedCase{"Type2Fails", 1, 2, 0, false, false, 2, 0, nullptr}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+TEST(DataTable, TypedTextOfTheTableOrCutIntoTheBuffer) {
+  DataTable table;
+  AddColumns(table);
+  int row = table.AddRow(-1);
+  table.SetText(row, 1, "abcdef");
+  char buffer[8];
+  ValueRecord record{};
+  record.type = 1;
+  record.text = buffer;
+  record.size = 0;  // the table's own text replaces the buffer pointer
+  ASSERT_TRUE(table.GetTypedValue(row, 1, record));
+  EXPECT_EQ(reinterpret_cast<intptr_t>(record.text), table.GetValueRaw(row, 1));
+
+  std::memset(buffer, 'x', sizeof buffer);
+  record.text = buffer;
+  record.size = 4;  // at most 4 bytes, not terminated
+  ASSERT_TRUE(table.GetTypedValue(row, 1, record));
+  EXPECT_EQ(std::string(buffer, 5), std::string("abcdx"));
+  record.size = 8;  // the rest zero-filled
+  ASSERT_TRUE(table.GetTypedValue(row, 1, record));
+  EXPECT_EQ(std::string(buffer, 8), std::string("abcdef\0\0", 8));
+
+  // A row out of range reads as an empty cell; no row at all fails.
+  record.size = 8;
+  ASSERT_TRUE(table.GetTypedValue(5, 1, record));
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
+  EXPECT_FALSE(table.GetTypedValue(ROWID_FLAG | 99, 1, record));
+}
+
+}  // namespace
