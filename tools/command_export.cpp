@@ -69,7 +69,7 @@ int RunExportCommand(CommandContext& context) {
     target = "quelvin_" + ownerUtf8 + (kind == TABLE_CONTACTS ? "_kontakty.xml" : "_ustawienia.xml");
   }
 
-  ToolHost host(context.console, false);
+  ToolHost host(context.console, "");
   host.SetProfile(owner, profile);
   host.SetScrambleKey(context.scrambleKey);
   LoadProfileTable(host, kind);

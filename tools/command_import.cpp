@@ -123,25 +123,25 @@ void ReportContacts(std::ostream& out, ToolHost& host, const std::vector<int>& l
     out << "  row " << (i + 1) << ": ";
     const int32_t position = after.RowPosition(rowId & ~ROWID_FLAG);
     if (rowId == -1 || position < 0) {
-      out << "could not be added\n";
+      out << "matches no contact and could not be added\n";
       ++failed;
       continue;
     }
     const TableSnapshot::Row& row = after.rows[static_cast<size_t>(position)];
     const int differences = CompareRow(before, after, row, [](const TableSnapshot::Column&,
                                                               const std::string&, const std::string&) {});
+    out << ContactName(after, row);
     if (level > 0) {
-      out << "updates " << ContactName(after, row) << " (row id " << static_cast<uint32_t>(rowId)
-          << ", matched on key level " << level << "), ";
+      out << " matches row id " << static_cast<uint32_t>(rowId) << " on key level " << level << ": ";
       if (differences == 0) {
-        out << "no value changes\n";
+        out << "no change\n";
         ++unchanged;
       } else {
         out << differences << (differences == 1 ? " value changes\n" : " values change\n");
         ++updated;
       }
     } else {
-      out << "adds " << ContactName(after, row) << " (new row id " << static_cast<uint32_t>(rowId) << ")\n";
+      out << " matches no contact: added as row id " << static_cast<uint32_t>(rowId) << '\n';
       ++added;
     }
   }
@@ -161,7 +161,7 @@ int RunImportCommand(CommandContext& context) {
   if (!IsRegularFile(document)) throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
   if (!IsDirectory(profile)) throw ToolFailure{kExitFailure, "no profile directory " + profile};
 
-  ToolHost host(context.console, line.Has("--yes") || dryRun);
+  ToolHost host(context.console, dryRun ? "--dry-run" : line.Has("--yes") ? "--yes" : "");
   host.SetProfile("", profile);
   host.SetScrambleKey(context.scrambleKey);
   TableSnapshot before[2];

@@ -38,11 +38,11 @@ void Console::Error(const std::string& message) {
   err_.flush();
 }
 
-bool Console::Ask(const std::string& text, bool assumeYes) {
+bool Console::Ask(const std::string& text, const std::string& yesBy) {
   EndProgress();
   err_ << TerminalText(text);
-  if (assumeYes) {
-    err_ << " yes (--yes)\n";
+  if (!yesBy.empty()) {
+    err_ << " yes (" << yesBy << ")\n";
     return true;
   }
   if (!terminal_.inputIsTerminal) {

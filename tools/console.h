@@ -32,11 +32,12 @@ class Console {
   void Error(const std::string& message);
 
   // Asks the yes/no question text (Windows-1250, CR LF line breaks) on the
-  // error stream. assumeYes answers yes without reading; without a terminal
-  // on the input the answer is no, and the console says so. Otherwise one
-  // line is read: "y", "yes", "t" or "tak" (any case) is yes; anything else,
-  // and the end of the input, is no.
-  bool Ask(const std::string& text, bool assumeYes);
+  // error stream. A non-empty yesBy (the option that implies it, "--yes")
+  // answers yes without reading; without a terminal on the input the answer
+  // is no, and the console says so. Otherwise one line is read: "y", "yes",
+  // "t" or "tak" (any case) is yes; anything else, and the end of the input,
+  // is no.
+  bool Ask(const std::string& text, const std::string& yesBy);
 
   // A log line of the run (Windows-1250): with verbose set a line of its own
   // on the error stream, otherwise the current progress line.

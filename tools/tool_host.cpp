@@ -14,9 +14,9 @@ int32_t MessageId(const HostMessage* message) {
 
 }  // namespace
 
-ToolHost::ToolHost(Console& console, bool assumeYes) : console_(console) {
-  SetQuestionHandler([this, assumeYes](const std::string& text) -> intptr_t {
-    return console_.Ask(text, assumeYes) ? 1 : 0;
+ToolHost::ToolHost(Console& console, const std::string& yesBy) : console_(console) {
+  SetQuestionHandler([this, yesBy](const std::string& text) -> intptr_t {
+    return console_.Ask(text, yesBy) ? 1 : 0;
   });
   SetDisplayHandler([this](int32_t id, const std::string& text) {
     if (id == HM_LOG) {

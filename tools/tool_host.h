@@ -9,16 +9,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console.h"
 #include "host/host_standin.h"
 
 class ToolHost : public HostStandIn {
  public:
-  // Questions go to console.Ask (yes without asking when assumeYes), log
-  // lines to console.Log, error boxes to console.Error. The console must
-  // outlive the host.
-  ToolHost(Console& console, bool assumeYes);
+  // Questions go to console.Ask (answered yes without asking when yesBy
+  // names the option that says so), log lines to console.Log, error boxes to
+  // console.Error. The console must outlive the host.
+  ToolHost(Console& console, const std::string& yesBy);
 
   // Answers as the stand-in does, except that HM_SAVE_SETTINGS saves nothing
   // (it is counted and answered 1).

@@ -153,15 +153,18 @@ TEST_F(WendaxTool, DryRunLeavesEveryFileAsItWasAndTellsWhatTheImportWouldDo) {
   EXPECT_EQ(ReadTree(copy), before);
   EXPECT_NE(dry.out.find("contacts: 1 updated, 27 unchanged, 2 added\n"), std::string::npos) << dry.out;
   // "Aga Szczęsna"
-  EXPECT_NE(dry.out.find("row 4: adds \"Aga Szcz\xC4\x99sna\" (new row id 1073741856)"), std::string::npos)
+  EXPECT_NE(dry.out.find("  row 4: \"Aga Szcz\xC4\x99sna\" matches no contact: added as row id 1073741856\n"),
+            std::string::npos)
       << dry.out;
-  EXPECT_NE(dry.out.find("row 30: adds \"Taxi Barbakan\""), std::string::npos);
-  EXPECT_NE(dry.out.find("row 2: updates \"Gosia Kowalczyk\" (row id 1073741827, matched on key level 1), "
-                         "1 value changes"),
+  EXPECT_NE(dry.out.find("  row 30: \"Taxi Barbakan\" matches no contact: added as row id 1073741857\n"),
+            std::string::npos);
+  EXPECT_NE(dry.out.find("  row 2: \"Gosia Kowalczyk\" matches row id 1073741827 on key level 1: 1 value changes\n"),
+            std::string::npos);
+  EXPECT_NE(dry.out.find("  row 1: \"Zbyszek W\xC3\xB3jcik\" matches row id 1073741826 on key level 1: no change\n"),
             std::string::npos);
   // The other phone-only entries have no user id and match by display name.
-  EXPECT_EQ(Count(dry.out, "matched on key level 2"), 2u);
-  EXPECT_EQ(Count(dry.out, "matched on key level 1"), 26u);
+  EXPECT_EQ(Count(dry.out, "on key level 2: no change"), 2u);
+  EXPECT_EQ(Count(dry.out, "on key level 1"), 26u);
   EXPECT_NE(dry.out.find("dry run: nothing was written"), std::string::npos);
 
   const RunResult real = RunTool({"import", contacts, "--profile", copy, "--yes"});
@@ -277,6 +280,7 @@ TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
 
   TerminalInfo terminal;
   terminal.inputIsTerminal = true;
+  terminal.errorIsTerminal = true;  // progress lines are drawn
   const RunResult declined = RunTool({"import", contacts, "--profile", copy}, "n\n", terminal);
   EXPECT_EQ(declined.status, 1);
   EXPECT_EQ(ReadTree(copy), before);
@@ -284,6 +288,7 @@ TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
   const RunResult accepted = RunTool({"import", contacts, "--profile", copy}, "t\n", terminal);
   EXPECT_EQ(accepted.status, 0) << accepted.err;
   EXPECT_NE(accepted.out.find("1 added"), std::string::npos) << accepted.out;
+  EXPECT_NE(accepted.err.find("\r- Wczytuj\xC4\x99 dane"), std::string::npos);  // "- Wczytuję dane"
   EXPECT_EQ(Backups(copy).size(), 1u);
 }
 
@@ -307,8 +312,10 @@ TEST_F(WendaxTool, OwnerNamesGoIntoDocumentsInWindows1250AndNameTheDefaultFile) 
 
 TEST_F(WendaxTool, SelectionTakesRowIdsInEitherForm) {
   const std::string target = dir_.File("sel.xml");
-  const RunResult result = Export("contacts", profile_, target, {"--select", "1073741826,5,99"});
+  const RunResult result = Export("contacts", profile_, target, {"--select", "1073741826,5,99", "--verbose"});
   ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("- Export\n- Wczytuj\xC4\x99 deskryptor z dtb\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("- Gotowe\n"), std::string::npos);
   EXPECT_NE(result.err.find("row id 1073741923 is not in the contacts table"), std::string::npos) << result.err;
   EXPECT_NE(result.out.find("2 selected of 30 contacts"), std::string::npos) << result.out;
   const std::string document = ReadFile(target);
