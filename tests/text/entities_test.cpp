@@ -1,0 +1,94 @@
+#include "text/entities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/pattern.h"
+
+namespace {
+
+// The 18 Polish letters: ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ in Windows-1250.
+const char kPolishLetters[] = "\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF";
+
+struct TextCase {
+  std::string text;
+  std::string result;
+};
+
+// ---- Encoding ------------------------------------------------------------------------
+
+class EncodeEntitiesTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(EncodeEntitiesTest, WritesBytesOutsideTheKeptSetAsReferences) {
+  EXPECT_EQ(EncodeEntities(GetParam().text), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EncodeEntitiesTest,
+    ::testing::Values(TextCase{"Za\xBF\xF3\xB3\xE6 g\xEA\x9C" "l\xB9", "Za\xBF\xF3\xB3\xE6 g\xEA\x9C" "l\xB9"},  // "Zażółć gęślą"
+                      TextCase{kPolishLetters, kPolishLetters},
+                      TextCase{"a<b & c", "a&#60;b &#38; c"},
+                      TextCase{"\"\n\t/?", "&#34;&#10;&#9;&#47;&#63;"},
+                      TextCase{"!@#$%*()-_=+.,;':\\[]{}", "!@#$%*()-_=+.,;':\\[]{}"},
+                      TextCase{"x>y~`^|", "x&#62;y&#126;&#96;&#94;&#124;"},
+                      TextCase{"\xE9", "&#233;"},   // é
+                      TextCase{"\x8A", "&#138;"},   // Š: the byte value, not the code point
+                      TextCase{"\x01\xFF", "&#1;&#255;"}, TextCase{"", ""}));
+
+// Replacement with the encoder's pattern, as the engine runs it: the
+// reference that the encoder's per-byte path must equal.
+std::string EncodeWithPattern(const std::string& text) {
+  Pattern pattern(false);
+  return pattern.ReplaceWith(
+      ENTITY_ENCODE_PATTERN,
+      [](std::string& out, Pattern& match, intptr_t) {
+        out = "&#" + std::to_string(static_cast<unsigned char>(*match.MatchStart())) + ";";
+      },
+      text, 0, 0);
+}
+
+TEST(EntitiesTest, EncoderEqualsThePatternOnEveryByte) {
+  int kept = 0;
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string encoded = EncodeEntities(one);
+    EXPECT_EQ(encoded, EncodeWithPattern(one)) << "byte " << b;
+    if (encoded == one) ++kept;
+  }
+  // Space, 52 letters, 10 digits, 22 punctuation characters, 18 Polish letters.
+  EXPECT_EQ(kept, 103);
+}
+
+// ---- Decoding ------------------------------------------------------------------------
+
+class DecodeEntitiesTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(DecodeEntitiesTest, ReplacesReferences) { EXPECT_EQ(DecodeEntities(GetParam().text), GetParam().result); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecodeEntitiesTest,
+    ::testing::Values(TextCase{"&lt;", "<"}, TextCase{"&#60;", "<"}, TextCase{"&#x3c;", "<"},
+                      TextCase{"&#x3C;", "<"}, TextCase{"&gt;&quot;&amp;", ">\"&"},
+                      TextCase{"&amp;lt;", "&lt;"},  // one pass
+                      TextCase{"&apos;", ""}, TextCase{"&AMP;", ""}, TextCase{"&LT;", ""},
+                      TextCase{"&#321;", "A"},  // low 8 bits
+                      TextCase{"&#256;", ""}, TextCase{"&#0;", ""},
+                      TextCase{"&#99999999999999999999;", "\xFF"},
+                      // Hexadecimal only with a lower-case x as the third character.
+                      TextCase{"&#X41;", ")"}, TextCase{"&x41;", ")"}, TextCase{"&#xff;", "\xFF"},
+                      TextCase{"&#12ab;", "\x0C"}, TextCase{"&#xzz;", ""},
+                      TextCase{"AT&T", "AT&T"}, TextCase{"&#;", "&#;"}, TextCase{"&&#60;;", "&<;"},
+                      TextCase{"a &#38; b&#10;c", "a & b\nc"}, TextCase{"", ""}));
+
+TEST(EntitiesTest, DecodeUndoesEncodeForEveryByte) {
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  EXPECT_EQ(DecodeEntities(EncodeEntities(every)), every);
+  for (int b = 1; b < 256; ++b) {
+    const std::string text = std::string("a") + static_cast<char>(b) + "&amp;";
+    EXPECT_EQ(DecodeEntities(EncodeEntities(text)), text) << "byte " << b;
+  }
+}
+
+}  // namespace
