@@ -1,7 +1,43 @@
 #include "plugin/action_dispatch.h"
 
+#include "export/export_command.h"
+#include "import/import_command.h"
+#include "plugin/host_control.h"
+
+namespace {
+
+// Notification code of an action that the user used.
+constexpr int32_t kActionUsed = 1;
+
+// The contacts selected in the host's contact list, in the host's order,
+// repeated ids included; empty when the count is 0 or below.
+SelectionList SelectedContacts() {
+  SelectionList selection;
+  const int32_t count = static_cast<int32_t>(HostSend(HM_SELECTED_COUNT, 0, 0));
+  for (int32_t index = 0; index < count; ++index) {
+    selection.push_back(static_cast<int32_t>(HostSend(HM_SELECTED_CONTACT, index, 0)));
+  }
+  return selection;
+}
+
+}  // namespace
+
 void DispatchAction(const ActionEvent* event) {
-  // The commands are attached here once they exist; until then no action
-  // starts anything.
-  (void)event;
+  if (event == nullptr || event->code != kActionUsed) return;
+  switch (event->actionId) {
+    case ACTION_EXPORT_SETTINGS:
+      ExportAll(TABLE_SETTINGS, "");
+      break;
+    case ACTION_EXPORT_CONTACTS:
+      ExportAll(TABLE_CONTACTS, "");
+      break;
+    case ACTION_IMPORT:
+      ImportCommand();
+      break;
+    case ACTION_EXPORT_SELECTED:
+      ExportTable(TABLE_CONTACTS, SelectedContacts(), "");
+      break;
+    default:
+      break;
+  }
 }

@@ -1,0 +1,144 @@
+// The action dispatch: which command each action id and notification code
+// starts, and the selection list of "Exportuj kontakty zaznaczone".
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "import_test_host.h"
+#include "platform/platform.h"
+#include "plugin/action_dispatch.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+ActionEvent Event(int32_t actionId, int32_t code) {
+  ActionEvent event{};
+  event.size = sizeof event;
+  event.actionId = actionId;
+  event.code = code;
+  return event;
+}
+
+class ActionDispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = std::filesystem::path(::testing::TempDir()) / "wendax_import_dispatch";
+    std::filesystem::remove_all(profile_);
+    std::filesystem::create_directories(profile_);
+    SetHost(&host_);
+    host_.SetProfile("jan", profile_.string());
+    AddColumns(host_, TABLE_CONTACTS, {{0, COL_TEXT, "uid"}});
+    for (const char* uid : {"u1", "u2", "u3"}) rows_.push_back(AddTextRow(host_, TABLE_CONTACTS, {{0, uid}}));
+    ASSERT_EQ(host_.SaveTable(TABLE_CONTACTS), 0);
+  }
+  void TearDown() override {
+    platform::SetFileDialogHandler(nullptr);
+    SetHost(nullptr);
+    std::filesystem::remove_all(profile_);
+  }
+
+  // Records each dialog as "open <title>" / "save <title>"; chooses `chosen`
+  // (cancels when it is empty).
+  void ScriptDialog(const std::string& chosen = "") {
+    platform::SetFileDialogHandler([this, chosen](platform::FileDialogKind kind,
+                                                  platform::FileDialogSettings& settings) {
+      dialogs_.push_back((kind == platform::FileDialogKind::Open ? "open " : "save ") +
+                         std::string(settings.title));
+      if (chosen.empty()) return false;
+      chosen.copy(settings.fileBuffer, settings.fileBufferSize - 1);
+      settings.fileBuffer[chosen.size()] = '\0';
+      return true;
+    });
+  }
+
+  std::filesystem::path profile_;
+  HostStandIn host_;
+  std::vector<int32_t> rows_;
+  std::vector<std::string> dialogs_;
+};
+
+TEST_F(ActionDispatchTest, EachActionStartsItsCommandOnCodeOneOnly) {
+  const std::string dir = host_.ProfileDir();
+  const struct {
+    int32_t id;
+    int32_t code;
+    std::vector<std::string> dialogs;
+  } cases[] = {
+      {17001, 1, {"save Exportowanie " + dir + "cfg.dtb"}},
+      {17002, 1, {"save Exportowanie " + dir + "cnt.dtb"}},
+      {17003, 1, {"open Importowanie danych"}},
+      {17004, 1, {"save Exportowanie " + dir + "cnt.dtb"}},
+      {17001, 0, {}},
+      {17002, 2, {}},
+      {17003, 0, {}},
+      {17004, -1, {}},
+      {17000, 1, {}},  // the group
+      {17005, 1, {}},
+      {0, 1, {}},
+  };
+  for (const auto& c : cases) {
+    dialogs_.clear();
+    host_.ClearEvents();
+    ScriptDialog();
+    const ActionEvent event = Event(c.id, c.code);
+    DispatchAction(&event);
+    SCOPED_TRACE(std::to_string(c.id) + " code " + std::to_string(c.code));
+    EXPECT_EQ(dialogs_, c.dialogs);
+    if (c.dialogs.empty()) EXPECT_THAT(host_.Events(), IsEmpty());
+  }
+  host_.ClearEvents();
+  DispatchAction(nullptr);
+  EXPECT_THAT(host_.Events(), IsEmpty());
+}
+
+TEST_F(ActionDispatchTest, SelectedContactsAreAskedInTheHostsOrderAndLimitTheExport) {
+  const std::string document = (profile_ / "selected.xml").string();
+  host_.SetSelection({rows_[2], rows_[0], rows_[2]});
+  ScriptDialog(document);
+  const ActionEvent event = Event(17004, 1);
+  DispatchAction(&event);
+
+  std::vector<std::string> asked;
+  for (const HostEvent& e : host_.Events()) {
+    if (e.call != HostCall::Message) continue;
+    if (e.id == HM_SELECTED_COUNT) asked.push_back("count");
+    if (e.id == HM_SELECTED_CONTACT) asked.push_back("contact " + std::to_string(e.args[0]));
+    if (e.id == HM_OWNER_WINDOW) asked.push_back("dialog");
+  }
+  EXPECT_THAT(asked, ElementsAre("count", "contact 0", "contact 1", "contact 2", "dialog"));
+  std::ifstream in(document, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("<chosenData>1</chosenData>"), std::string::npos);
+  EXPECT_NE(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(rows_[0])) + "\">"),
+            std::string::npos);
+  EXPECT_EQ(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(rows_[1])) + "\">"),
+            std::string::npos);
+  EXPECT_NE(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(rows_[2])) + "\">"),
+            std::string::npos);
+}
+
+TEST_F(ActionDispatchTest, NothingSelectedExportsEveryContact) {
+  const std::string document = (profile_ / "all.xml").string();
+  ScriptDialog(document);
+  const ActionEvent event = Event(17004, 1);
+  DispatchAction(&event);
+  EXPECT_EQ(host_.Messages(HM_SELECTED_CONTACT).size(), 0u);
+  std::ifstream in(document, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("chosenData"), std::string::npos);
+  for (int32_t row : rows_) {
+    EXPECT_NE(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(row)) + "\">"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
