@@ -547,6 +547,8 @@ int32_t BinaryTableFile::WriteRow(int32_t row) {
 
 void BinaryTableFile::WriteCells(int32_t position) {
   const ColumnDescriptor& own = table->descriptor;
+  DataRow& source = *table->rows[static_cast<size_t>(position)];
+  platform::LockGuard guard(table->lock);
   for (const ColumnDef& column : descriptor.columns) {
     if (column.type & COLF_NOT_STORED) continue;
     const int32_t id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
@@ -555,7 +557,8 @@ void BinaryTableFile::WriteCells(int32_t position) {
     const uint32_t tableKind = index < 0 ? 0 : own.GetColumnType(static_cast<uint32_t>(index));
     // A table cell of another kind is written as an empty cell of the file's kind.
     const bool fits = index >= 0 && KindsFit(kind, tableKind);
-    const intptr_t value = fits ? table->GetValueRaw(position, id) : 0;
+    // The cell itself: at COLID_ROW_ID the table would answer the row id.
+    const intptr_t value = fits ? source.GetValueRaw(id) : 0;
     switch (kind) {
       case COL_INT:
         WriteU32(static_cast<uint32_t>(value));

@@ -342,7 +342,13 @@ BinaryValue DataTable::GetBinary(int32_t row, int32_t columnId) {
   // Only a COL_BINARY cell points to a block; any other cell is not read as one.
   int32_t index = descriptor.GetColumnIndex(columnId, true);
   if (index < 0 || descriptor.GetColumnType(static_cast<uint32_t>(index)) != COL_BINARY) return result;
-  intptr_t cell = GetValueRaw(row, columnId);
+  // The cell itself, also for a column whose id is COLID_ROW_ID.
+  DataRow* target = RowAt(row);
+  if (!target) {
+    error = TABLE_ERROR_NOT_FOUND;
+    return result;
+  }
+  intptr_t cell = target->GetValueRaw(columnId);
   if (!cell) return result;
   const uint8_t* block = reinterpret_cast<const uint8_t*>(cell);
   result.size = BinaryBlockSize(block);
@@ -365,7 +371,8 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
   // lacks must still fail rather than read as an integer column.
   int32_t index = descriptor.GetColumnIndex(columnId, true);
   if (index < 0 || static_cast<uint32_t>(index) >= descriptor.GetColumnCount()) return false;
-  uint32_t fullKind = descriptor.GetColumnType(static_cast<uint32_t>(index));
+  // At COLID_ROW_ID the value is the row's id, an integer, whatever the column.
+  uint32_t fullKind = columnId == COLID_ROW_ID ? COL_INT : descriptor.GetColumnType(static_cast<uint32_t>(index));
   uint32_t kind = fullKind & 0xF;
   if (record.type == -1) record.type = static_cast<int16_t>(kind);
   if (record.type == COL_TEXT && kind != COL_TEXT && !record.text && record.size == 0) return false;

@@ -407,6 +407,29 @@ TEST_F(BinaryFileTest, CellOfAnotherKindThanTheTableColumnIsSkipped) {
   EXPECT_EQ(Text(table, 0, 3), "");
 }
 
+TEST_F(BinaryFileTest, ColumnAtTheRowIdPseudoIdIsNeverReadAsAPointer) {
+  // At COLID_ROW_ID the table answers the row id; the text and binary cells
+  // stored under that id must not be taken for it, nor it for them.
+  dtb::Builder b('3');
+  b.Column(COLID_ROW_ID, COL_TEXT, "t").Column(1, COL_BINARY, "b").Row({dtb::Text("cell"), dtb::Binary("z")});
+  ASSERT_EQ(LoadBytes(b.Build()), 0);
+  char buffer[60];
+  ValueRecord record{};
+  record.type = -1;
+  record.text = buffer;
+  ASSERT_TRUE(table.GetTypedValue(0, COLID_ROW_ID, record));
+  EXPECT_EQ(record.type, 0);
+  EXPECT_EQ(record.intValue, 2);
+  std::string copy = dir.Path("copy.dtb");
+  ASSERT_EQ(file.Save(copy.c_str()), 0);
+  dtb::Builder expected('3');
+  expected.Extension(dtb::EXT_LAST_ROW_ID, 2)
+      .Column(COLID_ROW_ID, COL_TEXT | COLF_LOADED, "t")
+      .Column(1, COL_BINARY | COLF_LOADED, "b")
+      .Row({dtb::Text("cell"), dtb::Binary("z")}, dtb::RowId(2));
+  EXPECT_EQ(ReadFile(copy), expected.Build());
+}
+
 // ---- Saving through the temporary file ---------------------------------------------
 
 class SaveQuestion : public BinaryFileTest {
