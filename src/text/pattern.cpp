@@ -4,18 +4,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
 // The engine allocates through its two memory-function variables; they hold
 // the standard allocation functions, set once before the first compilation.
 void UseStandardAllocation() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static const bool set = [] {
     pcre_malloc = std::malloc;
     pcre_free = std::free;
-  });
+    return true;
+  }();
+  (void)set;
 }
 
 void ReleaseForm(real_pcre* code, pcre_extra* study) {
