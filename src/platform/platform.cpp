@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <io.h>
+// windows.h maps ReplaceFile to ReplaceFileA; platform::ReplaceFile is ours.
+#undef ReplaceFile
 #else
 #include <mutex>
 #include <sys/stat.h>
