@@ -43,6 +43,26 @@ std::string DecodeCell(const std::string& encoded) {
   return std::string(buffer.data(), std::find(buffer.begin(), buffer.end(), '\0') - buffer.begin());
 }
 
+// Whether some key level has at least one key column and a usable document
+// value in each of its key columns. A level without that fails on every host
+// row (its first key column lacking a value makes it fail there), so when no
+// level qualifies the walk over the host's rows cannot find anything.
+bool AnyLevelCanMatch(const ColumnMap& map, const RowValues& values) {
+  bool hasColumn[kKeyLevels + 1] = {false, false, false, false};
+  bool allUsable[kKeyLevels + 1] = {true, true, true, true};
+  for (const auto& column : map) {
+    const int level = column.second.key;
+    if (level < 1 || level > kKeyLevels) continue;
+    hasColumn[level] = true;
+    const auto value = values.find(column.second.id);
+    if (value == values.end() || !Usable(value->second.c_str())) allUsable[level] = false;
+  }
+  for (int level = 1; level <= kKeyLevels; ++level) {
+    if (hasColumn[level] && allUsable[level]) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idText,
@@ -69,7 +89,10 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
   HostControl& host = *Host();
   // Index 0 unused: levels are 1..3.
   int32_t candidate[kKeyLevels + 1] = {0, 0, 0, 0};
-  for (int32_t i = 0; i < host.RowCount(table); ++i) {
+  // The walk is skipped when its answer can only be 0 (no key level with
+  // usable values): a row without keys then costs no time per host row.
+  const bool walk = AnyLevelCanMatch(map, values);
+  for (int32_t i = 0; walk && i < host.RowCount(table); ++i) {
     bool comparable[kKeyLevels + 1] = {true, true, true, true};
     const int32_t row = host.RowIdAt(table, i);
     for (const auto& column : map) {

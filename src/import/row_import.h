@@ -37,7 +37,8 @@ ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idTe
 // map (key levels 1 to 3, 1 the strongest), or 0 for none.
 //
 // Every host row is examined in the host's order (RowCount asked before
-// each). A level matches a row when each of its key columns holds a usable
+// each), unless no key level has a usable document value in each of its key
+// columns: then no level can match and 0 is answered without a host call. A level matches a row when each of its key columns holds a usable
 // value (neither empty nor "0") on both sides and all are equal byte for
 // byte; the first matching row is kept. After each host row on which a level
 // stayed comparable (no key column of it lacked a usable value), the

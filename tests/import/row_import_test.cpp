@@ -128,6 +128,32 @@ TEST_P(FindContactRowTest, DesignatesTheRowThatTheKeyLevelsSay) {
   SetHost(nullptr);
 }
 
+// The walk over the host's rows is made only when some level can match.
+TEST(FindContactRowWalk, IsSkippedWhenNoLevelHasUsableValuesInEveryKeyColumn) {
+  HostStandIn host;
+  SetHost(&host);
+  AddColumns(host, TABLE_CONTACTS, {{0, COL_TEXT, "uid"}, {1, COL_TEXT, "net"}, {8, COL_TEXT, "display"}});
+  for (const char* uid : {"100", "200"}) AddTextRow(host, TABLE_CONTACTS, {{0, uid}, {1, "1"}, {8, "Ala"}});
+  ColumnMap map;
+  for (const auto& key : std::map<int32_t, int8_t>{{0, 1}, {1, 1}, {8, 2}}) {
+    map[key.first].id = key.first;
+    map[key.first].key = key.second;
+  }
+  const auto rowCounts = [&host] {
+    int n = 0;
+    for (const HostEvent& event : host.Events()) n += event.call == HostCall::RowCount;
+    return n;
+  };
+  EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, {{0, "300"}, {1, "0"}, {8, ""}}), 0);
+  EXPECT_EQ(host.Events().size(), 0u);
+  EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, {{0, "300"}, {1, "1"}}), 0);
+  EXPECT_EQ(rowCounts(), 3);  // asked before each of the two rows and once more
+  host.ClearEvents();
+  EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, {{8, "Bob"}}), 0);
+  EXPECT_EQ(rowCounts(), 3);
+  SetHost(nullptr);
+}
+
 const std::map<int32_t, int8_t> kUsualKeys = {{0, 1}, {1, 1}, {8, 2}};
 
 INSTANTIATE_TEST_SUITE_P(
