@@ -139,6 +139,16 @@ bool BinaryTableFile::SkipBytes(uint64_t n) {
 
 bool BinaryTableFile::WriteBytes(const void* data, size_t n) {
   if (!file || writeFailed_) return false;
+  if (composing_) {
+    try {
+      const uint8_t* bytes = static_cast<const uint8_t*>(data);
+      record_.insert(record_.end(), bytes, bytes + n);
+    } catch (const std::exception&) {
+      writeFailed_ = true;
+      return false;
+    }
+    return true;
+  }
   if (n && std::fwrite(data, 1, n, file) != n) {
     writeFailed_ = true;
     return false;
@@ -524,10 +534,13 @@ int32_t BinaryTableFile::WriteRow(int32_t row) {
   if (position < 0 || position >= table->GetRowCount()) return TABLE_FILE_FAILED;
   const DataRow& source = *table->rows[static_cast<size_t>(position)];
   ++rowCount;
+  // The record is composed in memory and written with one call: its length
+  // is patched in the buffer instead of by seeking back in the file.
+  record_.clear();
+  composing_ = true;
   WriteU8(0x0A);
-  int64_t lengthAt = position_;
   if (version > '1') {
-    WriteU32(0);  // patched below
+    WriteU32(0);  // the length, patched below
     WriteU32(source.flags);
     WriteU32(8);
     WriteU32(1);
@@ -535,13 +548,12 @@ int32_t BinaryTableFile::WriteRow(int32_t row) {
   }
   WriteCells(position);
   if (version > '1' && !writeFailed_) {
-    uint32_t length = static_cast<uint32_t>(position_ - lengthAt - 4);
+    uint32_t length = static_cast<uint32_t>(record_.size() - 5);
     WriteU32(length);
-    int64_t end = position_;
-    if (!SeekTo(static_cast<long>(lengthAt), SEEK_SET) || !WriteU32(length) ||
-        !SeekTo(static_cast<long>(end), SEEK_SET))
-      writeFailed_ = true;
+    PutLe32(record_.data() + 1, length);
   }
+  composing_ = false;
+  WriteBytes(record_.data(), record_.size());
   return writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
 }
 

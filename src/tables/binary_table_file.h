@@ -113,6 +113,7 @@ class BinaryTableFile : public TableFile {
   int64_t position_ = 0;    // the stream's position, kept without asking it
   int64_t fileSize_ = 0;    // size of the open file
   bool writeFailed_ = false;
-  std::vector<uint8_t> record_;  // bytes taken from the stream (one row record)
+  bool composing_ = false;       // writes go to record_ instead of the stream
+  std::vector<uint8_t> record_;  // one row record read from or written to the stream
   std::vector<uint8_t> text_;    // one text cell being decoded or scrambled
 };

@@ -19,6 +19,9 @@
 // key when the column has COLF_SCRAMBLED), size + bytes, or nothing. Raw()
 // writes its bytes verbatim instead, for damaged files. Every integer is
 // little-endian.
+//
+// Large files can be written a record at a time: Header() with RowCount()
+// set, then RecordOf(cells, options) for each row.
 #pragma once
 
 #include <algorithm>
@@ -204,21 +207,24 @@ class Builder {
   }
 
   // The record of row `index` (in the order given, deleted rows included).
-  std::string Record(size_t index) const {
-    const RowSpec& row = rows_[index];
+  std::string Record(size_t index) const { return RecordOf(rows_[index].cells, rows_[index].options); }
+
+  // A row record that is not kept, for files written a record at a time.
+  std::string RecordOf(const std::vector<Cell>& cells, const RowOptions& options = {}) const {
     std::string out = "\n";
-    if (version_ <= '1') return out + Cells(row.cells) + row.options.rawCells;
-    std::string body = Le32(row.options.flags);
-    if (row.options.extension)
-      body += Le32(row.options.extensionSize ? *row.options.extensionSize
-                                             : static_cast<uint32_t>(row.options.extension->size())) +
-              *row.options.extension;
-    else if (row.options.id) body += Le32(8) + Le32(1) + Le32(*row.options.id);
-    else body += Le32(0);
-    body += Cells(row.cells) + row.options.rawCells;
+    if (version_ <= '1') return out + Cells(cells) + options.rawCells;
+    std::string body = Le32(options.flags);
+    if (options.extension)
+      body += Le32(options.extensionSize ? *options.extensionSize : static_cast<uint32_t>(options.extension->size())) +
+              *options.extension;
+    else if (options.id)
+      body += Le32(8) + Le32(1) + Le32(*options.id);
+    else
+      body += Le32(0);
+    body += Cells(cells) + options.rawCells;
     uint32_t length = static_cast<uint32_t>(body.size());
-    return out + Le32(row.options.length ? *row.options.length : length) + body +
-           Le32(row.options.trailer ? *row.options.trailer : length);
+    return out + Le32(options.length ? *options.length : length) + body +
+           Le32(options.trailer ? *options.trailer : length);
   }
 
   size_t RecordCount() const { return rows_.size(); }
