@@ -115,10 +115,10 @@ void ReportSettings(std::ostream& out, const TableSnapshot& before, const TableS
 // matched on) or added, and how many of its values change.
 void ReportContacts(std::ostream& out, ToolHost& host, const std::vector<int>& levels,
                     const TableSnapshot& before, const TableSnapshot& after) {
-  const std::vector<HostEvent> notices = host.Messages(HM_CONTACT_CHANGED);
+  const std::vector<int32_t>& notices = host.ChangedContacts();
   int updated = 0, unchanged = 0, added = 0, failed = 0;
   for (size_t i = 0; i < notices.size(); ++i) {
-    const int32_t rowId = static_cast<int32_t>(notices[i].args.empty() ? -1 : notices[i].args[0]);
+    const int32_t rowId = notices[i];
     const int level = i < levels.size() ? levels[i] : 0;
     out << "  row " << (i + 1) << ": ";
     const int32_t position = after.RowPosition(rowId & ~ROWID_FLAG);
@@ -180,8 +180,7 @@ int RunImportCommand(CommandContext& context) {
     }
   }
   context.console.EndProgress();
-  const std::vector<std::string> logged = host.MessageTexts(HM_LOG);
-  if (logged.empty() || logged.back() != "- Gotowe") {
+  if (host.LastLog() != "- Gotowe") {
     throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
   }
 

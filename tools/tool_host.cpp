@@ -34,9 +34,11 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
     return 1;
   }
   const intptr_t answer = HostStandIn::SendHostMessage(message);
+  if (id == HM_LOG && !Events().empty()) lastLog_ = Events().back().text;
   if (id == HM_CONTACT_CHANGED) {
-    ++contactsDone_;
-    console_.Progress("- " + std::to_string(contactsDone_) + " contacts");
+    changedContacts_.push_back(static_cast<int32_t>(message->size >= kHostMessageNoP2Size ? message->p1 : -1));
+    console_.Progress("- " + std::to_string(changedContacts_.size()) + " contacts");
+    ClearEvents();
   }
   return answer;
 }

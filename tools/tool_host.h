@@ -5,11 +5,14 @@
 // the tool does not let a run touch the profile's files. It keeps the
 // request instead and saves, with a backup, only when the run has finished
 // and a dry run was not asked for. Contact notifications advance a progress
-// line.
+// line. The stand-in's record of calls is emptied after every contact, so
+// that a long import does not keep millions of lookups; what the tool needs
+// of it is kept here instead.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "host/host_standin.h"
@@ -28,10 +31,16 @@ class ToolHost : public HostStandIn {
   // Number of HM_SAVE_SETTINGS requests received.
   int32_t SaveRequests() const { return saveRequests_; }
 
+  // The row ids of the HM_CONTACT_CHANGED notifications, in order.
+  const std::vector<int32_t>& ChangedContacts() const { return changedContacts_; }
+  // The last HM_LOG line (Windows-1250), empty before the first.
+  const std::string& LastLog() const { return lastLog_; }
+
  private:
   Console& console_;
   int32_t saveRequests_ = 0;
-  int32_t contactsDone_ = 0;
+  std::vector<int32_t> changedContacts_;
+  std::string lastLog_;
 };
 
 // Makes host the process's host (Host()) for the life of the scope, and puts
