@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "host/host_standin.h"
 #include "import/exchange_reader.h"
@@ -16,15 +17,54 @@
 
 namespace {
 
-// The stand-in records every call; a long matching walk would pile up
-// millions of records, so the record is dropped now and then (before a host
-// row is examined). Only the answers matter here.
+// The stand-in records every call and finds a flagged row id by a linear
+// scan of its table; a long matching walk would pile up millions of records
+// and spend its time in those scans. So the record is dropped now and then
+// (before a host row is examined) and contact row ids reach the stand-in as
+// positions. Only the answers matter here. The matching walk visits every
+// host contact for every document contact, and each contact the document
+// adds makes the host larger; like a host that is full, this one refuses new
+// contacts (HM_CONTACT_ADD answers -1) beyond kMaxContacts, which keeps one
+// input's walk within O(document rows x kMaxContacts) and exercises that
+// refusal too.
 class FuzzHost : public HostStandIn {
  public:
+  static constexpr int32_t kMaxContacts = 256;
+
+  intptr_t SendHostMessage(HostMessage* message) override {
+    if (message != nullptr && message->id == HM_CONTACT_ADD) {
+      SetContactAddFails(Table(TABLE_CONTACTS)->GetRowCount() >= kMaxContacts);
+    }
+    return HostStandIn::SendHostMessage(message);
+  }
   int32_t RowCount(int32_t table) override {
     if (Events().size() > 4096) ClearEvents();
     return HostStandIn::RowCount(table);
   }
+  int32_t FindEntry(int32_t table, int32_t id) override {
+    return HostStandIn::FindEntry(table, Position(table, id));
+  }
+  int32_t GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
+    return HostStandIn::GetValue(table, Position(table, row), column, value);
+  }
+  int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
+    return HostStandIn::SetValue(table, Position(table, row), column, value);
+  }
+
+ private:
+  // A flagged contact row id as its position (rows are only ever added, so
+  // the index grows with the table); anything else unchanged.
+  int32_t Position(int32_t table, int32_t row) {
+    DataTable& contacts = *Table(TABLE_CONTACTS);
+    if (table != TABLE_CONTACTS) return row;
+    for (int32_t i = static_cast<int32_t>(positions_.size()); i < contacts.GetRowCount(); ++i) {
+      positions_[contacts.GetRowId(i)] = i;
+    }
+    const auto found = positions_.find(row);
+    return found != positions_.end() ? found->second : row;
+  }
+
+  std::unordered_map<int32_t, int32_t> positions_;
 };
 
 void SetUpHost(HostStandIn& host) {

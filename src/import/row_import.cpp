@@ -18,7 +18,7 @@ bool Usable(const char* text) { return text[0] != '\0' && !(text[0] == '0' && te
 
 // The host's value of one cell as text; no text counts as empty. The
 // pointer is the host's and is used before the next host call.
-const char* HostText(HostControl& host, int32_t table, int32_t row, int32_t column) {
+const char* HostCellText(HostControl& host, int32_t table, int32_t row, int32_t column) {
   ValueRecord value{};
   value.type = 1;
   value.text = nullptr;
@@ -100,7 +100,7 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
       const int level = entry.key;
       if (level < 1 || level > kKeyLevels) continue;
       if (candidate[level] != 0 && candidate[level] != row) continue;
-      const char* hostText = HostText(host, table, row, entry.id);
+      const char* hostText = HostCellText(host, table, row, entry.id);
       const auto value = values.find(entry.id);
       if (value == values.end() || !Usable(value->second.c_str()) || !Usable(hostText)) {
         comparable[level] = false;
