@@ -198,26 +198,25 @@ intptr_t HostStandIn::Record(HostEvent event) {
 
 // ---- HostControl ---------------------------------------------------------------------
 
-int32_t HostStandIn::GetPluginId() {
+intptr_t HostStandIn::RecordCall(HostCall call, std::vector<intptr_t> args, intptr_t answer,
+                                 std::string text) {
   HostEvent event;
-  event.call = HostCall::GetPluginId;
-  event.answer = pluginId_;
-  return static_cast<int32_t>(Record(std::move(event)));
-}
-
-intptr_t HostStandIn::GetPluginInstance() {
-  HostEvent event;
-  event.call = HostCall::GetPluginInstance;
-  event.answer = instance_;
+  event.call = call;
+  event.args = std::move(args);
+  event.answer = answer;
+  event.text = std::move(text);
   return Record(std::move(event));
 }
 
-void HostStandIn::ReportStatus(int32_t status) {
-  HostEvent event;
-  event.call = HostCall::ReportStatus;
-  event.args = {status};
-  Record(std::move(event));
+int32_t HostStandIn::GetPluginId() {
+  return static_cast<int32_t>(RecordCall(HostCall::GetPluginId, {}, pluginId_));
 }
+
+intptr_t HostStandIn::GetPluginInstance() {
+  return RecordCall(HostCall::GetPluginInstance, {}, instance_);
+}
+
+void HostStandIn::ReportStatus(int32_t status) { RecordCall(HostCall::ReportStatus, {status}, 0); }
 
 intptr_t HostStandIn::SendHostMessage(HostMessage* message) {
   if (message == nullptr) return 0;
@@ -360,55 +359,40 @@ void HostStandIn::Display(int32_t id, const std::string& text) {
 }
 
 int32_t HostStandIn::FindEntry(int32_t table, int32_t id) {
-  HostEvent event;
-  event.call = HostCall::FindEntry;
-  event.args = {table, id};
   DataTable* data = Table(table);
-  event.answer = data != nullptr ? data->GetRowIndex(id) : -1;
-  return static_cast<int32_t>(Record(std::move(event)));
+  const int32_t answer = data != nullptr ? data->GetRowIndex(id) : -1;
+  return static_cast<int32_t>(RecordCall(HostCall::FindEntry, {table, id}, answer));
 }
 
 int32_t HostStandIn::RowIdAt(int32_t table, int32_t index) {
-  HostEvent event;
-  event.call = HostCall::RowIdAt;
-  event.args = {table, index};
   DataTable* data = Table(table);
-  event.answer = data != nullptr ? data->GetRowId(index) : -1;
-  return static_cast<int32_t>(Record(std::move(event)));
+  const int32_t answer = data != nullptr ? data->GetRowId(index) : -1;
+  return static_cast<int32_t>(RecordCall(HostCall::RowIdAt, {table, index}, answer));
 }
 
 int32_t HostStandIn::ColumnType(int32_t table, int32_t column) {
-  HostEvent event;
-  event.call = HostCall::ColumnType;
-  event.args = {table, column};
-  event.answer = -1;
   DataTable* data = Table(table);
   int32_t index = data != nullptr ? data->descriptor.GetColumnIndex(column, false) : -1;
   uint32_t type = 0;
   int32_t id = 0;
+  int32_t answer = -1;
   if (index >= 0 && data->descriptor.GetColumnInfo(static_cast<uint32_t>(index), type, id)) {
-    event.answer = static_cast<int32_t>(type);
+    answer = static_cast<int32_t>(type);
   }
-  return static_cast<int32_t>(Record(std::move(event)));
+  return static_cast<int32_t>(RecordCall(HostCall::ColumnType, {table, column}, answer));
 }
 
 int32_t HostStandIn::RowCount(int32_t table) {
-  HostEvent event;
-  event.call = HostCall::RowCount;
-  event.args = {table};
   DataTable* data = Table(table);
-  event.answer = data != nullptr ? data->GetRowCount() : 0;
-  return static_cast<int32_t>(Record(std::move(event)));
+  const int32_t answer = data != nullptr ? data->GetRowCount() : 0;
+  return static_cast<int32_t>(RecordCall(HostCall::RowCount, {table}, answer));
 }
 
 int32_t HostStandIn::ColumnIdByName(int32_t table, const char* name) {
-  HostEvent event;
-  event.call = HostCall::ColumnIdByName;
-  event.args = {table};
-  event.text = TextAt(reinterpret_cast<intptr_t>(name));
   DataTable* data = Table(table);
-  event.answer = data != nullptr && name != nullptr ? data->descriptor.GetIdByName(name) : -1;
-  return static_cast<int32_t>(Record(std::move(event)));
+  const int32_t answer = data != nullptr && name != nullptr ? data->descriptor.GetIdByName(name) : -1;
+  return static_cast<int32_t>(
+      RecordCall(HostCall::ColumnIdByName, {table}, answer, TextAt(reinterpret_cast<intptr_t>(name))));
 }
 
 int32_t HostStandIn::GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) {
@@ -492,23 +476,13 @@ int32_t HostStandIn::SetValue(int32_t table, int32_t row, int32_t column, ValueR
 }
 
 int32_t HostStandIn::LockTable(int32_t table, int32_t row, int32_t mode) {
-  HostEvent event;
-  event.call = HostCall::LockTable;
-  event.args = {table, row, mode};
-  if (table == TABLE_SETTINGS || table == TABLE_CONTACTS) {
-    ++lockDepth_[table];
-    event.answer = 1;
-  }
-  return static_cast<int32_t>(Record(std::move(event)));
+  const bool known = table == TABLE_SETTINGS || table == TABLE_CONTACTS;
+  if (known) ++lockDepth_[table];
+  return static_cast<int32_t>(RecordCall(HostCall::LockTable, {table, row, mode}, known ? 1 : 0));
 }
 
 int32_t HostStandIn::UnlockTable(int32_t table, int32_t row, int32_t mode) {
-  HostEvent event;
-  event.call = HostCall::UnlockTable;
-  event.args = {table, row, mode};
-  if ((table == TABLE_SETTINGS || table == TABLE_CONTACTS) && lockDepth_[table] > 0) {
-    --lockDepth_[table];
-    event.answer = 1;
-  }
-  return static_cast<int32_t>(Record(std::move(event)));
+  const bool held = (table == TABLE_SETTINGS || table == TABLE_CONTACTS) && lockDepth_[table] > 0;
+  if (held) --lockDepth_[table];
+  return static_cast<int32_t>(RecordCall(HostCall::UnlockTable, {table, row, mode}, held ? 1 : 0));
 }

@@ -185,6 +185,8 @@ class HostStandIn : public HostControl {
   intptr_t AskQuestion(const std::string& text);
   void Display(int32_t id, const std::string& text);
   intptr_t Record(HostEvent event);
+  intptr_t RecordCall(HostCall call, std::vector<intptr_t> args, intptr_t answer,
+                      std::string text = std::string());
 
   DataTable settings_;
   DataTable contacts_;
