@@ -215,9 +215,12 @@ TEST_F(WendaxTool, SettingsDryRunListsOldAndNewValuesButNoSecrets) {
 }
 
 TEST_F(WendaxTool, SecretsAreCountedOrLeftOutAndShownOnlyWithTheKey) {
+  const auto profileBefore = ReadTree(profile_);
   const std::string withSecrets = dir_.File("s.xml");
   const RunResult exported = Export("settings", profile_, withSecrets, {"--scramble-key", kKey});
   ASSERT_EQ(exported.status, 0) << exported.err;
+  // The export's request to store the settings first does not touch the profile.
+  EXPECT_EQ(ReadTree(profile_), profileBefore);
   EXPECT_NE(exported.err.find("holds 1 value of scrambled columns (Pass, Proxy/Pass) in the clear"),
             std::string::npos)
       << exported.err;
