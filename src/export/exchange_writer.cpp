@@ -11,6 +11,7 @@
 #include "export/document_file.h"
 #include "export/scramble_key.h"
 #include "platform/platform.h"
+#include "plugin/command_support.h"
 #include "plugin/host_control.h"
 #include "plugin/run_failure.h"
 #include "tables/binary_table_file.h"
@@ -91,20 +92,6 @@ std::string MarkupText(const std::string& text, bool inAttribute) {
   out.reserve(text.size());
   AppendMarkupText(out, text, inAttribute);
   return out;
-}
-
-// A text answer of the host, copied at once (it lives only until the next
-// call); null gives the empty text.
-std::string HostText(intptr_t answer) {
-  const char* text = reinterpret_cast<const char*>(answer);
-  return text != nullptr ? std::string(text) : std::string();
-}
-
-// The text the host wrote into a version buffer, up to its first zero byte
-// and never past the buffer's end.
-std::string BufferText(const char* buffer, size_t size) {
-  const void* end = std::memchr(buffer, '\0', size);
-  return std::string(buffer, end != nullptr ? static_cast<const char*>(end) : buffer + size);
 }
 
 // The plug-in's and the host's version texts, asked for in that order.

@@ -1,0 +1,88 @@
+#include "plugin/command_support.h"
+
+#include <algorithm>
+#include <new>
+
+#include "plugin/host_control.h"
+#include "plugin/run_failure.h"
+
+namespace {
+
+// "Brak pamięci."
+const char kOutOfMemory[] = "Brak pami\xEA" "ci.";
+// "Nieoczekiwany błąd."
+const char kUnexpected[] = "Nieoczekiwany b\xB3\xB9" "d.";
+
+const char kDirectorySetting[] = "Wendax_dir";
+constexpr size_t kSettingCapacity = 255;
+
+// The setting record of the remembered directory; store is null for reading.
+SettingRecord DirectorySetting(const char* store, char* buffer) {
+  SettingRecord setting{};
+  setting.size = 16;
+  setting.name = kDirectorySetting;
+  setting.one = 1;
+  setting.capacity = static_cast<int32_t>(kSettingCapacity);
+  setting.store = store;
+  setting.buffer = buffer;
+  return setting;
+}
+
+void ShowError(const char* prefix, const char* text) noexcept {
+  try {
+    const std::string message = std::string(prefix) + text;
+    HostSend(HM_ERROR_BOX, reinterpret_cast<intptr_t>(message.c_str()), 0);
+  } catch (...) {
+    // Not even the message could be made: the prefix alone says what failed.
+    HostSend(HM_ERROR_BOX, reinterpret_cast<intptr_t>(prefix), 0);
+  }
+}
+
+}  // namespace
+
+std::string HostText(intptr_t answer) {
+  const char* text = reinterpret_cast<const char*>(answer);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+std::string BufferText(const char* buffer, size_t size) {
+  return std::string(buffer, std::find(buffer, buffer + size, '\0'));
+}
+
+intptr_t AskOwnerWindow() {
+  int32_t request[3] = {1, 0, -2};
+  return HostSend(HM_OWNER_WINDOW, reinterpret_cast<intptr_t>(request), 0);
+}
+
+std::string ReadRememberedDirectory() {
+  char stored[kSettingCapacity] = {};
+  SettingRecord setting = DirectorySetting(nullptr, stored);
+  HostSend(HM_SETTING_GET, reinterpret_cast<intptr_t>(&setting));
+  return BufferText(stored, sizeof stored);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t cut = path.rfind('\\');
+  if (cut == std::string::npos) cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(0, cut);
+}
+
+void StoreRememberedDirectory(const std::string& chosenPath) {
+  const std::string directory = DirectoryOf(chosenPath);
+  char stored[kSettingCapacity] = {};
+  SettingRecord setting = DirectorySetting(directory.c_str(), stored);
+  HostSend(HM_SETTING_SET, reinterpret_cast<intptr_t>(&setting));
+  HostSend(HM_CONFIG_WRITTEN, 0, 0);
+}
+
+void RunShowingFailures(const char* errorPrefix, const std::function<void()>& body) noexcept {
+  try {
+    body();
+  } catch (const RunFailure& failure) {
+    ShowError(errorPrefix, failure.Text());
+  } catch (const std::bad_alloc&) {
+    ShowError(errorPrefix, kOutOfMemory);
+  } catch (...) {
+    ShowError(errorPrefix, kUnexpected);
+  }
+}

@@ -1,0 +1,41 @@
+// What the export and import commands share around their runs: the host's
+// text answers, the owner window of their dialogs, the remembered directory
+// (the host setting "Wendax_dir", one for both commands) and the error box
+// that ends a failed run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// A text answer of the host, copied at once (it lives only until the next
+// call); a null answer gives the empty text.
+std::string HostText(intptr_t answer);
+
+// The text of a buffer up to its first zero byte, never past its end.
+std::string BufferText(const char* buffer, size_t size);
+
+// The owner window for a dialog: HM_OWNER_WINDOW with p1 pointing to the
+// words 1, 0, -2.
+intptr_t AskOwnerWindow();
+
+// The remembered directory: the text of "Wendax_dir" (HM_SETTING_GET, 26-byte
+// message, 255-byte buffer); the empty text when none is stored.
+std::string ReadRememberedDirectory();
+
+// The directory of a chosen path, without a trailing separator: cut at the
+// last backslash (D:\Dane\a.xml gives D:\Dane, D:\a.xml gives D:); a path
+// without one (a native path of the command-line tool) is cut at its last
+// slash; a path with neither is kept whole.
+std::string DirectoryOf(const std::string& path);
+
+// Stores DirectoryOf(chosenPath) as "Wendax_dir" (HM_SETTING_SET) and tells
+// the host with HM_CONFIG_WRITTEN.
+void StoreRememberedDirectory(const std::string& chosenPath);
+
+// Runs body and keeps every failure inside: a RunFailure is shown in the
+// host's error box as errorPrefix followed by its text, std::bad_alloc as
+// errorPrefix + "Brak pamięci.", anything else as errorPrefix +
+// "Nieoczekiwany błąd.". Returns normally in every case.
+void RunShowingFailures(const char* errorPrefix, const std::function<void()>& body) noexcept;
