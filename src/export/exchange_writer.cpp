@@ -65,10 +65,12 @@ void AppendNumber(std::string& out, Number value) {
   out.append(digits, result.ptr);
 }
 
-// Appends text with exactly the characters that XML forbids in element text
-// escaped (& < >, the > for symmetry with the reader), and, inside a
-// double-quoted attribute value, the double quote too. Every other byte,
-// Windows-1250 letters included, is copied.
+// Appends a text that is written as it is (path, profile name, version
+// texts, column names) with only the characters escaped that would break the
+// markup: & and <, > (so that no "]]>" can form), and, inside a double-quoted
+// attribute value, the double quote. Every other byte, Windows-1250 letters
+// included, is copied, so a text without these characters is unchanged. The
+// reader turns the four references back into the characters.
 void AppendMarkupText(std::string& out, const std::string& text, bool inAttribute) {
   for (char c : text) {
     switch (c) {
