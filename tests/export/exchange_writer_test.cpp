@@ -73,6 +73,16 @@ class ExchangeWriterTest : public ::testing::Test {
     return MaskDate(ReadFile(target_));
   }
 
+  // The text of the RunFailure a run raises; "(none)" when it succeeds.
+  static std::string FailureOf(int32_t kind, const std::string& source, const std::string& target) {
+    try {
+      WriteExchangeDocument(kind, source.c_str(), target.c_str(), {});
+    } catch (const RunFailure& failure) {
+      return failure.Text();
+    }
+    return "(none)";
+  }
+
   std::vector<HostCall> LockCalls() const {
     std::vector<HostCall> calls;
     for (const HostEvent& event : host_.Events()) {
@@ -288,12 +298,7 @@ TEST_F(ExchangeWriterTest, TargetThatCannotBeCreated) {
   ASSERT_TRUE(dtb::Builder('3').Column(0, COL_INT, "UIN").WriteTo(source_));
   const std::string target = (scratch_.Dir() / "brak" / "out.xml").string();
 
-  try {
-    WriteExchangeDocument(TABLE_CONTACTS, source_.c_str(), target.c_str(), {});
-    FAIL() << "no failure raised";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.Text(), kCannotCreate);
-  }
+  EXPECT_EQ(FailureOf(TABLE_CONTACTS, source_, target), kCannotCreate);
   EXPECT_THAT(host_.MessageTexts(HM_LOG), ElementsAre("- Export"));
   EXPECT_THAT(LockCalls(), ::testing::IsEmpty());
 }
@@ -305,12 +310,7 @@ TEST_F(ExchangeWriterTest, TargetThatIsTheSourceIsRefusedUntouched) {
   ASSERT_TRUE(file.WriteTo(source_));
   const std::string sameFile = (scratch_.Dir() / "." / "cfg.dtb").string();
 
-  try {
-    WriteExchangeDocument(TABLE_SETTINGS, source_.c_str(), sameFile.c_str(), {});
-    FAIL() << "no failure raised";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.Text(), kCannotCreate);
-  }
+  EXPECT_EQ(FailureOf(TABLE_SETTINGS, source_, sameFile), kCannotCreate);
   EXPECT_EQ(ReadFile(source_), file.Build());
   EXPECT_THAT(host_.MessageTexts(HM_LOG), ElementsAre("- Export"));
   EXPECT_THAT(host_.Messages(HM_SAVE_SETTINGS), ::testing::IsEmpty());
@@ -334,16 +334,11 @@ TEST_F(ExchangeWriterTest, WriteFailureRemovesTheCutDocument) {
   limited.rlim_cur = 4096;
   void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool raised = false;
-  try {
-    WriteExchangeDocument(TABLE_CONTACTS, source_.c_str(), target_.c_str(), {});
-  } catch (const RunFailure& failure) {
-    raised = failure.Text() == kCannotCreate;
-  }
+  const std::string failure = FailureOf(TABLE_CONTACTS, source_, target_);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
 
-  EXPECT_TRUE(raised);
+  EXPECT_EQ(failure, kCannotCreate);
   EXPECT_FALSE(std::filesystem::exists(target_));
   EXPECT_THAT(host_.MessageTexts(HM_LOG), Not(::testing::Contains("- Gotowe")));
   EXPECT_THAT(LockCalls(), ElementsAre(HostCall::LockTable, HostCall::UnlockTable));
