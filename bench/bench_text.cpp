@@ -29,14 +29,13 @@ void BM_FindElementOnCraftedInput(benchmark::State& state) {
 }
 BENCHMARK(BM_FindElementOnCraftedInput)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
-// Text of an element whose content is a crafted input: the CDATA search and
-// the per-line markup removal.
+// Text of an element whose content is a crafted input: the tag scan for the
+// element, then the CDATA search and the per-line markup removal.
 void BM_TextOfCraftedInput(benchmark::State& state) {
   const hostile::Input& input = TaglessInput(static_cast<int>(state.range(0)));
   XmlReader reader;
   reader.LoadText(hostile::Element(input.text));
-  reader.FindElement("t", true);
-  for (auto _ : state) benchmark::DoNotOptimize(reader.Text());
+  for (auto _ : state) benchmark::DoNotOptimize(reader.Text("t"));
   state.SetLabel(input.name);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.text.size()));
 }
