@@ -147,27 +147,22 @@ std::string HostStandIn::TablePath(int32_t table) const {
 }
 
 int32_t HostStandIn::LoadTable(int32_t table) {
-  DataTable* data = Table(table);
-  std::string path = TablePath(table);
-  if (data == nullptr || path.empty()) return TABLE_FILE_FAILED;
-  data->scrambleKey = scrambleKey_.c_str();
-  BinaryTableFile file;
-  file.SetTable(data);
-  int32_t result = file.LoadMerged(path.c_str());
-  file.Close();
-  if (table == TABLE_SETTINGS && data->GetRowCount() == 0) data->AddRow(-1);
+  int32_t result = MoveTable(table, false);
+  if (table == TABLE_SETTINGS && settings_.GetRowCount() == 0) settings_.AddRow(-1);
   return result;
 }
 
-int32_t HostStandIn::SaveTable(int32_t table) {
+int32_t HostStandIn::SaveTable(int32_t table) { return MoveTable(table, true); }
+
+int32_t HostStandIn::MoveTable(int32_t table, bool save) {
   DataTable* data = Table(table);
   std::string path = TablePath(table);
   if (data == nullptr || path.empty()) return TABLE_FILE_FAILED;
   data->scrambleKey = scrambleKey_.c_str();
   BinaryTableFile file;
   file.SetTable(data);
-  int32_t result = file.Save(path.c_str());
-  int32_t closed = file.Close();
+  int32_t result = save ? file.Save(path.c_str()) : file.LoadMerged(path.c_str());
+  int32_t closed = file.Close();  // also closes a file a failed load left open
   return result != 0 ? result : closed;
 }
 

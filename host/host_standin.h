@@ -179,6 +179,8 @@ class HostStandIn : public HostControl {
   int32_t UnlockTable(int32_t table, int32_t row, int32_t mode) override;
 
  private:
+  // Loads (LoadMerged) or saves the table's file with the scramble key.
+  int32_t MoveTable(int32_t table, bool save);
   intptr_t Answer(HostEvent& event, const HostMessage& message);
   intptr_t AnswerSetting(HostEvent& event, bool store);
   intptr_t AnswerVersion(HostEvent& event, intptr_t ref, char* buffer);
