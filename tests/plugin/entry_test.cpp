@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_standin.h"
+#include "platform/platform.h"
 #include "plugin/entry.h"
 #include "plugin/host_control.h"
 
@@ -110,16 +111,21 @@ TEST_F(EntryTest, ShortInitCarriesNoHostAndKeepsNothing) {
   EXPECT_EQ(Host(), &second);  // the kept object stays
 }
 
-TEST_F(EntryTest, ActionAnswersZeroWithAndWithoutItsEvent) {
+TEST_F(EntryTest, ActionIsDispatchedOnlyFromAFullRecord) {
+  // The export that action 17002 starts stops at its file dialog: cancelled.
+  platform::FileDialogHandler previous = platform::SetFileDialogHandler(
+      [](platform::FileDialogKind, platform::FileDialogSettings&) { return false; });
   SetHost(&host);
   ActionEvent event{};
   event.size = sizeof event;
-  event.actionId = 17000;  // the group: starts nothing
+  event.actionId = 17002;  // "Exportuj kontakty"
   event.code = 1;
-  EXPECT_EQ(Send(MSG_ACTION, reinterpret_cast<intptr_t>(&event)), 0);
-  EXPECT_EQ(Send(MSG_ACTION, reinterpret_cast<intptr_t>(&event), 29), 0);
+  EXPECT_EQ(Send(MSG_ACTION, reinterpret_cast<intptr_t>(&event), kHostMessageFullSize - 1), 0);
   EXPECT_EQ(Send(MSG_ACTION, 0), 0);
   EXPECT_TRUE(host.Events().empty());
+  EXPECT_EQ(Send(MSG_ACTION, reinterpret_cast<intptr_t>(&event)), 0);
+  EXPECT_EQ(host.Messages(HM_PROFILE_NAME).size(), 1u);
+  platform::SetFileDialogHandler(previous);
 }
 
 // ---- Interface preparation -------------------------------------------------------------
