@@ -419,7 +419,7 @@ TEST_F(BinaryFileTest, ColumnAtTheRowIdPseudoIdIsNeverReadAsAPointer) {
   record.text = buffer;
   ASSERT_TRUE(table.GetTypedValue(0, COLID_ROW_ID, record));
   EXPECT_EQ(record.type, 0);
-  EXPECT_EQ(record.intValue, 2);
+  EXPECT_EQ(int32_t{record.intValue}, 2);  // a copy: the record is packed
   std::string copy = dir.Path("copy.dtb");
   ASSERT_EQ(file.Save(copy.c_str()), 0);
   dtb::Builder expected('3');

@@ -187,16 +187,17 @@ TEST_P(TypedValue, HandsOutByRequestedType) {
     return;
   }
   if (record.type == 0) {
-    EXPECT_EQ(record.intValue, c.number);
+    EXPECT_EQ(int32_t{record.intValue}, c.number);  // copies: the record is packed
   }
   if (record.type == 3) {
-    EXPECT_EQ(record.int64Value, c.number);
+    EXPECT_EQ(int64_t{record.int64Value}, c.number);
   }
   if (record.type == 1) {
-    EXPECT_STREQ(record.text, c.text);
+    char* text = record.text;  // a copy: the record is packed
+    EXPECT_STREQ(text, c.text);
     if (c.size == -1) {
-      EXPECT_NE(record.text, buffer);
-      std::free(record.text);
+      EXPECT_NE(text, buffer);
+      std::free(text);
     }
   }
 }
