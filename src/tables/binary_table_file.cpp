@@ -47,6 +47,28 @@ bool KindsFit(uint32_t fileKind, uint32_t tableKind) {
   return fileKind == tableKind || (isText(fileKind) && isText(tableKind));
 }
 
+// Where the cells of one file column meet the table: the table's column id
+// (a dynamic id is matched by name), the kind in the file (low 8 bits), the
+// table column's kind, and whether the two agree on what a cell holds. A
+// cell that does not fit is neither stored (reading) nor taken from the table
+// (writing: an empty cell of the file's kind is written).
+struct CellRoute {
+  int32_t id;
+  uint32_t fileKind;
+  uint32_t tableKind;
+  bool fits;
+};
+
+CellRoute RouteOf(const ColumnDef& column, const ColumnDescriptor& own) {
+  CellRoute route;
+  route.id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
+  route.fileKind = column.type & 0xFF;
+  const int32_t index = own.GetColumnIndex(route.id, true);
+  route.tableKind = index < 0 ? 0 : own.GetColumnType(static_cast<uint32_t>(index));
+  route.fits = index >= 0 && KindsFit(route.fileKind, route.tableKind);
+  return route;
+}
+
 // Clears the table's `loading` on every way out of a row read.
 class LoadingScope {
  public:
@@ -444,14 +466,12 @@ int32_t BinaryTableFile::ReadRow(int32_t row) {
 
     // The whole record, checked against its trailing length copy, then
     // decoded from memory without ever passing its end.
-    uint32_t length, copy;
+    uint32_t length, flags;
     if (!in.TakeU32(length) || length > INT32_MAX) return TABLE_FILE_FAILED;
     const uint8_t* record = in.Take(uint64_t{length} + 4);
-    if (!record) return TABLE_FILE_FAILED;
+    if (!record || Le32(record + length) != length) return TABLE_FILE_FAILED;
     MemorySource body(record, length);
-    MemorySource trailer(record + length, 4);
-    uint32_t flags;
-    if (!trailer.TakeU32(copy) || copy != length || !body.TakeU32(flags)) return TABLE_FILE_FAILED;
+    if (!body.TakeU32(flags)) return TABLE_FILE_FAILED;
     if (flags == DTB_ROW_DELETED) {
       table->lastRowId = before;
       if (position_ >= fileSize_) return TABLE_FILE_FAILED;
@@ -480,12 +500,11 @@ int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
   const ColumnDescriptor& own = table->descriptor;
   for (const ColumnDef& column : descriptor.columns) {
     if (column.type & COLF_NOT_STORED) continue;
-    const int32_t id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
-    const uint32_t kind = column.type & 0xFF;
-    const int32_t index = own.GetColumnIndex(id, true);
-    const bool fits = index >= 0 && KindsFit(kind, own.GetColumnType(static_cast<uint32_t>(index)));
+    const CellRoute route = RouteOf(column, own);
+    const int32_t id = route.id;
+    const bool fits = route.fits;
     const uint8_t* p;
-    switch (kind) {
+    switch (route.fileKind) {
       case COL_INT:
         if (!(p = in.Take(4))) return TABLE_FILE_FAILED;
         if (fits) table->SetInt(position, id, static_cast<int32_t>(Le32(p)));
@@ -507,7 +526,7 @@ int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
         }
         if (column.type & COLF_SCRAMBLED) Unscramble(text_.data(), length);
         const char* text = reinterpret_cast<const char*>(text_.data());
-        if (own.GetColumnType(static_cast<uint32_t>(index)) == COL_TEXT) table->SetText(position, id, text);
+        if (route.tableKind == COL_TEXT) table->SetText(position, id, text);
         else table->SetString(position, id, text);
         break;
       }
@@ -563,15 +582,12 @@ void BinaryTableFile::WriteCells(int32_t position) {
   platform::LockGuard guard(table->lock);
   for (const ColumnDef& column : descriptor.columns) {
     if (column.type & COLF_NOT_STORED) continue;
-    const int32_t id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
-    const uint32_t kind = column.type & 0xFF;
-    const int32_t index = own.GetColumnIndex(id, true);
-    const uint32_t tableKind = index < 0 ? 0 : own.GetColumnType(static_cast<uint32_t>(index));
-    // A table cell of another kind is written as an empty cell of the file's kind.
-    const bool fits = index >= 0 && KindsFit(kind, tableKind);
+    const CellRoute route = RouteOf(column, own);
+    const int32_t id = route.id;
+    const bool fits = route.fits;
     // The cell itself: at COLID_ROW_ID the table would answer the row id.
     const intptr_t value = fits ? source.GetValueRaw(id) : 0;
-    switch (kind) {
+    switch (route.fileKind) {
       case COL_INT:
         WriteU32(static_cast<uint32_t>(value));
         break;
@@ -586,7 +602,7 @@ void BinaryTableFile::WriteCells(int32_t position) {
       case COL_STRING: {
         const char* text = "";
         size_t length = 0;
-        if (value && tableKind == COL_TEXT) {
+        if (value && route.tableKind == COL_TEXT) {
           text = reinterpret_cast<const char*>(value);
           length = std::strlen(text);
         } else if (value) {
