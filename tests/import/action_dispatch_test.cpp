@@ -91,7 +91,9 @@ TEST_F(ActionDispatchTest, EachActionStartsItsCommandOnCodeOneOnly) {
     DispatchAction(&event);
     SCOPED_TRACE(std::to_string(c.id) + " code " + std::to_string(c.code));
     EXPECT_EQ(dialogs_, c.dialogs);
-    if (c.dialogs.empty()) EXPECT_THAT(host_.Events(), IsEmpty());
+    if (c.dialogs.empty()) {
+      EXPECT_THAT(host_.Events(), IsEmpty());
+    }
   }
   host_.ClearEvents();
   DispatchAction(nullptr);
