@@ -1,6 +1,5 @@
 // The action dispatch: which command each action id and notification code
 // starts, and the selection list of "Exportuj kontakty zaznaczone".
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "import_test_host.h"
-#include "platform/platform.h"
+#include "profile_test.h"
 #include "plugin/action_dispatch.h"
 
 namespace {
@@ -26,42 +25,29 @@ ActionEvent Event(int32_t actionId, int32_t code) {
   return event;
 }
 
-class ActionDispatchTest : public ::testing::Test {
+class ActionDispatchTest : public ProfileTest {
  protected:
+  ActionDispatchTest() : ProfileTest("dispatch") {}
+
   void SetUp() override {
-    profile_ = std::filesystem::path(::testing::TempDir()) / "wendax_import_dispatch";
-    std::filesystem::remove_all(profile_);
-    std::filesystem::create_directories(profile_);
-    SetHost(&host_);
-    host_.SetProfile("jan", profile_.string());
+    ProfileTest::SetUp();
     AddColumns(host_, TABLE_CONTACTS, {{0, COL_TEXT, "uid"}});
     for (const char* uid : {"u1", "u2", "u3"}) rows_.push_back(AddTextRow(host_, TABLE_CONTACTS, {{0, uid}}));
     ASSERT_EQ(host_.SaveTable(TABLE_CONTACTS), 0);
   }
-  void TearDown() override {
-    platform::SetFileDialogHandler(nullptr);
-    SetHost(nullptr);
-    std::filesystem::remove_all(profile_);
+
+  // The text of the exported document at path.
+  static std::string ReadDocument(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static std::string RowLine(int32_t row) {
+    return "<row id=\"" + std::to_string(static_cast<uint32_t>(row)) + "\">";
   }
 
-  // Records each dialog as "open <title>" / "save <title>"; chooses `chosen`
-  // (cancels when it is empty).
-  void ScriptDialog(const std::string& chosen = "") {
-    platform::SetFileDialogHandler([this, chosen](platform::FileDialogKind kind,
-                                                  platform::FileDialogSettings& settings) {
-      dialogs_.push_back((kind == platform::FileDialogKind::Open ? "open " : "save ") +
-                         std::string(settings.title));
-      if (chosen.empty()) return false;
-      chosen.copy(settings.fileBuffer, settings.fileBufferSize - 1);
-      settings.fileBuffer[chosen.size()] = '\0';
-      return true;
-    });
-  }
-
-  std::filesystem::path profile_;
-  HostStandIn host_;
   std::vector<int32_t> rows_;
-  std::vector<std::string> dialogs_;
 };
 
 TEST_F(ActionDispatchTest, EachActionStartsItsCommandOnCodeOneOnly) {
@@ -86,7 +72,7 @@ TEST_F(ActionDispatchTest, EachActionStartsItsCommandOnCodeOneOnly) {
   for (const auto& c : cases) {
     dialogs_.clear();
     host_.ClearEvents();
-    ScriptDialog();
+    ScriptDialogs();
     const ActionEvent event = Event(c.id, c.code);
     DispatchAction(&event);
     SCOPED_TRACE(std::to_string(c.id) + " code " + std::to_string(c.code));
@@ -101,9 +87,9 @@ TEST_F(ActionDispatchTest, EachActionStartsItsCommandOnCodeOneOnly) {
 }
 
 TEST_F(ActionDispatchTest, SelectedContactsAreAskedInTheHostsOrderAndLimitTheExport) {
-  const std::string document = (profile_ / "selected.xml").string();
+  const std::string document = PathOf("selected.xml");
   host_.SetSelection({rows_[2], rows_[0], rows_[2]});
-  ScriptDialog(document);
+  ScriptDialogs(document);
   const ActionEvent event = Event(17004, 1);
   DispatchAction(&event);
 
@@ -115,32 +101,22 @@ TEST_F(ActionDispatchTest, SelectedContactsAreAskedInTheHostsOrderAndLimitTheExp
     if (e.id == HM_OWNER_WINDOW) asked.push_back("dialog");
   }
   EXPECT_THAT(asked, ElementsAre("count", "contact 0", "contact 1", "contact 2", "dialog"));
-  std::ifstream in(document, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("<chosenData>1</chosenData>"), std::string::npos);
-  EXPECT_NE(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(rows_[0])) + "\">"),
-            std::string::npos);
-  EXPECT_EQ(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(rows_[1])) + "\">"),
-            std::string::npos);
-  EXPECT_NE(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(rows_[2])) + "\">"),
-            std::string::npos);
+  const std::string text = ReadDocument(document);
+  EXPECT_NE(text.find("<chosenData>1</chosenData>"), std::string::npos);
+  EXPECT_NE(text.find(RowLine(rows_[0])), std::string::npos);
+  EXPECT_EQ(text.find(RowLine(rows_[1])), std::string::npos);
+  EXPECT_NE(text.find(RowLine(rows_[2])), std::string::npos);
 }
 
 TEST_F(ActionDispatchTest, NothingSelectedExportsEveryContact) {
-  const std::string document = (profile_ / "all.xml").string();
-  ScriptDialog(document);
+  const std::string document = PathOf("all.xml");
+  ScriptDialogs(document);
   const ActionEvent event = Event(17004, 1);
   DispatchAction(&event);
   EXPECT_EQ(host_.Messages(HM_SELECTED_CONTACT).size(), 0u);
-  std::ifstream in(document, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str().find("chosenData"), std::string::npos);
-  for (int32_t row : rows_) {
-    EXPECT_NE(text.str().find("<row id=\"" + std::to_string(static_cast<uint32_t>(row)) + "\">"),
-              std::string::npos);
-  }
+  const std::string text = ReadDocument(document);
+  EXPECT_EQ(text.find("chosenData"), std::string::npos);
+  for (int32_t row : rows_) EXPECT_NE(text.find(RowLine(row)), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Export a profile with the export command, change the host, import the
 // document back with the import command: settings come back, contacts are
 // updated or added as their key levels say.
-#include <filesystem>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -10,7 +9,7 @@
 #include "export/export_command.h"
 #include "import/import_command.h"
 #include "import_test_host.h"
-#include "platform/platform.h"
+#include "profile_test.h"
 
 namespace {
 
@@ -18,14 +17,12 @@ constexpr int32_t kSkin = COLID_DYNAMIC | 1;
 // "Zażółć <b> & \"q\"\r\nx": Polish letters, markup characters and a line break.
 const std::string kNote = "Za\xBF\xF3\xB3\xE6 <b> & \"q\"\r\nx";
 
-class RoundTripTest : public ::testing::Test {
+class RoundTripTest : public ProfileTest {
  protected:
+  RoundTripTest() : ProfileTest("round_trip") {}
+
   void SetUp() override {
-    profile_ = std::filesystem::path(::testing::TempDir()) / "wendax_import_round_trip";
-    std::filesystem::remove_all(profile_);
-    std::filesystem::create_directories(profile_);
-    SetHost(&host_);
-    host_.SetProfile("jan", profile_.string());
+    ProfileTest::SetUp();
 
     AddColumns(host_, TABLE_SETTINGS,
                {{5, COL_TEXT, "lang"}, {6, COL_INT, "volume"}, {12, COL_TEXT | COLF_ENCODED, "sig"},
@@ -47,46 +44,34 @@ class RoundTripTest : public ::testing::Test {
     ASSERT_EQ(host_.SaveTable(TABLE_SETTINGS), 0);
     ASSERT_EQ(host_.SaveTable(TABLE_CONTACTS), 0);
   }
-  void TearDown() override {
-    platform::SetFileDialogHandler(nullptr);
-    SetHost(nullptr);
-    std::filesystem::remove_all(profile_);
-  }
-
   int32_t AddContact(int32_t net, const std::string& uid, const std::string& display, const std::string& note) {
     const int32_t row = AddTextRow(host_, TABLE_CONTACTS, {{1, uid}, {8, display}, {30, note}});
     host_.Table(TABLE_CONTACTS)->SetInt(row, 0, net);
     return row;
   }
 
-  // Every file dialog chooses `path`.
-  void ChooseInDialogs(const std::string& path) {
-    platform::SetFileDialogHandler([path](platform::FileDialogKind, platform::FileDialogSettings& settings) {
-      path.copy(settings.fileBuffer, settings.fileBufferSize - 1);
-      settings.fileBuffer[std::min<size_t>(path.size(), settings.fileBufferSize - 1)] = '\0';
-      return true;
-    });
+  // Exports the table with the export command into a document of the
+  // profile directory, which every later dialog chooses too.
+  void ExportWithTheCommand(int32_t table, const std::string& name) {
+    ScriptDialogs(PathOf(name));
+    ExportAll(table, "");
+    ASSERT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
+    host_.ClearEvents();
   }
 
   std::string Cell(int32_t table, int32_t row, int32_t column) { return CellText(host_, table, row, column); }
 
-  std::filesystem::path profile_;
-  HostStandIn host_;
   int32_t ala_ = 0, bob_ = 0, cezary_ = 0;
 };
 
 TEST_F(RoundTripTest, ImportedSettingsAreRestored) {
-  const std::string document = (profile_ / "settings.xml").string();
-  ChooseInDialogs(document);
-  ExportAll(TABLE_SETTINGS, "");
-  ASSERT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
+  ExportWithTheCommand(TABLE_SETTINGS, "settings.xml");
 
   DataTable& settings = *host_.Table(TABLE_SETTINGS);
   settings.SetText(0, 5, "en");
   settings.SetInt(0, 6, 3);
   settings.SetText(0, 12, "zzz");
   settings.SetText(0, kSkin, "Czarny");
-  host_.ClearEvents();
   ImportCommand();
 
   EXPECT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
@@ -99,10 +84,7 @@ TEST_F(RoundTripTest, ImportedSettingsAreRestored) {
 }
 
 TEST_F(RoundTripTest, ContactsAreUpdatedOrAddedAsTheKeyLevelsSay) {
-  const std::string document = (profile_ / "contacts.xml").string();
-  ChooseInDialogs(document);
-  ExportAll(TABLE_CONTACTS, "");
-  ASSERT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
+  ExportWithTheCommand(TABLE_CONTACTS, "contacts.xml");
 
   DataTable& contacts = *host_.Table(TABLE_CONTACTS);
   contacts.SetText(ala_, 8, "Alicja");   // level 1 still matches
@@ -110,7 +92,6 @@ TEST_F(RoundTripTest, ContactsAreUpdatedOrAddedAsTheKeyLevelsSay) {
   contacts.SetText(cezary_, 30, "changed");  // only level 2 can match it
   ASSERT_TRUE(contacts.DeleteRow(bob_));     // comes back as a new contact
   const int32_t dawid = AddContact(2, "400", "Dawid", "d");
-  host_.ClearEvents();
   ImportCommand();
 
   EXPECT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
