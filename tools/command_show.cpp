@@ -113,7 +113,15 @@ int RunShowCommand(CommandContext& context) {
   std::ostream& out = context.console.Out();
   out << "file:         " << path << '\n';
   out << "version:      " << static_cast<char>(file.version);
-  if (file.version >= '2') out << " (revision byte " << Hex(file.revision) << ")";
+  if (file.version >= '2') {
+    out << " (revision ";
+    if (file.revision > 0x20 && file.revision < 0x7F) {
+      out << '\'' << static_cast<char>(file.revision) << '\'';
+    } else {
+      out << Hex(file.revision);
+    }
+    out << ")";
+  }
   out << '\n';
   out << "rows:         " << table.GetRowCount() << " read, " << table.fileRowCount
       << " in the header\n";

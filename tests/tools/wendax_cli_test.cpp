@@ -253,7 +253,7 @@ TEST_F(WendaxTool, SecretsAreCountedOrLeftOutAndShownOnlyWithTheKey) {
 TEST_F(WendaxTool, ShowPrintsHeaderColumnsAndRowsInUtf8) {
   const RunResult shown = RunTool({"show", JoinPath(profile_, "cnt.dtb")});
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("version:      3"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("version:      3 (revision '4')\n"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("rows:         30 read, 30 in the header\n"), std::string::npos);
   EXPECT_NE(shown.out.find("last row id:  31\n"), std::string::npos);
   EXPECT_NE(shown.out.find("extension:    8 bytes, flags 0x1, last row id\n"), std::string::npos);
@@ -295,17 +295,18 @@ TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
   EXPECT_EQ(Backups(copy).size(), 1u);
 }
 
-TEST_F(WendaxTool, OwnerNamesGoIntoDocumentsInWindows1250AndNameTheDefaultFile) {
+TEST_F(WendaxTool, OwnerNamesGoIntoDocumentsInWindows1250AndTheProfileNamesTheDefaultFile) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_.Path());
   // "Łukasz"
-  const RunResult named = RunTool({"export", "contacts", "--profile", profile_, "--owner", "\xC5\x81ukasz"});
+  const RunResult named =
+      RunTool({"export", "contacts", "--profile", profile_, "--owner", "\xC5\x81ukasz", "-o", "owner.xml"});
   const RunResult unnamed = RunTool({"export", "settings", "--profile", profile_});
   const RunResult foreign = RunTool({"export", "settings", "--profile", profile_, "--owner", "\xE6\x97\xA5"});
   std::filesystem::current_path(previous);
 
   ASSERT_EQ(named.status, 0) << named.err;
-  const std::string document = ReadFile(dir_.File("quelvin_\xC5\x81ukasz_kontakty.xml"));
+  const std::string document = ReadFile(dir_.File("owner.xml"));
   EXPECT_NE(document.find("<owner>\xA3ukasz</owner>"), std::string::npos);
   ASSERT_EQ(unnamed.status, 0) << unnamed.err;
   EXPECT_NE(ReadFile(dir_.File("quelvin_jan_ustawienia.xml")).find("<owner>jan</owner>"), std::string::npos);
