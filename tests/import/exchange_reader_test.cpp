@@ -245,6 +245,20 @@ TEST_F(ImportDocumentTest, EncodedCellsAreDecodedByTheirOwnAttribute) {
   EXPECT_THAT(sets, ElementsAreArray(expected));
 }
 
+// The value of a row is the text the host receives, up to the first zero
+// byte of a decoded cell: that is also the value its keys are matched by.
+TEST_F(ImportDocumentTest, DecodedKeyValuesMatchAsTheHostReceivesThem) {
+  Import("decodedkey.xml",
+         Concat(DocumentHead("1"),
+                {"\t<descriptor>", "\t\t<col id=\"0\" name=\"uid\" type=\"1\" key=\"1\"/>", "\t</descriptor>",
+                 "\t<rows>", "\t\t<row>",
+                 "\t\t\t<cell name=\"uid\" encoded=\"1\">MjAwAHg=</cell>",  // "200", a zero byte, "x"
+                 "\t\t\t<cell name=\"note\">n</cell>", "\t\t</row>", "\t</rows>", "</data>"}));
+  EXPECT_TRUE(host_.Messages(HM_CONTACT_ADD).empty());
+  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, bob_, 0), "200");
+  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, bob_, 30), "n");
+}
+
 TEST_F(ImportDocumentTest, DocumentWithoutDescriptorImportsTheCellsTheHostKnows) {
   EXPECT_THAT(Import("nodescriptor.xml",
                      Concat(DocumentHead("0"), {"\t<rows>", "\t\t<row>", "\t\t\t<cell name=\"lang\">de</cell>",
