@@ -18,28 +18,21 @@ SUDO=""
 # Types, one-line lists a deb-src twin of each Debian line.
 have_sources() { apt-get source --print-uris -qq pcre3 >/dev/null 2>&1; }
 if ! have_sources; then
-  changed=0
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
     grep -qE '^URIs:.*debian' "$f" || continue
-    if grep -qE '^Types:[[:space:]]*deb[[:space:]]*$' "$f"; then
-      $SUDO sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$f"
-      changed=1
-    fi
+    grep -q backports "$f" && continue
+    $SUDO sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$f"
   done
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$f" ] || continue
     lines=$(grep -E '^deb[[:space:]].*debian' "$f" | sed -E 's/^deb([[:space:]])/deb-src\1/' || true)
     [ -n "$lines" ] || continue
     missing=$(printf '%s\n' "$lines" | grep -vxF -f "$f" || true)
-    if [ -n "$missing" ]; then
-      printf '%s\n' "$missing" | $SUDO tee -a "$f" >/dev/null
-      changed=1
-    fi
+    [ -z "$missing" ] || printf '%s\n' "$missing" | $SUDO tee -a "$f" >/dev/null
   done
-  [ "$changed" -eq 1 ] || { echo "build-pcre-mingw: no Debian source list to extend" >&2; exit 1; }
   $SUDO apt-get update -qq
-  have_sources || { echo "build-pcre-mingw: apt-get source pcre3 still has no record" >&2; exit 1; }
+  have_sources || { echo "build-pcre-mingw: apt-get source finds no pcre3" >&2; exit 1; }
 fi
 
 work=$(realpath -m build/pcre-mingw-src)
