@@ -7,15 +7,14 @@
 // the process (getrusage, MB) and its ratio to the table file size.
 #include <benchmark/benchmark.h>
 
+#include "bench/peak_memory.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 #include "export/exchange_writer.h"
 #include "export/scramble_key.h"
@@ -29,14 +28,6 @@ namespace {
 
 constexpr int kRows = 100000;
 const char kKey[] = "Bench-key-16byte";
-
-double PeakRssMegabytes() {
-#ifndef _WIN32
-  struct rusage usage;
-  if (getrusage(RUSAGE_SELF, &usage) == 0) return static_cast<double>(usage.ru_maxrss) / 1024.0;
-#endif
-  return 0.0;
-}
 
 const std::vector<std::string>& Words(int which) {
   static const std::vector<std::vector<std::string>> words = {

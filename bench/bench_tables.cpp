@@ -5,6 +5,8 @@
 // peak_per_file).
 #include <benchmark/benchmark.h>
 
+#include "bench/peak_memory.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,24 +15,11 @@
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 namespace {
 
 constexpr int kRows = 100000;
 const char kKey[] = "K3y-0f-16-bytes!";
-
-double PeakRssMegabytes() {
-#ifndef _WIN32
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-#else
-  return 0;
-#endif
-}
 
 std::string Dir() {
   static const std::string dir = [] {

@@ -12,7 +12,7 @@
 #include "tool_host.h"
 #include "wendax_cli.h"
 
-const std::vector<OptionSpec> kExportOptions = {
+const std::vector<OptionRule> kExportOptions = {
     {"--profile", true},       {"--owner", true},          {"--select", true},
     {"-o", true},              {"--output", true},         {"--without-secrets", false},
     {"--scramble-key", true},  {"--verbose", false},       {"--help", false}};

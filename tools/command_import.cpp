@@ -15,7 +15,7 @@
 #include "tool_host.h"
 #include "wendax_cli.h"
 
-const std::vector<OptionSpec> kImportOptions = {
+const std::vector<OptionRule> kImportOptions = {
     {"--profile", true}, {"--yes", false},      {"--dry-run", false},
     {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
 

@@ -4,9 +4,9 @@
 
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if (name == spec.name) return &spec;
+const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::string& name) {
+  for (const OptionRule& rule : rules) {
+    if (name == rule.name) return &rule;
   }
   return nullptr;
 }
@@ -21,7 +21,7 @@ std::string CommandLine::Value(const std::string& option, const std::string& fal
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, size_t first,
-                      const std::vector<OptionSpec>& specs, CommandLine& out, std::string& error) {
+                      const std::vector<OptionRule>& rules, CommandLine& out, std::string& error) {
   out = CommandLine();
   bool optionsEnded = false;
   for (size_t i = first; i < args.size(); ++i) {
@@ -43,8 +43,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, size_t first,
       value = arg.substr(equals + 1);
       inlineValue = true;
     }
-    const OptionSpec* spec = FindSpec(specs, name);
-    if (spec == nullptr) {
+    const OptionRule* rule = FindRule(rules, name);
+    if (rule == nullptr) {
       error = "unknown option " + name;
       return false;
     }
@@ -52,13 +52,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, size_t first,
       error = "option " + name + " given twice";
       return false;
     }
-    if (spec->takesValue && !inlineValue) {
+    if (rule->takesValue && !inlineValue) {
       if (i + 1 >= args.size()) {
         error = "option " + name + " needs a value";
         return false;
       }
       value = args[++i];
-    } else if (!spec->takesValue && inlineValue) {
+    } else if (!rule->takesValue && inlineValue) {
       error = "option " + name + " takes no value";
       return false;
     }

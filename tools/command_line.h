@@ -9,7 +9,7 @@
 #include <vector>
 
 // One option a command accepts, e.g. {"--profile", true} or {"--yes", false}.
-struct OptionSpec {
+struct OptionRule {
   const char* name;
   bool takesValue;
 };
@@ -24,11 +24,11 @@ struct CommandLine {
   std::string Value(const std::string& option, const std::string& fallback = "") const;
 };
 
-// Parses args[first..] against specs into out. False with a one-line reason
+// Parses args[first..] against rules into out. False with a one-line reason
 // in error (and out unspecified) for an unknown option, an option without
 // its value, a value given to a flag, or an option given twice.
 bool ParseCommandLine(const std::vector<std::string>& args, size_t first,
-                      const std::vector<OptionSpec>& specs, CommandLine& out, std::string& error);
+                      const std::vector<OptionRule>& rules, CommandLine& out, std::string& error);
 
 // Parses a comma-separated list of row ids ("1073741829,7"). An id below the
 // row id flag (0x40000000) is taken as a plain row id and given the flag, so

@@ -7,7 +7,7 @@
 #include "sample_profile.h"
 #include "wendax_cli.h"
 
-const std::vector<OptionSpec> kSampleOptions = {
+const std::vector<OptionRule> kSampleOptions = {
     {"--force", false}, {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
 
 int RunSampleCommand(CommandContext& context) {

@@ -12,7 +12,7 @@
 #include "tables/data_table.h"
 #include "wendax_cli.h"
 
-const std::vector<OptionSpec> kShowOptions = {
+const std::vector<OptionRule> kShowOptions = {
     {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
 
 namespace {

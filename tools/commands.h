@@ -28,10 +28,10 @@ struct CommandContext {
 
 // The options each command accepts, and the commands. Each answers the exit
 // status, or raises ToolFailure.
-extern const std::vector<OptionSpec> kSampleOptions;
-extern const std::vector<OptionSpec> kExportOptions;
-extern const std::vector<OptionSpec> kImportOptions;
-extern const std::vector<OptionSpec> kShowOptions;
+extern const std::vector<OptionRule> kSampleOptions;
+extern const std::vector<OptionRule> kExportOptions;
+extern const std::vector<OptionRule> kImportOptions;
+extern const std::vector<OptionRule> kShowOptions;
 
 int RunSampleCommand(CommandContext& context);
 int RunExportCommand(CommandContext& context);

@@ -67,7 +67,7 @@ class ReplaceQuestionScope {
 
 struct CommandEntry {
   const char* name;
-  const std::vector<OptionSpec>* options;
+  const std::vector<OptionRule>* options;
   int (*run)(CommandContext&);
 };
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"--profile", true}, {"-o", true}, {"--yes", false}};
+const std::vector<OptionRule> kSpecs = {{"--profile", true}, {"-o", true}, {"--yes", false}};
 
 TEST(CommandLine, TakesOptionsInBothFormsAndOperandsAnywhere) {
   CommandLine line;
