@@ -60,8 +60,7 @@ bool FindColumn(DataTable& table, int32_t column, uint32_t& kind) {
   return true;
 }
 
-bool RowExists(DataTable& table, int32_t row) {
-  int32_t position = table.GetRowIndex(row);
+bool RowExists(DataTable& table, int32_t position) {
   return position >= 0 && position < table.GetRowCount();
 }
 
@@ -353,9 +352,28 @@ void HostStandIn::Display(int32_t id, const std::string& text) {
   if (displayHandler_) displayHandler_(id, text);
 }
 
+int32_t HostStandIn::RowPosition(int32_t table, int32_t row) {
+  DataTable* data = Table(table);
+  if (data == nullptr) return -1;
+  if (row == -1 || !(row & ROWID_FLAG)) return row;
+  const int32_t id = row & ~ROWID_FLAG;
+  std::unordered_map<int32_t, int32_t>& index = rowIndex_[table];
+  auto fits = [&](int32_t position) {
+    return RowExists(*data, position) && data->rows[static_cast<size_t>(position)]->id == id;
+  };
+  auto found = index.find(id);
+  if (found != index.end() && fits(found->second)) return found->second;
+  // Rebuilt from the rows in order, so that of two rows with one id the first
+  // counts, as in the table's own scan.
+  index.clear();
+  for (size_t i = 0; i < data->rows.size(); ++i) index.emplace(data->rows[i]->id, static_cast<int32_t>(i));
+  found = index.find(id);
+  return found != index.end() ? found->second : -1;
+}
+
 int32_t HostStandIn::FindEntry(int32_t table, int32_t id) {
   DataTable* data = Table(table);
-  const int32_t answer = data != nullptr ? data->GetRowIndex(id) : -1;
+  const int32_t answer = data != nullptr ? RowPosition(table, id) : -1;
   return static_cast<int32_t>(RecordCall(HostCall::FindEntry, {table, id}, answer));
 }
 
@@ -397,9 +415,10 @@ int32_t HostStandIn::GetValue(int32_t table, int32_t row, int32_t column, ValueR
   if (value == nullptr) return static_cast<int32_t>(Record(std::move(event)));
   event.record = CopyRecord(value);
   DataTable* data = Table(table);
+  const int32_t position = RowPosition(table, row);
   uint32_t kind = 0;
-  const bool found = data != nullptr && RowExists(*data, row) && FindColumn(*data, column, kind);
-  valueText_ = found ? CellText(*data, row, column, kind) : std::string();
+  const bool found = data != nullptr && RowExists(*data, position) && FindColumn(*data, column, kind);
+  valueText_ = found ? CellText(*data, position, column, kind) : std::string();
   switch (value->type) {
     case COL_TEXT:
       if (value->text != nullptr && value->size > 0) {
@@ -448,21 +467,22 @@ int32_t HostStandIn::SetValue(int32_t table, int32_t row, int32_t column, ValueR
   const std::string text = isText ? event.text : std::to_string(number);
   event.text = text;
   DataTable* data = Table(table);
+  const int32_t position = RowPosition(table, row);
   uint32_t kind = 0;
-  if (data == nullptr || !RowExists(*data, row) || !FindColumn(*data, column, kind)) {
+  if (data == nullptr || !RowExists(*data, position) || !FindColumn(*data, column, kind)) {
     return static_cast<int32_t>(Record(std::move(event)));
   }
   event.answer = 1;
   switch (kind) {
-    case COL_INT: data->SetInt(row, column, static_cast<int32_t>(number)); break;
-    case COL_INT64: data->SetInt64(row, column, number); break;
-    case COL_TEXT: data->SetText(row, column, text.c_str()); break;
-    case COL_STRING: data->SetString(row, column, text); break;
+    case COL_INT: data->SetInt(position, column, static_cast<int32_t>(number)); break;
+    case COL_INT64: data->SetInt64(position, column, number); break;
+    case COL_TEXT: data->SetText(position, column, text.c_str()); break;
+    case COL_STRING: data->SetString(position, column, text); break;
     case COL_BINARY: {
       BinaryValue bytes;
       bytes.size = static_cast<uint32_t>(text.size());
       bytes.data = reinterpret_cast<const uint8_t*>(text.data());
-      data->SetBinary(row, column, &bytes);
+      data->SetBinary(position, column, &bytes);
       break;
     }
     default: event.answer = 0; break;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "plugin/host_control.h"
@@ -181,6 +182,12 @@ class HostStandIn : public HostControl {
  private:
   // Loads (LoadMerged) or saves the table's file with the scramble key.
   int32_t MoveTable(int32_t table, bool save);
+  // The position of a row argument in table, as DataTable::GetRowIndex
+  // gives it (a flagged row id: its position or -1; anything else
+  // unchanged), found through an index from row id to position, as a host
+  // finds its rows at once. The index is checked on every use and rebuilt
+  // when it no longer fits the table.
+  int32_t RowPosition(int32_t table, int32_t row);
   intptr_t Answer(HostEvent& event, const HostMessage& message);
   intptr_t AnswerSetting(HostEvent& event, bool store);
   intptr_t AnswerVersion(HostEvent& event, intptr_t ref, char* buffer);
@@ -210,5 +217,6 @@ class HostStandIn : public HostControl {
   std::map<std::string, std::string> settingStore_;
   int32_t lockDepth_[2] = {0, 0};
   std::string valueText_;  // the last GetValue text handed out
+  std::unordered_map<int32_t, int32_t> rowIndex_[2];  // row id -> position, per table
   std::vector<HostEvent> events_;
 };

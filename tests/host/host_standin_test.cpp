@@ -92,6 +92,24 @@ INSTANTIATE_TEST_SUITE_P(Rule, FindEntryTest,
                                            EntryCase{TABLE_SETTINGS, 0x40000005, -1},
                                            EntryCase{2, 0, -1}));
 
+// Rows are found by id through an index; it must follow the table when rows
+// move, appear or go, and agree with the table's own scan.
+TEST_F(HostStandInTest, RowsAreFoundByIdAfterTheTableChanges) {
+  DataTable& contacts = *host.Table(TABLE_CONTACTS);
+  ASSERT_EQ(host.FindEntry(TABLE_CONTACTS, 0x40000009), 1);
+  contacts.DeleteRow(0);
+  contacts.AddRow(12);
+  EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, 0x40000009), 0);
+  EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, 0x4000000C), 1);
+  EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, 0x40000005), -1);
+  EXPECT_EQ(SetText(0x4000000C, kNick, "nowy"), 1);
+  EXPECT_EQ(TextOf(0x4000000C, kNick), "nowy");
+  EXPECT_EQ(TextOf(0x40000009, kNick), "");
+  for (int32_t id : {0x40000009, 0x4000000C, 0x40000005}) {
+    EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, id), contacts.GetRowIndex(id)) << id;
+  }
+}
+
 TEST_F(HostStandInTest, RowIdAtAnswersFlaggedIds) {
   EXPECT_EQ(host.RowCount(TABLE_CONTACTS), 2);
   EXPECT_EQ(host.RowIdAt(TABLE_CONTACTS, 1), 0x40000009);
