@@ -16,6 +16,7 @@ work=$build/e2e
 export WENDAX_SCRAMBLE_KEY=e2e-scramble-key
 
 # The tool of the native build writes what the library must write too.
+scripts/install-deps.sh native
 [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" >/dev/null
 cmake --build "$native" --target wendax -j"$(nproc)" >/dev/null
 tool=$native/tools/wendax

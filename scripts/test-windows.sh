@@ -34,3 +34,5 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot >/dev/null 2>&1 </dev/null
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The library end to end, with the real dialogs (its own prefix and display).
+scripts/test-windows-e2e.sh
