@@ -30,10 +30,9 @@
 #include "plugin/entry.h"
 #include "plugin/host_control.h"
 #include "tables/data_table.h"
+#include "plugin_library.h"
 
 namespace {
-
-using EntryPoint = intptr_t(__stdcall*)(HostMessage*);
 
 constexpr UINT kGetFolderPath = WM_USER + 102;  // CDM_GETFOLDERPATH
 constexpr int kFileNameCombo = 0x47C;           // cmb13 of the Explorer-style dialog
@@ -252,32 +251,21 @@ class EndToEndTest : public ::testing::Test {
     ASSERT_EQ(host_.LoadTable(TABLE_SETTINGS), 0);
     ASSERT_EQ(host_.LoadTable(TABLE_CONTACTS), 0);
 
-    module_ = LoadLibraryA("wendax.dll");
-    ASSERT_NE(module_, nullptr) << "LoadLibraryA failed: " << GetLastError();
-    entry_ = reinterpret_cast<EntryPoint>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, "_IMessageProc@4")));
-    ASSERT_NE(entry_, nullptr);
-    host_.SetPluginIdentity(7, 1007, reinterpret_cast<intptr_t>(module_));
+    ASSERT_TRUE(library_.Load()) << library_.Error();
+    loaded_ = true;
+    host_.SetPluginIdentity(7, 1007, reinterpret_cast<intptr_t>(library_.Module()));
     for (int32_t query : {20020, 30010, 30011, 30012, 30013, 30014, 30016}) Send(query, 0, 26);
     ASSERT_EQ(Send(MSG_INIT, reinterpret_cast<intptr_t>(static_cast<HostControl*>(&host_))), 1);
     ASSERT_EQ(Send(MSG_PREPARE_UI), 1);
     host_.ClearEvents();
   }
   void TearDown() override {
-    if (module_ == nullptr) return;
-    if (entry_ != nullptr) {
+    if (loaded_) {
       EXPECT_EQ(Send(MSG_DEINIT), 1);
     }
-    FreeLibrary(module_);
   }
 
-  intptr_t Send(int32_t id, intptr_t p1 = 0, uint16_t size = 30) {
-    HostMessage message{};
-    message.size = size;
-    message.id = id;
-    message.p1 = p1;
-    return entry_(&message);
-  }
+  intptr_t Send(int32_t id, intptr_t p1 = 0, uint16_t size = 30) { return library_.Send(id, p1, size); }
 
   // Uses the action as the host does (code 1: the action was used) while the
   // helper thread plays the user at the dialog the action opens.
@@ -335,11 +323,25 @@ class EndToEndTest : public ::testing::Test {
     return value.text != nullptr ? value.text : "";
   }
 
+  // Uses "Importuj" with a fresh record, choosing the file of the test's
+  // folder, which is the remembered one; checks the directory's handling.
+  DialogVisit Import(const std::string& fileName) {
+    host_.ClearEvents();
+    DialogVisit visit;
+    visit.title = "Importowanie danych";
+    visit.confirm = true;
+    visit.fileName = fileName;
+    UseAction(17003, visit);
+    EXPECT_TRUE(SamePath(visit.shownFolder, out_)) << visit.shownFolder;
+    ExpectDirectoryRemembered(out_);
+    return visit;
+  }
+
   std::string work_;
   std::string out_;
   HostStandIn host_;
-  HMODULE module_ = nullptr;
-  EntryPoint entry_ = nullptr;
+  PluginLibrary library_;  // freed before the host goes
+  bool loaded_ = false;
 };
 
 TEST_F(EndToEndTest, ExportsThroughTheSaveDialogAsTheToolDoes) {
@@ -423,15 +425,7 @@ TEST_F(EndToEndTest, ImportsChangedSettingsAndContactsThroughTheOpenDialog) {
 
   {
     SCOPED_TRACE("settings");
-    host_.ClearEvents();
-    DialogVisit visit;
-    visit.title = "Importowanie danych";
-    visit.confirm = true;
-    visit.fileName = "settings.xml";
-    UseAction(17003, visit);
-    EXPECT_EQ(visit.shownName, "");
-    EXPECT_TRUE(SamePath(visit.shownFolder, out_)) << visit.shownFolder;
-    ExpectDirectoryRemembered(out_);
+    EXPECT_EQ(Import("settings.xml").shownName, "");
     EXPECT_TRUE(At(HM_ERROR_BOX).empty()) << host_.MessageTexts(HM_ERROR_BOX).front();
     EXPECT_FALSE(At(HM_QUESTION_BOX).empty());
     EXPECT_FALSE(At(HM_LOG).empty());
@@ -440,13 +434,7 @@ TEST_F(EndToEndTest, ImportsChangedSettingsAndContactsThroughTheOpenDialog) {
   }
   {
     SCOPED_TRACE("contacts");
-    host_.ClearEvents();
-    DialogVisit visit;
-    visit.title = "Importowanie danych";
-    visit.confirm = true;
-    visit.fileName = "contacts.xml";
-    UseAction(17003, visit);
-    ExpectDirectoryRemembered(out_);
+    Import("contacts.xml");
     EXPECT_TRUE(At(HM_ERROR_BOX).empty()) << host_.MessageTexts(HM_ERROR_BOX).front();
     EXPECT_FALSE(At(HM_LOG).empty());
     EXPECT_EQ(CellText(TABLE_CONTACTS, 3 | ROWID_FLAG, 5), "Gosiek");
@@ -458,12 +446,7 @@ TEST_F(EndToEndTest, ImportOfAnotherTableShowsTheErrorBox) {
   host_.SetSetting("Wendax_dir", out_);
   WriteFile(out_ + "\\other.xml", ReplaceOnce(ReadFile(work_ + "\\expected\\settings.xml"),
                                                "<table>0</table>", "<table>2</table>"));
-  DialogVisit visit;
-  visit.title = "Importowanie danych";
-  visit.confirm = true;
-  visit.fileName = "other.xml";
-  UseAction(17003, visit);
-  ExpectDirectoryRemembered(out_);
+  Import("other.xml");
   EXPECT_EQ(host_.MessageTexts(HM_ERROR_BOX),
             std::vector<std::string>{std::string(kImportErrorPrefix) + kOnlyTwoTables});
   EXPECT_TRUE(At(HM_SAVE_SETTINGS).empty());

@@ -15,10 +15,9 @@
 #include "host/host_standin.h"
 #include "plugin/entry.h"
 #include "plugin/host_control.h"
+#include "plugin_library.h"
 
 namespace {
-
-using EntryPoint = intptr_t(__stdcall*)(HostMessage*);
 
 // Little-endian record bytes with the bytes that the plug-in leaves unset
 // marked, so that only the fixed bytes are compared.
@@ -51,29 +50,16 @@ uint32_t Word(intptr_t v) { return static_cast<uint32_t>(v); }
 class DllHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryA("wendax.dll");
-    ASSERT_NE(module_, nullptr) << "LoadLibraryA failed: " << GetLastError();
-    // Through void (*)(): the generic function pointer type of the language.
-    entry_ = reinterpret_cast<EntryPoint>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, "_IMessageProc@4")));
-    ASSERT_NE(entry_, nullptr);
+    ASSERT_TRUE(library_.Load()) << library_.Error();
+    module_ = static_cast<HMODULE>(library_.Module());
     host_.SetPluginIdentity(7, 1007, reinterpret_cast<intptr_t>(module_));
   }
-  void TearDown() override {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
 
-  intptr_t Send(int32_t id, intptr_t p1 = 0, uint16_t size = 30) {
-    HostMessage message{};
-    message.size = size;
-    message.id = id;
-    message.p1 = p1;
-    return entry_(&message);
-  }
+  intptr_t Send(int32_t id, intptr_t p1 = 0, uint16_t size = 30) { return library_.Send(id, p1, size); }
 
-  HMODULE module_ = nullptr;
-  EntryPoint entry_ = nullptr;
   HostStandIn host_;
+  PluginLibrary library_;  // freed before the host goes
+  HMODULE module_ = nullptr;
 };
 
 TEST_F(DllHostTest, RecordsHaveTheHostsLayout) {
