@@ -12,7 +12,7 @@
 
 #include "host/host_standin.h"
 #include "import/exchange_reader.h"
-#include "plugin/run_failure.h"
+#include "host_interface/run_failure.h"
 #include "tables/column_descriptor.h"
 
 namespace {

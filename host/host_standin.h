@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 #include "tables/data_table.h"
 
 // The kind of one recorded call.

@@ -6,7 +6,7 @@
 #include "cp1250.h"
 #include "export/exchange_writer.h"
 #include "platform/platform.h"
-#include "plugin/run_failure.h"
+#include "host_interface/run_failure.h"
 #include "profile_files.h"
 #include "tables/data_table.h"
 #include "tool_host.h"

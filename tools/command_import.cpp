@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "cp1250.h"
 #include "import/exchange_reader.h"
-#include "plugin/run_failure.h"
+#include "host_interface/run_failure.h"
 #include "profile_files.h"
 #include "table_snapshot.h"
 #include "tables/column_descriptor.h"

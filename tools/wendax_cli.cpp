@@ -11,7 +11,7 @@
 #include "host/host_standin.h"
 #include "platform/platform.h"
 #include "tool_host.h"
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "tables/table_file.h"

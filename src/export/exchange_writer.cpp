@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "export/column_map.h"
+#include "exchange/column_map.h"
 #include "export/document_file.h"
 #include "export/scramble_key.h"
 #include "platform/platform.h"
-#include "plugin/command_support.h"
-#include "plugin/host_control.h"
-#include "plugin/run_failure.h"
+#include "host_interface/command_support.h"
+#include "host_interface/host_control.h"
+#include "host_interface/run_failure.h"
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
 #include "text/base64.h"

@@ -6,9 +6,9 @@
 
 #include "export/exchange_writer.h"
 #include "platform/platform.h"
-#include "plugin/command_support.h"
-#include "plugin/host_control.h"
-#include "plugin/run_failure.h"
+#include "host_interface/command_support.h"
+#include "host_interface/host_control.h"
+#include "host_interface/run_failure.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "export/column_map.h"
+#include "exchange/column_map.h"
 #include "import/leading_number.h"
 #include "import/row_import.h"
-#include "plugin/host_control.h"
-#include "plugin/run_failure.h"
+#include "host_interface/host_control.h"
+#include "host_interface/run_failure.h"
 #include "text/xml_reader.h"
 
 namespace {

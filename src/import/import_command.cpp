@@ -5,8 +5,8 @@
 
 #include "import/exchange_reader.h"
 #include "platform/platform.h"
-#include "plugin/command_support.h"
-#include "plugin/host_control.h"
+#include "host_interface/command_support.h"
+#include "host_interface/host_control.h"
 
 namespace {
 

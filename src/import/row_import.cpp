@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "import/leading_number.h"
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 #include "tables/column_descriptor.h"
 #include "text/base64.h"
 #include "text/xml_reader.h"

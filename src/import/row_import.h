@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export/column_map.h"
+#include "exchange/column_map.h"
 
 class XmlReader;
 

@@ -2,7 +2,7 @@
 
 #include "export/export_command.h"
 #include "import/import_command.h"
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 
 namespace {
 

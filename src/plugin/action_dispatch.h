@@ -2,7 +2,7 @@
 // into the export or import command that it stands for.
 #pragma once
 
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 // The plug-in's group and actions, as registered with the host.
 enum : int32_t {

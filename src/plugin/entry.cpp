@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "plugin/action_dispatch.h"
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 
 namespace {
 

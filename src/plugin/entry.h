@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 // The host calls the entry point with the callee-cleans convention on 32-bit
 // Windows (exported there as _IMessageProc@4); elsewhere the platform's own

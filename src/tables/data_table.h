@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "plugin/host_records.h"
+#include "tables/value_record.h"
 #include "tables/column_descriptor.h"
 
 // A row argument is a position (0 to count - 1) or a row id or'ed with this

@@ -17,7 +17,7 @@
 #include "document_check.h"
 #include "export/scramble_key.h"
 #include "host/host_standin.h"
-#include "plugin/run_failure.h"
+#include "host_interface/run_failure.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"

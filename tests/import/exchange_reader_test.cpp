@@ -9,7 +9,7 @@
 #include "import/exchange_reader.h"
 #include "import_test_files.h"
 #include "import_test_host.h"
-#include "plugin/run_failure.h"
+#include "host_interface/run_failure.h"
 
 namespace {
 

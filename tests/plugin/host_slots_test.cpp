@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/entry.h"
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "host/host_standin.h"
 #include "plugin/entry.h"
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 #include "plugin_library.h"
 
 namespace {

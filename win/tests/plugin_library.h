@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 
 class PluginLibrary {
  public:

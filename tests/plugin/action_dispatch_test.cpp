@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "import_test_host.h"
-#include "profile_test.h"
+#include "import/import_test_host.h"
+#include "import/profile_test.h"
 #include "plugin/action_dispatch.h"
 
 namespace {

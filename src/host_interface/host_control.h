@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_records.h"
+#include "host_interface/host_records.h"
 
 // Messages to the host (HostSend ids).
 enum : int32_t {

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "plugin/host_control.h"
+#include "host_interface/host_control.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tables/value_record.h"
+
 #pragma pack(push, 1)
 
 // Every message between host and plug-in. p1 and p2 exist only in a record
@@ -71,22 +73,6 @@ struct ActionEvent {
   int32_t code;          // offset 14: 1 = the action was used
 };
 
-// One value handed out or in: by the data table's GetTypedValue and by the
-// host's GetValue/SetValue. The 64-bit value overlaps the size field.
-struct ValueRecord {
-  int16_t type;          // 0 int, 1 text, 3 int64; -1 = the column's own kind
-  union {
-    struct {
-      union {
-        int32_t intValue;
-        char* text;      // type 1: caller's buffer on entry, the text on return
-      };
-      int32_t size;      // type 1: buffer capacity; 0 = the table's own text; -1 = a malloc copy
-    };
-    int64_t int64Value;  // type 3
-  };
-};
-
 // Reads or writes one host setting (HM_SETTING_GET / HM_SETTING_SET).
 struct SettingRecord {
   int32_t size;          // 16
@@ -113,8 +99,5 @@ static_assert(offsetof(ActionRecord, kind) == 30 && offsetof(ActionRecord, flags
               offsetof(ActionRecord, zero4) == 70 && offsetof(ActionRecord, zero5) == 72,
               "ActionRecord offsets");
 static_assert(offsetof(ActionEvent, actionId) == 2 && offsetof(ActionEvent, code) == 14, "ActionEvent");
-static_assert(sizeof(ValueRecord) == 10 && offsetof(ValueRecord, intValue) == 2 &&
-              offsetof(ValueRecord, size) == 6 && offsetof(ValueRecord, int64Value) == 2,
-              "ValueRecord layout");
 static_assert(sizeof(SettingRecord) == 24, "SettingRecord layout");
 #endif

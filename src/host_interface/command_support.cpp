@@ -1,10 +1,10 @@
-#include "plugin/command_support.h"
+#include "host_interface/command_support.h"
 
 #include <algorithm>
 #include <new>
 
-#include "plugin/host_control.h"
-#include "plugin/run_failure.h"
+#include "host_interface/host_control.h"
+#include "host_interface/run_failure.h"
 
 namespace {
 
