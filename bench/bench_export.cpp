@@ -24,6 +24,8 @@
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"
 
+using namespace wendax;
+
 namespace {
 
 constexpr int kRows = 100000;

@@ -26,6 +26,8 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 
+using namespace wendax;
+
 namespace {
 
 class BenchHost : public HostStandIn {

@@ -15,6 +15,8 @@
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"
 
+using namespace wendax;
+
 
 namespace {
 

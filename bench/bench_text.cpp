@@ -11,6 +11,8 @@
 #include "text/hostile_inputs.h"
 #include "text/xml_reader.h"
 
+using namespace wendax;
+
 namespace {
 
 const hostile::Input& TaglessInput(int index) {

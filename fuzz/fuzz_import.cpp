@@ -15,6 +15,8 @@
 #include "host_interface/run_failure.h"
 #include "tables/column_descriptor.h"
 
+using namespace wendax;
+
 namespace {
 
 // The stand-in records every call and finds a flagged row id by a linear

@@ -11,6 +11,8 @@
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
 
+using namespace wendax;
+
 namespace {
 
 // A file of this process in memory-backed storage when there is one (files

@@ -5,6 +5,8 @@
 
 #include "tables/binary_table_file.h"
 
+namespace wendax {
+
 namespace {
 
 #if defined(_WIN32)
@@ -501,3 +503,5 @@ int32_t HostStandIn::UnlockTable(int32_t table, int32_t row, int32_t mode) {
   if (held) --lockDepth_[table];
   return static_cast<int32_t>(RecordCall(HostCall::UnlockTable, {table, row, mode}, held ? 1 : 0));
 }
+
+}  // namespace wendax

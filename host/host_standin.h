@@ -20,6 +20,8 @@
 #include "host_interface/host_control.h"
 #include "tables/data_table.h"
 
+namespace wendax {
+
 // The kind of one recorded call.
 enum class HostCall {
   Message,  // SendHostMessage; HostEvent::id holds the message id
@@ -220,3 +222,5 @@ class HostStandIn : public HostControl {
   std::unordered_map<int32_t, int32_t> rowIndex_[2];  // row id -> position, per table
   std::vector<HostEvent> events_;
 };
+
+}  // namespace wendax

@@ -12,6 +12,8 @@
 #include "tool_host.h"
 #include "wendax_cli.h"
 
+namespace wendax {
+
 const std::vector<OptionRule> kExportOptions = {
     {"--profile", true},       {"--owner", true},          {"--select", true},
     {"-o", true},              {"--output", true},         {"--without-secrets", false},
@@ -111,3 +113,5 @@ int RunExportCommand(CommandContext& context) {
   }
   return kExitSuccess;
 }
+
+}  // namespace wendax

@@ -15,6 +15,8 @@
 #include "tool_host.h"
 #include "wendax_cli.h"
 
+namespace wendax {
+
 const std::vector<OptionRule> kImportOptions = {
     {"--profile", true}, {"--yes", false},      {"--dry-run", false},
     {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
@@ -224,3 +226,5 @@ int RunImportCommand(CommandContext& context) {
   out << "saved " << path << " (the previous file is kept as " << backup << ")\n";
   return kExitSuccess;
 }
+
+}  // namespace wendax

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace wendax {
+
 namespace {
 
 const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::string& name) {
@@ -97,3 +99,5 @@ bool ParseRowIdList(const std::string& text, std::vector<int32_t>& ids, std::str
   }
   return true;
 }
+
+}  // namespace wendax

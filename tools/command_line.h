@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace wendax {
+
 // One option a command accepts, e.g. {"--profile", true} or {"--yes", false}.
 struct OptionRule {
   const char* name;
@@ -36,3 +38,5 @@ bool ParseCommandLine(const std::vector<std::string>& args, size_t first,
 // False with a reason in error for an empty list, an empty item, or an item
 // that is not a number from 1 to 0x7FFFFFFF.
 bool ParseRowIdList(const std::string& text, std::vector<int32_t>& ids, std::string& error);
+
+}  // namespace wendax

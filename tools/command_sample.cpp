@@ -7,6 +7,8 @@
 #include "sample_profile.h"
 #include "wendax_cli.h"
 
+namespace wendax {
+
 const std::vector<OptionRule> kSampleOptions = {
     {"--force", false}, {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
 
@@ -35,3 +37,5 @@ int RunSampleCommand(CommandContext& context) {
                         << " contacts)\n";
   return kExitSuccess;
 }
+
+}  // namespace wendax

@@ -12,6 +12,8 @@
 #include "tables/data_table.h"
 #include "wendax_cli.h"
 
+namespace wendax {
+
 const std::vector<OptionRule> kShowOptions = {
     {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
 
@@ -167,3 +169,5 @@ int RunShowCommand(CommandContext& context) {
   }
   return kExitSuccess;
 }
+
+}  // namespace wendax

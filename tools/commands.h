@@ -9,6 +9,8 @@
 #include "command_line.h"
 #include "console.h"
 
+namespace wendax {
+
 class DataTable;
 class HostStandIn;
 
@@ -67,3 +69,5 @@ std::string ScrambledColumnNames(const DataTable& table);
 // Says on the console that `file` has scrambled columns (names) and that no
 // key was given, when that is so.
 void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names);
+
+}  // namespace wendax

@@ -4,6 +4,8 @@
 
 #include "cp1250.h"
 
+namespace wendax {
+
 namespace {
 
 // The text for the terminal: UTF-8, CR LF and lone CR as line feeds.
@@ -86,3 +88,5 @@ void Console::EndProgress() {
   err_.flush();
   progressWidth_ = 0;
 }
+
+}  // namespace wendax

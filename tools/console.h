@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+namespace wendax {
+
 // What the streams are connected to.
 struct TerminalInfo {
   bool inputIsTerminal = false;  // questions can be answered on the input
@@ -60,3 +62,5 @@ class Console {
   size_t progressWidth_ = 0;  // characters of the progress line shown; 0 for none
   std::chrono::steady_clock::time_point lastProgress_{};
 };
+
+}  // namespace wendax

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace wendax {
+
 namespace {
 
 // The code point of every byte from 0x80 to 0xFF; 0 for an unassigned byte.
@@ -103,3 +105,5 @@ bool Utf8ToCp1250(const std::string& text, std::string& out) {
   out.swap(result);
   return true;
 }
+
+}  // namespace wendax

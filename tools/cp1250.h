@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace wendax {
+
 // The UTF-8 form of a Windows-1250 text. Bytes below 0x80 are copied; the
 // five bytes that Windows-1250 leaves unassigned (81, 83, 88, 90, 98) become
 // U+FFFD, so every input gives valid UTF-8.
@@ -18,3 +20,5 @@ std::string Cp1250ToUtf8(const std::string& text);
 // the text is not valid UTF-8 (overlong forms, surrogates and code points
 // above U+10FFFF included) or holds a character that Windows-1250 lacks.
 bool Utf8ToCp1250(const std::string& text, std::string& out);
+
+}  // namespace wendax

@@ -6,6 +6,8 @@
 #include "terminal.h"
 #include "wendax_cli.h"
 
+using namespace wendax;
+
 int main(int argc, char** argv) {
   PrepareConsole();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -7,6 +7,8 @@
 
 #include "platform/platform.h"
 
+namespace wendax {
+
 namespace {
 
 bool IsSeparator(char c) {
@@ -121,3 +123,5 @@ bool BackUpFile(const std::string& path, std::string& backupPath, std::string& e
   }
   return true;
 }
+
+}  // namespace wendax

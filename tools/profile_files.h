@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+namespace wendax {
+
 // directory + separator + name (no separator added when directory already
 // ends in one; both / and \ count on Windows).
 std::string JoinPath(const std::string& directory, const std::string& name);
@@ -31,3 +33,5 @@ std::string BackupName(const std::string& path, std::time_t when);
 // True with the backup's path in backupPath; false with a reason in error,
 // and no partial backup left behind.
 bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error);
+
+}  // namespace wendax

@@ -8,6 +8,8 @@
 #include "tables/data_table.h"
 #include "tables/table_file.h"
 
+namespace wendax {
+
 namespace {
 
 struct SettingColumn {
@@ -285,3 +287,5 @@ bool WriteSampleProfile(const std::string& directory, const std::string& key, st
   }
   return true;
 }
+
+}  // namespace wendax

@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace wendax {
+
 class DataTable;
 
 // Contacts columns of the sample.
@@ -53,3 +55,5 @@ void BuildSampleContacts(DataTable& table);
 // Answers true; false with a one-line reason (naming the file) in error when a
 // file cannot be written, leaving the earlier file, if any, as it was.
 bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error);
+
+}  // namespace wendax

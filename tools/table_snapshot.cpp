@@ -5,6 +5,8 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 
+namespace wendax {
+
 std::string CellBytes(DataTable& table, int32_t position, const ColumnDef& column) {
   switch (column.type & COL_KIND_MASK) {
     case COL_INT:
@@ -78,3 +80,5 @@ bool operator==(const TableSnapshot::Row& a, const TableSnapshot::Row& b) {
 bool operator==(const TableSnapshot& a, const TableSnapshot& b) {
   return a.columns == b.columns && a.rows == b.rows;
 }
+
+}  // namespace wendax

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace wendax {
+
 class DataTable;
 struct ColumnDef;
 
@@ -45,3 +47,5 @@ bool operator==(const TableSnapshot::Column& a, const TableSnapshot::Column& b);
 bool operator==(const TableSnapshot::Row& a, const TableSnapshot::Row& b);
 bool operator==(const TableSnapshot& a, const TableSnapshot& b);
 inline bool operator!=(const TableSnapshot& a, const TableSnapshot& b) { return !(a == b); }
+
+}  // namespace wendax

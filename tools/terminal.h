@@ -4,6 +4,8 @@
 
 #include "console.h"
 
+namespace wendax {
+
 // Whether standard input and standard error are terminals.
 TerminalInfo DetectTerminal();
 
@@ -11,3 +13,5 @@ TerminalInfo DetectTerminal();
 // page becomes UTF-8; elsewhere nothing to do). Failures are ignored: the
 // output is still correct bytes.
 void PrepareConsole();
+
+}  // namespace wendax

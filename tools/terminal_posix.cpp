@@ -3,6 +3,8 @@
 
 #include "terminal.h"
 
+namespace wendax {
+
 TerminalInfo DetectTerminal() {
   TerminalInfo terminal;
   terminal.inputIsTerminal = isatty(STDIN_FILENO) != 0;
@@ -11,3 +13,5 @@ TerminalInfo DetectTerminal() {
 }
 
 void PrepareConsole() {}
+
+}  // namespace wendax

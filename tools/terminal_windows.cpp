@@ -6,6 +6,8 @@
 
 #include "terminal.h"
 
+namespace wendax {
+
 TerminalInfo DetectTerminal() {
   TerminalInfo terminal;
   terminal.inputIsTerminal = _isatty(_fileno(stdin)) != 0;
@@ -14,3 +16,5 @@ TerminalInfo DetectTerminal() {
 }
 
 void PrepareConsole() { SetConsoleOutputCP(CP_UTF8); }
+
+}  // namespace wendax

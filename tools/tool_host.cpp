@@ -5,6 +5,8 @@
 
 #include "cp1250.h"
 
+namespace wendax {
+
 namespace {
 
 // The message id of a record long enough to carry one, else 0.
@@ -42,3 +44,5 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
   }
   return answer;
 }
+
+}  // namespace wendax

@@ -17,6 +17,8 @@
 #include "console.h"
 #include "host/host_standin.h"
 
+namespace wendax {
+
 class ToolHost : public HostStandIn {
  public:
   // Questions go to console.Ask (answered yes without asking when yesBy
@@ -55,3 +57,5 @@ class HostScope {
  private:
   HostControl* previous_;
 };
+
+}  // namespace wendax

@@ -16,6 +16,8 @@
 #include "tables/data_table.h"
 #include "tables/table_file.h"
 
+namespace wendax {
+
 namespace {
 
 const char kUsage[] =
@@ -213,3 +215,5 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
               std::ostream& err) {
   return RunWendax(args, in, out, err, TerminalInfo());
 }
+
+}  // namespace wendax

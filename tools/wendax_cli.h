@@ -19,6 +19,8 @@
 
 #include "console.h"
 
+namespace wendax {
+
 // Exit statuses.
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // the command could not do its work
@@ -36,3 +38,5 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
 // As above, with neither input nor error stream taken for a terminal.
 int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err);
+
+}  // namespace wendax

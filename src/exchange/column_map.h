@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+namespace wendax {
+
 struct ColumnInfo {
   std::string name;      // export: the escaped name; import: the document's name
   int32_t type = 0;      // export: the type word; import: the document's type attribute
@@ -18,3 +20,5 @@ struct ColumnInfo {
 };
 
 using ColumnMap = std::map<int32_t, ColumnInfo>;
+
+}  // namespace wendax

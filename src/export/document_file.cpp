@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace wendax {
+
 DocumentFile::DocumentFile(const std::string& path) : path_(path) {
   stream_ = std::fopen(path.c_str(), "wb");
   if (stream_ != nullptr) buffer_.reserve(kFlushSize + (kFlushSize >> 2));
@@ -37,3 +39,5 @@ bool DocumentFile::Commit() {
   committed_ = true;
   return true;
 }
+
+}  // namespace wendax

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+namespace wendax {
+
 class DocumentFile {
  public:
   // Creates (truncating) the file at path in binary mode, so that the bytes
@@ -54,3 +56,5 @@ class DocumentFile {
   bool failed_ = false;
   bool committed_ = false;
 };
+
+}  // namespace wendax

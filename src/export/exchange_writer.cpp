@@ -19,6 +19,8 @@
 #include "text/base64.h"
 #include "text/entities.h"
 
+namespace wendax {
+
 namespace {
 
 // "Plik nie mógł zostać utworzony!"
@@ -396,3 +398,5 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   if (lock) lock->Release();
   HostLog("- Gotowe");
 }
+
+}  // namespace wendax

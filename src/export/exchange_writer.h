@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace wendax {
+
 // An ordered list of row ids in the flagged form (id | ROWID_FLAG) that
 // limits a contacts export to the selected contacts; empty means all rows.
 using SelectionList = std::vector<int32_t>;
@@ -48,3 +50,5 @@ struct ExportOptions {
 void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* targetPath,
                            const SelectionList& selection,
                            const ExportOptions& options = ExportOptions());
+
+}  // namespace wendax

@@ -10,6 +10,8 @@
 #include "host_interface/host_control.h"
 #include "host_interface/run_failure.h"
 
+namespace wendax {
+
 namespace {
 
 // "Wystąpił błąd podczas exportowanie:\r\n\r\n"
@@ -75,3 +77,5 @@ void ExportAll(int32_t kind, const char* sourcePath) {
   const SelectionList all;
   ExportTable(kind, all, sourcePath);
 }
+
+}  // namespace wendax

@@ -9,6 +9,8 @@
 
 #include "export/exchange_writer.h"
 
+namespace wendax {
+
 // Exports table kind (0 settings, 1 contacts) limited to selection (empty for
 // all rows). An empty or null sourcePath means the host's own file of that
 // kind in the profile directory ("cfg.dtb" / "cnt.dtb", with the proposed
@@ -24,3 +26,5 @@ void ExportTable(int32_t kind, const SelectionList& selection, const char* sourc
 
 // ExportTable with an empty selection: the whole table.
 void ExportAll(int32_t kind, const char* sourcePath);
+
+}  // namespace wendax

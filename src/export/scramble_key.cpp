@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace wendax {
+
 namespace {
 
 struct KeyOverride {
@@ -28,3 +30,5 @@ void SetScrambleKeyOverride(const char* key) {
   current.set = key != nullptr;
   current.key = key != nullptr ? key : "";
 }
+
+}  // namespace wendax

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace wendax {
+
 // The key for the run that asks: the override when one is set, else the
 // value of WENDAX_SCRAMBLE_KEY, else the empty text (with which scrambled
 // columns read back as they were stored). The caller owns the copy.
@@ -16,3 +18,5 @@ std::string HostScrambleKey();
 // Sets the key that HostScrambleKey answers from now on, in place of the
 // environment (the text is copied); null removes the override again.
 void SetScrambleKeyOverride(const char* key);
+
+}  // namespace wendax

@@ -6,6 +6,8 @@
 #include "host_interface/host_control.h"
 #include "host_interface/run_failure.h"
 
+namespace wendax {
+
 namespace {
 
 // "Brak pamięci."
@@ -86,3 +88,5 @@ void RunShowingFailures(const char* errorPrefix, const std::function<void()>& bo
     ShowError(errorPrefix, kUnexpected);
   }
 }
+
+}  // namespace wendax

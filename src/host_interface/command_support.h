@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace wendax {
+
 // A text answer of the host, copied at once (it lives only until the next
 // call); a null answer gives the empty text.
 std::string HostText(intptr_t answer);
@@ -39,3 +41,5 @@ void StoreRememberedDirectory(const std::string& chosenPath);
 // errorPrefix + "Brak pamięci.", anything else as errorPrefix +
 // "Nieoczekiwany błąd.". Returns normally in every case.
 void RunShowingFailures(const char* errorPrefix, const std::function<void()>& body) noexcept;
+
+}  // namespace wendax

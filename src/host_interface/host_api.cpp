@@ -5,6 +5,8 @@
 
 #include "host_interface/host_control.h"
 
+namespace wendax {
+
 namespace {
 
 // Written by MSG_INIT on the host's thread, read by everything else.
@@ -48,3 +50,5 @@ void HostLog(const char* format, ...) {
   line[kLogMaxChars] = '\0';
   HostSend(HM_LOG, reinterpret_cast<intptr_t>(line), 0);
 }
+
+}  // namespace wendax

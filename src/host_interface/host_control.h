@@ -14,6 +14,8 @@
 
 #include "host_interface/host_records.h"
 
+namespace wendax {
+
 // Messages to the host (HostSend ids).
 enum : int32_t {
   HM_LOG = 1,
@@ -95,3 +97,5 @@ void HostLog(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+}  // namespace wendax

@@ -13,6 +13,8 @@
 
 #pragma pack(push, 1)
 
+namespace wendax {
+
 // Every message between host and plug-in. p1 and p2 exist only in a record
 // whose size is at least kHostMessageFullSize.
 struct HostMessage {
@@ -101,3 +103,5 @@ static_assert(offsetof(ActionRecord, kind) == 30 && offsetof(ActionRecord, flags
 static_assert(offsetof(ActionEvent, actionId) == 2 && offsetof(ActionEvent, code) == 14, "ActionEvent");
 static_assert(sizeof(SettingRecord) == 24, "SettingRecord layout");
 #endif
+
+}  // namespace wendax

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace wendax {
+
 class RunFailure : public std::exception {
  public:
   explicit RunFailure(const char* text) noexcept : text_(text) {}
@@ -14,3 +16,5 @@ class RunFailure : public std::exception {
  private:
   const char* text_;
 };
+
+}  // namespace wendax

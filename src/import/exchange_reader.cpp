@@ -9,6 +9,8 @@
 #include "host_interface/run_failure.h"
 #include "text/xml_reader.h"
 
+namespace wendax {
+
 namespace {
 
 // "Nie mogłem wczytać pliku!"
@@ -102,3 +104,5 @@ void ImportDocument(const std::string& path, std::vector<int>* matchLevels) {
   }
   HostLog("- Gotowe");
 }
+
+}  // namespace wendax

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace wendax {
+
 // Imports the exchange document at path into the host's settings table or
 // contacts table, as its info/table element says (nothing else can be
 // imported).
@@ -26,3 +28,5 @@
 // key level it matched an existing contact on (0 for none), as ImportRows
 // reports them.
 void ImportDocument(const std::string& path, std::vector<int>* matchLevels = nullptr);
+
+}  // namespace wendax

@@ -8,6 +8,8 @@
 #include "host_interface/command_support.h"
 #include "host_interface/host_control.h"
 
+namespace wendax {
+
 namespace {
 
 // "Wystąpił błąd podczas importowania:\r\n\r\n"
@@ -42,3 +44,5 @@ void ImportCommand() {
   if (Host() == nullptr) return;
   RunShowingFailures(kErrorPrefix, RunImportCommand);
 }
+
+}  // namespace wendax

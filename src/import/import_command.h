@@ -4,6 +4,8 @@
 // error box.
 #pragma once
 
+namespace wendax {
+
 // Runs one import. A cancelled dialog stores, imports and shows nothing.
 // Otherwise the chosen file's directory is stored (HM_SETTING_SET, then
 // HM_CONFIG_WRITTEN) before the import runs, so it stays remembered whatever
@@ -13,3 +15,5 @@
 // exhaustion and for any other failure), and the command returns normally.
 // Keeps nothing between uses. Needs Host(); without one it does nothing.
 void ImportCommand();
+
+}  // namespace wendax

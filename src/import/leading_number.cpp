@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace wendax {
+
 int32_t LeadingNumber(const std::string& text) {
   size_t i = 0;
   const size_t n = text.size();
@@ -25,3 +27,5 @@ int32_t LeadingNumber(const std::string& text) {
   }
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
+
+}  // namespace wendax

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace wendax {
+
 // The decimal number at the start of text: optional blanks (space, tab, line
 // feed, carriage return, vertical tab, form feed), an optional sign, then
 // digits up to the first other character. A text that does not begin with a
@@ -12,3 +14,5 @@
 // range saturates at INT32_MAX or INT32_MIN, so an oversized table number
 // or key can never wrap round to a small valid one. Never fails.
 int32_t LeadingNumber(const std::string& text);
+
+}  // namespace wendax

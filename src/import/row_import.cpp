@@ -9,6 +9,8 @@
 #include "text/base64.h"
 #include "text/xml_reader.h"
 
+namespace wendax {
+
 namespace {
 
 constexpr int kKeyLevels = 3;
@@ -159,3 +161,5 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
     values.clear();
   }
 }
+
+}  // namespace wendax

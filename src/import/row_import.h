@@ -12,6 +12,8 @@
 
 #include "exchange/column_map.h"
 
+namespace wendax {
+
 class XmlReader;
 
 // The values of one document row by host column id, iterated in ascending
@@ -66,3 +68,5 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
 // notifications.
 void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows,
                 std::vector<int>* matchLevels = nullptr);
+
+}  // namespace wendax

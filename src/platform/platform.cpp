@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+namespace wendax {
+
 namespace platform {
 
 namespace {
@@ -162,3 +164,5 @@ void RecursiveLock::Unlock() { impl_->mutex.unlock(); }
 #endif
 
 }  // namespace platform
+
+}  // namespace wendax

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace wendax {
+
 namespace platform {
 
 // ---- File dialogs --------------------------------------------------------
@@ -114,3 +116,5 @@ class LockGuard {
 };
 
 }  // namespace platform
+
+}  // namespace wendax

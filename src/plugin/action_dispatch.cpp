@@ -4,6 +4,8 @@
 #include "import/import_command.h"
 #include "host_interface/host_control.h"
 
+namespace wendax {
+
 namespace {
 
 // Notification code of an action that the user used.
@@ -41,3 +43,5 @@ void DispatchAction(const ActionEvent* event) {
       break;
   }
 }
+
+}  // namespace wendax

@@ -4,6 +4,8 @@
 
 #include "host_interface/host_records.h"
 
+namespace wendax {
+
 // The plug-in's group and actions, as registered with the host.
 enum : int32_t {
   ACTION_GROUP = 17000,            // "Wendax"
@@ -19,3 +21,5 @@ enum : int32_t {
 // returns, and shows its own failures; nothing is kept afterwards. The event
 // stays the host's.
 void DispatchAction(const ActionEvent* event);
+
+}  // namespace wendax

@@ -7,6 +7,8 @@
 #include "plugin/action_dispatch.h"
 #include "host_interface/host_control.h"
 
+namespace wendax {
+
 namespace {
 
 // Icon resources of the library; each number is also the host's icon id.
@@ -134,3 +136,5 @@ extern "C" intptr_t WENDAX_STDCALL IMessageProc(HostMessage* message) {
   }
   return answer;
 }
+
+}  // namespace wendax

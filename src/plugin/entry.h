@@ -14,6 +14,8 @@
 #define WENDAX_STDCALL
 #endif
 
+namespace wendax {
+
 // Messages from the host (HostMessage ids) that the plug-in acts on.
 enum : int32_t {
   MSG_INIT = 20001,        // p1: the host's HostControl object
@@ -33,3 +35,5 @@ enum : int32_t {
 // function: a failure inside is swallowed and the message's usual answer is
 // given. A null record is answered 0.
 extern "C" intptr_t WENDAX_STDCALL IMessageProc(HostMessage* message);
+
+}  // namespace wendax

@@ -7,6 +7,8 @@
 #include "platform/platform.h"
 #include "tables/data_table.h"
 
+namespace wendax {
+
 namespace {
 
 uint32_t Le32(const uint8_t* p) {
@@ -638,3 +640,5 @@ void BinaryTableFile::WriteCells(int32_t position) {
     WriteU8(0x09);
   }
 }
+
+}  // namespace wendax

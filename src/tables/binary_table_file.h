@@ -17,6 +17,8 @@
 
 #include "tables/table_file.h"
 
+namespace wendax {
+
 class ByteSource;
 
 // Header extension flags (extensionFlags).
@@ -117,3 +119,5 @@ class BinaryTableFile : public TableFile {
   std::vector<uint8_t> record_;  // one row record read from or written to the stream
   std::vector<uint8_t> text_;    // one text cell being decoded or scrambled
 };
+
+}  // namespace wendax

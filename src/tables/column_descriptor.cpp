@@ -6,6 +6,8 @@
 
 #include "tables/data_table.h"
 
+namespace wendax {
+
 namespace {
 
 // SetColumn treats these ids as "no id".
@@ -177,3 +179,5 @@ int32_t ColumnDescriptor::MergeFrom(const ColumnDescriptor& source, bool overwri
   }
   return 0;
 }
+
+}  // namespace wendax

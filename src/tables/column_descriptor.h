@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace wendax {
+
 class DataTable;
 
 // ---- Value kinds (low bits of a column's type word) ----------------------
@@ -135,3 +137,5 @@ class ColumnDescriptor {
  private:
   void SetOwnerError(int32_t code);
 };
+
+}  // namespace wendax

@@ -5,6 +5,8 @@
 #include <exception>
 #include <new>
 
+namespace wendax {
+
 namespace {
 
 // The text handed out for an empty COL_TEXT cell. Callers only read it.
@@ -425,3 +427,5 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
       return false;
   }
 }
+
+}  // namespace wendax

@@ -18,6 +18,8 @@
 #include "tables/value_record.h"
 #include "tables/column_descriptor.h"
 
+namespace wendax {
+
 // A row argument is a position (0 to count - 1) or a row id or'ed with this
 // flag; -1 means no row.
 constexpr int32_t ROWID_FLAG = 0x40000000;
@@ -159,3 +161,5 @@ class DataTable {
  private:
   DataRow* RowAt(int32_t row);  // a row argument's row, or null
 };
+
+}  // namespace wendax

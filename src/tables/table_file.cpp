@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "tables/data_table.h"
 
+namespace wendax {
+
 TableFile::TableFile() { descriptor.markLoaded = true; }
 
 TableFile::~TableFile() = default;
@@ -85,3 +87,5 @@ int32_t TableFile::WriteDescriptor() { return 0; }
 int32_t TableFile::ReadDescriptor() { return 0; }
 int32_t TableFile::ReadRow(int32_t) { return 0; }
 int32_t TableFile::Seek(int32_t, int32_t) { return 0; }
+
+}  // namespace wendax

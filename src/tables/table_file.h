@@ -12,6 +12,8 @@
 
 #include "tables/column_descriptor.h"
 
+namespace wendax {
+
 class DataTable;
 
 // Open modes (bits); mode 0 counts as OPEN_READ.
@@ -78,3 +80,5 @@ class TableFile {
  private:
   int32_t LoadInto(const char* path, bool merge);
 };
+
+}  // namespace wendax

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace wendax {
+
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -93,3 +95,5 @@ int Base64Decode(const char* source, uint32_t length, char* destination, int* ou
   if (outLength) *outLength = static_cast<int>(out - destination);
   return 0;
 }
+
+}  // namespace wendax

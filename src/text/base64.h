@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace wendax {
+
 // A source length meaning "the source is NUL-terminated: take its length".
 constexpr uint32_t BASE64_NUL_TERMINATED = 0xFFFFFFFFu;
 
@@ -33,3 +35,5 @@ int Base64Encode(const char* source, uint32_t length, char* destination, uint32_
 // the source end counts as holding one): the groups before it stay written,
 // *outLength is not touched.
 int Base64Decode(const char* source, uint32_t length, char* destination, int* outLength);
+
+}  // namespace wendax

@@ -4,6 +4,8 @@
 
 #include "text/pattern.h"
 
+namespace wendax {
+
 // "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ" in Windows-1250 closes the class.
 const char* const ENTITY_ENCODE_PATTERN =
     R"(/[^ a-z0-9\!\@\#\$\%\*\(\)\-_=+\.\,\;':\\[\]\{\})"
@@ -99,3 +101,5 @@ std::string DecodeEntities(const std::string& text) {
   Pattern pattern(false);
   return pattern.ReplaceWith(ENTITY_DECODE_PATTERN, DecodeReference, text, 0, 0);
 }
+
+}  // namespace wendax

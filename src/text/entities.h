@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace wendax {
+
 // One byte outside the kept set: the space, ASCII letters and digits,
 // ! @ # $ % * ( ) - _ = + . , ; ' : \ [ ] { } and the 18 Polish letters
 // ą ć ę ł ń ó ś ź ż Ą Ć Ę Ł Ń Ó Ś Ź Ż (caseless; the engine folds ASCII
@@ -29,3 +31,5 @@ std::string EncodeEntities(const std::string& text);
 // leading digits (none give 0). The number's low 8 bits become one byte, or
 // nothing when they are 0.
 std::string DecodeEntities(const std::string& text);
+
+}  // namespace wendax

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace wendax {
+
 namespace {
 
 // The engine allocates through its two memory-function variables; they hold
@@ -228,3 +230,5 @@ std::string Pattern::ReplaceWith(const std::string& patternText, ReplaceCallback
   SetSubject(subject);
   return ReplaceWith(callback, limit, userValue);
 }
+
+}  // namespace wendax

@@ -38,8 +38,11 @@
 #include <map>
 #include <string>
 
-struct real_pcre;   // the engine's compiled form
-struct pcre_extra;  // the engine's study data (never made here)
+// The engine's compiled form and study data, declared as the engine does.
+struct real_pcre;
+struct pcre_extra;
+
+namespace wendax {
 
 // Option bits of the flag letters. Compilation gets the options without B, N
 // and E (PAT_COMPILE_MASK); execution gets only A, B, N and E
@@ -199,3 +202,5 @@ class Pattern {
   std::string body_;
   std::string subject_;
 };
+
+}  // namespace wendax

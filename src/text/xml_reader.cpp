@@ -5,6 +5,8 @@
 
 #include "text/entities.h"
 
+namespace wendax {
+
 const char* const XML_TAG_PATTERN = R"(#<(?!\?|\!)[ \t]*(/?)([^>/ \t\n\r]+)(?=\t| |\n|>|\r).*?(/?)>#is)";
 
 namespace {
@@ -294,3 +296,5 @@ std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
   attribute.Match();
   return DecodeEntities(attribute.Capture(1));
 }
+
+}  // namespace wendax

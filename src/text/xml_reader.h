@@ -27,6 +27,8 @@
 
 #include "text/pattern.h"
 
+namespace wendax {
+
 // What a tag is: a "<" not followed directly by "?" or "!", optional blanks,
 // group 1 an optional "/", group 2 the name (no ">", "/", blank, tab, line
 // feed or carriage return) followed by a blank, tab, line feed, carriage
@@ -131,3 +133,5 @@ class XmlReader {
   int stopFrom_ = 0, stopAt_ = -1;
   int gtFrom_ = 0, gtAt_ = -1;
 };
+
+}  // namespace wendax

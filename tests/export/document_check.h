@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace wendax {
+
 namespace export_test {
 
 // The document with the text of its date element replaced by
@@ -43,3 +45,5 @@ inline void ExpectWellFormed(const std::string& path) {
 }
 
 }  // namespace export_test
+
+}  // namespace wendax

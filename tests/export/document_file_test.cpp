@@ -8,6 +8,8 @@
 
 #include "tables/table_test_util.h"
 
+namespace wendax {
+
 namespace {
 
 using tables_test::ReadFile;
@@ -48,3 +50,5 @@ TEST(DocumentFileTest, FileThatDidNotOpenIsNeitherWrittenNorRemoved) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -23,6 +23,8 @@
 #include "tables/dtb_builder.h"
 #include "tables/table_test_util.h"
 
+namespace wendax {
+
 namespace {
 
 using export_test::ExpectWellFormed;
@@ -370,3 +372,5 @@ TEST_F(ExchangeWriterTest, ScrambledColumnsLeftOutOnRequest) {
 }
 
 }  // namespace
+
+}  // namespace wendax

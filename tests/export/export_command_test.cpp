@@ -17,6 +17,8 @@
 #include "tables/data_table.h"
 #include "tables/table_test_util.h"
 
+namespace wendax {
+
 namespace {
 
 using tables_test::ReadFile;
@@ -323,3 +325,5 @@ TEST_F(ExportCommandTest, OtherFailuresStayInsideTheCommand) {
 }
 
 }  // namespace
+
+}  // namespace wendax

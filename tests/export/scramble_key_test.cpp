@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace wendax {
+
 namespace {
 
 void SetEnvironmentKey(const char* value) {
@@ -34,3 +36,5 @@ TEST(ScrambleKeyTest, OverrideThenEnvironmentThenEmpty) {
 }
 
 }  // namespace
+
+}  // namespace wendax

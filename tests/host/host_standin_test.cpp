@@ -11,6 +11,8 @@
 #include "host/host_standin.h"
 #include "tables/table_test_util.h"
 
+namespace wendax {
+
 namespace {
 
 constexpr int32_t kUid = 0, kNick = 1, kMail = 2, kPhone = 3, kAvatar = 4, kOdd = 5;
@@ -379,3 +381,5 @@ TEST(HostStandInProfile, MissingFilesLeaveEmptyTablesAndTheSettingsRow) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -11,6 +11,8 @@
 #include "import_test_host.h"
 #include "host_interface/run_failure.h"
 
+namespace wendax {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -320,3 +322,5 @@ TEST_F(ImportDocumentTest, UnreadableFilesAndForeignTablesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -15,6 +15,8 @@
 #include "import_test_host.h"
 #include "platform/platform.h"
 
+namespace wendax {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -166,3 +168,5 @@ TEST_F(ImportCommandTest, FailuresWithoutTextAreShownWithTextsOfTheirOwn) {
 }
 
 }  // namespace
+
+}  // namespace wendax

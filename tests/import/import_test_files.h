@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace wendax {
+
 // Joins the lines with CR LF (the last one included), as the writer ends its
 // lines.
 inline std::string Document(const std::vector<std::string>& lines) {
@@ -46,3 +48,5 @@ inline std::vector<std::string> Concat(std::vector<std::string> a, const std::ve
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+
+}  // namespace wendax

@@ -10,6 +10,8 @@
 #include "host/host_standin.h"
 #include "tables/column_descriptor.h"
 
+namespace wendax {
+
 struct TestColumn {
   int32_t id;
   uint32_t type;
@@ -67,3 +69,5 @@ inline std::vector<std::string> Trace(const HostStandIn& host) {
   }
   return lines;
 }
+
+}  // namespace wendax

@@ -13,6 +13,8 @@
 #include "host/host_standin.h"
 #include "platform/platform.h"
 
+namespace wendax {
+
 class ProfileTest : public ::testing::Test {
  protected:
   explicit ProfileTest(const std::string& name)
@@ -51,3 +53,5 @@ class ProfileTest : public ::testing::Test {
   HostStandIn host_;
   std::vector<std::string> dialogs_;
 };
+
+}  // namespace wendax

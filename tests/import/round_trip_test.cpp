@@ -11,6 +11,8 @@
 #include "import_test_host.h"
 #include "profile_test.h"
 
+namespace wendax {
+
 namespace {
 
 constexpr int32_t kSkin = COLID_DYNAMIC | 1;
@@ -112,3 +114,5 @@ TEST_F(RoundTripTest, ContactsAreUpdatedOrAddedAsTheKeyLevelsSay) {
 }
 
 }  // namespace
+
+}  // namespace wendax

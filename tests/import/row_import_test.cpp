@@ -11,6 +11,8 @@
 #include "import/row_import.h"
 #include "import_test_host.h"
 
+namespace wendax {
+
 namespace {
 
 TEST(LeadingNumber, ReadsTheDecimalNumberAtTheStartAndSaturates) {
@@ -242,3 +244,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MatchCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
+
+}  // namespace wendax

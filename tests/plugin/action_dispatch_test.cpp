@@ -12,6 +12,8 @@
 #include "import/profile_test.h"
 #include "plugin/action_dispatch.h"
 
+namespace wendax {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -120,3 +122,5 @@ TEST_F(ActionDispatchTest, NothingSelectedExportsEveryContact) {
 }
 
 }  // namespace
+
+}  // namespace wendax

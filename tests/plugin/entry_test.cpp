@@ -12,6 +12,8 @@
 #include "plugin/entry.h"
 #include "host_interface/host_control.h"
 
+namespace wendax {
+
 namespace {
 
 intptr_t Send(int32_t id, intptr_t p1 = 0, uint16_t size = kHostMessageFullSize) {
@@ -289,3 +291,5 @@ TEST_F(EntryTest, HostLogFormatsAndKeepsAtMost254Characters) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -12,6 +12,8 @@
 #include "plugin/entry.h"
 #include "host_interface/host_control.h"
 
+namespace wendax {
+
 namespace {
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -212,3 +214,5 @@ TEST(HostSlots, EveryOperationLandsInItsSlotWithItsArguments) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #endif
 
+namespace wendax {
+
 namespace {
 
 using tables_test::Le32At;
@@ -545,3 +547,5 @@ TEST_F(SaveQuestion, FailedWriteNeverReplacesTheTarget) {
 #endif
 
 }  // namespace
+
+}  // namespace wendax

@@ -5,6 +5,8 @@
 
 #include "tables/data_table.h"
 
+namespace wendax {
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -178,3 +180,5 @@ TEST(ColumnDescriptor, AllDynamicIdsTakenIsReportedNotLoopedOver) {
 }
 
 }  // namespace
+
+}  // namespace wendax

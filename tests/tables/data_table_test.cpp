@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace wendax {
+
 namespace {
 
 // Columns: 0 int, 1 text, 2 string, 3 int64, 4 binary, 5 a kind no one reads.
@@ -262,3 +264,5 @@ TEST(DataTable, TypedTextOfTheTableOrCutIntoTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace wendax

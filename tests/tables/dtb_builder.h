@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+namespace wendax {
+
 namespace dtb {
 
 // Header extension flags.
@@ -277,3 +279,5 @@ class Builder {
 };
 
 }  // namespace dtb
+
+}  // namespace wendax

@@ -5,6 +5,8 @@
 
 #include "tables/dtb_builder.h"
 
+using namespace wendax;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);

@@ -8,6 +8,8 @@
 #include "tables/dtb_builder.h"
 #include "tables/table_test_util.h"
 
+namespace wendax {
+
 namespace {
 
 using tables_test::Le32At;
@@ -173,3 +175,5 @@ TEST_P(AppendToExisting, WritesInTheFileVersionAndColumnsAfterItsLastId) {
 INSTANTIATE_TEST_SUITE_P(TableFile, AppendToExisting, ::testing::Values('1', '3'));
 
 }  // namespace
+
+}  // namespace wendax

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+namespace wendax {
+
 namespace tables_test {
 
 // A fresh directory that is removed with everything in it at the end.
@@ -48,3 +50,5 @@ inline uint32_t Le32At(const std::string& bytes, size_t offset) {
 }
 
 }  // namespace tables_test
+
+}  // namespace wendax

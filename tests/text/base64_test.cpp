@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace wendax {
+
 namespace {
 
 std::string Encode(const std::string& bytes) {
@@ -149,3 +151,5 @@ TEST(Base64Test, RoundTripOfEveryLengthAndByte) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -6,6 +6,8 @@
 
 #include "text/pattern.h"
 
+namespace wendax {
+
 namespace {
 
 // The 18 Polish letters: ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ in Windows-1250.
@@ -92,3 +94,5 @@ TEST(EntitiesTest, DecodeUndoesEncodeForEveryByte) {
 }
 
 }  // namespace
+
+}  // namespace wendax

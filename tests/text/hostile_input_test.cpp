@@ -10,6 +10,8 @@
 #include "text/hostile_inputs.h"
 #include "text/xml_reader.h"
 
+namespace wendax {
+
 namespace {
 
 class HostileInputTest : public ::testing::TestWithParam<hostile::Input> {};
@@ -84,3 +86,5 @@ TEST(HostileInputTest, CodecsOnAMegabyte) {
 }
 
 }  // namespace
+
+}  // namespace wendax

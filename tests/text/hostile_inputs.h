@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace wendax {
+
 namespace hostile {
 
 constexpr size_t kSize = 1 << 20;
@@ -79,3 +81,5 @@ inline std::string ExchangeDocument(int rows) {
 }
 
 }  // namespace hostile
+
+}  // namespace wendax

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+namespace wendax {
+
 namespace {
 
 // ---- Splitting a delimited pattern text --------------------------------------
@@ -261,3 +263,5 @@ TEST(PatternTest, ReplaceWithHandsTheMatchAndUserValueToTheCallback) {
 }
 
 }  // namespace
+
+}  // namespace wendax

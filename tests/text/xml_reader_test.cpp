@@ -10,6 +10,8 @@
 #include "text/entities.h"
 #include "text/pattern.h"
 
+namespace wendax {
+
 namespace {
 
 // ---- Tags --------------------------------------------------------------------------------
@@ -402,3 +404,5 @@ TEST_F(XmlFileTest, LoadFileFailsOnAMissingOrEmptyFile) {
 }
 
 }  // namespace
+
+}  // namespace wendax

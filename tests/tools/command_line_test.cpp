@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace wendax {
+
 namespace {
 
 const std::vector<OptionRule> kSpecs = {{"--profile", true}, {"-o", true}, {"--yes", false}};
@@ -52,3 +54,5 @@ TEST(CommandLine, RowIdsInTheDocumentsFormOrPlain) {
 }
 
 }  // namespace
+
+}  // namespace wendax

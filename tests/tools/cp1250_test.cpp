@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace wendax {
+
 namespace {
 
 TEST(Cp1250, PolishTextBecomesUtf8AndBack) {
@@ -51,3 +53,5 @@ TEST(Cp1250, RefusesInvalidUtf8AndCharactersWindows1250Lacks) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -19,6 +19,8 @@
 #include "tables/data_table.h"
 #include "wendax_cli.h"
 
+namespace wendax {
+
 namespace tool_test {
 
 // A fresh directory under the test's temporary directory, removed with its
@@ -121,3 +123,5 @@ inline bool HaveXmllint() {
 }
 
 }  // namespace tool_test
+
+}  // namespace wendax

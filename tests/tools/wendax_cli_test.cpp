@@ -13,6 +13,8 @@
 #include "tables/column_descriptor.h"
 #include "tool_test_support.h"
 
+namespace wendax {
+
 namespace {
 
 using tool_test::LoadTable;
@@ -410,3 +412,5 @@ TEST(BackupName, NeverNamesAnExistingBackup) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -32,6 +32,8 @@
 #include "tables/data_table.h"
 #include "plugin_library.h"
 
+namespace wendax {
+
 namespace {
 
 constexpr UINT kGetFolderPath = WM_USER + 102;  // CDM_GETFOLDERPATH
@@ -453,3 +455,5 @@ TEST_F(EndToEndTest, ImportOfAnotherTableShowsTheErrorBox) {
 }
 
 }  // namespace
+
+}  // namespace wendax

@@ -17,6 +17,8 @@
 #include "host_interface/host_control.h"
 #include "plugin_library.h"
 
+namespace wendax {
+
 namespace {
 
 // Little-endian record bytes with the bytes that the plug-in leaves unset
@@ -222,3 +224,5 @@ TEST_F(DllHostTest, PcreMemoryVariablesHoldWorkingAllocationFunctions) {
 }
 
 }  // namespace
+
+}  // namespace wendax

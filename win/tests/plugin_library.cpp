@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace wendax {
+
 PluginLibrary::~PluginLibrary() {
   if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
 }
@@ -30,3 +32,5 @@ intptr_t PluginLibrary::Send(int32_t id, intptr_t p1, uint16_t size) const {
   message.p1 = p1;
   return entry_(&message);
 }
+
+}  // namespace wendax

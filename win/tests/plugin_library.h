@@ -9,6 +9,8 @@
 
 #include "host_interface/host_control.h"
 
+namespace wendax {
+
 class PluginLibrary {
  public:
   PluginLibrary() = default;
@@ -35,3 +37,5 @@ class PluginLibrary {
   EntryPoint entry_ = nullptr;
   std::string error_;
 };
+
+}  // namespace wendax
