@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "cp1250.h"
+#include "text/cp1250.h"
 #include "export/exchange_writer.h"
 #include "platform/platform.h"
 #include "host_interface/run_failure.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "cp1250.h"
+#include "text/cp1250.h"
 #include "import/exchange_reader.h"
 #include "host_interface/run_failure.h"
 #include "profile_files.h"

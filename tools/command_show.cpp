@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "cp1250.h"
+#include "text/cp1250.h"
 #include "platform/platform.h"
 #include "profile_files.h"
 #include "table_snapshot.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "cp1250.h"
+#include "text/cp1250.h"
 
 namespace wendax {
 

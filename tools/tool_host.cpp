@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cp1250.h"
+#include "text/cp1250.h"
 
 namespace wendax {
 

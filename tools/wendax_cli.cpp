@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "commands.h"
-#include "cp1250.h"
+#include "text/cp1250.h"
 #include "export/scramble_key.h"
 #include "host/host_standin.h"
 #include "platform/platform.h"

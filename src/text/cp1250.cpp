@@ -1,0 +1,55 @@
+#include "text/cp1250.h"
+
+namespace wendax {
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Cp1250ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      const uint32_t code = kCp1250HighHalf[byte - 0x80];
+      AppendUtf8(out, code != 0 ? code : kReplacement);
+    }
+  }
+  return out;
+}
+
+bool Utf8ToCp1250(std::string_view text, std::string& out) {
+  out.clear();
+  std::string result;
+  result.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    uint32_t code = 0;
+    if (!NextUtf8CodePoint(text, i, code)) return false;
+    const int byte = Cp1250Byte(code);
+    if (byte < 0) return false;
+    result += static_cast<char>(byte);
+  }
+  out.swap(result);
+  return true;
+}
+
+}  // namespace wendax
