@@ -148,20 +148,23 @@ std::string HostStandIn::TablePath(int32_t table) const {
 }
 
 int32_t HostStandIn::LoadTable(int32_t table) {
-  int32_t result = MoveTable(table, false);
+  int32_t result = MoveTable(table, false, SaveFailureDecision());
   if (table == TABLE_SETTINGS && settings_.GetRowCount() == 0) settings_.AddRow(-1);
   return result;
 }
 
-int32_t HostStandIn::SaveTable(int32_t table) { return MoveTable(table, true); }
+int32_t HostStandIn::SaveTable(int32_t table, const SaveFailureDecision& whenSaveFails) {
+  return MoveTable(table, true, whenSaveFails);
+}
 
-int32_t HostStandIn::MoveTable(int32_t table, bool save) {
+int32_t HostStandIn::MoveTable(int32_t table, bool save, const SaveFailureDecision& whenSaveFails) {
   DataTable* data = Table(table);
   std::string path = TablePath(table);
   if (data == nullptr || path.empty()) return TABLE_FILE_FAILED;
   data->scrambleKey = scrambleKey_.c_str();
   BinaryTableFile file;
   file.SetTable(data);
+  file.whenSaveFails = whenSaveFails;
   int32_t result = save ? file.Save(path.c_str()) : file.LoadMerged(path.c_str());
   int32_t closed = file.Close();  // also closes a file a failed load left open
   return result != 0 ? result : closed;

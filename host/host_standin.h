@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host_interface/host_control.h"
+#include "tables/binary_table_file.h"
 #include "tables/data_table.h"
 
 namespace wendax {
@@ -127,9 +128,11 @@ class HostStandIn : public HostControl {
   // without a profile directory or for another number; 0 on success.
   int32_t LoadTable(int32_t table);
   // Saves the table to its file with the scramble key; the old file stays
-  // when the save fails. 0 on success, else the table file's result code; 1
-  // without a profile directory or for another number.
-  int32_t SaveTable(int32_t table);
+  // when the save fails. whenSaveFails decides when the new file cannot
+  // replace the old one (without it: Abort, the new file is kept beside the
+  // old one). 0 on success, else the table file's result code; 1 without a
+  // profile directory or for another number.
+  int32_t SaveTable(int32_t table, const SaveFailureDecision& whenSaveFails = SaveFailureDecision());
 
   // Nesting depth of LockTable on the table (0 when free).
   int32_t LockDepth(int32_t table) const;
@@ -183,7 +186,7 @@ class HostStandIn : public HostControl {
 
  private:
   // Loads (LoadMerged) or saves the table's file with the scramble key.
-  int32_t MoveTable(int32_t table, bool save);
+  int32_t MoveTable(int32_t table, bool save, const SaveFailureDecision& whenSaveFails);
   // The position of a row argument in table, as DataTable::GetRowIndex
   // gives it (a flagged row id: its position or -1; anything else
   // unchanged), found through an index from row id to position, as a host

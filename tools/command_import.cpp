@@ -220,7 +220,7 @@ int RunImportCommand(CommandContext& context) {
 
   std::string backup, error;
   if (!BackUpFile(path, backup, error)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
-  if (host.SaveTable(table) != TABLE_FILE_OK) {
+  if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
     throw ToolFailure{kExitFailure, "cannot save " + path + "; it is left as it was (backup: " + backup + ")"};
   }
   out << "saved " << path << " (the previous file is kept as " << backup << ")\n";

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "tables/binary_table_file.h"
 
 namespace wendax {
 
@@ -57,6 +58,11 @@ std::string CommandLineText(const std::string& utf8, const std::string& what);
 // backslashes written as escapes ("\r", "\n", "\t", "\xNN", "\"", "\\"),
 // in double quotes.
 std::string QuotedText(const std::string& cp1250);
+
+// The tool's answer when a saved table file cannot replace the old one: it
+// asks no one and gives up (Abort). The old file stays as it was, the new one
+// is kept beside it, and the command reports the failure.
+SaveFailureAnswer AbortFailedSave(const std::string& fullPath);
 
 // Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile, or
 // ToolFailure naming the file: missing, unreadable, or not a table file.

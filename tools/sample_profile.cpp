@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "commands.h"
 #include "host/host_standin.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
@@ -280,7 +281,7 @@ bool WriteSampleProfile(const std::string& directory, const std::string& key, st
   BuildSampleSettings(*host.Table(TABLE_SETTINGS));
   BuildSampleContacts(*host.Table(TABLE_CONTACTS));
   for (int32_t table : {TABLE_SETTINGS, TABLE_CONTACTS}) {
-    if (host.SaveTable(table) != TABLE_FILE_OK) {
+    if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
       error = "cannot write " + host.TablePath(table);
       return false;
     }

@@ -51,22 +51,6 @@ class ScrambleKeyScope {
   ScrambleKeyScope& operator=(const ScrambleKeyScope&) = delete;
 };
 
-// A failed replacement of a table file is not asked about on a terminal
-// tool: the answer is Abort (the temporary file stays), and the command
-// reports the failure. The previous handler comes back afterwards.
-class ReplaceQuestionScope {
- public:
-  ReplaceQuestionScope()
-      : previous_(platform::SetQuestionHandler(
-            [](const std::string&, const std::string&) { return platform::BoxAnswer::Abort; })) {}
-  ~ReplaceQuestionScope() { platform::SetQuestionHandler(previous_); }
-  ReplaceQuestionScope(const ReplaceQuestionScope&) = delete;
-  ReplaceQuestionScope& operator=(const ReplaceQuestionScope&) = delete;
-
- private:
-  platform::QuestionHandler previous_;
-};
-
 struct CommandEntry {
   const char* name;
   const std::vector<OptionRule>* options;
@@ -99,7 +83,6 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
       return kExitSuccess;
     }
     ScrambleKeyScope keyScope(line);
-    ReplaceQuestionScope questionScope;
     console.SetVerbose(line.Has("--verbose"));
     CommandContext context{line, console, HostScrambleKey()};
     return command.run(context);
@@ -157,6 +140,8 @@ std::string QuotedText(const std::string& cp1250) {
   text += '"';
   return Cp1250ToUtf8(text);
 }
+
+SaveFailureAnswer AbortFailedSave(const std::string&) { return SaveFailureAnswer::Abort; }
 
 void LoadProfileTable(HostStandIn& host, int32_t table) {
   const std::string path = host.TablePath(table);

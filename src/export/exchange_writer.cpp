@@ -379,6 +379,9 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   // "- Wczytuję deskryptor z dtb"
   HostLog("- Wczytuj\xEA deskryptor z dtb");
   file.SetTable(&table);
+  // The file is only read here; were it ever saved, the user would decide
+  // on a failed replacement, as everywhere in the plug-in.
+  file.whenSaveFails = AskSaveFailure;
   file.LoadMerged(source.c_str());  // an unreadable file leaves the table empty
   file.Close();
 

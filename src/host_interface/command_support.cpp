@@ -4,7 +4,9 @@
 #include <new>
 
 #include "host_interface/host_control.h"
+#include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
+#include "platform/platform.h"
 
 namespace wendax {
 
@@ -75,6 +77,15 @@ void StoreRememberedDirectory(const std::string& chosenPath) {
   SettingRecord setting = DirectorySetting(directory.c_str(), stored);
   HostSend(HM_SETTING_SET, reinterpret_cast<intptr_t>(&setting));
   HostSend(HM_CONFIG_WRITTEN, 0, 0);
+}
+
+SaveFailureAnswer AskSaveFailure(const std::string& fullPath) {
+  switch (platform::AskAbortRetryIgnore(host_texts::kSaveFailed.str() + fullPath,
+                                        host_texts::kSaveFailedCaption.str())) {
+    case platform::BoxAnswer::Retry: return SaveFailureAnswer::Retry;
+    case platform::BoxAnswer::Ignore: return SaveFailureAnswer::Ignore;
+    default: return SaveFailureAnswer::Abort;
+  }
 }
 
 void RunShowingFailures(const char* errorPrefix, const std::function<void()>& body) noexcept {

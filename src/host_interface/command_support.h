@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "tables/binary_table_file.h"
+
 namespace wendax {
 
 // A text answer of the host, copied at once (it lives only until the next
@@ -35,6 +37,13 @@ std::string DirectoryOf(const std::string& path);
 // Stores DirectoryOf(chosenPath) as "Wendax_dir" (HM_SETTING_SET) and tells
 // the host with HM_CONFIG_WRITTEN.
 void StoreRememberedDirectory(const std::string& chosenPath);
+
+// The plug-in's decision when a table file cannot be replaced by its new
+// contents: the system's message box, no owner window, "Nie mogę zapisać
+// danych do pliku\r\n   " followed by fullPath under the caption "Błąd zapisu
+// .DTB", an error icon and the buttons Abort, Retry (the default) and Ignore,
+// modal to the task. A box that cannot be shown counts as Abort.
+SaveFailureAnswer AskSaveFailure(const std::string& fullPath);
 
 // Runs body and keeps every failure inside: a RunFailure is shown in the
 // host's error box as errorPrefix followed by its text, std::bad_alloc as

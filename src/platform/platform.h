@@ -3,9 +3,9 @@
 // On Windows these are the real calls (common dialogs, message box, full
 // path, critical section, write-through file replacement). Elsewhere they are
 // stand-ins: a full-path function, a question box that answers Abort, and a
-// file dialog that answers "cancel". On every platform a test, or the
-// command-line tool, may install its own handler for the dialogs and the
-// question box; the handler then answers instead of the real call.
+// file dialog that answers "cancel". On every platform a test may install its
+// own handler for the dialogs and the question box; the handler then answers
+// instead of the real call.
 //
 // Nothing here throws. Windows headers are included by platform.cpp only, so
 // that their macros never reach the rest of the code.

@@ -21,10 +21,6 @@ void PutLe32(uint8_t* p, uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// The save error question, in the host's code page.
-const char kSaveErrorText[] = "Nie mog\xEA zapisa\xE6 danych do pliku\r\n   ";  // "Nie mogę zapisać danych do pliku\r\n   "
-const char kSaveErrorCaption[] = "B\xB3\xB9" "d zapisu .DTB";                    // "Błąd zapisu .DTB"
-
 // True when both files can be read and hold the same bytes.
 bool SameContents(const std::string& a, const std::string& b) {
   std::FILE* fa = std::fopen(a.c_str(), "rb");
@@ -291,10 +287,10 @@ int32_t BinaryTableFile::Close() {
 bool BinaryTableFile::PutTempInPlace() {
   for (;;) {
     if (platform::ReplaceFile(tempPath, fullPath)) return true;
-    platform::BoxAnswer answer = platform::AskAbortRetryIgnore(kSaveErrorText + fullPath, kSaveErrorCaption);
-    if (answer == platform::BoxAnswer::Retry) continue;
+    const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(fullPath) : SaveFailureAnswer::Abort;
+    if (answer == SaveFailureAnswer::Retry) continue;
     // Ignore gives the temporary file up only when nothing is lost by it.
-    if (answer == platform::BoxAnswer::Ignore && SameContents(tempPath, fullPath)) {
+    if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath, fullPath)) {
       std::remove(tempPath.c_str());
       return true;
     }

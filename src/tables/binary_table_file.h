@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ constexpr uint32_t DTB_EXT_HEADER_EXTRA = 4;  // the table's headerExtra
 // Row flags of a deleted record.
 constexpr uint32_t DTB_ROW_DELETED = 0xFFFFFFFF;
 
+// What to do when a completely written temporary file cannot replace the
+// target: give up and keep the temporary file (Abort), try the replacement
+// again (Retry), or give the temporary file up (Ignore).
+enum class SaveFailureAnswer { Abort, Retry, Ignore };
+
+// Decides, each time the replacement fails, with the target's full path. The
+// table library asks no one itself: whoever saves a file decides (the
+// plug-in asks the user in a message box, the command-line tool answers for
+// itself).
+using SaveFailureDecision = std::function<SaveFailureAnswer(const std::string& fullPath)>;
+
 class BinaryTableFile : public TableFile {
  public:
   BinaryTableFile();
@@ -41,12 +53,11 @@ class BinaryTableFile : public TableFile {
 
   // Updates the header and closes the file; 0 when nothing is open. A
   // temporary file is flushed to disk and then replaces the target in one
-  // step. When the replacement fails the user is asked ("Nie mogę zapisać
-  // danych do pliku") with Abort (keep the temporary file), Retry, Ignore
-  // (delete the temporary file when the target already holds the same
-  // contents, else keep it). Answers 1 when a write failed (the target is not
-  // touched and the temporary file is deleted) or the target was not
-  // replaced; 0 otherwise.
+  // step. When the replacement fails, whenSaveFails decides: Abort (keep the
+  // temporary file), Retry, Ignore (delete the temporary file when the target
+  // already holds the same contents, else keep it). Answers 1 when a write
+  // failed (the target is not touched and the temporary file is deleted) or
+  // the target was not replaced; 0 otherwise.
   int32_t Close() override;
 
   // Clears the table's rows and reads every record up to the end of the file;
@@ -94,6 +105,9 @@ class BinaryTableFile : public TableFile {
   int32_t extensionSize = 0;
   uint32_t extensionFlags = DTB_EXT_LAST_ROW_ID;
   bool useTempFile = true;
+  // Asked when the temporary file cannot replace the target; without one the
+  // answer is Abort, so nothing written is ever lost unasked.
+  SaveFailureDecision whenSaveFails;
   uint8_t extensionBlock[16] = {};  // carried unchanged (extension flag 2)
   bool tempInUse = false;
   std::string fullPath;         // absolute path of the target

@@ -439,13 +439,11 @@ class SaveQuestion : public BinaryFileTest {
   SaveQuestion() {
     table.descriptor.SetColumn(0, COL_TEXT, 0, "t");
     table.SetText(table.AddRow(-1), 0, "new contents");
-    previous = platform::SetQuestionHandler([this](const std::string& text, const std::string& caption) {
-      texts.push_back(text);
-      captions.push_back(caption);
-      return answer(static_cast<int>(texts.size()));
-    });
+    file.whenSaveFails = [this](const std::string& fullPath) {
+      asked.push_back(fullPath);
+      return answer(static_cast<int>(asked.size()));
+    };
   }
-  ~SaveQuestion() override { platform::SetQuestionHandler(previous); }
 
   // The target cannot be replaced while it is a directory.
   void BlockTarget() { std::filesystem::create_directory(target); }
@@ -468,39 +466,54 @@ class SaveQuestion : public BinaryFileTest {
     return ReadFile(other);
   }
 
-  platform::QuestionHandler previous;
-  std::function<platform::BoxAnswer(int)> answer;
-  std::vector<std::string> texts, captions;
+  std::function<SaveFailureAnswer(int)> answer;
+  std::vector<std::string> asked;  // the full paths the decision was asked with
 };
 
 TEST_F(SaveQuestion, AbortKeepsTheTemporaryFileUnderTheFirstFreeName) {
   dtb::Builder::WriteFile(target + "_.tmp", "someone else's");
   BlockTarget();
-  answer = [](int) { return platform::BoxAnswer::Abort; };
+  answer = [](int) { return SaveFailureAnswer::Abort; };
   EXPECT_EQ(file.Save(target.c_str()), 1);
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "Nie mog\xEA zapisa\xE6 danych do pliku\r\n   " + platform::FullPath(target));
-  EXPECT_EQ(captions[0], "B\xB3\xB9" "d zapisu .DTB");  // "Błąd zapisu .DTB"
+  EXPECT_THAT(asked, ::testing::ElementsAre(platform::FullPath(target)));
   EXPECT_THAT(TempFiles(), ::testing::ElementsAre("cnt.dtb_.tmp", "cnt.dtb__.tmp"));
   EXPECT_EQ(ReadFile(target + "_.tmp"), "someone else's");
   EXPECT_EQ(ReadFile(target + "__.tmp"), Expected());
+}
+
+TEST_F(SaveQuestion, WithoutADecisionNobodyIsAskedAndTheNewFileStaysBeside) {
+  file.whenSaveFails = nullptr;
+  int boxes = 0;
+  platform::QuestionHandler previous =
+      platform::SetQuestionHandler([&boxes](const std::string&, const std::string&) {
+        ++boxes;
+        return platform::BoxAnswer::Ignore;
+      });
+  BlockTarget();
+  const int32_t result = file.Save(target.c_str());
+  platform::SetQuestionHandler(previous);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(boxes, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(target));
+  EXPECT_THAT(TempFiles(), ::testing::ElementsAre("cnt.dtb_.tmp"));
+  EXPECT_EQ(ReadFile(target + "_.tmp"), Expected());
 }
 
 TEST_F(SaveQuestion, RetryReplacesOnceTheTargetIsFree) {
   BlockTarget();
   answer = [this](int) {
     UnblockTarget();
-    return platform::BoxAnswer::Retry;
+    return SaveFailureAnswer::Retry;
   };
   EXPECT_EQ(file.Save(target.c_str()), 0);
-  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(ReadFile(target), Expected());
   EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(SaveQuestion, IgnoreKeepsTheTemporaryFileUnlessTheTargetHoldsItsContents) {
   BlockTarget();
-  answer = [](int) { return platform::BoxAnswer::Ignore; };
+  answer = [](int) { return SaveFailureAnswer::Ignore; };
   EXPECT_EQ(file.Save(target.c_str()), 1);
   EXPECT_THAT(TempFiles(), ::testing::ElementsAre("cnt.dtb_.tmp"));
   std::filesystem::remove(target + "_.tmp");
@@ -509,7 +522,7 @@ TEST_F(SaveQuestion, IgnoreKeepsTheTemporaryFileUnlessTheTargetHoldsItsContents)
   answer = [this](int) {
     UnblockTarget();
     std::filesystem::copy_file(target + "_.tmp", target);
-    return platform::BoxAnswer::Ignore;
+    return SaveFailureAnswer::Ignore;
   };
   EXPECT_EQ(file.Save(target.c_str()), 0);
   EXPECT_TRUE(TempFiles().empty());
@@ -518,9 +531,9 @@ TEST_F(SaveQuestion, IgnoreKeepsTheTemporaryFileUnlessTheTargetHoldsItsContents)
 
 TEST_F(SaveQuestion, OldFileStaysUntilTheNewOneIsComplete) {
   dtb::Builder::WriteFile(target, "old");
-  answer = [](int) { return platform::BoxAnswer::Abort; };
+  answer = [](int) { return SaveFailureAnswer::Abort; };
   ASSERT_EQ(file.Save(target.c_str()), 0);
-  EXPECT_TRUE(texts.empty());
+  EXPECT_TRUE(asked.empty());
   EXPECT_EQ(ReadFile(target), Expected());
   EXPECT_EQ(file.Save(dir.Path("missing/x.dtb").c_str()), 1);  // cannot be opened
 }
@@ -529,7 +542,7 @@ TEST_F(SaveQuestion, OldFileStaysUntilTheNewOneIsComplete) {
 TEST_F(SaveQuestion, FailedWriteNeverReplacesTheTarget) {
   dtb::Builder::WriteFile(target, "old");
   for (int i = 0; i < 500; ++i) table.SetText(table.AddRow(-1), 0, "a text that fills the file quickly");
-  answer = [](int) { return platform::BoxAnswer::Retry; };
+  answer = [](int) { return SaveFailureAnswer::Retry; };
   auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -542,7 +555,7 @@ TEST_F(SaveQuestion, FailedWriteNeverReplacesTheTarget) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadFile(target), "old");
   EXPECT_TRUE(TempFiles().empty());
-  EXPECT_TRUE(texts.empty());
+  EXPECT_TRUE(asked.empty());
 }
 #endif
 
