@@ -1,4 +1,4 @@
-// The host's interface object and the messages the plug-in sends it.
+// The host's interface object and the two ways every command talks to it.
 //
 // HostControl mirrors the host's own object: the operations sit at fixed
 // virtual slots (slot n is the n-th virtual function, counted from 0; slot 0
@@ -12,32 +12,10 @@
 
 #include <cstdint>
 
+#include "host_interface/host_messages.h"
 #include "host_interface/host_records.h"
 
 namespace wendax {
-
-// Messages to the host (HostSend ids).
-enum : int32_t {
-  HM_LOG = 1,
-  HM_PROFILE_NAME = 2,
-  HM_PROFILE_DIR = 12,
-  HM_SAVE_SETTINGS = 20,
-  HM_CONFIG_WRITTEN = 24,
-  HM_VERSION_TEXT = 26,
-  HM_SETTINGS_CHANGED = 28,
-  HM_CONTACT_ADD = 230,
-  HM_CONTACT_CHANGED = 232,
-  HM_PLUGIN_REF = 245,
-  HM_SETTING_SET = 400,
-  HM_SETTING_GET = 401,
-  HM_ACTION_INSERT = 10101,
-  HM_OWNER_WINDOW = 10117,
-  HM_ICON_REGISTER = 10130,
-  HM_ERROR_BOX = 10201,
-  HM_QUESTION_BOX = 10202,
-  HM_SELECTED_COUNT = 12020,
-  HM_SELECTED_CONTACT = 12021,
-};
 
 // Table numbers of the host.
 enum : int32_t { TABLE_SETTINGS = 0, TABLE_CONTACTS = 1 };

@@ -86,20 +86,20 @@ bool FixedAnswer(int32_t id, intptr_t& answer) {
   switch (id) {
     case MSG_INIT:
     case MSG_DEINIT:
-    case 21001:
+    case MSG_STARTUP_NOTICE:
     case MSG_PREPARE_UI:
-    case 22100:
-    case 22101: answer = 1; return true;
-    case 20020: answer = 2; return true;
+    case MSG_UI_NOTICE_1:
+    case MSG_UI_NOTICE_2: answer = 1; return true;
+    case MSG_STARTUP_QUERY: answer = 2; return true;
     case MSG_ACTION:
-    case 30012:
-    case 30015:
-    case 30017: answer = 0; return true;
-    case 30010: answer = 17; return true;
-    case 30011: answer = 24; return true;
-    case 30013: answer = TextAnswer(kIdName); return true;
-    case 30014: answer = TextAnswer(kIdSignature); return true;
-    case 30016: answer = TextAnswer(kIdTitle); return true;
+    case MSG_ID_UNUSED_1:
+    case MSG_ID_UNUSED_2:
+    case MSG_ID_UNUSED_3: answer = 0; return true;
+    case MSG_ID_NUMBER: answer = 17; return true;
+    case MSG_ID_KIND: answer = 24; return true;
+    case MSG_ID_NAME: answer = TextAnswer(kIdName); return true;
+    case MSG_ID_SIGNATURE: answer = TextAnswer(kIdSignature); return true;
+    case MSG_ID_TITLE: answer = TextAnswer(kIdTitle); return true;
     default: answer = 0; return false;
   }
 }

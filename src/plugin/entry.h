@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "host_interface/host_messages.h"
 #include "host_interface/host_records.h"
 
 // The host calls the entry point with the callee-cleans convention on 32-bit
@@ -15,14 +16,6 @@
 #endif
 
 namespace wendax {
-
-// Messages from the host (HostMessage ids) that the plug-in acts on.
-enum : int32_t {
-  MSG_INIT = 20001,        // p1: the host's HostControl object
-  MSG_DEINIT = 20002,
-  MSG_PREPARE_UI = 22000,  // register icons, group and actions
-  MSG_ACTION = 22200,      // p1: an ActionEvent
-};
 
 // Answers one message of the host. The id of every record is read; p1 only of
 // a record of at least kHostMessageFullSize bytes. MSG_INIT keeps p1 as the
