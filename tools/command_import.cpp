@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "text/cp1250.h"
+#include "exchange/key_columns.h"
 #include "import/exchange_reader.h"
 #include "host_interface/run_failure.h"
 #include "profile_files.h"
@@ -23,11 +24,6 @@ const std::vector<OptionRule> kImportOptions = {
 
 namespace {
 
-// Contacts columns the report names a contact by: the display name, else the
-// user id (the columns the exchange document marks as keys).
-constexpr int32_t kDisplayColumn = 8;
-constexpr int32_t kUserIdColumn = 1;
-
 // The cell of column id in row (a row of snapshot), or null.
 const std::string* Cell(const TableSnapshot& snapshot, const TableSnapshot::Row& row, int32_t id) {
   const int32_t index = snapshot.ColumnIndex(id);
@@ -40,7 +36,9 @@ std::string ColumnName(const TableSnapshot::Column& column) {
 }
 
 std::string ContactName(const TableSnapshot& snapshot, const TableSnapshot::Row& row) {
-  for (int32_t id : {kDisplayColumn, kUserIdColumn}) {
+  // By the key columns that a person reads best: the display name, else the
+  // user id.
+  for (int32_t id : {COLID_CONTACT_DISPLAY, COLID_CONTACT_UID}) {
     const std::string* text = Cell(snapshot, row, id);
     if (text != nullptr && !text->empty()) return QuotedText(*text);
   }

@@ -13,7 +13,7 @@ std::string CellBytes(DataTable& table, int32_t position, const ColumnDef& colum
     case COL_TEXT:
     case COL_INT64: {
       ValueRecord record{};
-      record.type = 1;
+      record.type = COL_TEXT;
       record.text = nullptr;
       record.size = -1;  // a malloc copy, whatever the kind
       if (!table.GetTypedValue(position, column.id, record) || record.text == nullptr) return "";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exchange/column_map.h"
+#include "exchange/key_columns.h"
 #include "export/document_file.h"
 #include "export/scramble_key.h"
 #include "platform/platform.h"
@@ -131,11 +132,11 @@ ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool 
     if ((column.type & COLF_ENCODED) != 0) info.encoded = 1;
   }
   if (kind == TABLE_CONTACTS) {
-    map[1].key = 1;
-    map[0].key = 1;
-    map[8].key = 2;
-    map[8].desc = 1;
-    map[0].desc = 1;
+    for (const KeyColumn& column : kContactKeyColumns) {
+      ColumnInfo& info = map[column.id];
+      info.key = column.level;
+      info.desc = column.desc;
+    }
   }
   // A secret left out stays out, key column or not.
   for (int32_t id : leftOut) map.erase(id);
@@ -303,7 +304,7 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
     text += kEol;
     for (const CellColumn& column : columns) {
       ValueRecord record{};
-      record.type = 1;
+      record.type = COL_TEXT;
       record.text = buffer;
       record.size = 0;
       buffer[0] = '\0';

@@ -7,6 +7,7 @@
 #include "import/row_import.h"
 #include "host_interface/host_control.h"
 #include "host_interface/run_failure.h"
+#include "tables/column_descriptor.h"
 #include "text/xml_reader.h"
 
 namespace wendax {
@@ -39,7 +40,7 @@ std::string ReadDescriptor(int32_t table, ColumnMap& map, XmlReader& descriptor)
         entry->desc = LeadingNumber(descriptor.Attribute("desc")) != 0;
         entry->required = static_cast<uint8_t>(LeadingNumber(descriptor.Attribute("required")));
         entry->encoded = static_cast<uint8_t>(LeadingNumber(descriptor.Attribute("encoded")));
-        accepted = ((host.ColumnType(table, entry->id) ^ entry->type) & 0x0F) == 0;
+        accepted = ((host.ColumnType(table, entry->id) ^ entry->type) & COL_KIND_MASK_TYPED) == 0;
       }
       if (!accepted) {
         if (!rejected.empty()) rejected += ", ";

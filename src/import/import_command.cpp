@@ -16,6 +16,9 @@ namespace {
 const char kErrorPrefix[] = "Wyst\xB9pi\xB3 b\xB3\xB9" "d podczas importowania:\r\n\r\n";
 constexpr size_t kFileBufferSize = 260;
 
+// The open dialog's flags: path must exist, keep the current directory.
+constexpr uint32_t kOpenDialogFlags = 0x808;
+
 void RunImportCommand() {
   const intptr_t owner = AskOwnerWindow();
   const std::string initialDir = ReadRememberedDirectory();
@@ -28,7 +31,7 @@ void RunImportCommand() {
   dialog.fileBufferSize = kFileBufferSize;
   dialog.initialDir = initialDir.c_str();
   dialog.title = "Importowanie danych";
-  dialog.flags = 0x808;  // OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR
+  dialog.flags = kOpenDialogFlags;
   dialog.defaultExt = "";
   if (!platform::ShowFileDialog(platform::FileDialogKind::Open, dialog)) return;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "exchange/key_columns.h"
 #include "import/leading_number.h"
 #include "host_interface/host_control.h"
 #include "tables/column_descriptor.h"
@@ -13,7 +14,7 @@ namespace wendax {
 
 namespace {
 
-constexpr int kKeyLevels = 3;
+constexpr int kKeyLevels = KEY_LEVEL_WEAKEST;
 
 // Neither empty nor "0": a value that can take part in matching.
 bool Usable(const char* text) { return text[0] != '\0' && !(text[0] == '0' && text[1] == '\0'); }
@@ -22,7 +23,7 @@ bool Usable(const char* text) { return text[0] != '\0' && !(text[0] == '0' && te
 // pointer is the host's and is used before the next host call.
 const char* HostCellText(HostControl& host, int32_t table, int32_t row, int32_t column) {
   ValueRecord value{};
-  value.type = 1;
+  value.type = COL_TEXT;
   value.text = nullptr;
   value.size = 0;
   host.GetValue(table, row, column, &value);
@@ -150,7 +151,7 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
     if (row != -1 && host.FindEntry(table, row) != -1) {
       for (const auto& value : values) {
         ValueRecord record{};
-        record.type = 1;
+        record.type = COL_TEXT;
         record.text = const_cast<char*>(value.second.c_str());
         record.size = 0;
         host.SetValue(table, row, value.first, &record);

@@ -60,7 +60,7 @@ struct CellRoute {
 CellRoute RouteOf(const ColumnDef& column, const ColumnDescriptor& own) {
   CellRoute route;
   route.id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
-  route.fileKind = column.type & 0xFF;
+  route.fileKind = column.type & COL_KIND_MASK_FILE;
   const int32_t index = own.GetColumnIndex(route.id, true);
   route.tableKind = index < 0 ? 0 : own.GetColumnType(static_cast<uint32_t>(index));
   route.fits = index >= 0 && KindsFit(route.fileKind, route.tableKind);
@@ -301,12 +301,12 @@ bool BinaryTableFile::PutTempInPlace() {
 int32_t BinaryTableFile::UpdateHeader() {
   if (!isOpen) return TABLE_FILE_FAILED;
   if (!(mode & (OPEN_WRITE | OPEN_UPDATE))) return TABLE_FILE_OK;
-  if (!SeekTo(version > '1' ? 11 : 6, SEEK_SET) || !WriteU32(static_cast<uint32_t>(rowCount))) {
+  if (!SeekTo(version > '1' ? DTB_OFFSET_ROW_COUNT : DTB_OFFSET_ROW_COUNT_V1, SEEK_SET) || !WriteU32(static_cast<uint32_t>(rowCount))) {
     writeFailed_ = true;
     return TABLE_FILE_OK;
   }
   if (table && version > '1' && (extensionFlags & DTB_EXT_LAST_ROW_ID) && extensionSize >= 8) {
-    if (!SeekTo(23, SEEK_SET) || !WriteU32(table->lastRowId)) writeFailed_ = true;
+    if (!SeekTo(DTB_OFFSET_LAST_ROW_ID, SEEK_SET) || !WriteU32(table->lastRowId)) writeFailed_ = true;
   }
   return TABLE_FILE_OK;
 }
@@ -323,9 +323,9 @@ int32_t BinaryTableFile::ReadDescriptor() {
   if (!isOpen || !table) return TABLE_FILE_FAILED;
   if (!SeekTo(0, SEEK_SET)) return TABLE_FILE_FAILED;
   StreamSource in(*this);
-  const uint8_t* p = in.Take(6);
-  if (!p || std::memcmp(p, "DTBIN", 5) != 0) return TABLE_FILE_BAD_FORMAT;
-  version = p[5];
+  const uint8_t* p = in.Take(DTB_MAGIC_SIZE + 1);
+  if (!p || std::memcmp(p, DTB_MAGIC, DTB_MAGIC_SIZE) != 0) return TABLE_FILE_BAD_FORMAT;
+  version = p[DTB_MAGIC_SIZE];
   if (version > '3') return TABLE_FILE_BAD_FORMAT;
   if (version < '1') version = '1';
   revision = 0;
@@ -400,7 +400,7 @@ int32_t BinaryTableFile::WriteDescriptor() {
   if (!isOpen || !table) return TABLE_FILE_FAILED;
   version = '3';
   revision = '4';
-  if (!WriteBytes("DTBIN", 5)) return TABLE_FILE_FAILED;
+  if (!WriteBytes(DTB_MAGIC, DTB_MAGIC_SIZE)) return TABLE_FILE_FAILED;
   WriteU8(version);
   WriteU8(revision);
   WriteU32(headerValue);
@@ -457,7 +457,7 @@ int32_t BinaryTableFile::ReadRow(int32_t row) {
   for (;;) {
     target.filePosition = static_cast<uint32_t>(position_);
     StreamSource in(*this);
-    if (!in.Take(1)) return TABLE_FILE_FAILED;  // the 0x0A, not checked
+    if (!in.Take(1)) return TABLE_FILE_FAILED;  // DTB_ROW_START, not checked
     const uint32_t before = table->lastRowId;
     target.id = static_cast<int32_t>(++table->lastRowId);
     if (version <= '1') return ReadCells(in, position);
@@ -484,7 +484,7 @@ int32_t BinaryTableFile::ReadRow(int32_t row) {
       MemorySource extension(p, extensionSize);
       uint32_t extensionFlags, storedId;
       if (!extension.TakeU32(extensionFlags)) return TABLE_FILE_FAILED;
-      if (extensionFlags & 1) {
+      if (extensionFlags & DTB_ROW_EXT_ROW_ID) {
         if (!extension.TakeU32(storedId)) return TABLE_FILE_FAILED;
         target.id = static_cast<int32_t>(storedId);
         table->lastRowId = std::max(storedId, before);
@@ -540,7 +540,7 @@ int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
       default:
         break;
     }
-    if (!in.Take(1)) return TABLE_FILE_FAILED;  // the 0x09 separator, not checked
+    if (!in.Take(1)) return TABLE_FILE_FAILED;  // DTB_CELL_END, not checked
   }
   return TABLE_FILE_OK;
 }
@@ -555,16 +555,17 @@ int32_t BinaryTableFile::WriteRow(int32_t row) {
   // is patched in the buffer instead of by seeking back in the file.
   record_.clear();
   composing_ = true;
-  WriteU8(0x0A);
+  WriteU8(DTB_ROW_START);
   if (version > '1') {
     WriteU32(0);  // the length, patched below
     WriteU32(source.flags);
-    WriteU32(8);
-    WriteU32(1);
+    WriteU32(DTB_ROW_EXT_SIZE);
+    WriteU32(DTB_ROW_EXT_ROW_ID);
     WriteU32(static_cast<uint32_t>(source.id));
   }
   WriteCells(position);
   if (version > '1' && !writeFailed_) {
+    // L counts what follows the start byte and the length field itself.
     uint32_t length = static_cast<uint32_t>(record_.size() - 5);
     WriteU32(length);
     PutLe32(record_.data() + 1, length);
@@ -633,7 +634,7 @@ void BinaryTableFile::WriteCells(int32_t position) {
       default:
         break;
     }
-    WriteU8(0x09);
+    WriteU8(DTB_CELL_END);
   }
 }
 

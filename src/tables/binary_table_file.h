@@ -22,13 +22,33 @@ namespace wendax {
 
 class ByteSource;
 
+// The file starts with these 5 bytes, then the version character.
+constexpr char DTB_MAGIC[] = "DTBIN";
+constexpr size_t DTB_MAGIC_SIZE = 5;
+
+// Header offsets: the row count (versions 2 and 3; version 1 has it at
+// DTB_OFFSET_ROW_COUNT_V1), and the last row id, the first field of the
+// header extension when its flags hold DTB_EXT_LAST_ROW_ID.
+constexpr long DTB_OFFSET_ROW_COUNT = 11;
+constexpr long DTB_OFFSET_ROW_COUNT_V1 = 6;
+constexpr long DTB_OFFSET_LAST_ROW_ID = 23;
+
 // Header extension flags (extensionFlags).
 constexpr uint32_t DTB_EXT_LAST_ROW_ID = 1;   // the table's lastRowId
 constexpr uint32_t DTB_EXT_BLOCK = 2;         // the 16-byte extensionBlock
 constexpr uint32_t DTB_EXT_HEADER_EXTRA = 4;  // the table's headerExtra
 
+// Row records: the byte that starts each, and the byte behind each cell.
+constexpr uint8_t DTB_ROW_START = 0x0A;
+constexpr uint8_t DTB_CELL_END = 0x09;
+
 // Row flags of a deleted record.
 constexpr uint32_t DTB_ROW_DELETED = 0xFFFFFFFF;
+
+// Row extension flag: the extension holds the row's id. The writer always
+// writes a row extension of DTB_ROW_EXT_SIZE bytes: these flags and the id.
+constexpr uint32_t DTB_ROW_EXT_ROW_ID = 1;
+constexpr uint32_t DTB_ROW_EXT_SIZE = 8;
 
 // What to do when a completely written temporary file cannot replace the
 // target: give up and keep the temporary file (Abort), try the replacement

@@ -22,8 +22,16 @@ constexpr uint32_t COL_STRING = 2;  // text kept as a row-owned string object
 constexpr uint32_t COL_INT64 = 3;   // 64-bit integer in a row-owned 8-byte block
 constexpr uint32_t COL_BINARY = 4;  // row-owned block: 32-bit size, then the bytes
 
-// Mask of the kind as the value operations of descriptors and rows read it.
+// Masks of the kind. All of them agree for the kinds above; a type word
+// whose kind lies beyond them is read differently by each user.
+// The kind as the value operations of descriptors and rows read it.
 constexpr uint32_t COL_KIND_MASK = 0x3F;
+// The kind as the typed getter reads it (low four bits of COL_KIND_MASK's
+// kind), and the bits in which an import compares a document column's type
+// with the host's.
+constexpr uint32_t COL_KIND_MASK_TYPED = 0x0F;
+// The kind as the binary table file reads and writes a cell.
+constexpr uint32_t COL_KIND_MASK_FILE = 0xFF;
 
 // ---- Flag bits of the type word (every other bit is kept unchanged) -------
 

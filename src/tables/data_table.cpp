@@ -375,7 +375,7 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
   if (index < 0 || static_cast<uint32_t>(index) >= descriptor.GetColumnCount()) return false;
   // At COLID_ROW_ID the value is the row's id, an integer, whatever the column.
   uint32_t fullKind = columnId == COLID_ROW_ID ? COL_INT : descriptor.GetColumnType(static_cast<uint32_t>(index));
-  uint32_t kind = fullKind & 0xF;
+  uint32_t kind = fullKind & COL_KIND_MASK_TYPED;
   if (record.type == -1) record.type = static_cast<int16_t>(kind);
   if (record.type == COL_TEXT && kind != COL_TEXT && !record.text && record.size == 0) return false;
 
