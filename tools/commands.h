@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@ namespace wendax {
 class DataTable;
 class HostStandIn;
 
-// Ends a command: RunWendax prints "wendax: " + message and returns status.
-struct ToolFailure {
+// The tool's one failure: ends a command; RunWendax prints "wendax: " and
+// what() and returns status.
+class ToolFailure : public std::runtime_error {
+ public:
+  ToolFailure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
   int status;
-  std::string message;
 };
 
 // What every command gets: its parsed arguments, the console and the

@@ -184,7 +184,7 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
     out.flush();
     return status;
   } catch (const ToolFailure& failure) {
-    console.Error(failure.message);
+    console.Error(failure.what());
     return failure.status;
   } catch (const std::bad_alloc&) {
     console.Error("out of memory");

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace wendax {
+
 #pragma pack(push, 1)
 
 // One value handed out or in: by the data table's GetTypedValue and by the
@@ -32,3 +34,5 @@ static_assert(sizeof(ValueRecord) == 10 && offsetof(ValueRecord, intValue) == 2 
               offsetof(ValueRecord, size) == 6 && offsetof(ValueRecord, int64Value) == 2,
               "ValueRecord layout");
 #endif
+
+}  // namespace wendax
