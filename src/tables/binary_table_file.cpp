@@ -301,7 +301,8 @@ bool BinaryTableFile::PutTempInPlace() {
 int32_t BinaryTableFile::UpdateHeader() {
   if (!isOpen) return TABLE_FILE_FAILED;
   if (!(mode & (OPEN_WRITE | OPEN_UPDATE))) return TABLE_FILE_OK;
-  if (!SeekTo(version > '1' ? DTB_OFFSET_ROW_COUNT : DTB_OFFSET_ROW_COUNT_V1, SEEK_SET) || !WriteU32(static_cast<uint32_t>(rowCount))) {
+  const long rowCountAt = version > '1' ? DTB_OFFSET_ROW_COUNT : DTB_OFFSET_ROW_COUNT_V1;
+  if (!SeekTo(rowCountAt, SEEK_SET) || !WriteU32(static_cast<uint32_t>(rowCount))) {
     writeFailed_ = true;
     return TABLE_FILE_OK;
   }
