@@ -5,7 +5,7 @@
 // Every text that the user sees is written once in readable UTF-8 and turned
 // into Windows-1250 bytes when the program is compiled:
 //
-//   inline constexpr Cp1250Text kDone = Cp1250("- Gotowe");
+//   inline constexpr auto kDone = Cp1250("- Gotowe");
 //   HostLog("%s", kDone.c_str());
 //
 // A character that Windows-1250 lacks, or a literal that is not valid UTF-8,
@@ -82,6 +82,28 @@ constexpr bool NextUtf8CodePoint(std::string_view text, size_t& i, uint32_t& cod
   return code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
 }
 
+// Thrown only while a constant expression is evaluated, where it stops the
+// build; never reached at run time for a text declared constexpr.
+struct NotWindows1250 {};
+
+// Converts the UTF-8 text into bytes (which has room for text.size() + 1)
+// and answers the number of bytes written before the terminating zero.
+// Throws NotWindows1250 for an invalid sequence or a character the code page
+// lacks, which in a constant expression fails the build.
+constexpr size_t ConvertToCp1250(std::string_view text, char* bytes) {
+  size_t size = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    uint32_t code = 0;
+    if (!NextUtf8CodePoint(text, i, code)) throw NotWindows1250{};
+    const int byte = Cp1250Byte(code);
+    if (byte < 0) throw NotWindows1250{};
+    bytes[size++] = static_cast<char>(byte);
+  }
+  bytes[size] = '\0';
+  return size;
+}
+
 // A Windows-1250 text made at compile time: zero-terminated bytes in a
 // buffer as large as the UTF-8 literal it came from (never smaller).
 template <size_t N>
@@ -96,27 +118,33 @@ struct Cp1250Text {
   constexpr operator std::string_view() const { return view(); }
 };
 
-// Thrown only while a constant expression is evaluated, where it stops the
-// build; never reached at run time for a text declared constexpr.
-struct NotWindows1250 {};
-
 // The Windows-1250 form of a UTF-8 literal. Declared constexpr, a literal
 // with a character outside the code page does not compile.
 template <size_t N>
 constexpr Cp1250Text<N> Cp1250(const char (&utf8)[N]) {
   Cp1250Text<N> out{};
-  const std::string_view text(utf8, N - 1);
-  size_t i = 0;
-  while (i < text.size()) {
-    uint32_t code = 0;
-    if (!NextUtf8CodePoint(text, i, code)) throw NotWindows1250{};
-    const int byte = Cp1250Byte(code);
-    if (byte < 0) throw NotWindows1250{};
-    out.bytes[out.size++] = static_cast<char>(byte);
-  }
-  out.bytes[out.size] = '\0';
+  out.size = ConvertToCp1250(std::string_view(utf8, N - 1), out.bytes);
   return out;
 }
+
+// A Windows-1250 text in a buffer of a fixed capacity, made from a UTF-8
+// literal like Cp1250(): lets the records of a constexpr table hold texts of
+// different lengths in one field type, each written as a plain literal:
+//
+//   struct Person { Cp1250Field<40> name; int age; };
+//   inline constexpr Person kPeople[] = {{"Łucja", 7}};
+//
+// A literal whose UTF-8 form, with its terminating zero, is longer than the
+// capacity, or one with a character outside the code page, does not compile.
+template <size_t Capacity>
+struct Cp1250Field : Cp1250Text<Capacity> {
+  // Implicit, so that the rows of a table are written with plain literals.
+  template <size_t N>
+  constexpr Cp1250Field(const char (&utf8)[N]) : Cp1250Text<Capacity>{} {
+    static_assert(N <= Capacity, "the text does not fit the field");
+    this->size = ConvertToCp1250(std::string_view(utf8, N - 1), this->bytes);
+  }
+};
 
 // The UTF-8 form of a Windows-1250 text. Bytes below 0x80 are copied; the
 // five unassigned bytes become U+FFFD, so every input gives valid UTF-8.
