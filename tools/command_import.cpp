@@ -7,6 +7,7 @@
 #include "text/cp1250.h"
 #include "exchange/key_columns.h"
 #include "import/exchange_reader.h"
+#include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
 #include "profile_files.h"
 #include "table_snapshot.h"
@@ -180,7 +181,7 @@ int RunImportCommand(CommandContext& context) {
     }
   }
   context.console.EndProgress();
-  if (host.LastLog() != "- Gotowe") {
+  if (host.LastLog() != host_texts::kLogDone.view()) {
     throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
   }
 

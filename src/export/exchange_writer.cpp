@@ -10,10 +10,12 @@
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
 #include "export/document_file.h"
+#include "export/export_texts.h"
 #include "export/scramble_key.h"
 #include "platform/platform.h"
 #include "host_interface/command_support.h"
 #include "host_interface/host_control.h"
+#include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
@@ -23,9 +25,6 @@
 namespace wendax {
 
 namespace {
-
-// "Plik nie mógł zostać utworzony!"
-const char* const kCannotCreate = "Plik nie m\xF3g\xB3 zosta\xE6 utworzony!";
 
 // The line end of the document on every platform.
 const char* const kEol = "\r\n";
@@ -227,8 +226,9 @@ void WriteHead(DocumentFile& out, int32_t kind, const std::string& sourcePath, b
   std::string& text = out.Buffer();
   text += "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>";
   text += kEol;
-  // "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za dużo w nim nie mieszać... -->"
-  text += "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za du\xBFo w nim nie miesza\xE6... -->";
+  text += "<!-- ";
+  text += export_texts::kDocumentComment.view();
+  text += " -->";
   text += kEol;
   text += "<data>";
   text += kEol;
@@ -363,8 +363,8 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   // destroy the table before it is read, so that target is refused untouched.
   const bool targetIsSource = SameFile(source, target);
   DocumentFile out(targetIsSource ? std::string() : target);
-  HostLog("- Export");
-  if (targetIsSource || !out.IsOpen()) throw RunFailure(kCannotCreate);
+  HostLog("%s", export_texts::kLogStart.c_str());
+  if (targetIsSource || !out.IsOpen()) throw RunFailure(export_texts::kCannotCreate);
 
   std::string scrambleKey;  // outlives the table that points to it
   DataTable table;
@@ -377,8 +377,7 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   }
   if (kind == TABLE_SETTINGS) HostSend(HM_SAVE_SETTINGS, 0, 0);
 
-  // "- Wczytuję deskryptor z dtb"
-  HostLog("- Wczytuj\xEA deskryptor z dtb");
+  HostLog("%s", export_texts::kLogReadingDescriptor.c_str());
   file.SetTable(&table);
   // The file is only read here; were it ever saved, the user would decide
   // on a failed replacement, as everywhere in the plug-in.
@@ -388,19 +387,17 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
 
   const ColumnMap map = BuildColumnMap(table.descriptor, kind, options.withoutScrambled);
 
-  // "- Zapisuję deskryptor"
-  HostLog("- Zapisuj\xEA deskryptor");
+  HostLog("%s", export_texts::kLogWritingDescriptor.c_str());
   WriteHead(out, kind, source, !selection.empty(), map);
 
-  // "- Zapisuję dane"
-  HostLog("- Zapisuj\xEA dane");
+  HostLog("%s", export_texts::kLogWritingData.c_str());
   int32_t scrambledValues = 0;
   WriteRows(out, table, map, selection, scrambledValues);
 
-  if (!out.Commit()) throw RunFailure(kCannotCreate);
+  if (!out.Commit()) throw RunFailure(export_texts::kCannotCreate);
   if (options.scrambledValues != nullptr) *options.scrambledValues = scrambledValues;
   if (lock) lock->Release();
-  HostLog("- Gotowe");
+  HostLog("%s", host_texts::kLogDone.c_str());
 }
 
 }  // namespace wendax

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/exchange_writer.h"
+#include "export/export_texts.h"
 #include "platform/platform.h"
 #include "host_interface/command_support.h"
 #include "host_interface/host_control.h"
@@ -14,10 +15,6 @@ namespace wendax {
 
 namespace {
 
-// "Wystąpił błąd podczas exportowanie:\r\n\r\n"
-const char kErrorPrefix[] = "Wyst\xB9pi\xB3 b\xB3\xB9" "d podczas exportowanie:\r\n\r\n";
-const char kUnknownKind[] = "Nieznany typ danych.";
-
 constexpr size_t kFileBufferSize = 260;
 
 // The save dialog's flags: overwrite prompt, hide read-only, keep the
@@ -25,7 +22,7 @@ constexpr size_t kFileBufferSize = 260;
 constexpr uint32_t kSaveDialogFlags = 0x80E;
 
 void RunExport(int32_t kind, const SelectionList& selection, const char* sourcePath) {
-  std::string proposedName = "quelvin.xml";
+  std::string proposedName = export_texts::kPlainFileName.str();
   const std::string profile = HostText(HostSend(HM_PROFILE_NAME, 0, 0));
 
   std::string source = sourcePath != nullptr ? sourcePath : "";
@@ -33,16 +30,16 @@ void RunExport(int32_t kind, const SelectionList& selection, const char* sourceP
     source = HostText(HostSend(HM_PROFILE_DIR, 0, 0));  // ends in a backslash
     if (kind == TABLE_CONTACTS) {
       source += "cnt.dtb";
-      proposedName = "quelvin_" + profile + "_kontakty.xml";
+      proposedName = export_texts::kFileNameStart.str() + profile + export_texts::kContactsFileNameEnd.str();
     } else if (kind == TABLE_SETTINGS) {
       source += "cfg.dtb";
-      proposedName = "quelvin_" + profile + "_ustawienia.xml";
+      proposedName = export_texts::kFileNameStart.str() + profile + export_texts::kSettingsFileNameEnd.str();
     } else {
-      throw RunFailure(kUnknownKind);
+      throw RunFailure(export_texts::kUnknownKind);
     }
   }
 
-  const std::string title = "Exportowanie " + source;
+  const std::string title = export_texts::kDialogTitle.str() + source;
   const intptr_t owner = AskOwnerWindow();
   // The buffer holds the proposed name and at least 260 characters; a name
   // that would not fit keeps its terminator inside the buffer.
@@ -70,7 +67,7 @@ void RunExport(int32_t kind, const SelectionList& selection, const char* sourceP
 }  // namespace
 
 void ExportTable(int32_t kind, const SelectionList& selection, const char* sourcePath) {
-  RunShowingFailures(kErrorPrefix, [&] { RunExport(kind, selection, sourcePath); });
+  RunShowingFailures(export_texts::kErrorPrefix, [&] { RunExport(kind, selection, sourcePath); });
 }
 
 void ExportAll(int32_t kind, const char* sourcePath) {

@@ -12,11 +12,6 @@ namespace wendax {
 
 namespace {
 
-// "Brak pamięci."
-const char kOutOfMemory[] = "Brak pami\xEA" "ci.";
-// "Nieoczekiwany błąd."
-const char kUnexpected[] = "Nieoczekiwany b\xB3\xB9" "d.";
-
 const char kDirectorySetting[] = "Wendax_dir";
 constexpr size_t kSettingCapacity = 255;
 
@@ -94,9 +89,9 @@ void RunShowingFailures(const char* errorPrefix, const std::function<void()>& bo
   } catch (const RunFailure& failure) {
     ShowError(errorPrefix, failure.Text());
   } catch (const std::bad_alloc&) {
-    ShowError(errorPrefix, kOutOfMemory);
+    ShowError(errorPrefix, host_texts::kOutOfMemory);
   } catch (...) {
-    ShowError(errorPrefix, kUnexpected);
+    ShowError(errorPrefix, host_texts::kUnexpected);
   }
 }
 

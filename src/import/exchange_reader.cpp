@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "exchange/column_map.h"
+#include "import/import_texts.h"
 #include "import/leading_number.h"
 #include "import/row_import.h"
 #include "host_interface/host_control.h"
+#include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
 #include "tables/column_descriptor.h"
 #include "text/xml_reader.h"
@@ -13,12 +15,6 @@
 namespace wendax {
 
 namespace {
-
-// "Nie mogłem wczytać pliku!"
-const char kCannotLoad[] = "Nie mog\xB3" "em wczyta\xE6 pliku!";
-// "Importowane mogą być tylko tablice ustawień i kontaktów!"
-const char kWrongTable[] =
-    "Importowane mog\xB9 by\xE6 tylko tablice ustawie\xF1 i kontakt\xF3w!";
 
 // The descriptor phase: every col element of `descriptor` is resolved to a
 // host column and its type checked against the host's (low four bits). A
@@ -57,44 +53,40 @@ std::string ReadDescriptor(int32_t table, ColumnMap& map, XmlReader& descriptor)
 
 void ImportDocument(const std::string& path, std::vector<int>* matchLevels) {
   XmlReader document;
-  if (!document.LoadFile(path)) throw RunFailure(kCannotLoad);
-  HostLog("- Importuj\xEA");  // "- Importuję"
+  if (!document.LoadFile(path)) throw RunFailure(import_texts::kCannotLoad);
+  HostLog("%s", import_texts::kLogStart.c_str());
 
   const std::string tableText = document.Text("data/info/table");
-  if (tableText.empty()) throw RunFailure(kWrongTable);
+  if (tableText.empty()) throw RunFailure(import_texts::kWrongTable);
   const int32_t table = LeadingNumber(tableText);
-  if (table != TABLE_SETTINGS && table != TABLE_CONTACTS) throw RunFailure(kWrongTable);
+  if (table != TABLE_SETTINGS && table != TABLE_CONTACTS) throw RunFailure(import_texts::kWrongTable);
 
-  std::string question = "Import ";
-  question += table == TABLE_CONTACTS ? "kontakt\xF3w" : "konfiguracji";  // "kontaktów"
-  question += "\r\n  Wygenerowany przez: ";
+  std::string question = import_texts::kConfirmStart.str();
+  question += table == TABLE_CONTACTS ? import_texts::kConfirmContacts.view()
+                                       : import_texts::kConfirmSettings.view();
+  question += import_texts::kConfirmOwner.view();
   question += document.Text("data/info/owner");
-  question += "\r\n  Dnia: ";
+  question += import_texts::kConfirmDate.view();
   question += document.Text("data/info/date");
-  question += "\r\n  ";
+  question += import_texts::kConfirmComment.view();
   question += document.Text("data/info/comment");
-  question += "\r\nZaimportowa\xE6?";  // "\r\nZaimportować?"
+  question += import_texts::kConfirmQuestion.view();
   if (HostSend(HM_QUESTION_BOX, reinterpret_cast<intptr_t>(question.c_str()), 0) == 0) return;
 
-  HostLog("- Wczytuj\xEA deskryptor");  // "- Wczytuję deskryptor"
+  HostLog("%s", import_texts::kLogReadingDescriptor.c_str());
   ColumnMap map;
   XmlReader descriptor;
   descriptor.LoadText(document.Content("data/descriptor"));
   const std::string rejected = ReadDescriptor(table, map, descriptor);
 
   if (!rejected.empty()) {
-    // "Poniższe kolumny nie zostaną wczytane: \r\n" <list> "\r\n - zmieniłeś coś
-    // w xml'u,\r\n - masz włączone nie wszystkie wtyczki\r\n - wtyczki są w
-    // innych wersjach.\r\n\r\nKontynuować?"
     const std::string warning =
-        "Poni\xBFsze kolumny nie zostan\xB9 wczytane: \r\n" + rejected +
-        "\r\n - zmieni\xB3\x9C" " co\x9C w xml'u,\r\n - masz w\xB3\xB9" "czone nie wszystkie wtyczki"
-        "\r\n - wtyczki s\xB9 w innych wersjach.\r\n\r\nKontynuowa\xE6?";
+        import_texts::kRefusedColumns.str() + rejected + import_texts::kRefusedReasons.str();
     if (HostSend(HM_QUESTION_BOX, reinterpret_cast<intptr_t>(warning.c_str()), 0) == 0) return;
   }
 
-  HostLog("- Wczyta\xB3" "em %d kolumn", static_cast<int>(map.size()));  // "- Wczytałem %d kolumn"
-  HostLog("- Wczytuj\xEA dane");  // "- Wczytuję dane"
+  HostLog(import_texts::kLogColumnsRead, static_cast<int>(map.size()));
+  HostLog("%s", import_texts::kLogReadingData.c_str());
 
   document.LoadText(document.Content("data/rows"));
   ImportRows(table, map, document, matchLevels);
@@ -103,7 +95,7 @@ void ImportDocument(const std::string& path, std::vector<int>* matchLevels) {
     HostSend(HM_SETTINGS_CHANGED, 0, 0);
     HostSend(HM_SAVE_SETTINGS, 0, 0);
   }
-  HostLog("- Gotowe");
+  HostLog("%s", host_texts::kLogDone.c_str());
 }
 
 }  // namespace wendax

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "import/exchange_reader.h"
+#include "import/import_texts.h"
 #include "platform/platform.h"
 #include "host_interface/command_support.h"
 #include "host_interface/host_control.h"
@@ -12,8 +13,6 @@ namespace wendax {
 
 namespace {
 
-// "Wystąpił błąd podczas importowania:\r\n\r\n"
-const char kErrorPrefix[] = "Wyst\xB9pi\xB3 b\xB3\xB9" "d podczas importowania:\r\n\r\n";
 constexpr size_t kFileBufferSize = 260;
 
 // The open dialog's flags: path must exist, keep the current directory.
@@ -30,7 +29,7 @@ void RunImportCommand() {
   dialog.fileBuffer = fileName;
   dialog.fileBufferSize = kFileBufferSize;
   dialog.initialDir = initialDir.c_str();
-  dialog.title = "Importowanie danych";
+  dialog.title = import_texts::kDialogTitle;
   dialog.flags = kOpenDialogFlags;
   dialog.defaultExt = "";
   if (!platform::ShowFileDialog(platform::FileDialogKind::Open, dialog)) return;
@@ -45,7 +44,7 @@ void RunImportCommand() {
 
 void ImportCommand() {
   if (Host() == nullptr) return;
-  RunShowingFailures(kErrorPrefix, RunImportCommand);
+  RunShowingFailures(import_texts::kErrorPrefix, RunImportCommand);
 }
 
 }  // namespace wendax

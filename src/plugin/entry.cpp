@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plugin/action_dispatch.h"
+#include "plugin/plugin_texts.h"
 #include "host_interface/host_control.h"
 
 namespace wendax {
@@ -31,10 +32,10 @@ struct ActionEntry {
 };
 
 const ActionEntry kActions[] = {
-    {ACTION_IMPORT, "Importuj", ICON_IMPORT},
-    {ACTION_EXPORT_SETTINGS, "Exportuj ustawienia", ICON_EXPORT},
-    {ACTION_EXPORT_CONTACTS, "Exportuj kontakty", ICON_EXPORT},
-    {ACTION_EXPORT_SELECTED, "Exportuj kontakty zaznaczone", ICON_EXPORT},
+    {ACTION_IMPORT, plugin_texts::kImport, ICON_IMPORT},
+    {ACTION_EXPORT_SETTINGS, plugin_texts::kExportSettings, ICON_EXPORT},
+    {ACTION_EXPORT_CONTACTS, plugin_texts::kExportContacts, ICON_EXPORT},
+    {ACTION_EXPORT_SELECTED, plugin_texts::kExportSelected, ICON_EXPORT},
 };
 
 void RegisterIcon(HostControl& host, int32_t icon) {

@@ -2,16 +2,20 @@
 
 #include <cstdint>
 
+#include "text/cp1250.h"
 #include "text/pattern.h"
 
 namespace wendax {
 
-// "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ" in Windows-1250 closes the class.
-const char* const ENTITY_ENCODE_PATTERN =
-    R"(/[^ a-z0-9\!\@\#\$\%\*\(\)\-_=+\.\,\;':\\[\]\{\})"
-    "\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF"  // ąćęłńóśźż
-    "\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF"  // ĄĆĘŁŃÓŚŹŻ
-    "]/i";
+namespace {
+
+// The Polish letters, in Windows-1250, close the class.
+constexpr auto kEncodePattern = Cp1250(R"(/[^ a-z0-9\!\@\#\$\%\*\(\)\-_=+\.\,\;':\\[\]\{\})"
+                                       "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]/i");
+
+}  // namespace
+
+const char* const ENTITY_ENCODE_PATTERN = kEncodePattern.c_str();
 
 const char* const ENTITY_DECODE_PATTERN = "/&#?x?([0-9a-z]+);/i";
 

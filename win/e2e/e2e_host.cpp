@@ -30,6 +30,7 @@
 #include "plugin/entry.h"
 #include "host_interface/host_control.h"
 #include "tables/data_table.h"
+#include "text/cp1250.h"
 #include "plugin_library.h"
 
 namespace wendax {
@@ -40,10 +41,8 @@ constexpr UINT kGetFolderPath = WM_USER + 102;  // CDM_GETFOLDERPATH
 constexpr int kFileNameCombo = 0x47C;           // cmb13 of the Explorer-style dialog
 constexpr int kFileNameEdit = 0x480;            // edt1
 
-// "Wystąpił błąd podczas importowania:\r\n\r\n"
-const char kImportErrorPrefix[] = "Wyst\xB9pi\xB3 b\xB3\xB9" "d podczas importowania:\r\n\r\n";
-// "Importowane mogą być tylko tablice ustawień i kontaktów!"
-const char kOnlyTwoTables[] = "Importowane mog\xB9 by\xE6 tylko tablice ustawie\xF1 i kontakt\xF3w!";
+constexpr auto kImportErrorPrefix = Cp1250("Wystąpił błąd podczas importowania:\r\n\r\n");
+constexpr auto kOnlyTwoTables = Cp1250("Importowane mogą być tylko tablice ustawień i kontaktów!");
 
 std::string Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -450,7 +449,7 @@ TEST_F(EndToEndTest, ImportOfAnotherTableShowsTheErrorBox) {
                                                "<table>0</table>", "<table>2</table>"));
   Import("other.xml");
   EXPECT_EQ(host_.MessageTexts(HM_ERROR_BOX),
-            std::vector<std::string>{std::string(kImportErrorPrefix) + kOnlyTwoTables});
+            std::vector<std::string>{kImportErrorPrefix.str() + kOnlyTwoTables.str()});
   EXPECT_TRUE(At(HM_SAVE_SETTINGS).empty());
 }
 
