@@ -18,6 +18,7 @@
 #include "export/scramble_key.h"
 #include "host/host_standin.h"
 #include "host_interface/run_failure.h"
+#include "support/readable_text.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"
@@ -35,16 +36,14 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// "Plik nie mógł zostać utworzony!"
-const std::string kCannotCreate = "Plik nie m\xF3g\xB3 zosta\xE6 utworzony!";
+const std::string kCannotCreate = W("Plik nie mógł zostać utworzony!");
 const std::string kKey = "K3y-of-16-bytes!";
 
 // The head every document of these tests starts with: the stand-in answers
 // the profile name "jan" and the version texts "1.2.3" and "0.9.74".
 std::string Head(const std::string& source, const std::string& tableLine) {
-  return "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n"
-         // "... Najlepiej za dużo w nim nie mieszać... -->"
-         "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za du\xBFo w nim nie miesza\xE6... -->\r\n"
+  return "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n" +
+         W("<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za dużo w nim nie mieszać... -->\r\n") +
          "<data>\r\n"
          "\t<info>\r\n"
          "\t\t<date>DD-MM-YY HH:MM:SS</date>\r\n"
@@ -117,7 +116,7 @@ TEST_F(ExchangeWriterTest, SettingsDocument) {
       .Column(6, COL_INT64, "Licznik")
       .Column(7, COL_BINARY, "R&D <x>")
       .Column(COLID_DYNAMIC | 0x21, COL_TEXT, "Wtyczka.opcja")
-      .Row({dtb::Int(-7), dtb::Text("a<b & c\td\r\nZa\xBF\xF3\xB3\xE6 \xA3\xF3" "d\x9F \xE9"), dtb::Empty(),
+      .Row({dtb::Int(-7), dtb::Text(W("a<b & c\td\r\nZażółć Łódź é")), dtb::Empty(),
             dtb::Text(LongSignature()), dtb::Text("\"cytat\""), dtb::Int64(-9000000000LL),
             dtb::Binary("\x01\x02"), dtb::Text("tak")},
            dtb::RowId(1));
@@ -138,9 +137,9 @@ TEST_F(ExchangeWriterTest, SettingsDocument) {
                 "\t</descriptor>\r\n"
                 "\t<rows count=\"1\">\r\n"
                 "\t\t<row id=\"1073741825\">\r\n"
-                "\t\t\t<cell name=\"Status\">-7</cell>\r\n"
-                // "a<b & c\td\r\nZażółć Łódź é": the Polish letters stay, é does not
-                "\t\t\t<cell id=\"2\">a&#60;b &#38; c&#9;d&#13;&#10;Za\xBF\xF3\xB3\xE6 \xA3\xF3" "d\x9F &#233;</cell>\r\n"
+                "\t\t\t<cell name=\"Status\">-7</cell>\r\n" +
+                // The Polish letters stay, é does not.
+                W("\t\t\t<cell id=\"2\">a&#60;b &#38; c&#9;d&#13;&#10;Zażółć Łódź &#233;</cell>\r\n") +
                 "\t\t\t<cell name=\"Podpis\" encoded=\"1\">"
                 "UG96ZHJhd2lhbT8gPj4+IH5+fiBQb3pkcmF3aWFtPyA+Pj4gfn5+IFBvemRyYXdpYW0&#47;ID4+PiB+fn4g"
                 "UG96ZHJhd2lhbT8gPj4+IH5+fiBQb3pkcmF3aWFtPyA+Pj4gfn5+IFBvemRyYXdpYW0&#47;ID4+PiB+fn4g"
@@ -156,11 +155,8 @@ TEST_F(ExchangeWriterTest, SettingsDocument) {
                 "\t</rows>\r\n"
                 "</data>\r\n");
   EXPECT_THAT(host_.MessageTexts(HM_LOG),
-              ElementsAre("- Export",
-                          "- Wczytuj\xEA deskryptor z dtb",  // "- Wczytuję deskryptor z dtb"
-                          "- Zapisuj\xEA deskryptor",        // "- Zapisuję deskryptor"
-                          "- Zapisuj\xEA dane",              // "- Zapisuję dane"
-                          "- Gotowe"));
+              ElementsAre("- Export", W("- Wczytuję deskryptor z dtb"), W("- Zapisuję deskryptor"),
+                          W("- Zapisuję dane"), "- Gotowe"));
   EXPECT_THAT(LockCalls(), ElementsAre(HostCall::LockTable, HostCall::UnlockTable));
   ExpectWellFormed(target_);
 }

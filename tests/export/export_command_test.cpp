@@ -14,6 +14,7 @@
 #include "document_check.h"
 #include "host/host_standin.h"
 #include "platform/platform.h"
+#include "support/readable_text.h"
 #include "tables/data_table.h"
 #include "tables/table_test_util.h"
 
@@ -27,10 +28,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// "Wystąpił błąd podczas exportowanie:\r\n\r\n"
-const std::string kErrorPrefix = "Wyst\xB9pi\xB3 b\xB3\xB9" "d podczas exportowanie:\r\n\r\n";
-// "Plik nie mógł zostać utworzony!"
-const std::string kCannotCreate = "Plik nie m\xF3g\xB3 zosta\xE6 utworzony!";
+const std::string kErrorPrefix = W("Wystąpił błąd podczas exportowanie:\r\n\r\n");
+const std::string kCannotCreate = W("Plik nie mógł zostać utworzony!");
 
 // What the command handed to the save dialog.
 struct DialogSeen {
@@ -195,12 +194,12 @@ TEST_P(ExportKindTest, RunsFromTheProfileFileToTheChosenDocument) {
   };
   if (c.kind == TABLE_SETTINGS) expected.push_back("msg 20");  // HM_SAVE_SETTINGS
   for (const char* line : {
-           "msg 1 - Wczytuj\xEA deskryptor z dtb",  // "- Wczytuję deskryptor z dtb"
-           "msg 1 - Zapisuj\xEA deskryptor",        // "- Zapisuję deskryptor"
+           "msg 1 - Wczytuję deskryptor z dtb",
+           "msg 1 - Zapisuję deskryptor",
            "msg 2", "GetPluginId", "msg 245", "msg 26", "msg 26",
-           "msg 1 - Zapisuj\xEA dane",              // "- Zapisuję dane"
+           "msg 1 - Zapisuję dane",
        }) {
-    expected.push_back(line);
+    expected.push_back(W(line));
   }
   expected.push_back("UnlockTable " + k + " -1 0");
   expected.push_back("msg 1 - Gotowe");
@@ -320,8 +319,8 @@ TEST_F(ExportCommandTest, OtherFailuresStayInsideTheCommand) {
     ThrowingDialog<std::runtime_error> dialog{std::runtime_error("x")};
     ExportAll(TABLE_CONTACTS, "");
   }
-  EXPECT_THAT(ErrorBoxes(), ElementsAre(kErrorPrefix + "Brak pami\xEA" "ci.",          // "Brak pamięci."
-                                        kErrorPrefix + "Nieoczekiwany b\xB3\xB9" "d."));  // "Nieoczekiwany błąd."
+  EXPECT_THAT(ErrorBoxes(),
+              ElementsAre(kErrorPrefix + W("Brak pamięci."), kErrorPrefix + W("Nieoczekiwany błąd.")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_standin.h"
+#include "support/readable_text.h"
 #include "tables/table_test_util.h"
 
 namespace wendax {
@@ -127,15 +128,15 @@ TEST_F(HostStandInTest, RowIdAtAnswersFlaggedIds) {
 
 struct Conversion {
   int32_t column;
-  const char* given;
-  const char* read;  // GetValue's text afterwards
+  std::string given;
+  std::string read;  // GetValue's text afterwards
 };
 
 class SetValueTest : public HostStandInTest, public ::testing::WithParamInterface<Conversion> {};
 
 TEST_P(SetValueTest, TextIsConvertedIntoTheColumnsKind) {
   const Conversion& c = GetParam();
-  EXPECT_EQ(SetText(0x40000009, c.column, c.given), 1);
+  EXPECT_EQ(SetText(0x40000009, c.column, c.given.c_str()), 1);
   EXPECT_EQ(TextOf(1, c.column), c.read);
   EXPECT_EQ(TextOf(0, c.column), c.column == kNick ? "" : c.column == kMail ? "" : "0")
       << "the other row is untouched";
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SetValueTest,
                          ::testing::Values(Conversion{kUid, " -42abc", "-42"},
                                            Conversion{kUid, "abc", "0"},
                                            Conversion{kPhone, "+12345678901234", "12345678901234"},
-                                           Conversion{kNick, "Jan \xB3" "a", "Jan \xB3" "a"},
+                                           Conversion{kNick, W("Jan ła"), W("Jan ła")},
                                            Conversion{kMail, "jan@example.com", "jan@example.com"}));
 
 TEST_F(HostStandInTest, BinaryTakesTheBytesOfTheTextAndReadsAsEmpty) {
@@ -267,16 +268,16 @@ TEST_F(HostStandInTest, VersionTextsFollowThePluginReference) {
 TEST_F(HostStandInTest, QuestionsTakeTheQueueThenTheHandlerThenTheDefault) {
   host.SetDefaultAnswer(7);
   host.QueueAnswers({0, 1});
-  const char question[] = "Zaimportowa\xE6?";  // "Zaimportować?"
-  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question)), 0);
-  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question)), 1);
-  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question)), 7);
+  const std::string question = W("Zaimportować?");
+  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 0);
+  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 1);
+  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 7);
   std::string asked;
   host.SetQuestionHandler([&](const std::string& text) -> intptr_t {
     asked = text;
     return 3;
   });
-  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question)), 3);
+  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 3);
   EXPECT_EQ(asked, question);
   EXPECT_EQ(host.MessageTexts(HM_QUESTION_BOX), std::vector<std::string>(4, question));
 }

@@ -10,6 +10,7 @@
 #include "import_test_files.h"
 #include "import_test_host.h"
 #include "host_interface/run_failure.h"
+#include "support/readable_text.h"
 
 namespace wendax {
 
@@ -19,31 +20,25 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const std::string kLogImport = "msg 1 - Importuj\xEA";                 // "- Importuję"
-const std::string kLogDescriptor = "msg 1 - Wczytuj\xEA deskryptor";   // "- Wczytuję deskryptor"
-const std::string kLogData = "msg 1 - Wczytuj\xEA dane";               // "- Wczytuję dane"
+const std::string kLogImport = W("msg 1 - Importuję");
+const std::string kLogDescriptor = W("msg 1 - Wczytuję deskryptor");
+const std::string kLogData = W("msg 1 - Wczytuję dane");
 const std::string kLogDone = "msg 1 - Gotowe";
-std::string LogColumns(int n) {  // "- Wczytałem %d kolumn"
-  return "msg 1 - Wczyta\xB3" "em " + std::to_string(n) + " kolumn";
-}
-// "Nie mogłem wczytać pliku!"
-const std::string kCannotLoad = "Nie mog\xB3" "em wczyta\xE6 pliku!";
-// "Importowane mogą być tylko tablice ustawień i kontaktów!"
-const std::string kWrongTable = "Importowane mog\xB9 by\xE6 tylko tablice ustawie\xF1 i kontakt\xF3w!";
+std::string LogColumns(int n) { return W("msg 1 - Wczytałem ") + std::to_string(n) + " kolumn"; }
+const std::string kCannotLoad = W("Nie mogłem wczytać pliku!");
+const std::string kWrongTable = W("Importowane mogą być tylko tablice ustawień i kontaktów!");
 
 std::string Confirmation(const std::string& what, const std::string& owner, const std::string& date,
                          const std::string& comment) {
-  return "Import " + what + "\r\n  Wygenerowany przez: " + owner + "\r\n  Dnia: " + date + "\r\n  " +
-         comment + "\r\nZaimportowa\xE6?";  // "Zaimportować?"
+  return "Import " + W(what) + "\r\n  Wygenerowany przez: " + owner + "\r\n  Dnia: " + date + "\r\n  " +
+         comment + W("\r\nZaimportować?");
 }
 const std::string kSettingsQuestion =
     "msg 10202 " + Confirmation("konfiguracji", "jan", "15-12-26 10:00:00", "");
 std::string Warning(const std::string& list) {
-  // "Poniższe kolumny nie zostaną wczytane: ..." "zmieniłeś coś w xml'u" "masz
-  // włączone" "wtyczki są" "Kontynuować?"
-  return "msg 10202 Poni\xBFsze kolumny nie zostan\xB9 wczytane: \r\n" + list +
-         "\r\n - zmieni\xB3\x9C co\x9C w xml'u,\r\n - masz w\xB3\xB9" "czone nie wszystkie wtyczki\r\n"
-         " - wtyczki s\xB9 w innych wersjach.\r\n\r\nKontynuowa\xE6?";
+  return W("msg 10202 Poniższe kolumny nie zostaną wczytane: \r\n") + list +
+         W("\r\n - zmieniłeś coś w xml'u,\r\n - masz włączone nie wszystkie wtyczki\r\n"
+           " - wtyczki są w innych wersjach.\r\n\r\nKontynuować?");
 }
 
 constexpr int32_t kSkin = COLID_DYNAMIC | 1;
@@ -105,7 +100,7 @@ TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
                                  kLogData,
                                  // values in ascending column id
                                  "set 0 5 pl", "set 0 6 -7", "set 0 9 a<b & c",
-                                 "set 0 12 Za\xBF\xF3\xB3\xE6",  // "Zażółć"
+                                 W("set 0 12 Zażółć"),
                                  "set 0 " + std::to_string(kSkin) + " Zielony",
                                  // the second row goes into row 0 as well
                                  "set 0 5 en", "msg 28", "msg 20", kLogDone));
@@ -142,7 +137,7 @@ TEST_F(ImportDocumentTest, ContactsDocumentUpdatesMatchedContactsAndAddsTheOther
   const int32_t cyryl = host_.Table(TABLE_CONTACTS)->GetRowId(2);
   const std::string b = std::to_string(bob_), c = std::to_string(cyryl);
   EXPECT_THAT(trace, ElementsAre(kLogImport,
-                                 "msg 10202 " + Confirmation("kontakt\xF3w", "jan", "15-12-26 10:00:00", ""),
+                                 "msg 10202 " + Confirmation("kontaktów", "jan", "15-12-26 10:00:00", ""),
                                  kLogDescriptor, "type 0", "type 1", "type 8", "type 30", LogColumns(4),
                                  kLogData, "set " + b + " 0 200", "set " + b + " 1 1", "set " + b + " 8 Robert",
                                  "set " + b + " 30 x", "msg 232 " + b, "msg 230", "set " + c + " 0 300",
@@ -160,11 +155,11 @@ TEST_F(ImportDocumentTest, ConfirmationTextHasEveryLabelInItsOrder) {
   } cases[] = {
       {"1",
        {"\t\t<comment>Kopia z pracy</comment>"},
-       Confirmation("kontakt\xF3w", "", "", "Kopia z pracy")},
+       Confirmation("kontaktów", "", "", "Kopia z pracy")},
       {"abc",  // no number reads as 0: the settings table
        {"\t\t<owner>Jan &amp; Ewa</owner>", "\t\t<date>01-02-03 04:05:06</date>"},
        Confirmation("konfiguracji", "Jan & Ewa", "01-02-03 04:05:06", "")},
-      {" 1st", {}, Confirmation("kontakt\xF3w", "", "", "")},
+      {" 1st", {}, Confirmation("kontaktów", "", "", "")},
   };
   for (const auto& c : cases) {
     host_.ClearEvents();
@@ -221,9 +216,9 @@ TEST_F(ImportDocumentTest, RejectedColumnsAreListedAndTheirCellsSkipped) {
 TEST_F(ImportDocumentTest, EncodedCellsAreDecodedByTheirOwnAttribute) {
   const struct {
     const char* cell;
-    const char* value;
+    std::string value;
   } cases[] = {
-      {"<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>", "Za\xBF\xF3\xB3\xE6"},
+      {"<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>", W("Zażółć")},
       {"<cell name=\"sig\" encoded=\"0\">YWJj</cell>", "abc"},    // the value is not looked at
       {"<cell name=\"sig\">YWJj</cell>", "YWJj"},                 // no attribute: taken as it stands
       {"<cell name=\"sig\" encoded=\"1\">YWJjZG!!</cell>", "abc"},  // failed decode keeps the decoded part

@@ -14,6 +14,7 @@
 #include "import_test_files.h"
 #include "import_test_host.h"
 #include "platform/platform.h"
+#include "support/readable_text.h"
 
 namespace wendax {
 
@@ -21,10 +22,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// "Wystąpił błąd podczas importowania:\r\n\r\n"
-const std::string kErrorPrefix = "Wyst\xB9pi\xB3 b\xB3\xB9" "d podczas importowania:\r\n\r\n";
-// "Nie mogłem wczytać pliku!"
-const std::string kCannotLoad = "Nie mog\xB3" "em wczyta\xE6 pliku!";
+const std::string kErrorPrefix = W("Wystąpił błąd podczas importowania:\r\n\r\n");
+const std::string kCannotLoad = W("Nie mogłem wczytać pliku!");
 
 // What the command handed to the dialog, copied while it was open.
 struct SeenDialog {
@@ -154,9 +153,9 @@ TEST_F(ImportCommandTest, FailuresWithoutTextAreShownWithTextsOfTheirOwn) {
     std::string shown;
   } cases[] = {
       {[](const std::string&) -> intptr_t { throw std::bad_alloc(); },
-       kErrorPrefix + "Brak pami\xEA" "ci."},                     // "Brak pamięci."
+       kErrorPrefix + W("Brak pamięci.")},
       {[](const std::string&) -> intptr_t { throw std::runtime_error("x"); },
-       kErrorPrefix + "Nieoczekiwany b\xB3\xB9" "d."},            // "Nieoczekiwany błąd."
+       kErrorPrefix + W("Nieoczekiwany błąd.")},
   };
   for (const auto& c : cases) {
     host_.ClearEvents();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/readable_text.h"
+
 namespace wendax {
 
 // Joins the lines with CR LF (the last one included), as the writer ends its
@@ -33,7 +35,7 @@ inline std::string WriteTestFile(const std::string& name, const std::string& byt
 // The information block and head of a document for table `table`.
 inline std::vector<std::string> DocumentHead(const std::string& table) {
   return {"<?xml version=\"1.0\" encoding=\"Windows-1250\"?>",
-          "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za du\xBFo w nim nie miesza\xE6... -->",
+          W("<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za dużo w nim nie mieszać... -->"),
           "<data>",
           "\t<info>",
           "\t\t<date>15-12-26 10:00:00</date>",

@@ -10,14 +10,15 @@
 #include "import/import_command.h"
 #include "import_test_host.h"
 #include "profile_test.h"
+#include "support/readable_text.h"
 
 namespace wendax {
 
 namespace {
 
 constexpr int32_t kSkin = COLID_DYNAMIC | 1;
-// "Zażółć <b> & \"q\"\r\nx": Polish letters, markup characters and a line break.
-const std::string kNote = "Za\xBF\xF3\xB3\xE6 <b> & \"q\"\r\nx";
+// Polish letters, markup characters and a line break.
+const std::string kNote = W("Zażółć <b> & \"q\"\r\nx");
 
 class RoundTripTest : public ProfileTest {
  protected:

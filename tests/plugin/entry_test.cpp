@@ -10,6 +10,7 @@
 #include "host/host_standin.h"
 #include "platform/platform.h"
 #include "plugin/entry.h"
+#include "support/readable_text.h"
 #include "host_interface/host_control.h"
 
 namespace wendax {
@@ -281,12 +282,12 @@ TEST_F(EntryTest, HostSendUsesTheFullRecordExceptForSettings) {
 
 TEST_F(EntryTest, HostLogFormatsAndKeepsAtMost254Characters) {
   SetHost(&host);
-  HostLog("- Wczyta\xB3" "em %d kolumn", 12);  // "- Wczytałem %d kolumn"
+  HostLog(W("- Wczytałem %d kolumn").c_str(), 12);
   const std::string exact(254, 'x');
   HostLog("%s", exact.c_str());
   HostLog("%s-%s", exact.c_str(), "cut");
   ASSERT_EQ(host.MessageTexts(HM_LOG),
-            (std::vector<std::string>{"- Wczyta\xB3" "em 12 kolumn", exact, exact}));
+            (std::vector<std::string>{W("- Wczytałem 12 kolumn"), exact, exact}));
   EXPECT_EQ(host.Messages(HM_LOG)[0].args[1], 0);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "support/readable_text.h"
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"
 #include "tables/table_test_util.h"
@@ -144,7 +145,7 @@ TEST_F(BinaryFileTest, DeletedRecordsArePassedOverAndTakeNoId) {
 }
 
 TEST_F(BinaryFileTest, NotStoredColumnHasNoCellAndScrambledTextIsRead) {
-  const std::string nick = "Zo\xBF" "ka przez 20+ bajt\xF3w";  // "Żoka przez 20+ bajtów"
+  const std::string nick = W("Żoka przez 20+ bajtów");
   dtb::Builder b('3');
   b.ScrambleKey(kKey)
       .Column(0, COL_INT, "a")
@@ -322,7 +323,8 @@ std::vector<DamageCase> DamageCases() {
       {"Empty", "", 2, 0},
       {"NegativeColumnCount", twoColumns + dtb::Le32(0xFFFFFFFF), 2, 0},
       {"ColumnCountBeyondFile", twoColumns + dtb::Le32(1000000) + std::string(100, '\0'), 2, 0},
-      {"NameBeyondFile", twoColumns + dtb::Le32(1) + dtb::Le32(0) + dtb::Le32(0) + "\xF0" "abc" +
+      // A name of 240 bytes, of which the file holds 3.
+      {"NameBeyondFile", twoColumns + dtb::Le32(1) + dtb::Le32(0) + dtb::Le32(0) + std::string(1, char(240)) + "abc" +
                              std::string(9, '\0'), 2, 0},
       {"NegativeColumnExtension", twoColumns + dtb::Le32(1) + dtb::Le32(0) + dtb::Le32(0) + std::string(1, '\0') +
                                       dtb::Le32(0xFFFFFFF0), 2, 0},

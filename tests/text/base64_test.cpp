@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/readable_text.h"
+
 namespace wendax {
 
 namespace {
@@ -36,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Base64EncodeTest,
                                            EncodeCase{"a", "YQ=="}, EncodeCase{"", ""},
                                            EncodeCase{"\xFB\xFF\xBF", "+/+/"},
                                            EncodeCase{std::string("\0\0\0\0", 4), "AAAAAA=="},
-                                           // "Zażółć" in Windows-1250
-                                           EncodeCase{"Za\xBF\xF3\xB3\xE6", "WmG/87Pm"}));
+                                           EncodeCase{W("Zażółć"), "WmG/87Pm"}));
 
 struct SizeCase {
   uint32_t destinationSize;

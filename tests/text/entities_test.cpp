@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "support/readable_text.h"
 #include "text/pattern.h"
 
 namespace wendax {
 
 namespace {
 
-// The 18 Polish letters: ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ in Windows-1250.
-const char kPolishLetters[] = "\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF";
+// The 18 Polish letters.
+const std::string kPolishLetters = W("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
 
 struct TextCase {
   std::string text;
@@ -28,14 +29,14 @@ TEST_P(EncodeEntitiesTest, WritesBytesOutsideTheKeptSetAsReferences) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EncodeEntitiesTest,
-    ::testing::Values(TextCase{"Za\xBF\xF3\xB3\xE6 g\xEA\x9C" "l\xB9", "Za\xBF\xF3\xB3\xE6 g\xEA\x9C" "l\xB9"},  // "Zażółć gęślą"
+    ::testing::Values(TextCase{W("Zażółć gęślą"), W("Zażółć gęślą")},
                       TextCase{kPolishLetters, kPolishLetters},
                       TextCase{"a<b & c", "a&#60;b &#38; c"},
                       TextCase{"\"\n\t/?", "&#34;&#10;&#9;&#47;&#63;"},
                       TextCase{"!@#$%*()-_=+.,;':\\[]{}", "!@#$%*()-_=+.,;':\\[]{}"},
                       TextCase{"x>y~`^|", "x&#62;y&#126;&#96;&#94;&#124;"},
-                      TextCase{"\xE9", "&#233;"},   // é
-                      TextCase{"\x8A", "&#138;"},   // Š: the byte value, not the code point
+                      TextCase{W("é"), "&#233;"},
+                      TextCase{W("Š"), "&#138;"},  // the byte value, not the code point
                       TextCase{"\x01\xFF", "&#1;&#255;"}, TextCase{"", ""}));
 
 // Replacement with the encoder's pattern, as the engine runs it: the

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/readable_text.h"
+
 namespace wendax {
 
 namespace hostile {
@@ -53,6 +55,7 @@ inline std::string Element(const std::string& content) { return "<t>" + content 
 // ends as LoadFile hands them over (line feeds).
 inline std::string ExchangeRows(int rows) {
   std::string text = "\n";
+  const std::string cell = W("\t\t\t<cell id=\"%d\">Paweł Nowak &#60;%d&#62; ul. Długa %d&#47;%d</cell>\n");
   char line[160];
   for (int r = 0; r < rows; ++r) {
     std::snprintf(line, sizeof line, "\t\t<row id=\"%d\">\n", 0x40000000 + r);
@@ -61,8 +64,7 @@ inline std::string ExchangeRows(int rows) {
       if (c == 11) {
         text += "\t\t\t<cell name=\"Notes\" encoded=\"1\">YWJjZGVm&#47;Z2hp</cell>\n";
       } else {
-        std::snprintf(line, sizeof line, "\t\t\t<cell id=\"%d\">Pawe\xB3 Nowak &#60;%d&#62; ul. D\xB3uga %d&#47;%d</cell>\n",
-                      c, r, c, r % 97);  // "Paweł", "Długa"
+        std::snprintf(line, sizeof line, cell.c_str(), c, r, c, r % 97);
         text += line;
       }
     }

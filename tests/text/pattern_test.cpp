@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+#include "support/readable_text.h"
+
 namespace wendax {
 
 namespace {
@@ -89,8 +91,8 @@ TEST(PatternTest, MatchStartsAtStartOffsetWhichDoesNotMove) {
 }
 
 struct OptionCase {
-  const char* pattern;
-  const char* subject;
+  std::string pattern;
+  std::string subject;
   int startOffset;
   bool matches;
 };
@@ -108,8 +110,8 @@ TEST_P(PatternOptionTest, FlagReachesTheEngine) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, PatternOptionTest,
     ::testing::Values(OptionCase{"/B/", "b", 0, false}, OptionCase{"/B/i", "b", 0, true},
-                      // Caseless folds ASCII letters only: Ą (A5) is not ą (B9).
-                      OptionCase{"/\xA5/i", "\xB9", 0, false},
+                      // Caseless folds ASCII letters only: Ą is not ą.
+                      OptionCase{W("/Ą/i"), W("ą"), 0, false},
                       OptionCase{"/a$/", "a\nb", 0, false}, OptionCase{"/a$/m", "a\nb", 0, true},
                       OptionCase{"/a.b/", "a\nb", 0, false}, OptionCase{"/a.b/s", "a\nb", 0, true},
                       OptionCase{"/a b/x", "ab", 0, true},
@@ -204,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Templates, PatternTemplateTest,
 struct ReplaceCase {
   const char* pattern;
   const char* templateText;
-  const char* subject;
+  std::string subject;
   int limit;
-  const char* result;
+  std::string result;
 };
 
 class PatternReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
@@ -234,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase{"/x*/", "-", "", 0, "-"},
                       ReplaceCase{"/x*/", "-", "abc", 2, "-a-bc"},
                       ReplaceCase{"/(?=b)/", "|", "abab", 0, "a|ba|b"},
-                      ReplaceCase{"abc", "-", "\xB9\xEA", 0, "-\xB9-\xEA-"}));
+                      ReplaceCase{"abc", "-", W("ąę"), 0, W("-ą-ę-")}));
 
 TEST(PatternTest, ReplaceKeepsTheSubjectBeforeStartOffset) {
   Pattern pattern;

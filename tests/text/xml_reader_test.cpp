@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/readable_text.h"
 #include "text/entities.h"
 #include "text/pattern.h"
 
@@ -41,7 +42,7 @@ std::vector<TagSeen> AllTags(const std::string& text) {
 }
 
 struct TagCase {
-  const char* text;
+  std::string text;
   std::vector<TagSeen> tags;
 };
 
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"<![CDATA[<c >]]>", {{"c", TagKind::Open, 9, 13}}}, TagCase{"<a", {}}, TagCase{"<a b", {}},
         TagCase{"<", {}}, TagCase{"<>", {}}, TagCase{"< >", {}}, TagCase{"<//a>", {}},
         TagCase{"<a<b >", {{"a<b", TagKind::Open, 0, 6}}}, TagCase{"<<a >", {{"<a", TagKind::Open, 0, 5}}},
-        TagCase{"<\xB3\xF3" "d\xBC >", {{"\xB3\xF3" "d\xBC", TagKind::Open, 0, 7}}},  // "łódź"
+        TagCase{W("<łódź >"), {{W("łódź"), TagKind::Open, 0, 7}}},
         TagCase{"<a><b/><c></c></a>",
                 {{"a", TagKind::Open, 0, 3}, {"a/c", TagKind::Open, 7, 10}, {"a/c", TagKind::Close, 10, 14},
                  {"a", TagKind::Close, 14, 18}}},
@@ -277,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"<![CDATA[a\nb]]>", "<![CDATA[a\nb]]>"},
                       TextCase{"<![CDATA[bad\n <![CDATA[ok]]>", "ok"},
                       TextCase{"a<b/>\nc<d/>e<f", "a\nce<f"}, TextCase{"<>x", "<>x"}, TextCase{"<x>", ""},
-                      TextCase{"a>b<c", "a>b<c"}, TextCase{"\xB3\xF3" "d\xBC &amp; <i>x</i>", "\xB3\xF3" "d\xBC & "},
+                      TextCase{"a>b<c", "a>b<c"}, TextCase{W("łódź &amp; <i>x</i>"), W("łódź & ")},
                       TextCase{"", ""}));
 
 // Text must equal what the unanchored CDATA search and the replacement with
@@ -304,15 +305,15 @@ TEST(XmlReaderTest, TextEqualsThatOfTheUnanchoredPatterns) {
 
 // ---- Whole documents and files -----------------------------------------------------------
 
-const char kDocument[] =
+const std::string kDocument = W(
     "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n"
-    "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za du\xBFo w nim nie miesza\xE6... -->\r\n"
+    "<!-- Plik wygenerowany automagicznie przez Wendax. Najlepiej za dużo w nim nie mieszać... -->\r\n"
     "<data>\r\n"
     "\t<info>\r\n"
     "\t\t<date>15-12-24 10:20:30</date>\r\n"
     "\t\t<file>C:\\Profile\\cnt.dtb</file>\r\n"
     "\t\t<table>1</table>\r\n"
-    "\t\t<owner>Pawe\xB3</owner>\r\n"  // "Paweł"
+    "\t\t<owner>Paweł</owner>\r\n"
     "\t\t<version Wendax=\"1.0\" quelvin=\"2.0\" />\r\n"
     "\t</info>\r\n"
     "\t<descriptor count=\"2\">\r\n"
@@ -321,7 +322,7 @@ const char kDocument[] =
     "\t</descriptor>\r\n"
     "\t<rows count=\"3\">\r\n"
     "\t\t<row id=\"1073741829\">\r\n"
-    "\t\t\t<cell id=\"8\">a&#60;b &#38; \xB3\xF3" "d\xBC</cell>\r\n"
+    "\t\t\t<cell id=\"8\">a&#60;b &#38; łódź</cell>\r\n"
     "\t\t\t<cell name=\"Notes\" encoded=\"1\">YWJj</cell>\r\n"
     "\t\t</row>\r\n"
     "\t\t<row id=\"1073741830\">\r\n"
@@ -329,7 +330,7 @@ const char kDocument[] =
     "\t\t\t<cell name=\"Notes\" encoded=\"1\"></cell>\r\n"
     "\t\t</row>\r\n"
     "\t</rows>\r\n"
-    "</data>\r\n";
+    "</data>\r\n");
 
 class XmlFileTest : public ::testing::Test {
  protected:
@@ -352,7 +353,7 @@ TEST_F(XmlFileTest, ReadsAnExchangeDocumentTheWayTheImportDoes) {
   ASSERT_TRUE(document.LoadFile(path_));
   EXPECT_EQ(document.Document().find('\r'), std::string::npos);
   EXPECT_EQ(document.Text("data/info/table"), "1");
-  EXPECT_EQ(document.Text("data/info/owner"), "Pawe\xB3");
+  EXPECT_EQ(document.Text("data/info/owner"), W("Paweł"));
   EXPECT_EQ(document.Text("data/info/date"), "15-12-24 10:20:30");
   EXPECT_EQ(document.Text("data/info/comment"), "");
   EXPECT_EQ(document.Attribute("quelvin", "<version Wendax=\"1.0\" quelvin=\"2.0\" />"), "2.0");
@@ -384,7 +385,7 @@ TEST_F(XmlFileTest, ReadsAnExchangeDocumentTheWayTheImportDoes) {
     }
     document.SkipElement();
   }
-  EXPECT_EQ(cells, (std::vector<std::string>{"1073741829:8=a<b & \xB3\xF3" "d\xBC", "1073741829:Notes=YWJj (encoded)",
+  EXPECT_EQ(cells, (std::vector<std::string>{W("1073741829:8=a<b & łódź"), "1073741829:Notes=YWJj (encoded)",
                                              "1073741830:8=-7", "1073741830:Notes= (encoded)"}));
 }
 

@@ -10,6 +10,7 @@
 
 #include "profile_files.h"
 #include "sample_profile.h"
+#include "support/readable_text.h"
 #include "tables/column_descriptor.h"
 #include "tool_test_support.h"
 
@@ -154,15 +155,14 @@ TEST_F(WendaxTool, DryRunLeavesEveryFileAsItWasAndTellsWhatTheImportWouldDo) {
   ASSERT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(ReadTree(copy), before);
   EXPECT_NE(dry.out.find("contacts: 1 updated, 27 unchanged, 2 added\n"), std::string::npos) << dry.out;
-  // "Aga Szczęsna"
-  EXPECT_NE(dry.out.find("  row 4: \"Aga Szcz\xC4\x99sna\" matches no contact: added as row id 1073741856\n"),
+  EXPECT_NE(dry.out.find("  row 4: \"Aga Szczęsna\" matches no contact: added as row id 1073741856\n"),
             std::string::npos)
       << dry.out;
   EXPECT_NE(dry.out.find("  row 30: \"Taxi Barbakan\" matches no contact: added as row id 1073741857\n"),
             std::string::npos);
   EXPECT_NE(dry.out.find("  row 2: \"Gosia Kowalczyk\" matches row id 1073741827 on key level 1: 1 value changes\n"),
             std::string::npos);
-  EXPECT_NE(dry.out.find("  row 1: \"Zbyszek W\xC3\xB3jcik\" matches row id 1073741826 on key level 1: no change\n"),
+  EXPECT_NE(dry.out.find("  row 1: \"Zbyszek Wójcik\" matches row id 1073741826 on key level 1: no change\n"),
             std::string::npos);
   // The other phone-only entries have no user id and match by display name.
   EXPECT_EQ(Count(dry.out, "on key level 2: no change"), 2u);
@@ -213,7 +213,7 @@ TEST_F(WendaxTool, SettingsDryRunListsOldAndNewValuesButNoSecrets) {
   const RunResult real = RunTool({"import", settings, "--profile", profile_, "--yes", "--scramble-key", kKey});
   ASSERT_EQ(real.status, 0) << real.err;
   const TableSnapshot saved = LoadTable(JoinPath(profile_, "cfg.dtb"), kKey);
-  EXPECT_EQ(saved.rows[0].cells[static_cast<size_t>(saved.ColumnIndex(2))], "nowe has\xB3o");
+  EXPECT_EQ(saved.rows[0].cells[static_cast<size_t>(saved.ColumnIndex(2))], W("nowe hasło"));
 }
 
 TEST_F(WendaxTool, SecretsAreCountedOrLeftOutAndShownOnlyWithTheKey) {
@@ -262,8 +262,8 @@ TEST_F(WendaxTool, ShowPrintsHeaderColumnsAndRowsInUtf8) {
   EXPECT_NE(shown.out.find("\"Status\"  not-stored"), std::string::npos);
   EXPECT_NE(shown.out.find("\"Sms/Gate\"  dynamic-id"), std::string::npos);
   EXPECT_NE(shown.out.find("row 1 of 30: id 2 (1073741826)\n"), std::string::npos);
-  // "Zbyszek Wójcik" and a note with its line break
-  EXPECT_NE(shown.out.find("    Display = \"Zbyszek W\xC3\xB3jcik\"\n"), std::string::npos);
+  // A name in UTF-8 and a note with its line break.
+  EXPECT_NE(shown.out.find("    Display = \"Zbyszek Wójcik\"\n"), std::string::npos);
   EXPECT_NE(shown.out.find("    Info = \"Brat taty.\\r\\nImieniny 17 marca.\"\n"), std::string::npos);
   EXPECT_NE(shown.out.find("    LastMessage = 1765710000123\n"), std::string::npos);
 }
@@ -277,7 +277,7 @@ TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
 
   const RunResult unattended = RunTool({"import", contacts, "--profile", copy});
   EXPECT_EQ(unattended.status, 1);
-  EXPECT_NE(unattended.err.find("Import kontakt\xC3\xB3w"), std::string::npos) << unattended.err;  // "kontaktów"
+  EXPECT_NE(unattended.err.find("Import kontaktów"), std::string::npos) << unattended.err;
   EXPECT_NE(unattended.err.find("no terminal to answer on, so the answer is no (--yes answers yes)"),
             std::string::npos);
   EXPECT_NE(unattended.err.find("wendax: the import was not confirmed; nothing changed\n"), std::string::npos);
@@ -293,23 +293,22 @@ TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
   const RunResult accepted = RunTool({"import", contacts, "--profile", copy}, "t\n", terminal);
   EXPECT_EQ(accepted.status, 0) << accepted.err;
   EXPECT_NE(accepted.out.find("1 added"), std::string::npos) << accepted.out;
-  EXPECT_NE(accepted.err.find("\r- Wczytuj\xC4\x99 dane"), std::string::npos);  // "- Wczytuję dane"
+  EXPECT_NE(accepted.err.find("\r- Wczytuję dane"), std::string::npos);
   EXPECT_EQ(Backups(copy).size(), 1u);
 }
 
 TEST_F(WendaxTool, OwnerNamesGoIntoDocumentsInWindows1250AndTheProfileNamesTheDefaultFile) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir_.Path());
-  // "Łukasz"
   const RunResult named =
-      RunTool({"export", "contacts", "--profile", profile_, "--owner", "\xC5\x81ukasz", "-o", "owner.xml"});
+      RunTool({"export", "contacts", "--profile", profile_, "--owner", "Łukasz", "-o", "owner.xml"});
   const RunResult unnamed = RunTool({"export", "settings", "--profile", profile_});
-  const RunResult foreign = RunTool({"export", "settings", "--profile", profile_, "--owner", "\xE6\x97\xA5"});
+  const RunResult foreign = RunTool({"export", "settings", "--profile", profile_, "--owner", "日"});
   std::filesystem::current_path(previous);
 
   ASSERT_EQ(named.status, 0) << named.err;
   const std::string document = ReadFile(dir_.File("owner.xml"));
-  EXPECT_NE(document.find("<owner>\xA3ukasz</owner>"), std::string::npos);
+  EXPECT_NE(document.find(W("<owner>Łukasz</owner>")), std::string::npos);
   ASSERT_EQ(unnamed.status, 0) << unnamed.err;
   EXPECT_NE(ReadFile(dir_.File("quelvin_jan_ustawienia.xml")).find("<owner>jan</owner>"), std::string::npos);
   EXPECT_EQ(foreign.status, 2);
@@ -320,7 +319,7 @@ TEST_F(WendaxTool, SelectionTakesRowIdsInEitherForm) {
   const std::string target = dir_.File("sel.xml");
   const RunResult result = Export("contacts", profile_, target, {"--select", "1073741826,5,99", "--verbose"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.err.find("- Export\n- Wczytuj\xC4\x99 deskryptor z dtb\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("- Export\n- Wczytuję deskryptor z dtb\n"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("- Gotowe\n"), std::string::npos);
   EXPECT_NE(result.err.find("row id 1073741923 is not in the contacts table"), std::string::npos) << result.err;
   EXPECT_NE(result.out.find("2 selected of 30 contacts"), std::string::npos) << result.out;
@@ -372,9 +371,9 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
       {{"export", "contacts", "--profile", profile_, "-o", dir_.File("no/such/dir/c.xml")}, 1, "cannot write"},
       {{"import", dir_.File("missing.xml"), "--profile", profile_}, 1, "no such file"},
       {{"import", dir_.File("empty.xml"), "--profile", profile_, "--yes"}, 1,
-       "Nie mog\xC5\x82" "em wczyta\xC4\x87 pliku!"},  // "Nie mogłem wczytać pliku!"
+       "Nie mogłem wczytać pliku!"},
       {{"import", dir_.File("other.xml"), "--profile", profile_, "--yes"}, 1,
-       "Importowane mog\xC4\x85 by\xC4\x87 tylko tablice"},  // "Importowane mogą być tylko tablice"
+       "Importowane mogą być tylko tablice"},
       {{"import", dir_.File("empty.xml"), "--profile", broken, "--yes"}, 1, "is not a table file"},
       {{"import", dir_.File("empty.xml")}, 2, "import needs --profile"},
       {{"show"}, 2, "show takes one table file"},
