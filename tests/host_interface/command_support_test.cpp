@@ -7,17 +7,11 @@
 
 #include "host_interface/command_support.h"
 #include "platform/platform.h"
-#include "text/cp1250.h"
+#include "support/readable_text.h"
 
 namespace wendax {
 
 namespace {
-
-std::string FromUtf8(const std::string& utf8) {
-  std::string text;
-  EXPECT_TRUE(Utf8ToCp1250(utf8, text)) << utf8;
-  return text;
-}
 
 struct BoxCase {
   platform::BoxAnswer clicked;
@@ -45,8 +39,8 @@ TEST_P(SaveFailureBox, AsksOnceWithThePathAndAnswersTheButton) {
   const std::string path = "C:\\Profile\\cnt.dtb";
   EXPECT_EQ(AskSaveFailure(path), GetParam().expected);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], FromUtf8("Nie mogę zapisać danych do pliku\r\n   C:\\Profile\\cnt.dtb"));
-  EXPECT_EQ(captions[0], FromUtf8("Błąd zapisu .DTB"));
+  EXPECT_EQ(texts[0], W("Nie mogę zapisać danych do pliku\r\n   C:\\Profile\\cnt.dtb"));
+  EXPECT_EQ(captions[0], W("Błąd zapisu .DTB"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SaveFailureBox,
