@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Shows the wendax tool at work on the bundled sample profile: installs what
 # is missing, builds the tool in build/native, writes the sample profile,
-# exports its contacts and settings, and imports the contacts document into a
-# copy of the profile. Everything it makes is in out/, made afresh each run.
+# exports its contacts and settings, and makes a real change: a copy of the
+# contacts document gets a new phone number and a new contact, and is
+# imported into a copy of the profile after a dry run. Everything it makes is
+# in out/, made afresh each run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,13 +12,14 @@ scripts/install-deps.sh native
 build=build/native
 echo "== building the wendax tool in $build" >&2
 cmake -S . -B "$build" -DWENDAX_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target wendax >/dev/null
-wendax="$PWD/$build/tools/wendax"
+cmake --build "$build" -j"$(nproc)" --target wendax wendax_extras >/dev/null
+root=$PWD
+wendax="$root/$build/tools/wendax"
 
 # The sample profile's own scramble key, unless one is given.
 export WENDAX_SCRAMBLE_KEY="${WENDAX_SCRAMBLE_KEY:-wendax-sample-16}"
 
-out="$PWD/out"
+out="$root/out"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -25,6 +28,9 @@ step() { printf '\n== %s\n' "$*"; }
 
 step "wendax sample sample-profile"
 "$wendax" sample sample-profile
+
+step "wendax show sample-profile"
+"$wendax" show sample-profile
 
 step "wendax export contacts --profile sample-profile"
 "$wendax" export contacts --profile sample-profile
@@ -38,20 +44,48 @@ step "wendax export contacts --profile sample-profile --select 2,5,9 -o selected
 step "cp -r sample-profile imported-profile"
 cp -r sample-profile imported-profile
 
-step "wendax import quelvin_sample-profile_kontakty.xml --profile imported-profile --dry-run"
-"$wendax" import quelvin_sample-profile_kontakty.xml --profile imported-profile --dry-run
+# The document is Windows-1250 with CR LF line ends: the new contact is
+# written in UTF-8 here and converted, and goes in before the end of the rows.
+step "edit a copy of the contacts document: a new phone number for Gosia Kowalczyk, a new contact"
+sed 's|<cell name="Cellphone">+48 512 908 331</cell>|<cell name="Cellphone">+48 512 000 777</cell>|' \
+  quelvin_sample-profile_kontakty.xml > changed-contacts.xml
+{
+  printf '\t\t<row>\r\n'
+  printf '\t\t\t<cell name="%s">%s</cell>\r\n' Net 1 UID 1400777 Name 'Jędrzej' Surname 'Łęcki' \
+    Nick 'Jędrek' Cellphone '604 111 222' Display 'Jędrzej Łęcki' Group 'Znajomi' City 'Łódź'
+  printf '\t\t</row>\r\n'
+} | iconv -f UTF-8 -t WINDOWS-1250 > new-contact.xml
+rows_end=$(grep -n $'^\t</rows>' changed-contacts.xml | cut -d: -f1)
+{ head -n $((rows_end - 1)) changed-contacts.xml; cat new-contact.xml; tail -n +"$rows_end" changed-contacts.xml; } \
+  > changed-contacts.xml.new
+mv changed-contacts.xml.new changed-contacts.xml
+rm new-contact.xml
+diff <(iconv -f WINDOWS-1250 -t UTF-8 quelvin_sample-profile_kontakty.xml) \
+     <(iconv -f WINDOWS-1250 -t UTF-8 changed-contacts.xml) || true
 
-step "wendax import quelvin_sample-profile_kontakty.xml --profile imported-profile --yes"
-"$wendax" import quelvin_sample-profile_kontakty.xml --profile imported-profile --yes
+step "wendax import changed-contacts.xml --profile imported-profile --dry-run"
+"$wendax" import changed-contacts.xml --profile imported-profile --dry-run
+
+step "wendax import changed-contacts.xml --profile imported-profile --yes"
+"$wendax" import changed-contacts.xml --profile imported-profile --yes
+
+step "wendax show imported-profile/cnt.dtb --rows 3,32 --columns Display,Cellphone,City"
+"$wendax" show imported-profile/cnt.dtb --rows 3,32 --columns Display,Cellphone,City
+
+step "wendax restore --profile imported-profile"
+"$wendax" restore --profile imported-profile
 
 step "where everything is"
 cat <<EOT
-  the tool:                 $wendax
-  the sample profile:       $out/sample-profile (cfg.dtb, cnt.dtb)
-  its contacts document:    $out/quelvin_sample-profile_kontakty.xml
-  its settings document:    $out/quelvin_sample-profile_ustawienia.xml
-  three selected contacts:  $out/selected-contacts.xml
-  the profile imported into: $out/imported-profile
+  the tool:                  $wendax
+  its manual page:           $root/$build/tools/wendax.1  (man -l ...)
+  its bash completion:       $root/$build/tools/completions/wendax  (source ...)
+  the sample profile:        $out/sample-profile (cfg.dtb, cnt.dtb)
+  its contacts document:     $out/quelvin_sample-profile_kontakty.xml
+  its settings document:     $out/quelvin_sample-profile_ustawienia.xml
+  three selected contacts:   $out/selected-contacts.xml
+  the changed document:      $out/changed-contacts.xml
+  the profile imported into: $out/imported-profile (with the backup of cnt.dtb)
 
-Look inside a table file with:  $wendax show $out/sample-profile/cnt.dtb
+Look inside a table file with:  $wendax show $out/sample-profile/cnt.dtb --limit 3
 EOT

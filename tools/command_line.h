@@ -1,42 +1,85 @@
-// The command line of the wendax tool: options and operands of one command.
-//
-// Options are looked up in the list the command allows; "--name value" and
-// "--name=value" both work, "--" ends the options. Nothing here throws.
+// The command line of the wendax tool, read with CLI11: the commands, their
+// options and operands, the options of every command (before or after the
+// command's name), "--name value" and "--name=value", "--" before operands
+// that begin with "-", help for the tool and for each command, the version,
+// and the bash completion script made from the same list.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace wendax {
 
-// One option a command accepts, e.g. {"--profile", true} or {"--yes", false}.
-struct OptionRule {
-  const char* name;
-  bool takesValue;
-};
-
-// The parsed arguments of one command.
+// The parsed arguments of one run. A `has...` field tells whether an option
+// was given at all (its value may then still be empty).
 struct CommandLine {
-  std::vector<std::string> operands;           // in order
-  std::map<std::string, std::string> values;   // given options -> value ("" for a flag)
+  // "sample", "export", "import", "show" or "restore"; empty when the run
+  // only printed help, the version or the completion script.
+  std::string command;
 
-  bool Has(const std::string& option) const { return values.count(option) != 0; }
-  // The option's value, or fallback when it was not given.
-  std::string Value(const std::string& option, const std::string& fallback = "") const;
+  // Options of every command.
+  bool verbose = false;
+  bool quiet = false;
+  bool hasScrambleKey = false;
+  std::string scrambleKey;  // never printed
+
+  struct Sample {
+    std::string directory;
+    bool force = false;
+  } sample;
+
+  struct Export {
+    std::string table;  // as typed: "settings" or "contacts" to be valid
+    std::string profile;
+    bool hasOwner = false;
+    std::string owner;  // UTF-8
+    bool hasSelect = false;
+    std::string select;
+    std::string output;  // empty: the default name; "-": standard output
+    bool withoutSecrets = false;
+  } exporting;
+
+  struct Import {
+    std::string document;
+    std::string profile;
+    bool yes = false;
+    bool dryRun = false;
+    bool summary = false;
+    bool json = false;
+  } importing;
+
+  struct Show {
+    std::string path;  // a table file or a profile directory
+    bool json = false;
+    bool csv = false;
+    bool hasRows = false;
+    std::string rows;
+    bool hasColumns = false;
+    std::string columns;
+    bool hasLimit = false;
+    int64_t limit = 0;
+  } show;
+
+  struct Restore {
+    std::string profile;
+    std::string backup;  // empty: list the backups
+    bool yes = false;
+  } restore;
 };
 
-// Parses args[first..] against rules into out. False with a one-line reason
-// in error (and out unspecified) for an unknown option, an option without
-// its value, a value given to a flag, or an option given twice.
-bool ParseCommandLine(const std::vector<std::string>& args, size_t first,
-                      const std::vector<OptionRule>& rules, CommandLine& out, std::string& error);
+// Parses args (the arguments after the program name, UTF-8) into line. Help
+// (--help, -h, `help [COMMAND]`, --help-all), the version (--version, -V,
+// `version`) and the completion script (`completion bash`) are written to out
+// at once and leave line.command empty. False for bad arguments, with a
+// one-line message in error that names the option or argument at fault and
+// ends with UsageHint.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::ostream& out,
+                      std::string& error);
 
-// Parses a comma-separated list of row ids ("1073741829,7"). An id below the
-// row id flag (0x40000000) is taken as a plain row id and given the flag, so
-// both the form the document writes and the one `show` lists are accepted.
-// False with a reason in error for an empty list, an empty item, or an item
-// that is not a number from 1 to 0x7FFFFFFF.
-bool ParseRowIdList(const std::string& text, std::vector<int32_t>& ids, std::string& error);
+// Where to read about a command's arguments: " (see wendax COMMAND --help)",
+// or " (see wendax --help)" for an empty command.
+std::string UsageHint(const std::string& command);
 
 }  // namespace wendax

@@ -9,15 +9,12 @@
 
 namespace wendax {
 
-const std::vector<OptionRule> kSampleOptions = {
-    {"--force", false}, {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
-
 int RunSampleCommand(CommandContext& context) {
-  RequireOperands(context.line, 1, "sample", "one profile directory");
-  const std::string directory = context.line.operands[0];
+  const CommandLine::Sample& args = context.line.sample;
+  const std::string& directory = args.directory;
   std::string error;
   if (!MakeDirectories(directory, error)) throw ToolFailure{kExitFailure, error};
-  if (!context.line.Has("--force")) {
+  if (!args.force) {
     for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
       if (platform::PathExists(JoinPath(directory, name))) {
         throw ToolFailure{kExitFailure, directory + " already holds a profile (" + name +
@@ -31,10 +28,10 @@ int RunSampleCommand(CommandContext& context) {
         "of cfg.dtb (Pass, Proxy/Pass) are written with the empty key");
   }
   if (!WriteSampleProfile(directory, context.scrambleKey, error)) throw ToolFailure{kExitFailure, error};
-  context.console.Out() << "sample profile written to " << directory << ": "
-                        << JoinPath(directory, "cfg.dtb") << " (settings), "
-                        << JoinPath(directory, "cnt.dtb") << " (" << kSampleContactCount
-                        << " contacts)\n";
+  context.console.Report() << "sample profile written to " << directory << ": "
+                           << JoinPath(directory, "cfg.dtb") << " (settings), "
+                           << JoinPath(directory, "cnt.dtb") << " (" << kSampleContactCount
+                           << " contacts)\n";
   return kExitSuccess;
 }
 

@@ -1,26 +1,26 @@
-// wendax show FILE.dtb: a table file's header, columns and rows.
+// wendax show FILE.dtb|DIR: a table file's header, columns and rows (as text,
+// JSON or CSV, limited to some rows and columns), or the tables of a profile
+// directory.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "backups.h"
+#include "cell_format.h"
 #include "commands.h"
-#include "text/cp1250.h"
-#include "platform/platform.h"
+#include "json_output.h"
 #include "profile_files.h"
+#include "row_ids.h"
 #include "table_snapshot.h"
 #include "tables/binary_table_file.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
+#include "text/cp1250.h"
 #include "wendax_cli.h"
 
 namespace wendax {
 
-const std::vector<OptionRule> kShowOptions = {
-    {"--scramble-key", true}, {"--verbose", false}, {"--help", false}};
-
 namespace {
-
-// Binary cells show at most this many bytes.
-constexpr size_t kBinaryShown = 32;
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -41,7 +41,7 @@ std::string KindName(uint32_t type) {
 
 // The flag bits of a type word by name, then any other bits above the kind.
 // COLF_LOADED is left out: reading a file adds it to every column.
-std::string FlagNames(uint32_t type, int32_t id) {
+std::vector<std::string> FlagNames(uint32_t type, int32_t id) {
   struct Flag {
     uint32_t bit;
     const char* name;
@@ -49,35 +49,16 @@ std::string FlagNames(uint32_t type, int32_t id) {
   static const Flag kFlags[] = {{COLF_NOT_STORED, "not-stored"},
                                 {COLF_ENCODED, "encoded"},
                                 {COLF_SCRAMBLED, "scrambled"}};
-  std::string names;
-  auto add = [&names](const std::string& name) {
-    if (!names.empty()) names += ' ';
-    names += name;
-  };
+  std::vector<std::string> names;
   uint32_t rest = type & ~COL_KIND_MASK & ~COLF_LOADED;
   for (const Flag& flag : kFlags) {
     if ((type & flag.bit) == 0) continue;
-    add(flag.name);
+    names.push_back(flag.name);
     rest &= ~flag.bit;
   }
-  if (rest != 0) add("other " + Hex(rest));
-  if (IsDynamicColumnId(id)) add("dynamic-id");
+  if (rest != 0) names.push_back("other " + Hex(rest));
+  if (IsDynamicColumnId(id)) names.push_back("dynamic-id");
   return names;
-}
-
-std::string BinaryText(const std::string& bytes) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string text = std::to_string(bytes.size()) + " bytes";
-  if (bytes.empty()) return text;
-  text += ":";
-  for (size_t i = 0; i < bytes.size() && i < kBinaryShown; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-    text += ' ';
-    text += kHex[byte >> 4];
-    text += kHex[byte & 15];
-  }
-  if (bytes.size() > kBinaryShown) text += " ...";
-  return text;
 }
 
 std::string ExtensionText(const BinaryTableFile& file, const DataTable& table) {
@@ -92,80 +73,320 @@ std::string ExtensionText(const BinaryTableFile& file, const DataTable& table) {
   return text;
 }
 
+std::string RevisionText(const BinaryTableFile& file) {
+  if (file.revision > 0x20 && file.revision < 0x7F) return std::string(1, static_cast<char>(file.revision));
+  return Hex(file.revision);
+}
+
+std::string Plural(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The items of a comma-separated list, blanks around them taken off.
+std::vector<std::string> ListItems(const std::string& text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const size_t first = item.find_first_not_of(" \t");
+    const size_t last = item.find_last_not_of(" \t");
+    items.push_back(first == std::string::npos ? std::string() : item.substr(first, last - first + 1));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// A table file as show prints it: the file, its table, and the rows and
+// columns picked by --rows, --limit and --columns.
+class TableView {
+ public:
+  TableView(CommandContext& context, const std::string& path) : context_(context), path_(path) {
+    ReadTableFile(path, context.scrambleKey, table_, file_);
+    showScrambled_ = !context.scrambleKey.empty();
+    PickRows();
+    PickColumns();
+  }
+
+  const DataTable& Table() const { return table_; }
+
+  void WriteText(std::ostream& out) {
+    out << "file:         " << path_ << '\n';
+    out << "version:      " << static_cast<char>(file_.version);
+    if (file_.version >= '2') out << " (revision '" << RevisionText(file_) << "')";
+    out << '\n';
+    out << "rows:         " << table_.GetRowCount() << " read, " << table_.fileRowCount << " in the header\n";
+    out << "last row id:  " << table_.lastRowId << '\n';
+    out << "extension:    " << ExtensionText(file_, table_) << '\n';
+    out << "header value: " << file_.headerValue << '\n';
+    out << "columns:      " << file_.descriptor.GetColumnCount();
+    if (columnsPicked_) out << " (" << columns_.size() << " shown)";
+    out << '\n';
+    for (const ColumnDef* column : ListedColumns()) {
+      char line[64];
+      std::snprintf(line, sizeof line, "  %10d  %-7s %-10s ", column->id, KindName(column->type).c_str(),
+                    Hex(column->type & ~COLF_LOADED).c_str());
+      out << line << QuotedText(column->name);
+      std::string flags;
+      for (const std::string& flag : FlagNames(column->type, column->id)) flags += (flags.empty() ? "" : " ") + flag;
+      if (!flags.empty()) out << "  " << flags;
+      out << '\n';
+    }
+    const int32_t count = table_.GetRowCount();
+    for (int32_t position : rows_) {
+      const DataRow& row = *table_.rows[static_cast<size_t>(position)];
+      out << "row id " << row.id << " (" << (position + 1) << " of " << count << ", document id "
+          << static_cast<uint32_t>(table_.GetRowId(position)) << ")";
+      if (row.flags != 0) out << ", flags " << Hex(row.flags);
+      out << '\n';
+      for (const ColumnDef* column : columns_) {
+        const std::string bytes = CellBytes(table_, position, *column);
+        out << "    " << ColumnLabel(column->name, column->id) << " = "
+            << (Hidden(*column, bytes) ? "(scrambled)" : CellForTerminal(column->type, bytes)) << '\n';
+      }
+    }
+  }
+
+  void WriteJson(std::ostream& out) {
+    Json header = {
+        {"version", std::string(1, static_cast<char>(file_.version))},
+        {"revision", file_.version >= '2' ? Json(RevisionText(file_)) : Json(nullptr)},
+        {"rowsRead", table_.GetRowCount()},
+        {"rowsInHeader", table_.fileRowCount},
+        {"lastRowId", table_.lastRowId},
+        {"extensionSize", file_.extensionSize},
+        {"extensionFlags", file_.extensionFlags},
+        {"headerValue", file_.headerValue},
+    };
+    Json columns = Json::array();
+    for (const ColumnDef* column : ListedColumns()) {
+      columns.push_back({{"id", column->id},
+                         {"name", ColumnLabel(column->name, column->id)},
+                         {"kind", KindName(column->type)},
+                         {"type", column->type & ~COLF_LOADED},
+                         {"flags", FlagNames(column->type, column->id)}});
+    }
+    Json rows = Json::array();
+    for (int32_t position : rows_) {
+      const DataRow& row = *table_.rows[static_cast<size_t>(position)];
+      Json cells = Json::object();
+      for (const ColumnDef* column : columns_) {
+        const std::string bytes = CellBytes(table_, position, *column);
+        cells[ColumnLabel(column->name, column->id)] =
+            Hidden(*column, bytes) ? Json(nullptr) : CellJson(column->type, bytes);
+      }
+      rows.push_back({{"id", row.id},
+                      {"documentId", static_cast<uint32_t>(table_.GetRowId(position))},
+                      {"position", position + 1},
+                      {"flags", row.flags},
+                      {"cells", std::move(cells)}});
+    }
+    wendax::WriteJson(out, {{"file", path_}, {"header", header}, {"columns", columns}, {"rows", rows}});
+  }
+
+  void WriteCsv(std::ostream& out) {
+    std::vector<std::string> fields = {"id"};
+    for (const ColumnDef* column : columns_) fields.push_back(ColumnLabel(column->name, column->id));
+    out << CsvRecord(fields);
+    for (int32_t position : rows_) {
+      fields.assign(1, std::to_string(table_.rows[static_cast<size_t>(position)]->id));
+      for (const ColumnDef* column : columns_) {
+        const std::string bytes = CellBytes(table_, position, *column);
+        const uint32_t kind = column->type & COL_KIND_MASK;
+        fields.push_back(Hidden(*column, bytes) ? std::string()
+                         : kind == COL_BINARY   ? HexBytes(bytes)
+                                                : Cp1250ToUtf8(bytes));
+      }
+      out << CsvRecord(fields);
+    }
+  }
+
+ private:
+  // The rows of --rows (all without it), in the table's order, at most
+  // --limit of them.
+  void PickRows() {
+    const CommandLine::Show& args = context_.line.show;
+    std::vector<TypedRowId> ids;
+    if (args.hasRows) {
+      std::string error;
+      if (!ParseRowIdList(args.rows, ids, error)) throw UsageFailure("show", "--rows: " + error);
+      const std::string missing = MissingRowIds(table_, ids);
+      if (!missing.empty()) {
+        throw ToolFailure{kExitFailure, "show: --rows: " + path_ + " has no row with the id" +
+                                            (missing.find(',') != std::string::npos ? "s " : " ") + missing};
+      }
+    }
+    for (int32_t position = 0; position < table_.GetRowCount(); ++position) {
+      if (args.hasLimit && static_cast<int64_t>(rows_.size()) >= args.limit) break;
+      bool picked = !args.hasRows;
+      for (const TypedRowId& id : ids) picked = picked || table_.GetRowId(position) == id.id;
+      if (picked) rows_.push_back(position);
+    }
+  }
+
+  // The stored columns of --columns in its order (all in the table's order
+  // without it).
+  void PickColumns() {
+    const CommandLine::Show& args = context_.line.show;
+    columnsPicked_ = args.hasColumns;
+    if (!columnsPicked_) {
+      for (const ColumnDef& column : table_.descriptor.columns) {
+        if ((column.type & COLF_NOT_STORED) == 0) columns_.push_back(&column);
+      }
+      return;
+    }
+    std::string missing, names;
+    for (const ColumnDef& column : table_.descriptor.columns) {
+      names += (names.empty() ? "" : ", ") + ColumnLabel(column.name, column.id);
+    }
+    for (const std::string& name : ListItems(args.columns)) {
+      if (name.empty()) throw UsageFailure("show", "--columns: a name is missing in \"" + args.columns + "\"");
+      const ColumnDef* found = nullptr;
+      for (const ColumnDef& column : table_.descriptor.columns) {
+        if (ColumnLabel(column.name, column.id) == name) found = &column;
+      }
+      if (found == nullptr) {
+        missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
+      } else if (!Picked(found->id) && (found->type & COLF_NOT_STORED) == 0) {
+        columns_.push_back(found);
+      }
+    }
+    if (!missing.empty()) {
+      throw ToolFailure{kExitFailure, "show: --columns: " + path_ + " has no column " + missing +
+                                          " (its columns: " + names + ")"};
+    }
+  }
+
+  // The columns the listing describes: the file's, or the picked ones in
+  // their order.
+  std::vector<const ColumnDef*> ListedColumns() const {
+    if (columnsPicked_) return columns_;
+    std::vector<const ColumnDef*> all;
+    for (const ColumnDef& column : file_.descriptor.columns) all.push_back(&column);
+    return all;
+  }
+
+  bool Picked(int32_t id) const {
+    for (const ColumnDef* column : columns_) {
+      if (column->id == id) return true;
+    }
+    return false;
+  }
+
+  // A scrambled cell is shown only with the key.
+  bool Hidden(const ColumnDef& column, const std::string& bytes) const {
+    return (column.type & COLF_SCRAMBLED) != 0 && !showScrambled_ && !bytes.empty();
+  }
+
+  CommandContext& context_;
+  std::string path_;
+  DataTable table_;
+  BinaryTableFile file_;
+  bool showScrambled_ = false;
+  bool columnsPicked_ = false;
+  std::vector<int32_t> rows_;                // positions
+  std::vector<const ColumnDef*> columns_;    // of table_.descriptor
+};
+
+// One table file of a profile directory, as the listing shows it.
+struct ProfileTable {
+  const char* name;
+  const char* table;
+  std::string state;  // "" when it was read
+  size_t rows = 0;
+  size_t columns = 0;
+};
+
+// The tables of a profile directory, their rows and columns, and how many
+// backups it holds.
+int ShowProfile(CommandContext& context, const std::string& directory) {
+  const CommandLine::Show& args = context.line.show;
+  for (const auto& given : {std::make_pair(args.hasRows, "--rows"), std::make_pair(args.hasColumns, "--columns"),
+                            std::make_pair(args.hasLimit, "--limit")}) {
+    if (given.first) throw UsageFailure("show", std::string(given.second) + " applies to a table file, not a profile directory");
+  }
+  ProfileTable tables[] = {{"cfg.dtb", "settings", ""}, {"cnt.dtb", "contacts", ""}};
+  std::string failure;
+  int missing = 0;
+  for (ProfileTable& entry : tables) {
+    const std::string path = JoinPath(directory, entry.name);
+    if (!IsRegularFile(path)) {
+      entry.state = "missing";
+      ++missing;
+      continue;
+    }
+    static const std::string kNoKey;  // the rows and columns are counted, not read
+    DataTable table;
+    BinaryTableFile file;
+    const int32_t result = LoadTableFile(path, kNoKey, table, file);
+    if (result == TABLE_FILE_OK) {
+      entry.rows = static_cast<size_t>(table.GetRowCount());
+      entry.columns = static_cast<size_t>(file.descriptor.GetColumnCount());
+    } else {
+      entry.state = result == TABLE_FILE_BAD_FORMAT ? "not a table file" : "unreadable";
+      if (failure.empty()) failure = path + (result == TABLE_FILE_BAD_FORMAT ? " is not a table file" : " cannot be read");
+    }
+  }
+  if (missing == 2) {
+    throw ToolFailure{kExitFailure, "no profile in " + directory + ": it holds neither cfg.dtb nor cnt.dtb"};
+  }
+  const size_t backups = ListBackups(directory).size();
+
+  std::ostream& out = context.console.Out();
+  if (args.json) {
+    Json list = Json::array();
+    for (const ProfileTable& entry : tables) {
+      list.push_back({{"file", entry.name},
+                      {"path", JoinPath(directory, entry.name)},
+                      {"table", entry.table},
+                      {"state", entry.state.empty() ? "read" : entry.state},
+                      {"rows", entry.state.empty() ? Json(entry.rows) : Json(nullptr)},
+                      {"columns", entry.state.empty() ? Json(entry.columns) : Json(nullptr)}});
+    }
+    WriteJson(out, {{"profile", directory}, {"tables", list}, {"backups", backups}});
+  } else if (args.csv) {
+    out << CsvRecord({"file", "table", "rows", "columns"});
+    for (const ProfileTable& entry : tables) {
+      out << CsvRecord({entry.name, entry.table, entry.state.empty() ? std::to_string(entry.rows) : "",
+                        entry.state.empty() ? std::to_string(entry.columns) : ""});
+    }
+  } else {
+    out << "profile:  " << directory << '\n';
+    for (const ProfileTable& entry : tables) {
+      std::string line = std::string("  ") + entry.name + "  " + entry.table + "  ";
+      out << line
+          << (entry.state.empty() ? Plural(entry.rows, "row", "rows") + ", " + Plural(entry.columns, "column", "columns")
+                                  : entry.state)
+          << '\n';
+    }
+    out << "backups:  " << backups;
+    if (backups > 0) out << " (wendax restore --profile " << directory << " lists them)";
+    out << '\n';
+  }
+  if (missing > 0 && failure.empty()) {
+    for (const ProfileTable& entry : tables) {
+      if (entry.state == "missing") failure = JoinPath(directory, entry.name) + " does not exist";
+    }
+  }
+  if (!failure.empty()) throw ToolFailure{kExitFailure, failure};
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int RunShowCommand(CommandContext& context) {
-  RequireOperands(context.line, 1, "show", "one table file");
-  const std::string path = context.line.operands[0];
-  if (!IsRegularFile(path)) throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
+  const CommandLine::Show& args = context.line.show;
+  if (IsDirectory(args.path)) return ShowProfile(context, args.path);
 
-  DataTable table;
-  table.scrambleKey = context.scrambleKey.c_str();
-  BinaryTableFile file;
-  file.SetTable(&table);
-  const int32_t result = file.LoadMerged(path.c_str());
-  file.Close();
-  if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, path + " is not a table file"};
-  if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + path};
-
-  const std::string scrambled = ScrambledColumnNames(table);
-  WarnMissingKey(context, path, scrambled);
-  const bool showScrambled = !context.scrambleKey.empty();
-
+  TableView view(context, args.path);
+  WarnMissingKey(context, args.path, ScrambledColumnNames(view.Table()));
   std::ostream& out = context.console.Out();
-  out << "file:         " << path << '\n';
-  out << "version:      " << static_cast<char>(file.version);
-  if (file.version >= '2') {
-    out << " (revision ";
-    if (file.revision > 0x20 && file.revision < 0x7F) {
-      out << '\'' << static_cast<char>(file.revision) << '\'';
-    } else {
-      out << Hex(file.revision);
-    }
-    out << ")";
-  }
-  out << '\n';
-  out << "rows:         " << table.GetRowCount() << " read, " << table.fileRowCount
-      << " in the header\n";
-  out << "last row id:  " << table.lastRowId << '\n';
-  out << "extension:    " << ExtensionText(file, table) << '\n';
-  out << "header value: " << file.headerValue << '\n';
-
-  out << "columns:      " << file.descriptor.GetColumnCount() << '\n';
-  for (const ColumnDef& column : file.descriptor.columns) {
-    char line[64];
-    std::snprintf(line, sizeof line, "  %10d  %-7s %-10s ", column.id, KindName(column.type).c_str(),
-                  Hex(column.type & ~COLF_LOADED).c_str());
-    out << line << QuotedText(column.name);
-    const std::string flags = FlagNames(column.type, column.id);
-    if (!flags.empty()) out << "  " << flags;
-    out << '\n';
-  }
-
-  const int32_t count = table.GetRowCount();
-  for (int32_t position = 0; position < count; ++position) {
-    const DataRow& row = *table.rows[static_cast<size_t>(position)];
-    out << "row " << (position + 1) << " of " << count << ": id " << row.id << " ("
-        << static_cast<uint32_t>(table.GetRowId(position)) << ")";
-    if (row.flags != 0) out << ", flags " << Hex(row.flags);
-    out << '\n';
-    for (const ColumnDef& column : table.descriptor.columns) {
-      if ((column.type & COLF_NOT_STORED) != 0) continue;
-      const std::string name = column.name.empty() ? "#" + std::to_string(column.id) : Cp1250ToUtf8(column.name);
-      const std::string bytes = CellBytes(table, position, column);
-      out << "    " << name << " = ";
-      const uint32_t kind = column.type & COL_KIND_MASK;
-      if ((column.type & COLF_SCRAMBLED) != 0 && !showScrambled && !bytes.empty()) {
-        out << "(scrambled)";
-      } else if (kind == COL_TEXT || kind == COL_STRING) {
-        out << QuotedText(bytes);
-      } else if (kind == COL_BINARY) {
-        out << BinaryText(bytes);
-      } else {
-        out << bytes;
-      }
-      out << '\n';
-    }
+  if (args.json) {
+    view.WriteJson(out);
+  } else if (args.csv) {
+    view.WriteCsv(out);
+  } else {
+    view.WriteText(out);
   }
   return kExitSuccess;
 }

@@ -13,6 +13,7 @@
 
 namespace wendax {
 
+class BinaryTableFile;
 class DataTable;
 class HostStandIn;
 
@@ -24,6 +25,10 @@ class ToolFailure : public std::runtime_error {
   int status;
 };
 
+// A usage failure (kExitUsage) of command: "command: message" and where its
+// help is.
+ToolFailure UsageFailure(const std::string& command, const std::string& message);
+
 // What every command gets: its parsed arguments, the console and the
 // scramble key of the run (never printed).
 struct CommandContext {
@@ -32,35 +37,16 @@ struct CommandContext {
   std::string scrambleKey;
 };
 
-// The options each command accepts, and the commands. Each answers the exit
-// status, or raises ToolFailure.
-extern const std::vector<OptionRule> kSampleOptions;
-extern const std::vector<OptionRule> kExportOptions;
-extern const std::vector<OptionRule> kImportOptions;
-extern const std::vector<OptionRule> kShowOptions;
-
+// The commands. Each answers the exit status, or raises ToolFailure.
 int RunSampleCommand(CommandContext& context);
 int RunExportCommand(CommandContext& context);
 int RunImportCommand(CommandContext& context);
 int RunShowCommand(CommandContext& context);
-
-// Raises ToolFailure with kExitUsage unless the command got exactly count
-// operands; `what` names them for the message ("one profile directory").
-void RequireOperands(const CommandLine& line, size_t count, const std::string& command,
-                     const std::string& what);
-
-// The value of a required option, or ToolFailure with kExitUsage.
-std::string RequiredOption(const CommandLine& line, const std::string& option,
-                           const std::string& command);
+int RunRestoreCommand(CommandContext& context);
 
 // The Windows-1250 form of a UTF-8 text from the command line, or
 // ToolFailure with kExitUsage naming `what`.
 std::string CommandLineText(const std::string& utf8, const std::string& what);
-
-// A Windows-1250 text for the terminal, with control characters, quotes and
-// backslashes written as escapes ("\r", "\n", "\t", "\xNN", "\"", "\\"),
-// in double quotes.
-std::string QuotedText(const std::string& cp1250);
 
 // The tool's answer when a saved table file cannot replace the old one: it
 // asks no one and gives up (Abort). The old file stays as it was, the new one
@@ -70,6 +56,17 @@ SaveFailureAnswer AbortFailedSave(const std::string& fullPath);
 // Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile, or
 // ToolFailure naming the file: missing, unreadable, or not a table file.
 void LoadProfileTable(HostStandIn& host, int32_t table);
+
+// Reads the table file at path into table through file, scrambled columns
+// with key (which must outlive table); answers the file's result code
+// (TABLE_FILE_OK, TABLE_FILE_BAD_FORMAT for a file that is not a table file,
+// another code when it cannot be read).
+int32_t LoadTableFile(const std::string& path, const std::string& key, DataTable& table, BinaryTableFile& file);
+
+// Reads the table file at path into table through file, scrambled columns
+// with key (which must outlive table), or ToolFailure naming the file:
+// missing, unreadable, or not a table file.
+void ReadTableFile(const std::string& path, const std::string& key, DataTable& table, BinaryTableFile& file);
 
 // The names of the columns of table whose type has COLF_SCRAMBLED, ", "
 // separated (by id when nameless); empty when there are none.

@@ -1,6 +1,8 @@
 #include "console.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 #include "text/cp1250.h"
 
@@ -32,17 +34,64 @@ bool IsYes(std::string answer) {
   return answer == "y" || answer == "yes" || answer == "t" || answer == "tak";
 }
 
+// Characters (not bytes) of a UTF-8 text: the places it takes on the terminal.
+size_t Width(const std::string& utf8) {
+  size_t width = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  }
+  return width;
+}
+
+std::string TimeText(double seconds) {
+  const long long whole = std::llround(std::ceil(seconds));
+  char text[32];
+  if (whole < 60) {
+    std::snprintf(text, sizeof text, "%lld s", whole);
+  } else if (whole < 3600) {
+    std::snprintf(text, sizeof text, "%lld min %02lld s", whole / 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld h %02lld min", whole / 3600, whole / 60 % 60);
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string ProgressLine(const std::string& what, size_t done, size_t total, double secondsLeft) {
+  if (total < done) total = done;
+  std::string line = what + ": " + std::to_string(done) + "/" + std::to_string(total);
+  if (total > 0) {
+    line += " (" + std::to_string(static_cast<unsigned long long>(done) * 100 / total) + "%)";
+  }
+  if (secondsLeft >= 0 && done < total) line += ", about " + TimeText(secondsLeft) + " left";
+  return line;
+}
+
+std::ostream& Console::Report() {
+  if (quiet_) return none_;
+  if (!reportToError_) return out_;
+  EndProgress();
+  FlushOut();
+  return err_;
+}
+
+void Console::FlushOut() { out_.flush(); }
 
 void Console::Error(const std::string& message) {
   EndProgress();
+  FlushOut();
   err_ << "wendax: " << message << '\n';
   err_.flush();
 }
 
-bool Console::Ask(const std::string& text, const std::string& yesBy) {
+bool Console::Ask(const std::string& text, const std::string& yesBy) { return AskUtf8(TerminalText(text), yesBy); }
+
+bool Console::AskUtf8(const std::string& text, const std::string& yesBy) {
+  if (!yesBy.empty() && quiet_) return true;
   EndProgress();
-  err_ << TerminalText(text);
+  FlushOut();
+  err_ << text;
   if (!yesBy.empty()) {
     err_ << " yes (" << yesBy << ")\n";
     return true;
@@ -62,27 +111,48 @@ bool Console::Ask(const std::string& text, const std::string& yesBy) {
 }
 
 void Console::Log(const std::string& line) {
+  if (quiet_) return;
   if (!verbose_) {
     Progress(TerminalText(line), true);
     return;
   }
   EndProgress();
+  FlushOut();
   err_ << TerminalText(line) << '\n';
 }
 
 void Console::Progress(const std::string& text, bool force) {
-  if (!terminal_.errorIsTerminal) return;
-  const auto now = std::chrono::steady_clock::now();
+  if (!ShowsProgress()) return;
+  const auto now = clock_();
   if (!force && progressWidth_ != 0 && now - lastProgress_ < std::chrono::milliseconds(100)) return;
   lastProgress_ = now;
+  const size_t width = Width(text);
   std::string line = "\r" + text;
-  if (text.size() < progressWidth_) line.append(progressWidth_ - text.size(), ' ');
+  if (width < progressWidth_) line.append(progressWidth_ - width, ' ');
+  FlushOut();
   err_ << line;
   err_.flush();
-  progressWidth_ = text.size() > 0 ? text.size() : 1;
+  progressWidth_ = width > 0 ? width : 1;
+}
+
+void Console::CountProgress(const std::string& what, size_t done, size_t total) {
+  if (!ShowsProgress()) return;
+  const auto now = clock_();
+  if (!counting_) {
+    counting_ = true;
+    countBase_ = done;
+    countStart_ = now;
+  }
+  double secondsLeft = -1;
+  const double elapsed = std::chrono::duration<double>(now - countStart_).count();
+  if (done > countBase_ && total > done && elapsed > 0) {
+    secondsLeft = elapsed / static_cast<double>(done - countBase_) * static_cast<double>(total - done);
+  }
+  Progress(ProgressLine(what, done, total, secondsLeft), done == total);
 }
 
 void Console::EndProgress() {
+  counting_ = false;
   if (progressWidth_ == 0) return;
   err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
   err_.flush();

@@ -2,11 +2,15 @@
 // questions of an import, progress lines and the run's log lines.
 //
 // Everything the system says is Windows-1250; the console converts it to
-// UTF-8 before it reaches the terminal. Nothing here throws (stream errors
-// are the streams' own business).
+// UTF-8 before it reaches the terminal. Whatever is written to the error
+// stream comes after everything written to the output stream before it, so
+// that both read in order when they go to the same place. Nothing here throws
+// (stream errors are the streams' own business).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -19,6 +23,11 @@ struct TerminalInfo {
   bool errorIsTerminal = false;  // progress lines may be drawn on the error stream
 };
 
+// The progress line of a count: "what: done/total (percent), about N s left"
+// ("1 min 05 s", "2 h 03 min" for longer times). A negative secondsLeft
+// leaves the time out (not known yet); a total below done counts as done.
+std::string ProgressLine(const std::string& what, size_t done, size_t total, double secondsLeft);
+
 class Console {
  public:
   Console(std::istream& in, std::ostream& out, std::ostream& err, const TerminalInfo& terminal)
@@ -26,8 +35,16 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Results and reports (UTF-8).
+  // Results (UTF-8): what the user asked to see.
   std::ostream& Out() { return out_; }
+
+  // Reports of what was done ("wrote ...", "saved ..."): the output stream,
+  // or the error stream once the output carries a document; nothing when the
+  // run is quiet.
+  std::ostream& Report();
+  // The output stream carries data (a document) from now on: reports go to
+  // the error stream.
+  void ReportToError() { reportToError_ = true; }
 
   // One line "wendax: " + message on the error stream (UTF-8), ending any
   // progress line first.
@@ -35,32 +52,61 @@ class Console {
 
   // Asks the yes/no question text (Windows-1250, CR LF line breaks) on the
   // error stream. A non-empty yesBy (the option that implies it, "--yes")
-  // answers yes without reading; without a terminal on the input the answer
+  // answers yes without reading (and, in a quiet run, without showing the
+  // question); without a terminal on the input the answer
   // is no, and the console says so. Otherwise one line is read: "y", "yes",
   // "t" or "tak" (any case) is yes; anything else, and the end of the input,
   // is no.
   bool Ask(const std::string& text, const std::string& yesBy);
+  // The same for a question of the tool's own, in UTF-8.
+  bool AskUtf8(const std::string& text, const std::string& yesBy);
+
+  // Verbose: every log line of the run on a line of its own. Quiet: no log
+  // lines, no progress and no reports. Not both.
+  void SetVerbose(bool verbose) { verbose_ = verbose; }
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
+  bool Quiet() const { return quiet_; }
 
   // A log line of the run (Windows-1250): with verbose set a line of its own
   // on the error stream, otherwise the current progress line.
-  void SetVerbose(bool verbose) { verbose_ = verbose; }
   void Log(const std::string& line);
 
-  // A progress line (UTF-8) on the error stream, redrawn in place; only when the
-  // error stream is a terminal, and at most ten times a second unless
-  // `force` is set.
+  // True when progress lines are drawn: the error stream is a terminal and
+  // the run is not quiet.
+  bool ShowsProgress() const { return terminal_.errorIsTerminal && !quiet_; }
+
+  // A progress line (UTF-8) on the error stream, redrawn in place; only when
+  // ShowsProgress(), and at most ten times a second unless `force` is set.
   void Progress(const std::string& text, bool force = false);
+  // The progress line of a count (see ProgressLine); the time left is
+  // measured from the first count after the last EndProgress.
+  void CountProgress(const std::string& what, size_t done, size_t total);
   // Clears the progress line, if one is shown.
   void EndProgress();
 
+  // The clock of the progress lines (the steady clock unless a test sets
+  // another).
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+
  private:
+  // Makes the error stream follow everything written to the output stream.
+  void FlushOut();
+
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;
+  std::ostream none_{nullptr};  // takes reports when quiet, writes nothing
   TerminalInfo terminal_;
   bool verbose_ = false;
+  bool quiet_ = false;
+  bool reportToError_ = false;
   size_t progressWidth_ = 0;  // characters of the progress line shown; 0 for none
   std::chrono::steady_clock::time_point lastProgress_{};
+  bool counting_ = false;     // a count has started since the last EndProgress
+  size_t countBase_ = 0;      // the count's `done` when it started
+  std::chrono::steady_clock::time_point countStart_{};
+  Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 }  // namespace wendax

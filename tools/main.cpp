@@ -10,6 +10,5 @@ using namespace wendax;
 
 int main(int argc, char** argv) {
   PrepareConsole();
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return RunWendax(args, std::cin, std::cout, std::cerr, DetectTerminal());
+  return RunWendax(Utf8Arguments(argc, argv), std::cin, std::cout, std::cerr, DetectTerminal());
 }

@@ -1,7 +1,9 @@
 #include "profile_files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -94,30 +96,91 @@ std::string BackupName(const std::string& path, std::time_t when) {
   return name;
 }
 
-bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error) {
-  std::vector<char> bytes;
-  {
-    StreamCloser source{std::fopen(path.c_str(), "rb")};
-    if (source.stream == nullptr) {
-      error = "cannot read " + path + " to back it up";
-      return false;
-    }
-    char block[1 << 16];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, source.stream)) > 0) bytes.insert(bytes.end(), block, block + n);
-    if (std::ferror(source.stream)) {
-      error = "cannot read " + path + " to back it up";
-      return false;
-    }
-  }
-  backupPath = BackupName(path, std::time(nullptr));
-  std::FILE* target = std::fopen(backupPath.c_str(), "wb");
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  StreamCloser source{std::fopen(path.c_str(), "rb")};
+  if (source.stream == nullptr) return false;
+  char block[1 << 16];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, source.stream)) > 0) bytes.append(block, n);
+  return std::ferror(source.stream) == 0;
+}
+
+namespace {
+
+// Writes bytes to a new file at path, flushed to the disk; false (and no
+// file left) when that fails.
+bool WriteNewFile(const std::string& path, const std::string& bytes) {
+  std::FILE* target = std::fopen(path.c_str(), "wb");
   bool written = target != nullptr &&
                  (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), target) == bytes.size()) &&
                  platform::FlushToDisk(target);
   if (target != nullptr && std::fclose(target) != 0) written = false;
-  if (!written) {
-    std::remove(backupPath.c_str());
+  if (!written) std::remove(path.c_str());
+  return written;
+}
+
+}  // namespace
+
+bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error) {
+  std::string temporary = path + ".new";
+  for (int n = 2; platform::PathExists(temporary); ++n) temporary = path + ".new-" + std::to_string(n);
+  if (!WriteNewFile(temporary, bytes)) {
+    error = "cannot write " + temporary;
+    return false;
+  }
+  if (!platform::ReplaceFile(temporary, path)) {
+    std::remove(temporary.c_str());
+    error = "cannot replace " + path;
+    return false;
+  }
+  return true;
+}
+
+PrivateDirectory::~PrivateDirectory() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+}
+
+bool PrivateDirectory::Make(std::string& error) {
+  std::error_code failure;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(failure);
+  if (failure) {
+    error = "no temporary directory";
+    return false;
+  }
+  std::mt19937_64 random(std::random_device{}() ^
+                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("wendax-" + std::to_string(random() % 1000000000));
+    // create_directory answers false for a directory that is there already:
+    // only a new one is ours.
+    if (!std::filesystem::create_directory(candidate, failure)) {
+      if (failure) break;
+      continue;
+    }
+    path_ = candidate.string();
+    std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, failure);
+    if (failure) {
+      error = "cannot make " + path_ + " private";
+      return false;
+    }
+    return true;
+  }
+  error = "cannot make a directory in " + base.string();
+  return false;
+}
+
+bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    error = "cannot read " + path + " to back it up";
+    return false;
+  }
+  backupPath = BackupName(path, std::time(nullptr));
+  if (!WriteNewFile(backupPath, bytes)) {
     error = "cannot write the backup " + backupPath;
     return false;
   }

@@ -28,6 +28,31 @@ bool MakeDirectories(const std::string& directory, std::string& error);
 // before ".bak".
 std::string BackupName(const std::string& path, std::time_t when);
 
+// The whole file at path into bytes. False when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Replaces the file at path by one holding bytes, in one step: the bytes go
+// to a temporary file beside it, flushed to the disk, which then takes its
+// place. False with a reason in error, and path as it was, when that fails.
+bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error);
+
+// A directory of the run's own under the system's temporary directory, that
+// only its user may enter; removed with its contents when the object ends.
+class PrivateDirectory {
+ public:
+  PrivateDirectory() = default;
+  ~PrivateDirectory();
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+
+  // Makes the directory. False with a reason in error when it cannot.
+  bool Make(std::string& error);
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Copies the file at path, byte for byte, to BackupName(path, now), flushed
 // to the disk before it answers; an existing backup is never overwritten.
 // True with the backup's path in backupPath; false with a reason in error,

@@ -14,4 +14,8 @@ TerminalInfo DetectTerminal() {
 
 void PrepareConsole() {}
 
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 }  // namespace wendax

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "text/cp1250.h"
+#include "wendax_version.h"
 
 namespace wendax {
 
@@ -14,9 +15,14 @@ int32_t MessageId(const HostMessage* message) {
   return message != nullptr && message->size >= offsetof(HostMessage, reserved) ? message->id : 0;
 }
 
+// The messenger version the documents name: the stand-in's, as there is no
+// messenger.
+constexpr char kMessengerVersion[] = "1.0.0";
+
 }  // namespace
 
 ToolHost::ToolHost(Console& console, const std::string& yesBy) : console_(console) {
+  SetVersions(kWendaxVersion, kMessengerVersion);
   SetQuestionHandler([this, yesBy](const std::string& text) -> intptr_t {
     return console_.Ask(text, yesBy) ? 1 : 0;
   });
@@ -39,7 +45,7 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
   if (id == HM_LOG && !Events().empty()) lastLog_ = Events().back().text;
   if (id == HM_CONTACT_CHANGED) {
     changedContacts_.push_back(static_cast<int32_t>(message->size >= kHostMessageNoP2Size ? message->p1 : -1));
-    console_.Progress("- " + std::to_string(changedContacts_.size()) + " contacts");
+    console_.CountProgress("importing contacts", changedContacts_.size(), expectedContacts_);
     ClearEvents();
   }
   return answer;

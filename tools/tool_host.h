@@ -5,11 +5,13 @@
 // the tool does not let a run touch the profile's files. It keeps the
 // request instead and saves, with a backup, only when the run has finished
 // and a dry run was not asked for. Contact notifications advance a progress
-// line. The stand-in's record of calls is emptied after every contact, so
+// line (done / total, percent, time left). The documents it helps to write
+// give the build's version as the plug-in's. The stand-in's record of calls is emptied after every contact, so
 // that a long import does not keep millions of lookups; what the tool needs
 // of it is kept here instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +32,10 @@ class ToolHost : public HostStandIn {
   // (it is counted and answered 1).
   intptr_t SendHostMessage(HostMessage* message) override;
 
+  // The number of contacts the import is expected to report, for the
+  // progress line's total.
+  void ExpectContacts(size_t count) { expectedContacts_ = count; }
+
   // Number of HM_SAVE_SETTINGS requests received.
   int32_t SaveRequests() const { return saveRequests_; }
 
@@ -42,6 +48,7 @@ class ToolHost : public HostStandIn {
   Console& console_;
   int32_t saveRequests_ = 0;
   std::vector<int32_t> changedContacts_;
+  size_t expectedContacts_ = 0;
   std::string lastLog_;
 };
 

@@ -3,11 +3,15 @@
 // same code as the plug-in (the exchange document writer and reader, driven
 // against the host stand-in over the profile's own table files).
 //
-//   wendax sample DIR
-//   wendax export settings|contacts --profile DIR [--owner NAME] [--select ID,...] [-o FILE]
-//   wendax import FILE --profile DIR [--yes] [--dry-run]
-//   wendax show FILE.dtb
+//   wendax sample DIR [--force]
+//   wendax export settings|contacts --profile DIR [--owner NAME] [--select ID,...]
+//                 [-o FILE|-] [--without-secrets]
+//   wendax import FILE --profile DIR [--yes] [--dry-run] [--summary] [--json]
+//   wendax show FILE.dtb|DIR [--rows ID,...] [--columns NAME,...] [--limit N] [--json|--csv]
+//   wendax restore --profile DIR [BACKUP] [--yes]
+//   wendax help [COMMAND] | version | completion bash
 //
+// with --scramble-key KEY, --verbose and --quiet before or after the command.
 // The whole tool lives in this library so that tests run it in-process;
 // main.cpp only hands it the process's arguments and streams.
 #pragma once

@@ -1,56 +1,187 @@
+// The tool's command line, in-process: options in every position and form,
+// the messages of bad arguments, the built-in help, and row id lists.
 #include "command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "row_ids.h"
+#include "tables/data_table.h"
 
 namespace wendax {
 
 namespace {
 
-const std::vector<OptionRule> kSpecs = {{"--profile", true}, {"-o", true}, {"--yes", false}};
-
-TEST(CommandLine, TakesOptionsInBothFormsAndOperandsAnywhere) {
+struct Parsed {
+  bool ok;
   CommandLine line;
+  std::string out;
   std::string error;
-  ASSERT_TRUE(ParseCommandLine({"import", "a.xml", "--profile=p d", "--yes", "-o", "x", "--", "--b"}, 1,
-                               kSpecs, line, error))
-      << error;
-  EXPECT_EQ(line.operands, (std::vector<std::string>{"a.xml", "--b"}));
-  EXPECT_EQ(line.Value("--profile"), "p d");
-  EXPECT_EQ(line.Value("-o"), "x");
-  EXPECT_TRUE(line.Has("--yes"));
-  EXPECT_EQ(line.Value("--missing", "fallback"), "fallback");
+};
+
+Parsed Parse(const std::vector<std::string>& args) {
+  Parsed parsed;
+  std::ostringstream out;
+  parsed.ok = ParseCommandLine(args, parsed.line, out, parsed.error);
+  parsed.out = out.str();
+  return parsed;
 }
 
-TEST(CommandLine, RefusesWhatTheCommandDoesNotTake) {
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += arg + " ";
+  return text;
+}
+
+TEST(CommandLine, OptionsOfEveryCommandGoBeforeOrAfterItInEitherForm) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"--verbose", "--scramble-key", "k3y", "export", "contacts", "--profile", "p d", "-o", "x.xml"},
+      {"export", "contacts", "--profile=p d", "--output=x.xml", "--verbose", "--scramble-key=k3y"},
+      {"export", "--scramble-key", "k3y", "-o", "x.xml", "--profile", "p d", "--verbose", "contacts"},
+      {"--scramble-key=k3y", "export", "--verbose", "--profile", "p d", "-o", "x.xml", "--", "contacts"},
+  };
+  for (const auto& args : forms) {
+    const Parsed parsed = Parse(args);
+    ASSERT_TRUE(parsed.ok) << Joined(args) << parsed.error;
+    const CommandLine& line = parsed.line;
+    EXPECT_EQ(line.command, "export") << Joined(args);
+    EXPECT_EQ(line.exporting.table, "contacts") << Joined(args);
+    EXPECT_EQ(line.exporting.profile, "p d") << Joined(args);
+    EXPECT_TRUE(line.verbose) << Joined(args);
+    EXPECT_TRUE(line.hasScrambleKey);
+    EXPECT_EQ(line.scrambleKey, "k3y");
+    EXPECT_FALSE(line.exporting.hasSelect);
+    EXPECT_EQ(parsed.out, "");
+  }
+  // After "--" an operand may begin with "-"; "-o -" is an ordinary value.
+  const Parsed dashed = Parse({"export", "--profile", "p", "-o", "-", "--", "-contacts"});
+  ASSERT_TRUE(dashed.ok) << dashed.error;
+  EXPECT_EQ(dashed.line.exporting.table, "-contacts");
+  EXPECT_EQ(dashed.line.exporting.output, "-");
+}
+
+TEST(CommandLine, EveryOptionOfEveryCommandReachesItsField) {
+  const Parsed show = Parse({"show", "x.dtb", "--rows", "2, 5", "--columns=Display", "--limit", "7", "--csv", "-q"});
+  ASSERT_TRUE(show.ok) << show.error;
+  EXPECT_EQ(show.line.show.path, "x.dtb");
+  EXPECT_TRUE(show.line.show.hasRows && show.line.show.hasColumns && show.line.show.hasLimit);
+  EXPECT_EQ(show.line.show.rows, "2, 5");
+  EXPECT_EQ(show.line.show.columns, "Display");
+  EXPECT_EQ(show.line.show.limit, 7);
+  EXPECT_TRUE(show.line.show.csv && !show.line.show.json && show.line.quiet);
+
+  const Parsed import = Parse({"import", "d.xml", "--profile", "p", "--dry-run", "--summary", "--json", "--yes"});
+  ASSERT_TRUE(import.ok) << import.error;
+  EXPECT_EQ(import.line.importing.document, "d.xml");
+  EXPECT_TRUE(import.line.importing.dryRun && import.line.importing.summary && import.line.importing.json &&
+              import.line.importing.yes);
+
+  const Parsed restore = Parse({"restore", "--profile", "p", "cnt.dtb.20261215-031500.bak", "--yes"});
+  ASSERT_TRUE(restore.ok) << restore.error;
+  EXPECT_EQ(restore.line.restore.backup, "cnt.dtb.20261215-031500.bak");
+  EXPECT_TRUE(restore.line.restore.yes);
+
+  const Parsed sample = Parse({"sample", "dir", "--force"});
+  ASSERT_TRUE(sample.ok) << sample.error;
+  EXPECT_EQ(sample.line.sample.directory, "dir");
+  EXPECT_TRUE(sample.line.sample.force);
+
+  const Parsed owner = Parse({"export", "settings", "--profile", "p", "--owner", "", "--select", "3", "--without-secrets"});
+  ASSERT_TRUE(owner.ok) << owner.error;
+  EXPECT_TRUE(owner.line.exporting.hasOwner && owner.line.exporting.owner.empty());
+  EXPECT_TRUE(owner.line.exporting.hasSelect && owner.line.exporting.withoutSecrets);
+}
+
+TEST(CommandLine, BadArgumentsNameTheOptionAndWhereTheHelpIs) {
   const struct {
     std::vector<std::string> args;
-    const char* reason;
+    const char* error;
   } cases[] = {
-      {{"--bogus"}, "unknown option --bogus"},
-      {{"--profile"}, "option --profile needs a value"},
-      {{"--yes=1"}, "option --yes takes no value"},
-      {{"--yes", "--yes"}, "option --yes given twice"},
+      {{}, "no command given (wendax --help lists them)"},
+      {{"--verbose"}, "no command given (wendax --help lists them)"},
+      {{"frobnicate"}, "unknown command \"frobnicate\" (wendax --help lists them)"},
+      {{"export", "contacts", "--profile", "p", "--bogus"}, "export: unknown option --bogus (see wendax export --help)"},
+      {{"--bogus", "show", "x"}, "show: unknown option --bogus (see wendax show --help)"},
+      {{"export", "contacts", "extra", "--profile", "p"},
+       "export: unexpected argument \"extra\" (see wendax export --help)"},
+      {{"export", "--profile", "p", "--", "contacts", "--bogus"},
+       "export: unexpected argument \"--bogus\" (see wendax export --help)"},
+      {{"export", "contacts"}, "export: --profile is required (see wendax export --help)"},
+      {{"export", "--profile", "p"}, "export: TABLE is required (see wendax export --help)"},
+      {{"import", "x.xml", "--profile"}, "import: --profile needs a value (see wendax import --help)"},
+      {{"import", "x.xml", "--profile", "a", "--profile", "b"},
+       "import: --profile is given more than once (see wendax import --help)"},
+      {{"show", "x", "--limit", "many"}, "show: --limit: \"many\" is not a whole number from 0 up (see wendax show --help)"},
+      {{"show", "x", "--limit=-1"}, "show: --limit: \"-1\" is not a whole number from 0 up (see wendax show --help)"},
+      {{"show", "x", "--json", "--csv"}, "show: --json excludes --csv (see wendax show --help)"},
+      {{"show", "x", "--verbose", "-q"}, "show: --verbose excludes --quiet (see wendax show --help)"},
+      {{"help", "frobnicate"}, "help: unknown command \"frobnicate\" (wendax --help lists them)"},
+      {{"completion", "fish"}, "completion: no script for \"fish\", only for bash (see wendax completion --help)"},
   };
   for (const auto& c : cases) {
-    CommandLine line;
-    std::string error;
-    EXPECT_FALSE(ParseCommandLine(c.args, 0, kSpecs, line, error));
-    EXPECT_EQ(error, c.reason);
+    const Parsed parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.ok) << Joined(c.args);
+    EXPECT_EQ(parsed.error, c.error) << Joined(c.args);
+    EXPECT_EQ(parsed.out, "") << Joined(c.args);
+    EXPECT_EQ(parsed.line.command, "") << Joined(c.args);
   }
 }
 
-TEST(CommandLine, RowIdsInTheDocumentsFormOrPlain) {
-  std::vector<int32_t> ids;
+TEST(CommandLine, HelpVersionAndCompletionArePrintedAndRunNoCommand) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<const char*> printed;
+  } cases[] = {
+      {{"--help"}, {"Usage: wendax [OPTIONS] [COMMAND]", "  restore ", "--scramble-key KEY"}},
+      {{"help"}, {"Usage: wendax [OPTIONS] [COMMAND]"}},
+      {{"export", "--help"}, {"Usage: wendax export [OPTIONS] TABLE", "--select ID,...", "-o,--output FILE"}},
+      {{"export", "-h"}, {"Usage: wendax export [OPTIONS] TABLE"}},
+      {{"help", "import"}, {"Usage: wendax import [OPTIONS] FILE", "--dry-run", "--summary", "--json"}},
+      {{"show", "--profile", "--help"}, {"Usage: wendax show [OPTIONS] PATH", "--limit N"}},
+      {{"--help-all"}, {"wendax restore [BACKUP] [OPTIONS]:\n", "wendax show PATH [OPTIONS]:\n", "  --rows ID,..."}},
+      {{"--version"}, {"wendax 1."}},
+      {{"-V"}, {"wendax 1."}},
+      {{"version"}, {"wendax 1."}},
+      {{"completion", "bash"}, {"complete -F _wendax wendax", "--without-secrets"}},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = Parse(c.args);
+    ASSERT_TRUE(parsed.ok) << Joined(c.args) << parsed.error;
+    EXPECT_EQ(parsed.line.command, "") << Joined(c.args);
+    for (const char* text : c.printed) EXPECT_NE(parsed.out.find(text), std::string::npos) << Joined(c.args) << text;
+  }
+}
+
+TEST(RowIds, TakeEitherFormIgnoreBlanksAndRepeatsAndKeepWhatWasTyped) {
+  std::vector<TypedRowId> ids;
   std::string error;
-  ASSERT_TRUE(ParseRowIdList("1073741829,7,1073741823", ids, error)) << error;
-  // 1073741823 is the largest plain id; it gets the flag like 7.
-  EXPECT_EQ(ids, (std::vector<int32_t>{0x40000005, 0x40000007, 0x7FFFFFFF}));
-  for (const char* bad : {"", "1,,2", "5,", "abc", "0", "-3", "2147483648", "12345678901"}) {
+  // 1073741829 is row 5 and comes before "5"; 1073741826 is row 2 again;
+  // 1073741823 is the largest plain id.
+  ASSERT_TRUE(ParseRowIdList(" 2, 1073741829,5 ,2,1073741826, 1073741823", ids, error)) << error;
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[0].typed, "2");
+  EXPECT_EQ(ids[1].typed, "1073741829");
+  EXPECT_EQ(ids[2].typed, "1073741823");
+  EXPECT_EQ(FlaggedIds(ids), (std::vector<int32_t>{0x40000002, 0x40000005, 0x7FFFFFFF}));
+  for (const char* bad : {"", " ", "1,,2", "5,", "abc", "0", "-3", "2 5", "2147483648", "12345678901"}) {
     EXPECT_FALSE(ParseRowIdList(bad, ids, error)) << bad;
   }
+}
+
+TEST(RowIds, MissingOnesAreNamedAsTyped) {
+  DataTable table;
+  table.descriptor.SetColumn(0, 0, 0, "Net");
+  table.AddRow(-1);  // id 2
+  table.AddRow(-1);  // id 3
+  std::vector<TypedRowId> ids;
+  std::string error;
+  ASSERT_TRUE(ParseRowIdList("3, 99,1073741826, 98", ids, error)) << error;
+  EXPECT_EQ(MissingRowIds(table, ids), "99, 98");
+  ASSERT_TRUE(ParseRowIdList("1073741827,2", ids, error)) << error;
+  EXPECT_EQ(MissingRowIds(table, ids), "");
 }
 
 }  // namespace

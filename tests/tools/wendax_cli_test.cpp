@@ -154,19 +154,33 @@ TEST_F(WendaxTool, DryRunLeavesEveryFileAsItWasAndTellsWhatTheImportWouldDo) {
   const RunResult dry = RunTool({"import", contacts, "--profile", copy, "--dry-run"});
   ASSERT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(ReadTree(copy), before);
-  EXPECT_NE(dry.out.find("contacts: 1 updated, 27 unchanged, 2 added\n"), std::string::npos) << dry.out;
-  EXPECT_NE(dry.out.find("  row 4: \"Aga Szczęsna\" matches no contact: added as row id 1073741856\n"),
+  // The changed contact with its change, the added ones with their keys;
+  // the unchanged ones only counted.
+  EXPECT_EQ(dry.out,
+            "dry run: import of " + contacts + " into " + JoinPath(copy, "cnt.dtb") + "\n"
+            "  \"Gosia Kowalczyk\" (contact 2 of the document): updates row id 3, matched on key level 1\n"
+            "      Email: \"gosia@nowa.example.pl\" -> \"gosia.k@example.pl\"\n"
+            "  \"Aga Szczęsna\" (contact 4 of the document): added as row id 32\n"
+            "      Net: 1, UID: \"451209\", Display: \"Aga Szczęsna\"\n"
+            "  \"Taxi Barbakan\" (contact 30 of the document): added as row id 33\n"
+            "      Net: 0, UID: \"\", Display: \"Taxi Barbakan\"\n"
+            "contacts: 1 updated, 27 unchanged, 2 added\n"
+            "dry run: nothing was written\n");
+
+  // --verbose adds the unchanged contacts; the phone-only entries without a
+  // user id match by their display name.
+  const RunResult verbose = RunTool({"import", contacts, "--profile", copy, "--dry-run", "--verbose"});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.out.find("  \"Zbyszek Wójcik\" (contact 1 of the document): matches row id 2 on key level 1, "
+                             "no change\n"),
             std::string::npos)
-      << dry.out;
-  EXPECT_NE(dry.out.find("  row 30: \"Taxi Barbakan\" matches no contact: added as row id 1073741857\n"),
-            std::string::npos);
-  EXPECT_NE(dry.out.find("  row 2: \"Gosia Kowalczyk\" matches row id 1073741827 on key level 1: 1 value changes\n"),
-            std::string::npos);
-  EXPECT_NE(dry.out.find("  row 1: \"Zbyszek Wójcik\" matches row id 1073741826 on key level 1: no change\n"),
-            std::string::npos);
-  // The other phone-only entries have no user id and match by display name.
-  EXPECT_EQ(Count(dry.out, "on key level 2: no change"), 2u);
-  EXPECT_EQ(Count(dry.out, "on key level 1"), 26u);
+      << verbose.out;
+  EXPECT_EQ(Count(verbose.out, "on key level 2, no change"), 2u);
+  EXPECT_EQ(Count(verbose.out, "on key level 1"), 26u);
+  const RunResult summary = RunTool({"import", contacts, "--profile", copy, "--dry-run", "--summary"});
+  EXPECT_EQ(summary.out, "dry run: import of " + contacts + " into " + JoinPath(copy, "cnt.dtb") +
+                             "\ncontacts: 1 updated, 27 unchanged, 2 added\ndry run: nothing was written\n");
+  EXPECT_EQ(ReadTree(copy), before);
   EXPECT_NE(dry.out.find("dry run: nothing was written"), std::string::npos);
 
   const RunResult real = RunTool({"import", contacts, "--profile", copy, "--yes"});
@@ -261,7 +275,7 @@ TEST_F(WendaxTool, ShowPrintsHeaderColumnsAndRowsInUtf8) {
   EXPECT_NE(shown.out.find("extension:    8 bytes, flags 0x1, last row id\n"), std::string::npos);
   EXPECT_NE(shown.out.find("\"Status\"  not-stored"), std::string::npos);
   EXPECT_NE(shown.out.find("\"Sms/Gate\"  dynamic-id"), std::string::npos);
-  EXPECT_NE(shown.out.find("row 1 of 30: id 2 (1073741826)\n"), std::string::npos);
+  EXPECT_NE(shown.out.find("row id 2 (1 of 30, document id 1073741826)\n"), std::string::npos);
   // A name in UTF-8 and a note with its line break.
   EXPECT_NE(shown.out.find("    Display = \"Zbyszek Wójcik\"\n"), std::string::npos);
   EXPECT_NE(shown.out.find("    Info = \"Brat taty.\\r\\nImieniny 17 marca.\"\n"), std::string::npos);
@@ -315,17 +329,18 @@ TEST_F(WendaxTool, OwnerNamesGoIntoDocumentsInWindows1250AndTheProfileNamesTheDe
   EXPECT_NE(foreign.err.find("has characters that Windows-1250 cannot hold"), std::string::npos);
 }
 
-TEST_F(WendaxTool, SelectionTakesRowIdsInEitherForm) {
+TEST_F(WendaxTool, SelectionTakesRowIdsInEitherFormOnceEach) {
   const std::string target = dir_.File("sel.xml");
-  const RunResult result = Export("contacts", profile_, target, {"--select", "1073741826,5,99", "--verbose"});
+  const RunResult result =
+      Export("contacts", profile_, target, {"--select", "1073741826, 5,2", "--verbose"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.err.find("- Export\n- Wczytuję deskryptor z dtb\n"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("- Gotowe\n"), std::string::npos);
-  EXPECT_NE(result.err.find("row id 1073741923 is not in the contacts table"), std::string::npos) << result.err;
   EXPECT_NE(result.out.find("2 selected of 30 contacts"), std::string::npos) << result.out;
   const std::string document = ReadFile(target);
   EXPECT_NE(document.find("<chosenData>1</chosenData>"), std::string::npos);
   EXPECT_EQ(Count(document, "<row id="), 2u);
+  EXPECT_NE(document.find("<row id=\"1073741826\">"), std::string::npos);
   EXPECT_NE(document.find("<row id=\"1073741829\">"), std::string::npos);
 }
 
@@ -357,10 +372,15 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
   } cases[] = {
       {{}, 2, "no command given"},
       {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
-      {{"export"}, 2, "export takes one table name"},
-      {{"export", "contacts"}, 2, "export needs --profile"},
+      {{"export"}, 2, "export: TABLE is required"},
+      {{"export", "contacts"}, 2, "export: --profile is required"},
+      {{"export", "contacts", "--profile", ""}, 2, "export: --profile is empty"},
       {{"export", "tables", "--profile", profile_}, 2, "unknown table \"tables\""},
       {{"export", "contacts", "--profile", profile_, "--bogus"}, 2, "unknown option --bogus"},
+      {{"export", "contacts", "--profile", profile_, "--select", "99", "-o", dir_.File("sel.xml")}, 1,
+       "no contact in " + cnt + " has the row id 99 "},
+      {{"export", "contacts", "--profile", profile_, "--select", "2,99, 98", "-o", dir_.File("sel.xml")}, 1,
+       "has the row ids 99, 98 "},
       {{"export", "contacts", "--profile", profile_, "--select", "x"}, 2, "\"x\" is not a row id"},
       {{"export", "settings", "--profile", profile_, "--select", "2"}, 2, "--select applies to contacts only"},
       {{"export", "contacts", "--profile", dir_.File("nowhere")}, 1, "no profile directory"},
@@ -375,8 +395,8 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
       {{"import", dir_.File("other.xml"), "--profile", profile_, "--yes"}, 1,
        "Importowane mogą być tylko tablice"},
       {{"import", dir_.File("empty.xml"), "--profile", broken, "--yes"}, 1, "is not a table file"},
-      {{"import", dir_.File("empty.xml")}, 2, "import needs --profile"},
-      {{"show"}, 2, "show takes one table file"},
+      {{"import", dir_.File("empty.xml")}, 2, "import: --profile is required"},
+      {{"show"}, 2, "show: PATH is required"},
       {{"show", JoinPath(broken, "cnt.dtb")}, 1, "is not a table file"},
       {{"show", dir_.File("nothing.dtb")}, 1, "no such file"},
       {{"sample", profile_}, 1, "already holds a profile (cfg.dtb); --force replaces it"},
@@ -394,6 +414,7 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
   }
   EXPECT_EQ(ReadFile(cnt), cntBytes);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("no/such/dir")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("sel.xml")));
   EXPECT_EQ(Backups(profile_).size(), 0u);
 }
 

@@ -1,0 +1,808 @@
+// The wendax program as a user runs it: the binary, its exit status, its
+// standard output and standard error, in scratch directories, grouped as
+// tables of cases. Its JSON is read back with nlohmann's parser, its CSV with
+// a small RFC 4180 reader of this test's own, its manual page and completion
+// script as bash and man would take them, and every example of the README is
+// run and compared with what the README shows.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "text/cp1250.h"
+#include "tools/tool_test_support.h"
+
+namespace wendax {
+
+namespace {
+
+using program_test::ProgramResult;
+using program_test::ProgramRun;
+using program_test::RunOnTerminal;
+using program_test::RunProgram;
+using tool_test::ReadFile;
+using tool_test::ReplaceOnce;
+using tool_test::WithoutDate;
+using tool_test::WriteFile;
+
+const std::string kKey = "wendax-sample-16";
+
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string Program() { return Setting("WENDAX_PROGRAM"); }
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += arg + " ";
+  return text;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Windows-1250 bytes of a readable UTF-8 text.
+std::string Cp(const std::string& utf8) {
+  std::string bytes;
+  EXPECT_TRUE(Utf8ToCp1250(utf8, bytes)) << utf8;
+  return bytes;
+}
+
+// The records of an RFC 4180 text: fields separated by commas, records by
+// CR LF; a quoted field may hold commas, CR, LF and doubled quotes. Fails the
+// test on anything else.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      ++i;
+      while (true) {
+        if (i >= text.size()) {
+          ADD_FAILURE() << "a quoted field does not end";
+          return records;
+        }
+        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+          field += '"';
+          i += 2;
+        } else if (text[i] == '"') {
+          ++i;
+          break;
+        } else {
+          field += text[i++];
+        }
+      }
+    } else {
+      while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '"') field += text[i++];
+    }
+    if (i < text.size() && text[i] == ',') {
+      record.push_back(field);
+      field.clear();
+      ++i;
+    } else if (text.compare(i, 2, "\r\n") == 0) {
+      record.push_back(field);
+      field.clear();
+      records.push_back(record);
+      record.clear();
+      i += 2;
+    } else {
+      ADD_FAILURE() << "unexpected character at " << i << " of the CSV text";
+      return records;
+    }
+  }
+  EXPECT_TRUE(record.empty() && field.empty()) << "the last record does not end in CR LF";
+  return records;
+}
+
+class WendaxProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(Program().empty()) << "WENDAX_PROGRAM names the program under test";
+    const ProgramResult sample = Run({"sample", "profile"});
+    ASSERT_EQ(sample.status, 0) << sample.err;
+  }
+
+  // Runs the program in the scratch directory with the sample's key, and
+  // without a terminal.
+  ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") {
+    ProgramRun run;
+    run.args = {Program()};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.directory = dir_.Path();
+    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+    run.input = input;
+    return RunProgram(run);
+  }
+
+  std::string File(const std::string& name) const { return ReadFile(dir_.File(name)); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(dir_.File(name)); }
+
+  // The sample's contacts document, edited as a user would: Gosia Kowalczyk
+  // has a new phone number and a longer note, and a contact with Polish
+  // letters is new.
+  void WriteChangedContacts(const std::string& name) {
+    const ProgramResult exported = Run({"export", "contacts", "--profile", "profile", "-o", name});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    std::string document = File(name);
+    document = ReplaceOnce(document, "<cell name=\"Cellphone\">+48 512 908 331</cell>",
+                           "<cell name=\"Cellphone\">+48 512 000 777</cell>");
+    document = ReplaceOnce(document, Cp("<cell name=\"Info\">Dział kadr, pokój 214.&#13;&#10;Dzwonić po 10:00.</cell>"),
+                           Cp("<cell name=\"Info\">Dział kadr, pokój 214.&#13;&#10;Dzwonić po 10:00, "
+                              "a w piątki dopiero po 12:00, bo rano ma zebrania.</cell>"));
+    document = ReplaceOnce(document, "\t</rows>",
+                           Cp("\t\t<row>\r\n"
+                              "\t\t\t<cell name=\"Net\">1</cell>\r\n"
+                              "\t\t\t<cell name=\"UID\">1400777</cell>\r\n"
+                              "\t\t\t<cell name=\"Name\">Jędrzej</cell>\r\n"
+                              "\t\t\t<cell name=\"Surname\">Łęcki</cell>\r\n"
+                              "\t\t\t<cell name=\"Cellphone\">604 111 222</cell>\r\n"
+                              "\t\t\t<cell name=\"Display\">Jędrzej Łęcki</cell>\r\n"
+                              "\t\t\t<cell name=\"City\">Łódź</cell>\r\n"
+                              "\t\t</row>\r\n"
+                              "\t</rows>"));
+    WriteFile(dir_.File(name), document);
+  }
+
+  tool_test::ScratchDir dir_;
+};
+
+// ---- Conventions ------------------------------------------------------------
+
+TEST_F(WendaxProgram, FollowsTheConventionsOfCommandLineTools) {
+  const std::string version = std::string("wendax ") + WENDAX_EXPECTED_VERSION + "\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // contained in stdout ("" for an empty stdout)
+    std::string err;  // stderr exactly
+  } cases[] = {
+      {{"--help"}, 0, "Usage: wendax [OPTIONS] [COMMAND]", ""},
+      {{"-h"}, 0, "  restore ", ""},
+      {{"help"}, 0, "--scramble-key KEY", ""},
+      {{"export", "--help"}, 0, "Usage: wendax export [OPTIONS] TABLE", ""},
+      {{"export", "-h"}, 0, "-o,--output FILE", ""},
+      {{"help", "export"}, 0, "Usage: wendax export [OPTIONS] TABLE", ""},
+      {{"help", "restore"}, 0, "Usage: wendax restore [OPTIONS] [BACKUP]", ""},
+      {{"import", "--help"}, 0, "--dry-run", ""},
+      {{"--version"}, 0, version, ""},
+      {{"-V"}, 0, version, ""},
+      {{"version"}, 0, version, ""},
+      // Options of every command before or after it, --opt=value.
+      {{"--verbose", "show", "profile/cnt.dtb", "--limit", "1"}, 0, "row id 2 (1 of 30, document id 1073741826)", ""},
+      {{"show", "--limit=1", "profile/cnt.dtb", "--scramble-key=" + kKey}, 0, "    Display = \"Zbyszek Wójcik\"", ""},
+      {{"-q", "show", "profile/cfg.dtb"}, 0, "    Pass = \"k0t w butach!\"", ""},
+      {{"show", "profile/cfg.dtb", "--scramble-key", ""}, 0, "    Pass = (scrambled)",
+       "wendax: profile/cfg.dtb has scrambled columns (Pass, Proxy/Pass) and no scramble key was given "
+       "(--scramble-key or WENDAX_SCRAMBLE_KEY): they are read and written with the empty key\n"},
+      // Usage errors: exit 2, the option named, the command's help pointed at.
+      {{}, 2, "", "wendax: no command given (wendax --help lists them)\n"},
+      {{"frobnicate"}, 2, "", "wendax: unknown command \"frobnicate\" (wendax --help lists them)\n"},
+      {{"export", "contacts", "--profile", "profile", "--bogus"}, 2, "",
+       "wendax: export: unknown option --bogus (see wendax export --help)\n"},
+      {{"export", "contacts", "-o", "x.xml"}, 2, "", "wendax: export: --profile is required (see wendax export --help)\n"},
+      {{"export", "tables", "--profile", "profile"}, 2, "",
+       "wendax: export: unknown table \"tables\" (settings or contacts) (see wendax export --help)\n"},
+      {{"import", "x.xml", "--profile"}, 2, "", "wendax: import: --profile needs a value (see wendax import --help)\n"},
+      {{"show"}, 2, "", "wendax: show: PATH is required (see wendax show --help)\n"},
+      {{"show", "profile", "extra"}, 2, "", "wendax: show: unexpected argument \"extra\" (see wendax show --help)\n"},
+      {{"--verbose", "--quiet", "show", "profile"}, 2, "",
+       "wendax: show: --verbose excludes --quiet (see wendax show --help)\n"},
+      {{"restore"}, 2, "", "wendax: restore: --profile is required (see wendax restore --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << Joined(c.args) << result.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(result.out, "") << Joined(c.args);
+    } else {
+      EXPECT_NE(result.out.find(c.out), std::string::npos) << Joined(c.args) << result.out;
+    }
+    EXPECT_EQ(result.err, c.err) << Joined(c.args);
+  }
+}
+
+TEST_F(WendaxProgram, WritesTheDocumentToStandardOutputAndNothingElseThere) {
+  ASSERT_EQ(Run({"export", "contacts", "--profile", "profile", "-o", "file.xml"}).status, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;  // stderr exactly
+  } cases[] = {
+      {{"export", "contacts", "--profile", "profile", "-o", "-"},
+       "wrote the document to standard output: 30 contacts of profile/cnt.dtb\n"},
+      {{"export", "contacts", "--profile", "profile", "--output=-", "-q"}, ""},
+      {{"-q", "export", "contacts", "--output", "-", "--profile", "profile"}, ""},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = Run(c.args);
+    ASSERT_EQ(result.status, 0) << Joined(c.args) << result.err;
+    EXPECT_EQ(WithoutDate(result.out), WithoutDate(File("file.xml"))) << Joined(c.args);
+    EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << Joined(c.args) << result.err;
+    EXPECT_EQ(result.err.size(), c.err.size()) << Joined(c.args) << result.err;
+  }
+  // The settings hold a password: the warning goes to stderr, even quiet.
+  const ProgramResult settings = Run({"export", "settings", "--profile", "profile", "-o", "-", "-q"});
+  ASSERT_EQ(settings.status, 0) << settings.err;
+  EXPECT_NE(settings.out.find("<cell name=\"Pass\">k0t w butach!</cell>"), std::string::npos);
+  EXPECT_EQ(settings.err,
+            "wendax: the document holds 1 value of scrambled columns (Pass, Proxy/Pass) in the clear; keep it "
+            "safe, or export with --without-secrets\n");
+  // No file named "-", no default document; the document carries the
+  // version the program reports.
+  EXPECT_FALSE(Exists("-"));
+  EXPECT_FALSE(Exists("quelvin_profile_kontakty.xml"));
+  EXPECT_NE(File("file.xml").find(std::string("<version Wendax=\"") + WENDAX_EXPECTED_VERSION + "\""),
+            std::string::npos);
+}
+
+// ---- --select ----------------------------------------------------------------
+
+TEST_F(WendaxProgram, SelectTakesIdsAsShowPrintsThemAndRefusesMissingOnes) {
+  const struct {
+    std::string select;
+    int status;
+    std::vector<std::string> rows;  // row ids in the document
+    std::string message;            // in stdout (status 0) or stderr
+  } cases[] = {
+      {"2", 0, {"1073741826"}, "wrote sel.xml: 1 selected of 30 contacts of profile/cnt.dtb\n"},
+      {"2, 5", 0, {"1073741826", "1073741829"}, "2 selected of 30 contacts"},
+      {" 5 ,2,5", 0, {"1073741826", "1073741829"}, "2 selected of 30 contacts"},
+      {"2,2", 0, {"1073741826"}, "1 selected of 30 contacts"},
+      {"1073741826,2", 0, {"1073741826"}, "1 selected of 30 contacts"},
+      {"99", 1, {},
+       "wendax: export: --select: no contact in profile/cnt.dtb has the row id 99 (wendax show profile/cnt.dtb "
+       "lists them); nothing written\n"},
+      {"99,98", 1, {}, "has the row ids 99, 98 ("},
+      {"2,1073741923", 1, {}, "has the row id 1073741923 ("},
+      {"x", 2, {}, "wendax: export: --select: \"x\" is not a row id (see wendax export --help)\n"},
+      {"2,,3", 2, {}, "an id is missing"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_.File("sel.xml"));
+    const ProgramResult result = Run({"export", "contacts", "--profile", "profile", "--select", c.select, "-o", "sel.xml"});
+    EXPECT_EQ(result.status, c.status) << c.select << result.err;
+    if (c.status != 0) {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << c.select << result.err;
+      EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+      EXPECT_FALSE(Exists("sel.xml")) << c.select;
+      continue;
+    }
+    EXPECT_NE(result.out.find(c.message), std::string::npos) << c.select << result.out;
+    const std::string document = File("sel.xml");
+    EXPECT_EQ(Count(document, "<row id="), c.rows.size()) << c.select;
+    for (const std::string& row : c.rows) {
+      EXPECT_NE(document.find("<row id=\"" + row + "\">"), std::string::npos) << c.select << row;
+    }
+  }
+}
+
+// ---- Dry run ------------------------------------------------------------------
+
+TEST_F(WendaxProgram, DryRunShowsEveryChangeOldToNewAndTheKeysOfAddedContacts) {
+  WriteChangedContacts("changed.xml");
+  const std::string before = File("profile/cnt.dtb");
+  const std::string header = "dry run: import of changed.xml into profile/cnt.dtb\n";
+  const std::string gosia =
+      "  \"Gosia Kowalczyk\" (contact 2 of the document): updates row id 3, matched on key level 1\n"
+      "      Cellphone: \"+48 512 908 331\" -> \"+48 512 000 777\"\n";
+  const std::string added =
+      "  \"Jędrzej Łęcki\" (contact 31 of the document): added as row id 32\n"
+      "      Net: 1, UID: \"1400777\", Display: \"Jędrzej Łęcki\"\n";
+  const std::string totals = "contacts: 1 updated, 29 unchanged, 1 added\n";
+  const std::string trailer = "dry run: nothing was written\n";
+  const struct {
+    std::vector<std::string> extra;
+    std::string out;  // stdout exactly
+  } cases[] = {
+      // The note is longer than a line: both sides from a little before the change.
+      {{},
+       header + gosia +
+           "      Info: ...\"4.\\r\\nDzwonić po 10:00.\" -> ...\"4.\\r\\nDzwonić po 10:00, a w piątki dopiero po "
+           "12:00, bo rano m\"...\n" +
+           added + totals + trailer},
+      {{"--summary"}, header + totals + trailer},
+      {{"-q"},
+       header + gosia +
+           "      Info: ...\"4.\\r\\nDzwonić po 10:00.\" -> ...\"4.\\r\\nDzwonić po 10:00, a w piątki dopiero po "
+           "12:00, bo rano m\"...\n" +
+           added + totals + trailer},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"import", "changed.xml", "--profile", "profile", "--dry-run"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.status, 0) << Joined(args) << result.err;
+    EXPECT_EQ(result.out, c.out) << Joined(args);
+    EXPECT_EQ(File("profile/cnt.dtb"), before);
+  }
+  // --verbose: whole values, and the unchanged contacts too.
+  const ProgramResult verbose = Run({"import", "changed.xml", "--profile", "profile", "--dry-run", "--verbose"});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_NE(verbose.out.find("      Info: \"Dział kadr, pokój 214.\\r\\nDzwonić po 10:00.\" -> \"Dział kadr, pokój "
+                             "214.\\r\\nDzwonić po 10:00, a w piątki dopiero po 12:00, bo rano ma zebrania.\"\n"),
+            std::string::npos)
+      << verbose.out;
+  EXPECT_EQ(Count(verbose.out, ", no change\n"), 29u);
+  EXPECT_NE(verbose.out.find("      City: \"\" -> \"Łódź\"\n"), std::string::npos);
+  // The question of the document is answered by --dry-run, on stderr.
+  EXPECT_NE(verbose.err.find("Zaimportować? yes (--dry-run)\n"), std::string::npos) << verbose.err;
+
+  // Settings: as before, value by value, secrets never shown.
+  ASSERT_EQ(Run({"export", "settings", "--profile", "profile", "-o", "s.xml"}).status, 0);
+  std::string settings = File("s.xml");
+  settings = ReplaceOnce(settings, ">Zaraz wracam<", Cp(">Zaraz wrócę<"));
+  settings = ReplaceOnce(settings, ">k0t w butach!<", ">nowe<");
+  WriteFile(dir_.File("s.xml"), settings);
+  const ProgramResult dry = Run({"import", "s.xml", "--profile", "profile", "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, "dry run: import of s.xml into profile/cfg.dtb\n"
+                     "  Pass: (scrambled value changes)\n"
+                     "  AutoAwayInfo: \"Zaraz wracam\" -> \"Zaraz wrócę\"\n"
+                     "settings: 2 values change\n"
+                     "dry run: nothing was written\n");
+}
+
+// ---- JSON -------------------------------------------------------------------------
+
+TEST_F(WendaxProgram, JsonOfShowAndOfTheDryRunReadsBack) {
+  WriteChangedContacts("changed.xml");
+  const ProgramResult shown = Run({"show", "profile/cnt.dtb", "--json"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const nlohmann::json table = nlohmann::json::parse(shown.out);
+  EXPECT_EQ(table["file"], "profile/cnt.dtb");
+  EXPECT_EQ(table["header"]["version"], "3");
+  EXPECT_EQ(table["header"]["rowsRead"], 30);
+  EXPECT_EQ(table["header"]["lastRowId"], 31);
+  ASSERT_EQ(table["columns"].size(), 16u);
+  EXPECT_EQ(table["columns"][15]["name"], "Sms/Gate");
+  EXPECT_EQ(table["columns"][15]["flags"], nlohmann::json::array({"dynamic-id"}));
+  EXPECT_EQ(table["columns"][2]["flags"], nlohmann::json::array({"not-stored"}));
+  ASSERT_EQ(table["rows"].size(), 30u);
+  const nlohmann::json& first = table["rows"][0];
+  EXPECT_EQ(first["id"], 2);
+  EXPECT_EQ(first["documentId"], 1073741826);
+  EXPECT_EQ(first["cells"]["Display"], "Zbyszek Wójcik");
+  EXPECT_EQ(first["cells"]["Info"], "Brat taty.\r\nImieniny 17 marca.");
+  EXPECT_EQ(first["cells"]["LastMessage"], 1765710000123LL);
+  EXPECT_EQ(first["cells"]["Net"], 1);
+  EXPECT_FALSE(first["cells"].contains("Status"));  // not stored
+  EXPECT_EQ(table["rows"][2]["cells"]["Info"], "Gra na gitarze basowej.\r\nMa psa – owczarka \"Burek\".");
+
+  // Picked rows and columns; a scrambled cell without the key is null.
+  ProgramRun keyless;
+  keyless.args = {Program(), "show", "profile/cfg.dtb", "--json", "--columns", "Pass,Name"};
+  keyless.directory = dir_.Path();
+  keyless.unset = {"WENDAX_SCRAMBLE_KEY"};
+  const ProgramResult hidden = RunProgram(keyless);
+  ASSERT_EQ(hidden.status, 0) << hidden.err;
+  const nlohmann::json settings = nlohmann::json::parse(hidden.out);
+  EXPECT_TRUE(settings["rows"][0]["cells"]["Pass"].is_null());
+  EXPECT_EQ(settings["rows"][0]["cells"]["Name"], "Zbigniew Wójcik");
+  EXPECT_EQ(settings["rows"][0]["cells"].size(), 2u);
+
+  // The dry run: a decision for every contact of the document.
+  const ProgramResult dry = Run({"import", "changed.xml", "--profile", "profile", "--dry-run", "--json"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  const nlohmann::json report = nlohmann::json::parse(dry.out);
+  EXPECT_EQ(report["document"], "changed.xml");
+  EXPECT_EQ(report["table"], "contacts");
+  EXPECT_EQ(report["dryRun"], true);
+  EXPECT_EQ(report["saved"], false);
+  EXPECT_EQ(report["totals"], nlohmann::json::parse(R"({"updated":1,"unchanged":29,"added":1,"notAdded":0})"));
+  ASSERT_EQ(report["contacts"].size(), 31u);
+  const nlohmann::json& gosia = report["contacts"][1];
+  EXPECT_EQ(gosia["name"], "Gosia Kowalczyk");
+  EXPECT_EQ(gosia["decision"], "updated");
+  EXPECT_EQ(gosia["rowId"], 3);
+  EXPECT_EQ(gosia["documentRowId"], 1073741827);
+  EXPECT_EQ(gosia["keyLevel"], 1);
+  EXPECT_EQ(gosia["added"], false);
+  ASSERT_EQ(gosia["changes"].size(), 2u);
+  EXPECT_EQ(gosia["changes"][0],
+            nlohmann::json::parse(R"({"column":"Cellphone","columnId":6,"old":"+48 512 908 331","new":"+48 512 000 777"})"));
+  EXPECT_EQ(gosia["changes"][1]["new"],
+            "Dział kadr, pokój 214.\r\nDzwonić po 10:00, a w piątki dopiero po 12:00, bo rano ma zebrania.");
+  const nlohmann::json& unchanged = report["contacts"][0];
+  EXPECT_EQ(unchanged["decision"], "unchanged");
+  EXPECT_EQ(unchanged["changes"], nlohmann::json::array());
+  const nlohmann::json& added = report["contacts"][30];
+  EXPECT_EQ(added["decision"], "added");
+  EXPECT_EQ(added["added"], true);
+  EXPECT_EQ(added["rowId"], 32);
+  EXPECT_EQ(added["keyLevel"], 0);
+  EXPECT_EQ(added["keys"], nlohmann::json::parse(R"({"Net":1,"UID":"1400777","Display":"Jędrzej Łęcki"})"));
+  // The phone-only entries without a user id match on key level 2.
+  EXPECT_EQ(report["contacts"][27]["keyLevel"], 2);
+
+  const ProgramResult summary = Run({"import", "changed.xml", "--profile", "profile", "--dry-run", "--json", "--summary"});
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  const nlohmann::json totals = nlohmann::json::parse(summary.out);
+  EXPECT_FALSE(totals.contains("contacts"));
+  EXPECT_EQ(totals["totals"]["added"], 1);
+
+  // A real import tells what it saved.
+  const ProgramResult real = Run({"import", "changed.xml", "--profile", "profile", "--json", "--yes"});
+  ASSERT_EQ(real.status, 0) << real.err;
+  const nlohmann::json saved = nlohmann::json::parse(real.out);
+  EXPECT_EQ(saved["saved"], true);
+  const std::string backup = saved["backup"];
+  EXPECT_EQ(backup.rfind("profile/cnt.dtb.", 0), 0u) << backup;
+  EXPECT_TRUE(Exists(backup));
+}
+
+// ---- CSV ----------------------------------------------------------------------
+
+TEST_F(WendaxProgram, CsvOfShowReadsBackAsTheTable) {
+  const ProgramResult csv = Run({"show", "profile/cnt.dtb", "--csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.err, "");
+  const auto records = ReadCsv(csv.out);
+  ASSERT_EQ(records.size(), 31u);
+  const std::vector<std::string> header = {"id",   "Net",   "UID",   "Name", "Surname",  "Nick",     "Cellphone", "Email",
+                                           "Display", "Group", "Info", "City", "Birthday", "Flags", "LastMessage",
+                                           "Sms/Gate"};
+  EXPECT_EQ(records[0], header);
+  for (const auto& record : records) EXPECT_EQ(record.size(), header.size());
+  EXPECT_EQ(records[1][0], "2");
+  EXPECT_EQ(records[1][8], "Zbyszek Wójcik");
+  EXPECT_EQ(records[3][3], "Łukasz");
+  EXPECT_EQ(records[3][10], "Gra na gitarze basowej.\r\nMa psa – owczarka \"Burek\".");
+  EXPECT_EQ(records[30][8], "Taxi Barbakan");
+  EXPECT_EQ(records[30][15], "bramka-sms.example.pl");
+
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--columns", "Display,Cellphone", "--rows", "3"}, "id,Display,Cellphone\r\n3,Gosia Kowalczyk,+48 512 908 331\r\n"},
+      {{"--columns", " City ,Display", "--limit", "2"}, "id,City,Display\r\n2,Kraków,Zbyszek Wójcik\r\n3,Łódź,Gosia Kowalczyk\r\n"},
+      {{"--columns", "Nick", "--limit", "0"}, "id,Nick\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"show", "profile/cnt.dtb", "--csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.status, 0) << Joined(args) << result.err;
+    EXPECT_EQ(result.out, c.out) << Joined(args);
+  }
+}
+
+// ---- show picks and profiles ------------------------------------------------------
+
+TEST_F(WendaxProgram, ShowPicksRowsColumnsAndListsProfiles) {
+  std::filesystem::create_directories(dir_.File("empty"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // contained in stdout ("" for an empty stdout)
+    std::string err;  // contained in stderr ("" for an empty stderr)
+  } cases[] = {
+      {{"show", "profile/cnt.dtb", "--rows", "3", "--columns", "Display,Cellphone"}, 0,
+       "columns:      16 (2 shown)\n"
+       "           8  text    0x1        \"Display\"\n"
+       "           6  text    0x1        \"Cellphone\"\n"
+       "row id 3 (2 of 30, document id 1073741827)\n"
+       "    Display = \"Gosia Kowalczyk\"\n"
+       "    Cellphone = \"+48 512 908 331\"\n",
+       ""},
+      {{"show", "profile/cnt.dtb", "--rows", "1073741855, 31", "--columns", "Display"}, 0,
+       "row id 31 (30 of 30, document id 1073741855)\n    Display = \"Taxi Barbakan\"\n", ""},
+      {{"show", "profile/cnt.dtb", "--rows", "99"}, 1, "", "wendax: show: --rows: profile/cnt.dtb has no row with the id 99\n"},
+      {{"show", "profile/cnt.dtb", "--columns", "Display,Nope"}, 1, "",
+       "wendax: show: --columns: profile/cnt.dtb has no column \"Nope\" (its columns: Net, UID, Status, Name, "},
+      {{"show", "profile/cnt.dtb", "--rows", "x"}, 2, "", "wendax: show: --rows: \"x\" is not a row id"},
+      {{"show", "profile"}, 0,
+       "profile:  profile\n"
+       "  cfg.dtb  settings  1 row, 36 columns\n"
+       "  cnt.dtb  contacts  30 rows, 16 columns\n"
+       "backups:  0\n",
+       ""},
+      {{"show", "profile", "--csv"}, 0, "file,table,rows,columns\r\ncfg.dtb,settings,1,36\r\ncnt.dtb,contacts,30,16\r\n", ""},
+      {{"show", "profile", "--rows", "2"}, 2, "", "wendax: show: --rows applies to a table file, not a profile directory"},
+      {{"show", "empty"}, 1, "", "wendax: no profile in empty: it holds neither cfg.dtb nor cnt.dtb\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << Joined(c.args) << result.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(result.out, "") << Joined(c.args);
+    } else {
+      EXPECT_NE(result.out.find(c.out), std::string::npos) << Joined(c.args) << result.out;
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(result.err, "") << Joined(c.args);
+    } else {
+      EXPECT_NE(result.err.find(c.err), std::string::npos) << Joined(c.args) << result.err;
+    }
+  }
+  // --limit counts the rows shown.
+  for (const char* limit : {"0", "2", "100"}) {
+    const ProgramResult limited = Run({"show", "profile/cnt.dtb", "--limit", limit});
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(Count(limited.out, "\nrow id "), std::min<size_t>(std::stoul(limit), 30)) << limit;
+  }
+  const ProgramResult listed = Run({"show", "profile", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const nlohmann::json profile = nlohmann::json::parse(listed.out);
+  EXPECT_EQ(profile["tables"][1]["rows"], 30);
+  EXPECT_EQ(profile["tables"][0]["columns"], 36);
+  EXPECT_EQ(profile["backups"], 0);
+}
+
+// ---- restore ----------------------------------------------------------------------
+
+TEST_F(WendaxProgram, RestoreListsBackupsNewestFirstAndPutsOneBackBackingUpTheCurrentFile) {
+  const std::string original = File("profile/cnt.dtb");
+  const ProgramResult none = Run({"restore", "--profile", "profile"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "no backups in profile\n");
+
+  WriteChangedContacts("changed.xml");
+  ASSERT_EQ(Run({"import", "changed.xml", "--profile", "profile", "--yes"}).status, 0);
+  const std::string imported = File("profile/cnt.dtb");
+  ASSERT_NE(imported, original);
+
+  const std::regex line(R"(  (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)  (contacts|settings)  +(\d+) rows?  (cnt\.dtb\.\d{8}-\d{6}(-\d+)?\.bak)\n)");
+  const ProgramResult listed = Run({"restore", "--profile", "profile"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(listed.out, match, line)) << listed.out;
+  EXPECT_EQ(match[2], "contacts");
+  EXPECT_EQ(match[3], "30");
+  const std::string backup = match[4];
+  EXPECT_EQ(File("profile/" + backup), original);
+  EXPECT_EQ(listed.out.rfind("backups in profile, newest first:\n", 0), 0u);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // contained in stderr
+  } refused[] = {
+      {{"restore", "--profile", "profile", backup}, 1, "the restore was not confirmed; nothing changed"},
+      {{"restore", "--profile", "profile", "cnt.dtb.20000101-000000.bak", "--yes"}, 1,
+       "restore: cnt.dtb.20000101-000000.bak is not a backup in profile (wendax restore --profile profile lists them)"},
+      {{"restore", "--profile", "profile", "changed.xml", "--yes"}, 1, "is not a backup in profile"},
+      {{"restore", "--profile", "nowhere", "--yes"}, 1, "no profile directory nowhere"},
+  };
+  for (const auto& c : refused) {
+    const ProgramResult result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << Joined(c.args) << result.err;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << Joined(c.args) << result.err;
+    EXPECT_EQ(File("profile/cnt.dtb"), imported) << Joined(c.args);
+  }
+  // A damaged backup is refused before anything changes.
+  WriteFile(dir_.File("profile/cnt.dtb.20000101-000000.bak"), "not a table file");
+  const ProgramResult damaged = Run({"restore", "--profile", "profile", "cnt.dtb.20000101-000000.bak", "--yes"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err, "wendax: profile/cnt.dtb.20000101-000000.bak is not a table file; nothing changed\n");
+  EXPECT_EQ(File("profile/cnt.dtb"), imported);
+  std::filesystem::remove(dir_.File("profile/cnt.dtb.20000101-000000.bak"));
+
+  // Put back (answered on the terminal's behalf): the imported file is kept
+  // as the newest backup.
+  const ProgramResult yes = Run({"restore", "--profile", "profile", "profile/" + backup, "--yes"});
+  ASSERT_EQ(yes.status, 0) << yes.err;
+  EXPECT_EQ(File("profile/cnt.dtb"), original);
+  ASSERT_TRUE(std::regex_search(yes.out, match, std::regex(R"(the file it replaced is kept as profile/(\S+)\n)")))
+      << yes.out;
+  const std::string kept = match[1];
+  EXPECT_EQ(File("profile/" + kept), imported);
+  EXPECT_NE(yes.err.find("Put back profile/cnt.dtb from " + backup), std::string::npos) << yes.err;
+
+  const ProgramResult again = Run({"restore", "--profile", "profile"});
+  std::vector<std::string> names, rows;
+  for (std::sregex_iterator it(again.out.begin(), again.out.end(), line), end; it != end; ++it) {
+    names.push_back((*it)[4]);
+    rows.push_back((*it)[3]);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{kept, backup}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"31", "30"}));
+  const ProgramResult shown = Run({"show", "profile"});
+  EXPECT_NE(shown.out.find("backups:  2 (wendax restore --profile profile lists them)\n"), std::string::npos);
+}
+
+// ---- Progress -------------------------------------------------------------------------
+
+TEST_F(WendaxProgram, ProgressIsDrawnOnATerminalOnlyAndClearedAtTheEnd) {
+  WriteChangedContacts("changed.xml");
+  const struct {
+    std::vector<std::string> extra;
+    bool progress;
+  } cases[] = {{{}, true}, {{"--quiet"}, false}, {{"--verbose"}, true}};
+  for (const auto& c : cases) {
+    ProgramRun run;
+    run.args = {Program(), "import", "changed.xml", "--profile", "profile", "--dry-run", "--summary"};
+    run.args.insert(run.args.end(), c.extra.begin(), c.extra.end());
+    run.directory = dir_.Path();
+    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+    const ProgramResult result = RunOnTerminal(run);
+    ASSERT_EQ(result.status, 0) << Joined(run.args) << result.err;
+    EXPECT_NE(result.out.find("contacts: 1 updated, 29 unchanged, 1 added\n"), std::string::npos) << result.out;
+    const std::regex drawn(R"(\rimporting contacts: (\d+)/31 \((\d+)%\))");
+    std::smatch match;
+    EXPECT_EQ(std::regex_search(result.err, match, drawn), c.progress) << Joined(run.args) << result.err;
+    if (!c.progress) {
+      EXPECT_EQ(result.err.find('\r' + std::string("importing")), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(std::stoi(match[2]), std::stoi(match[1]) * 100 / 31);
+    // After the last line drawn the line is blanked out and the cursor put
+    // back; whatever follows are whole lines.
+    const std::string after = result.err.substr(result.err.rfind("\rimporting contacts: ") + 1);
+    EXPECT_TRUE(std::regex_search(after, std::regex("\r +\r([^\r]|\r\n)*$"))) << result.err;
+  }
+  // Not a terminal: no line drawn at all.
+  const ProgramResult piped = Run({"import", "changed.xml", "--profile", "profile", "--dry-run", "--summary"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+}
+
+// ---- Manual page and completion ---------------------------------------------------
+
+TEST(WendaxExtras, ManualPageIsMadeFromTheHelpAndTheVersion) {
+  const std::string page = ReadFile(Setting("WENDAX_MAN_PAGE"));
+  ASSERT_FALSE(page.empty()) << Setting("WENDAX_MAN_PAGE");
+  for (const std::string& part :
+       {std::string(".TH WENDAX \"1\""), std::string(".SH NAME"), std::string(".SH OPTIONS"),
+        std::string("wendax export TABLE [OPTIONS]:"), std::string("wendax restore [BACKUP] [OPTIONS]:"),
+        std::string("\\fB\\-\\-scramble\\-key\\fR KEY"), std::string(".SH ENVIRONMENT"), std::string("WENDAX_SCRAMBLE_KEY"),
+        std::string("wendax ") + WENDAX_EXPECTED_VERSION}) {
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(WendaxExtras, BashCompletesCommandsOptionsTablesAndBackups) {
+  const std::string bashCompletion = "/usr/share/bash-completion/bash_completion";
+  if (!std::filesystem::exists(bashCompletion)) GTEST_SKIP() << "bash-completion is not installed";
+  tool_test::ScratchDir dir;
+  std::filesystem::create_directories(dir.File("prof"));
+  WriteFile(dir.File("prof/cnt.dtb.20261215-031500.bak"), "");
+  WriteFile(dir.File("prof/cfg.dtb.20261215-031501.bak"), "");
+  WriteFile(dir.File("doc.xml"), "");
+  WriteFile(dir.File("notes.txt"), "");
+  const struct {
+    const char* line;
+    const char* words;  // the completions, "|"-separated and sorted
+  } cases[] = {
+      {"wendax ex", "export"},
+      {"wendax re", "restore"},
+      {"wendax --verbose sh", "show"},
+      {"wendax export ", "contacts|settings"},
+      {"wendax export contacts --pro", "--profile"},
+      {"wendax export contacts --profile ", "prof"},
+      {"wendax export contacts -o d", "doc.xml"},
+      {"wendax export contacts --without", "--without-secrets"},
+      {"wendax show --c", "--columns|--csv"},
+      {"wendax show x.dtb --scramble-key ", ""},
+      {"wendax import ", "doc.xml|prof"},
+      {"wendax import doc.xml --d", "--dry-run"},
+      {"wendax help i", "import"},
+      {"wendax restore --profile prof ", "cfg.dtb.20261215-031501.bak|cnt.dtb.20261215-031500.bak"},
+      {"wendax --scramble-key k show --l", "--limit"},
+  };
+  std::string script = "source " + bashCompletion + "\nsource " + Setting("WENDAX_COMPLETION") + "\n" +
+                       R"(complete_line() {
+  COMP_LINE=$1; COMP_POINT=${#COMP_LINE}
+  read -ra COMP_WORDS <<< "$COMP_LINE"
+  [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+  COMPREPLY=()
+  _wendax wendax "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd '|'
+}
+)";
+  for (const auto& c : cases) script += std::string("complete_line '") + c.line + "'\n";
+  ProgramRun run;
+  run.args = {"bash", "-c", script};
+  run.directory = dir.Path();
+  const ProgramResult result = RunProgram(run);
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(result.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), std::size(cases)) << result.out << result.err;
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].words) << cases[i].line;
+}
+
+// ---- README ---------------------------------------------------------------------
+
+struct ReadmeExample {
+  int line;              // of the command in README.md
+  std::string command;   // after "$ "
+  std::string expected;  // the lines shown after it
+  int status;            // 0, or N of a trailing "# exit status N"
+};
+
+// The examples of README.md: every "$ " line of a ```console block, with the
+// lines up to the next one as what it shows.
+std::vector<ReadmeExample> ReadmeExamples(const std::string& readme) {
+  std::vector<ReadmeExample> examples;
+  bool inBlock = false;
+  int number = 0;
+  size_t start = 0;
+  for (size_t end; (end = readme.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = readme.substr(start, end - start);
+    ++number;
+    if (!inBlock) {
+      inBlock = line == "```console";
+      continue;
+    }
+    if (line == "```") {
+      inBlock = false;
+    } else if (line.rfind("$ ", 0) == 0) {
+      ReadmeExample example{number, line.substr(2), "", 0};
+      std::smatch status;
+      if (std::regex_search(line, status, std::regex(R"(# exit status (\d+)$)"))) example.status = std::stoi(status[1]);
+      examples.push_back(example);
+    } else if (!examples.empty()) {
+      examples.back().expected += line + "\n";
+    }
+  }
+  return examples;
+}
+
+// Output as the README shows it: times as in its examples, lines without
+// trailing blanks or CR.
+std::string AsShown(std::string text) {
+  text = std::regex_replace(text, std::regex(R"(\d{8}-\d{6})"), "20261215-031500");
+  text = std::regex_replace(text, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"), "2026-12-15 03:15:00");
+  text = std::regex_replace(text, std::regex(R"(\b\d\d-\d\d-\d\d \d\d:\d\d:\d\d)"), "15-12-26 03:15:00");
+  text = std::regex_replace(text, std::regex(R"([ \t\r]+\n)"), "\n");
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+TEST(WendaxReadme, EveryExampleShowsWhatTheProgramDoes) {
+  const std::string readme = ReadFile(Setting("WENDAX_README"));
+  ASSERT_FALSE(readme.empty()) << Setting("WENDAX_README");
+  const std::vector<ReadmeExample> examples = ReadmeExamples(readme);
+  ASSERT_GE(examples.size(), 10u);
+
+  // One shell runs them all in order, in a directory of their own, with the
+  // program on PATH and no key but the one the README sets.
+  tool_test::ScratchDir dir;
+  std::string script = "export PATH=\"" + std::filesystem::path(Program()).parent_path().string() + ":$PATH\"\n";
+  for (size_t i = 0; i < examples.size(); ++i) {
+    script += "printf '\\n@@example " + std::to_string(i) + "\\n'\n{\n" + examples[i].command +
+              "\n} 2>&1\nprintf '\\n@@status %d\\n' $?\n";
+  }
+  ProgramRun run;
+  run.args = {"bash", "-c", script};
+  run.directory = dir.Path();
+  run.unset = {"WENDAX_SCRAMBLE_KEY"};
+  run.env["COLUMNS"] = "100";
+  const ProgramResult result = RunProgram(run);
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  for (size_t i = 0; i < examples.size(); ++i) {
+    const ReadmeExample& example = examples[i];
+    const std::string begin = "@@example " + std::to_string(i) + "\n";
+    const size_t from = result.out.find(begin);
+    ASSERT_NE(from, std::string::npos) << example.command;
+    const size_t to = result.out.find("\n@@status ", from);
+    ASSERT_NE(to, std::string::npos) << example.command;
+    const std::string shown = result.out.substr(from + begin.size(), to - from - begin.size());
+    const int status = std::stoi(result.out.substr(to + 10));
+    EXPECT_EQ(status, example.status) << "README.md:" << example.line << ": " << example.command << "\n" << shown;
+    EXPECT_EQ(AsShown(shown), AsShown(example.expected)) << "README.md:" << example.line << ": " << example.command;
+  }
+}
+
+}  // namespace
+
+}  // namespace wendax

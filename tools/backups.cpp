@@ -1,0 +1,78 @@
+#include "backups.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "profile_files.h"
+#include "host_interface/host_control.h"
+
+namespace wendax {
+
+namespace {
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string TableBackup::Date() const {
+  return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) +
+         ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+}
+
+std::string TableBackup::TableFileName() const { return table == TABLE_SETTINGS ? "cfg.dtb" : "cnt.dtb"; }
+
+bool ParseBackupName(const std::string& name, TableBackup& backup) {
+  const std::string suffix = ".bak";
+  if (name.size() < 8 + 15 + suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  int32_t table;
+  if (name.compare(0, 8, "cfg.dtb.") == 0) {
+    table = TABLE_SETTINGS;
+  } else if (name.compare(0, 8, "cnt.dtb.") == 0) {
+    table = TABLE_CONTACTS;
+  } else {
+    return false;
+  }
+  const std::string middle = name.substr(8, name.size() - 8 - suffix.size());  // 20261215-031500[-N]
+  const std::string stamp = middle.substr(0, 15);
+  if (stamp.size() != 15 || !AllDigits(stamp.substr(0, 8)) || stamp[8] != '-' || !AllDigits(stamp.substr(9))) {
+    return false;
+  }
+  int sequence = 1;
+  if (middle.size() > 15) {
+    const std::string number = middle.substr(16);
+    if (middle[15] != '-' || !AllDigits(number) || number.size() > 6) return false;
+    sequence = std::stoi(number);
+    if (sequence < 2) return false;
+  }
+  backup.name = name;
+  backup.table = table;
+  backup.stamp = stamp;
+  backup.sequence = sequence;
+  return true;
+}
+
+std::vector<TableBackup> ListBackups(const std::string& directory) {
+  std::vector<TableBackup> backups;
+  std::error_code failure;
+  for (std::filesystem::directory_iterator entry(std::filesystem::path(directory), failure), end;
+       !failure && entry != end; entry.increment(failure)) {
+    TableBackup backup;
+    if (!ParseBackupName(entry->path().filename().string(), backup)) continue;
+    backup.path = JoinPath(directory, backup.name);
+    if (!IsRegularFile(backup.path)) continue;
+    backups.push_back(std::move(backup));
+  }
+  std::sort(backups.begin(), backups.end(), [](const TableBackup& a, const TableBackup& b) {
+    if (a.stamp != b.stamp) return a.stamp > b.stamp;
+    if (a.sequence != b.sequence) return a.sequence > b.sequence;
+    return a.name < b.name;
+  });
+  return backups;
+}
+
+}  // namespace wendax

@@ -1,0 +1,276 @@
+#include "import_report.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "cell_format.h"
+#include "exchange/key_columns.h"
+#include "json_output.h"
+#include "tables/column_descriptor.h"
+#include "tables/data_table.h"
+
+namespace wendax {
+
+namespace {
+
+// The position of every row of snapshot by its id.
+std::unordered_map<int32_t, size_t> Positions(const TableSnapshot& snapshot) {
+  std::unordered_map<int32_t, size_t> positions;
+  positions.reserve(snapshot.rows.size());
+  for (size_t i = 0; i < snapshot.rows.size(); ++i) positions.emplace(snapshot.rows[i].id, i);
+  return positions;
+}
+
+// The cell of column id in row (a row of snapshot), or null.
+const std::string* Cell(const TableSnapshot& snapshot, const TableSnapshot::Row& row, int32_t id) {
+  const int32_t index = snapshot.ColumnIndex(id);
+  return index >= 0 && static_cast<size_t>(index) < row.cells.size() ? &row.cells[static_cast<size_t>(index)]
+                                                                     : nullptr;
+}
+
+// The stored cells of row (a row of after) that differ from those of old (a
+// row of before; null for a new row, whose cells are compared with empty
+// ones).
+std::vector<ValueChange> Changes(const TableSnapshot& before, const TableSnapshot::Row* old,
+                                 const TableSnapshot& after, const TableSnapshot::Row& row) {
+  std::vector<ValueChange> changes;
+  for (size_t i = 0; i < after.columns.size() && i < row.cells.size(); ++i) {
+    const TableSnapshot::Column& column = after.columns[i];
+    if ((column.type & COLF_NOT_STORED) != 0) continue;
+    const std::string* previous = old != nullptr ? Cell(before, *old, column.id) : nullptr;
+    const std::string& oldValue = previous != nullptr ? *previous : std::string();
+    if (oldValue == row.cells[i]) continue;
+    changes.push_back({column, oldValue, row.cells[i]});
+  }
+  return changes;
+}
+
+bool IsScrambled(const ValueChange& change) { return (change.column.type & COLF_SCRAMBLED) != 0; }
+
+std::string Label(const TableSnapshot::Column& column) { return ColumnLabel(column.name, column.id); }
+
+// Adds the scrambled columns among changes to the report's names, each once
+// (seen: the ids named so far).
+void NoteScrambled(ImportReport& report, std::vector<int32_t>& seen, const std::vector<ValueChange>& changes) {
+  for (const ValueChange& change : changes) {
+    if (!IsScrambled(change) || std::find(seen.begin(), seen.end(), change.column.id) != seen.end()) continue;
+    seen.push_back(change.column.id);
+    if (!report.scrambledNames.empty()) report.scrambledNames += ", ";
+    report.scrambledNames += Label(change.column);
+  }
+}
+
+// "Label: old -> new", or for a scrambled column that its value changes.
+void WriteChange(std::ostream& out, const char* indent, const ValueChange& change, size_t limit) {
+  out << indent << Label(change.column) << ": ";
+  if (IsScrambled(change)) {
+    out << "(scrambled value changes)\n";
+    return;
+  }
+  const auto shown = ChangeForTerminal(change.column.type, change.before, change.after, limit);
+  out << shown.first << " -> " << shown.second << '\n';
+}
+
+// "Label: value" for the key columns of an added contact, on one line.
+void WriteKeys(std::ostream& out, const ContactOutcome& outcome, size_t limit) {
+  out << "      ";
+  for (size_t i = 0; i < outcome.keys.size(); ++i) {
+    const ValueChange& key = outcome.keys[i];
+    out << (i > 0 ? ", " : "") << Label(key.column) << ": "
+        << ChangeForTerminal(key.column.type, key.after, key.after, limit).second;
+  }
+  out << '\n';
+}
+
+std::string ContactName(const ContactOutcome& outcome) {
+  return outcome.name.empty() ? "(no name)" : QuotedText(outcome.name);
+}
+
+const char* DecisionName(ContactDecision decision) {
+  switch (decision) {
+    case ContactDecision::Updated: return "updated";
+    case ContactDecision::Unchanged: return "unchanged";
+    case ContactDecision::Added: return "added";
+    default: return "not added";
+  }
+}
+
+Json ChangeJson(const ValueChange& change, bool added) {
+  Json json = {{"column", Label(change.column)}, {"columnId", change.column.id}};
+  if (IsScrambled(change)) {
+    json["scrambled"] = true;
+    return json;
+  }
+  json["old"] = added ? Json(nullptr) : CellJson(change.column.type, change.before);
+  json["new"] = CellJson(change.column.type, change.after);
+  return json;
+}
+
+Json ChangesJson(const std::vector<ValueChange>& changes, bool added) {
+  Json list = Json::array();
+  for (const ValueChange& change : changes) list.push_back(ChangeJson(change, added));
+  return list;
+}
+
+}  // namespace
+
+ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
+                               const std::vector<int32_t>& notices, const std::vector<int>& levels) {
+  ImportReport report;
+  report.contacts = contacts;
+  report.changed = before != after;
+  std::vector<int32_t> scrambled;
+  const auto beforePositions = Positions(before);
+  const auto OldRow = [&](int32_t id) -> const TableSnapshot::Row* {
+    const auto found = beforePositions.find(id);
+    return found != beforePositions.end() ? &before.rows[found->second] : nullptr;
+  };
+
+  if (!contacts) {
+    for (const TableSnapshot::Row& row : after.rows) {
+      const std::vector<ValueChange> changes = Changes(before, OldRow(row.id), after, row);
+      report.settings.insert(report.settings.end(), changes.begin(), changes.end());
+    }
+    NoteScrambled(report, scrambled, report.settings);
+    return report;
+  }
+
+  const auto afterPositions = Positions(after);
+  for (size_t i = 0; i < notices.size(); ++i) {
+    ContactOutcome outcome;
+    outcome.element = static_cast<int>(i + 1);
+    outcome.keyLevel = i < levels.size() ? levels[i] : 0;
+    const auto found = notices[i] == -1 ? afterPositions.end() : afterPositions.find(notices[i] & ~ROWID_FLAG);
+    if (found == afterPositions.end()) {
+      outcome.decision = ContactDecision::NotAdded;
+      ++report.notAdded;
+      report.outcomes.push_back(std::move(outcome));
+      continue;
+    }
+    const TableSnapshot::Row& row = after.rows[found->second];
+    outcome.rowId = row.id;
+    // Named by the key columns that a person reads best: the display name,
+    // else the user id.
+    for (int32_t id : {COLID_CONTACT_DISPLAY, COLID_CONTACT_UID}) {
+      const std::string* text = Cell(after, row, id);
+      if (outcome.name.empty() && text != nullptr) outcome.name = *text;
+    }
+    outcome.changes = Changes(before, outcome.keyLevel > 0 ? OldRow(row.id) : nullptr, after, row);
+    if (outcome.keyLevel == 0) {
+      outcome.decision = ContactDecision::Added;
+      ++report.added;
+      for (const KeyColumn& key : kContactKeyColumns) {
+        const int32_t index = after.ColumnIndex(key.id);
+        if (index < 0 || static_cast<size_t>(index) >= row.cells.size()) continue;
+        outcome.keys.push_back({after.columns[static_cast<size_t>(index)], "", row.cells[static_cast<size_t>(index)]});
+      }
+    } else if (outcome.changes.empty()) {
+      outcome.decision = ContactDecision::Unchanged;
+      ++report.unchanged;
+    } else {
+      outcome.decision = ContactDecision::Updated;
+      ++report.updated;
+    }
+    NoteScrambled(report, scrambled, outcome.changes);
+    report.outcomes.push_back(std::move(outcome));
+  }
+  return report;
+}
+
+void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDetail detail) {
+  const size_t limit = detail == ReportDetail::All ? std::numeric_limits<size_t>::max() : kShownValueLength;
+  out << (report.dryRun ? "dry run: " : "") << "import of " << report.document << " into " << report.tablePath
+      << '\n';
+  if (!report.contacts) {
+    if (detail != ReportDetail::Summary) {
+      for (const ValueChange& change : report.settings) WriteChange(out, "  ", change, limit);
+    }
+    const size_t count = report.settings.size();
+    out << "settings: " << count << (count == 1 ? " value changes\n" : " values change\n");
+    return;
+  }
+  if (detail != ReportDetail::Summary) {
+    for (const ContactOutcome& outcome : report.outcomes) {
+      const std::string who = "  " + ContactName(outcome) + " (contact " + std::to_string(outcome.element) +
+                              " of the document): ";
+      switch (outcome.decision) {
+        case ContactDecision::Updated:
+          out << who << "updates row id " << outcome.rowId << ", matched on key level " << outcome.keyLevel
+              << '\n';
+          for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
+          break;
+        case ContactDecision::Unchanged:
+          if (detail == ReportDetail::All) {
+            out << who << "matches row id " << outcome.rowId << " on key level " << outcome.keyLevel
+                << ", no change\n";
+          }
+          break;
+        case ContactDecision::Added:
+          out << who << "added as row id " << outcome.rowId << '\n';
+          if (detail == ReportDetail::All) {
+            for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
+          } else {
+            WriteKeys(out, outcome, limit);
+          }
+          break;
+        case ContactDecision::NotAdded:
+          out << "  contact " << outcome.element << " of the document matches no contact and could not be added\n";
+          break;
+      }
+    }
+  }
+  out << "contacts: " << report.updated << " updated, " << report.unchanged << " unchanged, " << report.added
+      << " added";
+  if (report.notAdded > 0) out << ", " << report.notAdded << " not added";
+  out << '\n';
+}
+
+void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary, bool saved,
+                     const std::string& backup) {
+  Json json = {
+      {"document", report.document},
+      {"file", report.tablePath},
+      {"table", report.contacts ? "contacts" : "settings"},
+      {"dryRun", report.dryRun},
+      {"saved", saved},
+      {"backup", backup.empty() ? Json(nullptr) : Json(backup)},
+  };
+  if (!report.contacts) {
+    json["totals"] = {{"changes", report.settings.size()}};
+    if (!summary) json["changes"] = ChangesJson(report.settings, false);
+    WriteJson(out, json);
+    return;
+  }
+  json["totals"] = {{"updated", report.updated},
+                    {"unchanged", report.unchanged},
+                    {"added", report.added},
+                    {"notAdded", report.notAdded}};
+  if (!summary) {
+    Json contacts = Json::array();
+    for (const ContactOutcome& outcome : report.outcomes) {
+      const bool added = outcome.decision == ContactDecision::Added;
+      const bool found = outcome.decision != ContactDecision::NotAdded;
+      Json contact = {
+          {"element", outcome.element},
+          {"name", outcome.name.empty() ? Json(nullptr) : CellJson(COL_TEXT, outcome.name)},
+          {"decision", DecisionName(outcome.decision)},
+          {"rowId", found ? Json(outcome.rowId) : Json(nullptr)},
+          {"documentRowId", found ? Json(outcome.rowId | ROWID_FLAG) : Json(nullptr)},
+          {"keyLevel", outcome.keyLevel},
+          {"added", added},
+          {"changes", ChangesJson(outcome.changes, added)},
+      };
+      if (added) {
+        Json keys = Json::object();
+        for (const ValueChange& key : outcome.keys) keys[Label(key.column)] = CellJson(key.column.type, key.after);
+        contact["keys"] = keys;
+      }
+      contacts.push_back(std::move(contact));
+    }
+    json["contacts"] = std::move(contacts);
+  }
+  WriteJson(out, json);
+}
+
+}  // namespace wendax

@@ -1,0 +1,76 @@
+// What an import does to a profile's table, told contact by contact (or, for
+// the settings, value by value): worked out by comparing the table before and
+// after the import, and written as text or as JSON.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "table_snapshot.h"
+
+namespace wendax {
+
+// One cell that the import changes (for an added contact: one it sets).
+struct ValueChange {
+  TableSnapshot::Column column;
+  std::string before;  // as CellBytes gives it; empty for an added contact
+  std::string after;
+};
+
+enum class ContactDecision {
+  Updated,    // matched an existing contact and changes some of its values
+  Unchanged,  // matched an existing contact and changes none
+  Added,      // matched none and became a new contact
+  NotAdded,   // matched none and could not be added
+};
+
+// What the import does with one contact (row element) of the document.
+struct ContactOutcome {
+  int element = 0;      // its place among the document's row elements, from 1
+  int32_t rowId = -1;   // the contact's row id without the flag; -1 when not added
+  int keyLevel = 0;     // the key level it matched on; 0 for none
+  ContactDecision decision = ContactDecision::NotAdded;
+  std::string name;     // display name, else user id (Windows-1250); may be empty
+  std::vector<ValueChange> changes;  // the cells it changes (added: the ones it sets)
+  std::vector<ValueChange> keys;     // added: the key columns' values
+};
+
+struct ImportReport {
+  std::string document;   // as the user named it
+  std::string tablePath;  // the profile's table file
+  bool contacts = false;  // a contacts import (else settings)
+  bool dryRun = false;
+  std::vector<ContactOutcome> outcomes;  // contacts, in the document's order
+  std::vector<ValueChange> settings;     // settings: the values that change
+  int updated = 0, unchanged = 0, added = 0, notAdded = 0;
+  bool changed = false;        // the table differs from before
+  std::string scrambledNames;  // scrambled columns with a changed cell, ", " separated
+};
+
+// The report of an import from the table before and after it. notices are
+// the row ids of the import's contact notifications (flagged; -1 for a
+// contact that could not be added) and levels the key level each matched on,
+// both in the document's order; neither is looked at for settings.
+ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
+                               const std::vector<int32_t>& notices, const std::vector<int>& levels);
+
+// How much of a report to write.
+enum class ReportDetail {
+  Summary,  // the totals
+  Changes,  // and every contact that changes, with its changes shortened
+  All,      // and the unchanged contacts too, with whole values
+};
+
+// Writes the report as text (UTF-8); scrambled values are never shown.
+void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDetail detail);
+
+// Writes the report as JSON: document, file, table, dry run, totals, and
+// (unless only the summary is asked for) every contact's decision and
+// changes, or the settings' changes; `saved` and `backup` tell what was
+// written (backup empty when nothing was). Scrambled values are never shown.
+void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary, bool saved,
+                     const std::string& backup);
+
+}  // namespace wendax
