@@ -108,6 +108,20 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
   return records;
 }
 
+// Checks a run of args: its status, and each stream empty when what is
+// expected of it is empty, else holding it.
+void ExpectRun(const ProgramResult& result, const std::vector<std::string>& args, int status, const std::string& out,
+               const std::string& err) {
+  EXPECT_EQ(result.status, status) << Joined(args) << result.err;
+  for (const auto& stream : {std::make_pair(&result.out, &out), std::make_pair(&result.err, &err)}) {
+    if (stream.second->empty()) {
+      EXPECT_EQ(*stream.first, "") << Joined(args);
+    } else {
+      EXPECT_NE(stream.first->find(*stream.second), std::string::npos) << Joined(args) << *stream.first;
+    }
+  }
+}
+
 class WendaxProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -205,12 +219,7 @@ TEST_F(WendaxProgram, FollowsTheConventionsOfCommandLineTools) {
   };
   for (const auto& c : cases) {
     const ProgramResult result = Run(c.args);
-    EXPECT_EQ(result.status, c.status) << Joined(c.args) << result.err;
-    if (c.out.empty()) {
-      EXPECT_EQ(result.out, "") << Joined(c.args);
-    } else {
-      EXPECT_NE(result.out.find(c.out), std::string::npos) << Joined(c.args) << result.out;
-    }
+    ExpectRun(result, c.args, c.status, c.out, c.err);
     EXPECT_EQ(result.err, c.err) << Joined(c.args);
   }
 }
@@ -514,20 +523,7 @@ TEST_F(WendaxProgram, ShowPicksRowsColumnsAndListsProfiles) {
       {{"show", "profile", "--rows", "2"}, 2, "", "wendax: show: --rows applies to a table file, not a profile directory"},
       {{"show", "empty"}, 1, "", "wendax: no profile in empty: it holds neither cfg.dtb nor cnt.dtb\n"},
   };
-  for (const auto& c : cases) {
-    const ProgramResult result = Run(c.args);
-    EXPECT_EQ(result.status, c.status) << Joined(c.args) << result.err;
-    if (c.out.empty()) {
-      EXPECT_EQ(result.out, "") << Joined(c.args);
-    } else {
-      EXPECT_NE(result.out.find(c.out), std::string::npos) << Joined(c.args) << result.out;
-    }
-    if (c.err.empty()) {
-      EXPECT_EQ(result.err, "") << Joined(c.args);
-    } else {
-      EXPECT_NE(result.err.find(c.err), std::string::npos) << Joined(c.args) << result.err;
-    }
-  }
+  for (const auto& c : cases) ExpectRun(Run(c.args), c.args, c.status, c.out, c.err);
   // --limit counts the rows shown.
   for (const char* limit : {"0", "2", "100"}) {
     const ProgramResult limited = Run({"show", "profile/cnt.dtb", "--limit", limit});
