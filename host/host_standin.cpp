@@ -167,6 +167,7 @@ int32_t HostStandIn::MoveTable(int32_t table, bool save, const SaveFailureDecisi
   file.whenSaveFails = whenSaveFails;
   int32_t result = save ? file.Save(path.c_str()) : file.LoadMerged(path.c_str());
   int32_t closed = file.Close();  // also closes a file a failed load left open
+  fileError_ = file.Error();
   return result != 0 ? result : closed;
 }
 

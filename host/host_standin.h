@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -133,6 +134,10 @@ class HostStandIn : public HostControl {
   // old one). 0 on success, else the table file's result code; 1 without a
   // profile directory or for another number.
   int32_t SaveTable(int32_t table, const SaveFailureDecision& whenSaveFails = SaveFailureDecision());
+  // The system's reason of the last load or save that failed on the file
+  // (full disk, read-only file system, ...); empty after one that worked or
+  // failed for another reason.
+  const std::error_code& FileError() const { return fileError_; }
 
   // Nesting depth of LockTable on the table (0 when free).
   int32_t LockDepth(int32_t table) const;
@@ -221,6 +226,7 @@ class HostStandIn : public HostControl {
   DisplayHandler displayHandler_;
   std::map<std::string, std::string> settingStore_;
   int32_t lockDepth_[2] = {0, 0};
+  std::error_code fileError_;  // reason of the last failed load or save
   std::string valueText_;  // the last GetValue text handed out
   std::unordered_map<int32_t, int32_t> rowIndex_[2];  // row id -> position, per table
   std::vector<HostEvent> events_;

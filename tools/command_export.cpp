@@ -14,6 +14,27 @@
 
 namespace wendax {
 
+namespace {
+
+// One line that says why the document was not written; the earlier file at
+// the target, if any, is always left as it was.
+std::string ExportFailureText(const std::string& target, const std::string& source, const ExportFailure& failure,
+                              const RunFailure& run) {
+  switch (failure.problem) {
+    case ExportProblem::TargetIsSource:
+      return "refusing to write " + target + ": it is the table file being exported (" + source +
+             "); nothing changed";
+    case ExportProblem::TargetIsTable:
+      return "refusing to write " + target + ": it is a table file, which an export never replaces; nothing changed";
+    case ExportProblem::TargetFailed:
+      return "cannot write " + target + ": " + failure.error.message() + "; nothing changed";
+    case ExportProblem::None: break;
+  }
+  return "cannot write " + target + ": " + Cp1250ToUtf8(run.Text());
+}
+
+}  // namespace
+
 int RunExportCommand(CommandContext& context) {
   const CommandLine::Export& args = context.line.exporting;
   int32_t kind;
@@ -75,12 +96,14 @@ int RunExportCommand(CommandContext& context) {
   options.withoutScrambled = withoutSecrets;
   int32_t secrets = 0;
   options.scrambledValues = &secrets;
+  ExportFailure failure;
+  options.failure = &failure;
   {
     HostScope scope(&host);
     try {
       WriteExchangeDocument(kind, source.c_str(), target.c_str(), FlaggedIds(selection), options);
-    } catch (const RunFailure& failure) {
-      throw ToolFailure{kExitFailure, "cannot write " + shownTarget + ": " + Cp1250ToUtf8(failure.Text())};
+    } catch (const RunFailure& run) {
+      throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run)};
     }
   }
   context.console.EndProgress();

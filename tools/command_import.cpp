@@ -8,6 +8,7 @@
 #include "host_interface/run_failure.h"
 #include "import/exchange_reader.h"
 #include "import_report.h"
+#include "platform/platform.h"
 #include "profile_files.h"
 #include "table_snapshot.h"
 #include "tables/data_table.h"
@@ -43,6 +44,14 @@ int RunImportCommand(CommandContext& context) {
   const bool dryRun = args.dryRun;
   if (!IsRegularFile(document)) throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
   if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
+
+  // One writer at a time: from loading the tables to saving them, no other
+  // run changes the profile (a dry run writes nothing and takes no lock).
+  platform::FileLock profileLock;
+  std::string lockError;
+  if (!dryRun && !LockProfile(profileLock, args.profile, lockError)) {
+    throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
+  }
 
   ToolHost host(context.console, dryRun ? "--dry-run" : args.yes ? "--yes" : "");
   host.SetProfile("", args.profile);
@@ -107,7 +116,9 @@ int RunImportCommand(CommandContext& context) {
   std::string backup, error;
   if (!BackUpFile(path, backup, error)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
   if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
-    throw ToolFailure{kExitFailure, "cannot save " + path + "; it is left as it was (backup: " + backup + ")"};
+    const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";
+    throw ToolFailure{kExitFailure, "cannot save " + path + ": " + reason + "; it is left as it was (backup: " +
+                                        backup + ")"};
   }
   if (args.json) {
     WriteImportJson(context.console.Out(), report, args.summary, true, backup);

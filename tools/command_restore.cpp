@@ -56,6 +56,13 @@ int RunRestoreCommand(CommandContext& context) {
   const std::string& profile = args.profile;
   if (profile.empty()) throw UsageFailure("restore", "--profile is empty");
   if (!IsDirectory(profile)) throw ToolFailure{kExitFailure, "no profile directory " + profile};
+  // A restore is a writer like an import: one at a time, from reading the
+  // table to replacing it (a list writes nothing and takes no lock).
+  platform::FileLock profileLock;
+  std::string lockError;
+  if (!args.backup.empty() && !LockProfile(profileLock, profile, lockError)) {
+    throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
+  }
   const std::vector<TableBackup> backups = ListBackups(profile);
   if (args.backup.empty()) {
     ListProfileBackups(context, profile, backups);

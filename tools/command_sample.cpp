@@ -14,6 +14,8 @@ int RunSampleCommand(CommandContext& context) {
   const std::string& directory = args.directory;
   std::string error;
   if (!MakeDirectories(directory, error)) throw ToolFailure{kExitFailure, error};
+  platform::FileLock profileLock;
+  if (!LockProfile(profileLock, directory, error)) throw ToolFailure{kExitFailure, error + "; nothing changed"};
   if (!args.force) {
     for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
       if (platform::PathExists(JoinPath(directory, name))) {

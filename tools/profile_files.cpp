@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <system_error>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -108,33 +108,27 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 
 namespace {
 
-// Writes bytes to a new file at path, flushed to the disk; false (and no
-// file left) when that fails.
-bool WriteNewFile(const std::string& path, const std::string& bytes) {
-  std::FILE* target = std::fopen(path.c_str(), "wb");
-  bool written = target != nullptr &&
-                 (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), target) == bytes.size()) &&
-                 platform::FlushToDisk(target);
-  if (target != nullptr && std::fclose(target) != 0) written = false;
-  if (!written) std::remove(path.c_str());
-  return written;
+// Writes bytes as a new file named path (see platform::StagedFile), with the
+// permissions, owner and group of the file at like. False with the system's
+// reason when any step fails; nothing is then left behind.
+bool WriteStaged(const std::string& path, const std::string& like, const std::string& bytes,
+                 platform::StagedFile::Naming naming, std::error_code& reason) {
+  platform::StagedFile file;
+  if (!file.Open(path, like, reason)) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
+    reason = platform::LastFileError();
+    return false;
+  }
+  return file.Commit(naming, reason);
 }
 
 }  // namespace
 
 bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string temporary = path + ".new";
-  for (int n = 2; platform::PathExists(temporary); ++n) temporary = path + ".new-" + std::to_string(n);
-  if (!WriteNewFile(temporary, bytes)) {
-    error = "cannot write " + temporary;
-    return false;
-  }
-  if (!platform::ReplaceFile(temporary, path)) {
-    std::remove(temporary.c_str());
-    error = "cannot replace " + path;
-    return false;
-  }
-  return true;
+  std::error_code reason;
+  if (WriteStaged(path, path, bytes, platform::StagedFile::Naming::Replace, reason)) return true;
+  error = reason.message();
+  return false;
 }
 
 PrivateDirectory::~PrivateDirectory() {
@@ -176,15 +170,40 @@ bool PrivateDirectory::Make(std::string& error) {
 bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
-    error = "cannot read " + path + " to back it up";
+    error = "cannot read " + path + " to back it up: " + platform::LastFileError().message();
     return false;
   }
-  backupPath = BackupName(path, std::time(nullptr));
-  if (!WriteNewFile(backupPath, bytes)) {
-    error = "cannot write the backup " + backupPath;
-    return false;
+  // A backup name that someone takes meanwhile is given up for the next one.
+  constexpr int kNameAttempts = 3;
+  std::error_code reason;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    backupPath = BackupName(path, std::time(nullptr));
+    if (WriteStaged(backupPath, path, bytes, platform::StagedFile::Naming::FreeName, reason)) return true;
+    if (reason != std::errc::file_exists) break;
   }
-  return true;
+  error = "cannot write the backup " + backupPath + ": " + reason.message();
+  return false;
+}
+
+std::chrono::milliseconds& ProfileLockWait() {
+  static std::chrono::milliseconds wait = std::chrono::seconds(10);
+  return wait;
+}
+
+bool LockProfile(platform::FileLock& lock, const std::string& directory, std::string& error) {
+  const std::string lockPath = JoinPath(directory, kProfileLockName);
+  std::error_code reason;
+  if (lock.Acquire(lockPath, ProfileLockWait(), reason)) return true;
+  if (reason == std::errc::resource_unavailable_try_again) {
+    const auto waited = std::chrono::duration_cast<std::chrono::duration<double>>(ProfileLockWait()).count();
+    std::ostringstream text;
+    text << "another wendax run is changing the profile " << directory << " (it holds " << lockPath
+         << "); waited " << waited << " s";
+    error = text.str();
+  } else {
+    error = "cannot lock the profile " + directory + " (" + lockPath + "): " + reason.message();
+  }
+  return false;
 }
 
 }  // namespace wendax

@@ -1,10 +1,14 @@
 // The files of a profile directory as the wendax tool handles them: paths,
-// the directory's name, and the backup copy made before a table file is
-// replaced. Nothing here throws.
+// the directory's name, the backup copy made before a table file is
+// replaced, and the lock that keeps to one writer at a time. Nothing here
+// throws.
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace wendax {
 
@@ -32,8 +36,10 @@ std::string BackupName(const std::string& path, std::time_t when);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Replaces the file at path by one holding bytes, in one step: the bytes go
-// to a temporary file beside it, flushed to the disk, which then takes its
-// place. False with a reason in error, and path as it was, when that fails.
+// to a temporary file beside it with the permissions, owner and group of the
+// file, flushed to the disk, which then takes its place (where a symbolic
+// link points, the link staying). False with the system's reason in error,
+// and path as it was, when that fails.
 bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error);
 
 // A directory of the run's own under the system's temporary directory, that
@@ -53,10 +59,24 @@ class PrivateDirectory {
   std::string path_;
 };
 
-// Copies the file at path, byte for byte, to BackupName(path, now), flushed
-// to the disk before it answers; an existing backup is never overwritten.
-// True with the backup's path in backupPath; false with a reason in error,
-// and no partial backup left behind.
+// Copies the file at path, byte for byte, to BackupName(path, now): written
+// under a temporary name with the permissions, owner and group of the file,
+// flushed to the disk and only then given its name, so a ".bak" is always
+// whole, even when the process is killed on the way; an existing backup is
+// never overwritten. True with the backup's path in backupPath; false with a
+// reason in error (the system's), and no backup left behind.
 bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error);
+
+// The lock file that the tool's writers hold in a profile directory.
+inline constexpr char kProfileLockName[] = "wendax.lock";
+
+// How long a run waits for a profile whose lock another run holds:
+// 10 seconds, unless a test shortened it.
+std::chrono::milliseconds& ProfileLockWait();
+
+// Takes the exclusive lock of the profile in directory (its lock file
+// kProfileLockName, made when missing), waiting ProfileLockWait() at most
+// while another run holds it. False with a one-line reason in error.
+bool LockProfile(platform::FileLock& lock, const std::string& directory, std::string& error);
 
 }  // namespace wendax

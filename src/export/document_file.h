@@ -1,30 +1,36 @@
 // The output file of one export run: written through a large buffer of its
-// own, and either complete or absent.
+// own, and either complete or not there at all.
 //
-// Every write is checked (fwrite, fflush, fclose). A document that could not
-// be written in full is never left behind: Commit reports the failure and
-// removes the file, and a DocumentFile destroyed without a successful Commit
-// (a run that ended by a failure) removes what it had written.
+// The document is written to a temporary file beside the target and takes the
+// target's name only when every byte is on the disk (see
+// platform::StagedFile): an earlier file at the target stays as it was on
+// every failure, and no partial document ever has the target's name, not even
+// when the process is killed. A replaced document keeps its permissions,
+// owner and group; a target that is a symbolic link is written where the
+// link points. Every write is checked (fwrite, flush to disk, close, rename).
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <system_error>
+
+#include "platform/platform.h"
 
 namespace wendax {
 
 class DocumentFile {
  public:
-  // Creates (truncating) the file at path in binary mode, so that the bytes
-  // written are the bytes on disk on every platform. IsOpen tells whether it
-  // worked; a file that did not open is never removed.
+  // Starts the document for path: refused (IsOpen false, Error naming why)
+  // when path is a directory or the temporary file cannot be made; nothing
+  // at path is touched either way.
   explicit DocumentFile(const std::string& path);
-  // Without a successful Commit: closes and removes the file.
-  ~DocumentFile();
+  // Without a successful Commit the temporary file is removed.
+  ~DocumentFile() = default;
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
-  bool IsOpen() const { return stream_ != nullptr; }
+  bool IsOpen() const { return file_.Stream() != nullptr; }
 
   // Appends bytes. Write failures are remembered and reported by Commit.
   void Write(const char* data, size_t length) {
@@ -41,20 +47,23 @@ class DocumentFile {
     if (buffer_.size() >= kFlushSize) Drain();
   }
 
-  // Writes out what is buffered, flushes and closes the file. True when every
-  // byte reached the file; false otherwise, and the file is then removed.
-  // Either way the file is closed afterwards.
+  // Writes out what is buffered and puts the complete document in place of
+  // the target. True when every byte reached the file and it has the
+  // target's name; false otherwise, with the reason in Error, the temporary
+  // file removed and the target as it was.
   bool Commit();
+
+  // The system's reason of the failure that made IsOpen or Commit false.
+  const std::error_code& Error() const { return error_; }
 
  private:
   static constexpr size_t kFlushSize = 1 << 18;
   void Drain();
 
-  std::string path_;
-  std::FILE* stream_ = nullptr;
+  platform::StagedFile file_;
   std::string buffer_;
+  std::error_code error_;
   bool failed_ = false;
-  bool committed_ = false;
 };
 
 }  // namespace wendax

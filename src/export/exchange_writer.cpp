@@ -336,20 +336,23 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
   out.Written();
 }
 
-// True when both paths name the same file (compared as full paths; Windows
-// paths without regard to ASCII case).
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  std::string fullA = platform::FullPath(a);
-  std::string fullB = platform::FullPath(b);
-  if (fullA.empty() || fullB.empty()) return false;
-#ifdef _WIN32
-  auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
-  return std::equal(fullA.begin(), fullA.end(), fullB.begin(), fullB.end(),
-                    [&](char x, char y) { return fold(x) == fold(y); });
-#else
-  return fullA == fullB;
-#endif
+// Why target may not receive a document read from source: it is the source
+// itself, or it is one of the host's table files.
+ExportProblem RefusedTarget(const std::string& source, const std::string& target) {
+  const platform::FileIdentity targetFile = platform::IdentifyFile(target);
+  if (!targetFile.exists) return ExportProblem::None;
+  if (platform::SameFile(platform::IdentifyFile(source), targetFile)) return ExportProblem::TargetIsSource;
+  if (!targetFile.isDirectory && IsTableFile(target)) return ExportProblem::TargetIsTable;
+  return ExportProblem::None;
+}
+
+// Tells the caller why, when it asked, and raises the plug-in's failure.
+[[noreturn]] void FailTarget(const ExportOptions& options, ExportProblem problem, const std::error_code& error) {
+  if (options.failure != nullptr) {
+    options.failure->problem = problem;
+    options.failure->error = error;
+  }
+  throw RunFailure(export_texts::kCannotCreate);
 }
 
 }  // namespace
@@ -359,12 +362,15 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   const std::string source = sourcePath != nullptr ? sourcePath : "";
   const std::string target = targetPath != nullptr ? targetPath : "";
 
-  // Creating the target empties it; when it is the source itself that would
-  // destroy the table before it is read, so that target is refused untouched.
-  const bool targetIsSource = SameFile(source, target);
-  DocumentFile out(targetIsSource ? std::string() : target);
+  // A document never takes the place of a table: not of the one it is read
+  // from, nor of the profile's other table. Such a target is refused
+  // untouched, before anything is created.
+  const ExportProblem refused = RefusedTarget(source, target);
+  std::unique_ptr<DocumentFile> out;
+  if (refused == ExportProblem::None) out = std::make_unique<DocumentFile>(target);
   HostLog("%s", export_texts::kLogStart.c_str());
-  if (targetIsSource || !out.IsOpen()) throw RunFailure(export_texts::kCannotCreate);
+  if (refused != ExportProblem::None) FailTarget(options, refused, std::error_code());
+  if (!out->IsOpen()) FailTarget(options, ExportProblem::TargetFailed, out->Error());
 
   std::string scrambleKey;  // outlives the table that points to it
   DataTable table;
@@ -388,13 +394,13 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   const ColumnMap map = BuildColumnMap(table.descriptor, kind, options.withoutScrambled);
 
   HostLog("%s", export_texts::kLogWritingDescriptor.c_str());
-  WriteHead(out, kind, source, !selection.empty(), map);
+  WriteHead(*out, kind, source, !selection.empty(), map);
 
   HostLog("%s", export_texts::kLogWritingData.c_str());
   int32_t scrambledValues = 0;
-  WriteRows(out, table, map, selection, scrambledValues);
+  WriteRows(*out, table, map, selection, scrambledValues);
 
-  if (!out.Commit()) throw RunFailure(export_texts::kCannotCreate);
+  if (!out->Commit()) FailTarget(options, ExportProblem::TargetFailed, out->Error());
   if (options.scrambledValues != nullptr) *options.scrambledValues = scrambledValues;
   if (lock) lock->Release();
   HostLog("%s", host_texts::kLogDone.c_str());

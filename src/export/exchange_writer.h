@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
 namespace wendax {
@@ -16,6 +17,20 @@ using SelectionList = std::vector<int32_t>;
 // the host's table is not locked and no scramble key is used.
 constexpr int32_t kForeignTableKind = -1;
 
+// Why a document was not written, for callers that say more than the
+// plug-in's one failure text.
+enum class ExportProblem {
+  None,
+  TargetIsSource,  // the target is the table file being read (by file identity)
+  TargetIsTable,   // the target is an existing table file (its signature)
+  TargetFailed,    // the system refused: ExportFailure::error names the reason
+};
+
+struct ExportFailure {
+  ExportProblem problem = ExportProblem::None;
+  std::error_code error;  // with TargetFailed
+};
+
 // Choices of callers outside the plug-in (the command-line tool); the
 // plug-in's commands use the defaults.
 struct ExportOptions {
@@ -26,6 +41,8 @@ struct ExportOptions {
   // When not null, receives the number of non-empty cells of COLF_SCRAMBLED
   // columns that the document holds (in the clear).
   int32_t* scrambledValues = nullptr;
+  // When not null, receives why the document could not be written.
+  ExportFailure* failure = nullptr;
 };
 
 // Writes the exchange document of the table file at sourcePath (kind 0 the
@@ -38,15 +55,20 @@ struct ExportOptions {
 // information block. A source file that is missing or unreadable is no
 // failure: the document then describes an empty table.
 //
-// Success leaves the complete document at targetPath. Failure raises
-// RunFailure with "Plik nie mógł zostać utworzony!" when the target cannot be
-// created, names the source file itself (nothing is touched then), or cannot
-// be written completely (the partial document is removed). On every way out
-// the host's table is unlocked again and everything the run made is released;
-// no partial document is left behind by any failure. Nothing is kept between
-// runs; the selection stays the caller's.
+// The document is written beside the target and replaces it in one step
+// only when complete (see DocumentFile): success leaves the complete document
+// at targetPath; on any failure an earlier file at targetPath stays as it
+// was and no partial document has its name. Failure raises RunFailure with
+// "Plik nie mógł zostać utworzony!" when the target is the source file itself
+// (the same file by identity: hard links, symbolic links and other spellings
+// of the path included), is any existing table file (one of the host's
+// tables is never replaced by a document), is a directory, cannot be created
+// or cannot be written completely. On every way out the host's table is
+// unlocked again and everything the run made is released. Nothing is kept
+// between runs; the selection stays the caller's.
 //
-// options: see ExportOptions; scrambledValues is written only on success.
+// options: see ExportOptions; scrambledValues is written only on success,
+// failure only on failure.
 void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* targetPath,
                            const SelectionList& selection,
                            const ExportOptions& options = ExportOptions());

@@ -1,17 +1,23 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #include <commdlg.h>
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 // windows.h maps ReplaceFile to ReplaceFileA; platform::ReplaceFile is ours.
 #undef ReplaceFile
 #else
+#include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -137,11 +143,384 @@ bool FlushToDisk(std::FILE* stream) {
 #endif
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+namespace {
+
+std::error_code ErrnoError(int code) {
+  return std::error_code(code != 0 ? code : EIO, std::generic_category());
+}
+
 #ifdef _WIN32
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+// The reasons a file call of Windows gives, as the errno values that the C
+// runtime uses for the same causes, so that every reason reads alike.
+std::error_code Win32Error(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+      return ErrnoError(ENOENT);
+    case ERROR_ACCESS_DENIED: return ErrnoError(EACCES);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_BUSY:
+      return ErrnoError(EBUSY);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrnoError(ENOSPC);
+    case ERROR_WRITE_PROTECT: return ErrnoError(EROFS);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return ErrnoError(EEXIST);
+    case ERROR_FILENAME_EXCED_RANGE: return ErrnoError(ENAMETOOLONG);
+    default: return ErrnoError(EIO);
+  }
+}
+
+// Gives the file at path the access list of the file at like. The list is
+// what decides who may read the file on Windows; when it cannot be copied the
+// new file keeps the one it inherited from its directory, as any new file.
+void CopyAccessList(const std::string& like, const std::string& path) {
+  DWORD needed = 0;
+  GetFileSecurityA(like.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return;
+  std::vector<char> descriptor(needed);
+  if (GetFileSecurityA(like.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) {
+    SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+  }
+}
 #else
-  return std::rename(from.c_str(), to.c_str()) == 0;
+// Makes a rename or a new name in the directory of path last across a power
+// cut. A directory that cannot be flushed is no failure: the name is in place
+// for every reader already.
+void FlushDirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(directory.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Gives the open new file fd the owner, group and permissions of `like`.
+bool TakeAttributes(int fd, const struct stat& like, std::error_code& error) {
+  struct stat own;
+  if (fstat(fd, &own) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if ((own.st_uid != like.st_uid || own.st_gid != like.st_gid) && fchown(fd, like.st_uid, like.st_gid) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  // After fchown, which may clear the set-id bits.
+  if (fchmod(fd, like.st_mode & 07777) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  return true;
+}
+#endif
+
+}  // namespace
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error) {
+#ifdef _WIN32
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  error = Win32Error(GetLastError());
+  return false;
+#else
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  FlushDirectoryOf(to);
+  return true;
+#endif
+}
+
+bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error) {
+#ifdef _WIN32
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  error = Win32Error(GetLastError());
+  return false;
+#else
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    FlushDirectoryOf(to);
+    return true;
+  }
+  const int reason = errno;
+  const bool noHardLinks = reason == EPERM || reason == ENOTSUP || reason == EOPNOTSUPP ||
+                           reason == EMLINK || reason == ENOSYS;
+  if (!noHardLinks) {
+    error = ErrnoError(reason);
+    return false;
+  }
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) {
+    error = ErrnoError(EEXIST);
+    return false;
+  }
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  FlushDirectoryOf(to);
+  return true;
+#endif
+}
+
+std::error_code LastFileError() { return ErrnoError(errno); }
+
+FileIdentity IdentifyFile(const std::string& path) {
+  FileIdentity identity;
+  if (path.empty()) return identity;
+#ifdef _WIN32
+  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info)) {
+    identity.exists = true;
+    identity.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+  CloseHandle(handle);
+#else
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return identity;
+  identity.exists = true;
+  identity.isDirectory = S_ISDIR(st.st_mode);
+  identity.volume = static_cast<uint64_t>(st.st_dev);
+  identity.index = static_cast<uint64_t>(st.st_ino);
+#endif
+  return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
+}
+
+std::string LinkTarget(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  constexpr int kMostLinks = 40;  // as the system follows them
+  std::string current = path;
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
+    const ssize_t n = readlink(current.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return path;
+    std::string next(buffer.data(), static_cast<size_t>(n));
+    if (next[0] != '/') {
+      const size_t slash = current.rfind('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = next;
+  }
+  return path;
+#endif
+}
+
+std::FILE* CreateTemporaryFile(const std::string& target, const std::string& like, std::string& tempPath,
+                               std::error_code& error) {
+  std::string candidate = target;
+#ifdef _WIN32
+  const bool haveLike = !like.empty() && GetFileAttributesA(like.c_str()) != INVALID_FILE_ATTRIBUTES;
+  for (;;) {
+    candidate += "_";
+    const std::string name = candidate + ".tmp";
+    const int fd = _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      error = ErrnoError(errno);
+      return nullptr;
+    }
+    if (haveLike) CopyAccessList(like, name);
+    std::FILE* stream = _fdopen(fd, "w+b");
+    if (stream == nullptr) {
+      error = ErrnoError(errno);
+      _close(fd);
+      _unlink(name.c_str());
+      return nullptr;
+    }
+    tempPath = name;
+    return stream;
+  }
+#else
+  struct stat likeStat;
+  const bool haveLike = !like.empty() && stat(like.c_str(), &likeStat) == 0;
+  for (;;) {
+    candidate += "_";
+    const std::string name = candidate + ".tmp";
+    // O_EXCL also refuses a symbolic link at the name, dangling or not.
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, haveLike ? 0600 : 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      error = ErrnoError(errno);
+      return nullptr;
+    }
+    std::FILE* stream = nullptr;
+    if (!haveLike || TakeAttributes(fd, likeStat, error)) {
+      stream = fdopen(fd, "w+b");
+      if (stream == nullptr) error = ErrnoError(errno);
+    }
+    if (stream == nullptr) {
+      close(fd);
+      unlink(name.c_str());
+      return nullptr;
+    }
+    tempPath = name;
+    return stream;
+  }
+#endif
+}
+
+// ---- Staged file -------------------------------------------------------------------
+
+StagedFile::~StagedFile() { Abandon(); }
+
+void StagedFile::Abandon() {
+  if (stream_ == nullptr) return;
+  std::fclose(stream_);
+  stream_ = nullptr;
+  std::remove(tempPath_.c_str());
+}
+
+bool StagedFile::Open(const std::string& finalPath, const std::string& like, std::error_code& error) {
+  Abandon();
+  finalPath_ = LinkTarget(finalPath);
+  stream_ = CreateTemporaryFile(finalPath_, like, tempPath_, error);
+  return stream_ != nullptr;
+}
+
+bool StagedFile::Commit(Naming naming, std::error_code& error) {
+  if (stream_ == nullptr) {
+    error = std::make_error_code(std::errc::bad_file_descriptor);
+    return false;
+  }
+  bool written = FlushToDisk(stream_);
+  if (!written) error = LastFileError();
+  if (std::fclose(stream_) != 0 && written) {
+    error = LastFileError();
+    written = false;
+  }
+  stream_ = nullptr;
+  const bool named = written && (naming == Naming::Replace ? ReplaceFile(tempPath_, finalPath_, error)
+                                                           : MoveToFreeName(tempPath_, finalPath_, error));
+  if (!named) std::remove(tempPath_.c_str());
+  return named;
+}
+
+// ---- File lock ---------------------------------------------------------------------
+
+namespace {
+// How often a held lock is tried again.
+constexpr std::chrono::milliseconds kLockPoll(50);
+
+void PauseBeforeRetry() {
+#ifdef _WIN32
+  Sleep(static_cast<DWORD>(kLockPoll.count()));
+#else
+  std::this_thread::sleep_for(kLockPoll);
+#endif
+}
+}  // namespace
+
+#ifdef _WIN32
+struct FileLock::Impl {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+};
+#else
+struct FileLock::Impl {
+  int fd = -1;
+};
+#endif
+
+FileLock::FileLock() : impl_(new Impl) {}
+FileLock::~FileLock() { Release(); }
+
+bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::error_code& error) {
+  Release();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+#ifdef _WIN32
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = Win32Error(GetLastError());
+    return false;
+  }
+  for (;;) {
+    OVERLAPPED at;
+    ZeroMemory(&at, sizeof at);
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+    const DWORD reason = GetLastError();
+    if (reason != ERROR_LOCK_VIOLATION && reason != ERROR_IO_PENDING) {
+      error = Win32Error(reason);
+      CloseHandle(handle);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = std::make_error_code(std::errc::resource_unavailable_try_again);
+      CloseHandle(handle);
+      return false;
+    }
+    PauseBeforeRetry();
+  }
+  impl_->handle = handle;
+#else
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another's lock file
+  if (fd < 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    const int reason = errno;
+    if (reason != EWOULDBLOCK && reason != EINTR) {
+      error = ErrnoError(reason);
+      close(fd);
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = std::make_error_code(std::errc::resource_unavailable_try_again);
+      close(fd);
+      return false;
+    }
+    PauseBeforeRetry();
+  }
+  impl_->fd = fd;
+#endif
+  return true;
+}
+
+void FileLock::Release() {
+#ifdef _WIN32
+  if (impl_->handle == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED at;
+  ZeroMemory(&at, sizeof at);
+  UnlockFileEx(impl_->handle, 0, 1, 0, &at);
+  CloseHandle(impl_->handle);
+  impl_->handle = INVALID_HANDLE_VALUE;
+#else
+  if (impl_->fd < 0) return;
+  flock(impl_->fd, LOCK_UN);
+  close(impl_->fd);
+  impl_->fd = -1;
+#endif
+}
+
+bool FileLock::Held() const {
+#ifdef _WIN32
+  return impl_->handle != INVALID_HANDLE_VALUE;
+#else
+  return impl_->fd >= 0;
 #endif
 }
 

@@ -1,21 +1,24 @@
 // The operating-system calls of Wendax behind one small interface.
 //
 // On Windows these are the real calls (common dialogs, message box, full
-// path, critical section, write-through file replacement). Elsewhere they are
-// stand-ins: a full-path function, a question box that answers Abort, and a
-// file dialog that answers "cancel". On every platform a test may install its
-// own handler for the dialogs and the question box; the handler then answers
-// instead of the real call.
+// path, critical section, write-through file replacement, file identity,
+// file lock); on POSIX the file services come from the system, and the
+// dialogs are stand-ins: a question box that answers Abort and a file dialog
+// that answers "cancel". On every platform a test may install its own handler
+// for the dialogs and the question box; the handler then answers instead of
+// the real call.
 //
 // Nothing here throws. Windows headers are included by platform.cpp only, so
 // that their macros never reach the rest of the code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace wendax {
 
@@ -80,10 +83,132 @@ bool PathExists(const std::string& path);
 // contents on the disk. False when either step fails.
 bool FlushToDisk(std::FILE* stream);
 
-// Replaces `to` by `from` in one step (rename over it on POSIX; MoveFileExA
-// with replace-existing and write-through on Windows). On failure nothing is
-// changed and false is answered.
-bool ReplaceFile(const std::string& from, const std::string& to);
+// Replaces `to` by `from` in one step (rename over it on POSIX, and the
+// directory flushed; MoveFileExA with replace-existing and write-through on
+// Windows). On failure nothing is changed, false is answered and error holds
+// the system's reason.
+bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error);
+
+// Gives the file at `from` the name `to`, which must be free: a file already
+// at `to` is never replaced (error is then file_exists) and `from` keeps its
+// name. A hard link made and the old name removed on POSIX (a plain rename
+// where the file system has no hard links); MoveFileExA without
+// replace-existing on Windows.
+bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error);
+
+// The reason of the last failed C runtime file call (errno), as an error code
+// of the generic category.
+std::error_code LastFileError();
+
+// ---- Where a file really is ----------------------------------------------------
+
+// What names a file on its volume, whatever the path that reaches it: device
+// and inode number on POSIX, volume serial number and file index on Windows
+// (GetFileInformationByHandle). Hard links, symbolic links to the file or to
+// a directory on the way, and any other spelling of the path give the same
+// identity.
+struct FileIdentity {
+  bool exists = false;       // something could be reached and identified at the path
+  bool isDirectory = false;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+};
+
+// Identifies what is at path, following symbolic links. A path where nothing
+// is (or that cannot be looked at) has exists false.
+FileIdentity IdentifyFile(const std::string& path);
+
+// True when both identities exist and name the same file.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// The file that a write to path changes: path itself, or, when path is a
+// symbolic link, the path at the end of its chain of links (a relative link
+// read against the directory of the link), so that replacing that file keeps
+// the link. The chain may end where nothing exists yet. A chain that loops
+// or is too long answers path itself. On Windows path itself.
+std::string LinkTarget(const std::string& path);
+
+// Creates a new, empty file for writing beside `target`, under the first
+// name of target + "_" ... "_" + ".tmp" (one "_" more each time) at which
+// nothing exists; an existing file is never opened. When a file exists at
+// `like`, the new file takes its permissions, owner and group (on Windows its
+// access list) before anything is written, and is never readable by more
+// than its owner until then; when the owner or group cannot be given, the
+// new file is removed and the call fails. Without a file at `like` the new
+// file gets the permissions a new file gets.
+//
+// Answers the stream (binary, for writing and reading) with the name in tempPath, or null
+// with the system's reason in error.
+std::FILE* CreateTemporaryFile(const std::string& target, const std::string& like, std::string& tempPath,
+                               std::error_code& error);
+
+// A new file written under a temporary name beside its final name (see
+// CreateTemporaryFile) and given the final name only when it is complete and
+// on the disk. No reader ever finds a part of it under the final name; a
+// failure, or a process killed on the way, leaves whatever was there before.
+// When the final name is a symbolic link, the file it points to is the one
+// replaced, and the link stays.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  // Without a successful Commit: closes and removes the temporary file.
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Starts the file that is to be named finalPath, with the permissions,
+  // owner and group of the file at like (when one exists). False with the
+  // system's reason when the temporary file cannot be made.
+  bool Open(const std::string& finalPath, const std::string& like, std::error_code& error);
+  std::FILE* Stream() const { return stream_; }
+
+  // How Commit gives the file its final name.
+  enum class Naming {
+    Replace,   // an earlier file there is replaced in one step
+    FreeName,  // the name must be free; an existing file is never replaced
+  };
+
+  // Flushes the file to the disk, closes it and gives it its final name.
+  // False with the system's reason when any step fails; the temporary file is
+  // then removed and the final name left as it was.
+  bool Commit(Naming naming, std::error_code& error);
+
+  // Closes and removes the temporary file; the final name is not touched.
+  void Abandon();
+
+ private:
+  std::FILE* stream_ = nullptr;
+  std::string finalPath_;
+  std::string tempPath_;
+};
+
+// ---- Exclusive lock on a file ---------------------------------------------------
+
+// An exclusive lock on a lock file, held for the life of the object: flock on
+// POSIX, LockFileEx on Windows. The lock belongs to the open file, so a second
+// FileLock on the same file waits even inside one process; the system drops
+// the lock when the process ends, however it ends. The lock file is created
+// when missing and left in place.
+class FileLock {
+ public:
+  FileLock();
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Takes the lock on the file at path, trying again until `wait` has passed.
+  // False when it is still held by someone else then (error is
+  // resource_unavailable_try_again) or the file cannot be opened (the
+  // system's reason).
+  bool Acquire(const std::string& path, std::chrono::milliseconds wait, std::error_code& error);
+  // Gives the lock up (also done by the destructor).
+  void Release();
+  bool Held() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // ---- Recursive lock ------------------------------------------------------------
 

@@ -136,6 +136,16 @@ class StreamSource : public ByteSource {
   BinaryTableFile& file_;
 };
 
+bool IsTableFile(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return false;
+  char head[DTB_MAGIC_SIZE];
+  const bool isTable = std::fread(head, 1, sizeof head, stream) == sizeof head &&
+                       std::memcmp(head, DTB_MAGIC, DTB_MAGIC_SIZE) == 0;
+  std::fclose(stream);
+  return isTable;
+}
+
 BinaryTableFile::BinaryTableFile() = default;
 
 BinaryTableFile::~BinaryTableFile() { Close(); }
@@ -164,18 +174,25 @@ bool BinaryTableFile::WriteBytes(const void* data, size_t n) {
       const uint8_t* bytes = static_cast<const uint8_t*>(data);
       record_.insert(record_.end(), bytes, bytes + n);
     } catch (const std::exception&) {
-      writeFailed_ = true;
+      WriteFailed(std::make_error_code(std::errc::not_enough_memory));
       return false;
     }
     return true;
   }
   if (n && std::fwrite(data, 1, n, file) != n) {
-    writeFailed_ = true;
+    WriteFailed();
     return false;
   }
   position_ += static_cast<int64_t>(n);
   fileSize_ = std::max(fileSize_, position_);
   return true;
+}
+
+void BinaryTableFile::WriteFailed() { WriteFailed(platform::LastFileError()); }
+
+void BinaryTableFile::WriteFailed(const std::error_code& reason) {
+  if (!writeFailed_) error_ = reason;
+  writeFailed_ = true;
 }
 
 bool BinaryTableFile::WriteU8(uint8_t value) { return WriteBytes(&value, 1); }
@@ -236,24 +253,24 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
   tempInUse = false;
   if (fullPath.empty()) return TABLE_FILE_FAILED;
 
-  std::string openName = fullPath;
+  error_.clear();
+  replacedPath_ = fullPath;
   if (useTempFile && (mode & OPEN_WRITE) && !(mode & OPEN_READ)) {
-    std::string candidate = fullPath;
-    do {
-      candidate += "_";
-    } while (platform::PathExists(candidate + ".tmp"));
-    tempPath = candidate + ".tmp";
-    openName = tempPath;
+    // The file that is replaced is the one a symbolic link points to, so the
+    // link stays; the temporary file is made beside it, with its permissions,
+    // owner and group.
+    replacedPath_ = platform::LinkTarget(fullPath);
+    file = platform::CreateTemporaryFile(replacedPath_, replacedPath_, tempPath, error_);
+    tempInUse = file != nullptr;
+  } else {
+    const char* streamMode = "rb";
+    if ((mode & OPEN_UPDATE) || ((mode & OPEN_WRITE) && (mode & OPEN_READ)))
+      streamMode = platform::PathExists(fullPath) ? "r+b" : "w+b";
+    else if (mode & OPEN_WRITE)
+      streamMode = "wb";
+    file = std::fopen(fullPath.c_str(), streamMode);
+    if (!file) error_ = platform::LastFileError();
   }
-  const char* streamMode = "rb";
-  if ((mode & OPEN_UPDATE) || ((mode & OPEN_WRITE) && (mode & OPEN_READ)))
-    streamMode = platform::PathExists(fullPath) ? "r+b" : "w+b";
-  else if (mode & OPEN_WRITE)
-    streamMode = "wb";
-
-  file = std::fopen(openName.c_str(), streamMode);
-  if (file && !tempPath.empty()) tempInUse = true;
-  else tempPath.clear();
   if (!file) return TABLE_FILE_FAILED;
 
   isOpen = 1;
@@ -270,8 +287,8 @@ int32_t BinaryTableFile::Close() {
   if (!isOpen) return TABLE_FILE_OK;
   UpdateHeader();
   bool writing = (mode & (OPEN_WRITE | OPEN_UPDATE)) != 0;
-  if (tempInUse && !writeFailed_ && !platform::FlushToDisk(file)) writeFailed_ = true;
-  if (std::fclose(file) != 0 && writing) writeFailed_ = true;
+  if (tempInUse && !writeFailed_ && !platform::FlushToDisk(file)) WriteFailed();
+  if (std::fclose(file) != 0 && writing) WriteFailed();
   file = nullptr;
   isOpen = 0;
 
@@ -286,12 +303,16 @@ int32_t BinaryTableFile::Close() {
 
 bool BinaryTableFile::PutTempInPlace() {
   for (;;) {
-    if (platform::ReplaceFile(tempPath, fullPath)) return true;
+    if (platform::ReplaceFile(tempPath, replacedPath_, error_)) {
+      error_.clear();
+      return true;
+    }
     const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(fullPath) : SaveFailureAnswer::Abort;
     if (answer == SaveFailureAnswer::Retry) continue;
     // Ignore gives the temporary file up only when nothing is lost by it.
-    if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath, fullPath)) {
+    if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath, replacedPath_)) {
       std::remove(tempPath.c_str());
+      error_.clear();
       return true;
     }
     return false;
@@ -303,11 +324,11 @@ int32_t BinaryTableFile::UpdateHeader() {
   if (!(mode & (OPEN_WRITE | OPEN_UPDATE))) return TABLE_FILE_OK;
   const long rowCountAt = version > '1' ? DTB_OFFSET_ROW_COUNT : DTB_OFFSET_ROW_COUNT_V1;
   if (!SeekTo(rowCountAt, SEEK_SET) || !WriteU32(static_cast<uint32_t>(rowCount))) {
-    writeFailed_ = true;
+    WriteFailed();
     return TABLE_FILE_OK;
   }
   if (table && version > '1' && (extensionFlags & DTB_EXT_LAST_ROW_ID) && extensionSize >= 8) {
-    if (!SeekTo(DTB_OFFSET_LAST_ROW_ID, SEEK_SET) || !WriteU32(table->lastRowId)) writeFailed_ = true;
+    if (!SeekTo(DTB_OFFSET_LAST_ROW_ID, SEEK_SET) || !WriteU32(table->lastRowId)) WriteFailed();
   }
   return TABLE_FILE_OK;
 }
@@ -616,7 +637,7 @@ void BinaryTableFile::WriteCells(int32_t position) {
           try {
             text_.assign(text, text + length);
           } catch (const std::exception&) {
-            writeFailed_ = true;
+            WriteFailed(std::make_error_code(std::errc::not_enough_memory));
             break;
           }
           Scramble(text_.data(), length);

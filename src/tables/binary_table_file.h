@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tables/table_file.h"
@@ -61,14 +62,23 @@ enum class SaveFailureAnswer { Abort, Retry, Ignore };
 // itself).
 using SaveFailureDecision = std::function<SaveFailureAnswer(const std::string& fullPath)>;
 
+// True when the file at path can be read and starts with the table-file
+// signature: a table of the host, which nothing but a table save may replace.
+bool IsTableFile(const std::string& path);
+
 class BinaryTableFile : public TableFile {
  public:
   BinaryTableFile();
   ~BinaryTableFile() override;  // closes the file (see Close)
 
   // Opens the file (mode 0 = OPEN_READ); answers 1 when it cannot be opened.
-  // A write without OPEN_READ goes to a temporary file: the target's full
+  // A write without OPEN_READ goes to a new temporary file: the target's full
   // path followed by one or more "_" and ".tmp" (the first name not taken).
+  // When the target is a symbolic link, the file it points to is the one
+  // replaced (and the temporary file is made beside that one), so the link
+  // stays a link. The temporary file has the permissions, owner and group of
+  // the file it replaces from its creation on; when they cannot be given,
+  // Open answers 1 and nothing is left behind.
   int32_t Open(const char* path, uint32_t mode) override;
 
   // Updates the header and closes the file; 0 when nothing is open. A
@@ -104,6 +114,11 @@ class BinaryTableFile : public TableFile {
   int32_t ReadRow(int32_t row) override;
 
   int32_t Seek(int32_t offset, int32_t origin) override;
+
+  // The system's reason for the last failure of Open, of a write or of the
+  // replacement in Close (full disk, read-only file system, missing
+  // directory, ...); empty when there was none since Open.
+  const std::error_code& Error() const { return error_; }
 
   // Writes the row count (and, with extension flag 1, the table's lastRowId)
   // into the header of a file open for writing or updating. 1 when closed.
@@ -145,10 +160,15 @@ class BinaryTableFile : public TableFile {
   int32_t ReadCells(ByteSource& source, int32_t position);
   void WriteCells(int32_t position);
   bool PutTempInPlace();
+  // Marks the write as failed, keeping the first reason.
+  void WriteFailed();
+  void WriteFailed(const std::error_code& reason);
 
   int64_t position_ = 0;    // the stream's position, kept without asking it
   int64_t fileSize_ = 0;    // size of the open file
   bool writeFailed_ = false;
+  std::error_code error_;        // reason of the first failure since Open
+  std::string replacedPath_;     // the file the temporary file replaces
   bool composing_ = false;       // writes go to record_ instead of the stream
   std::vector<uint8_t> record_;  // one row record read from or written to the stream
   std::vector<uint8_t> text_;    // one text cell being decoded or scrambled

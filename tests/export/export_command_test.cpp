@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "document_check.h"
 #include "host/host_standin.h"
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "support/readable_text.h"
 #include "tables/data_table.h"
@@ -298,17 +302,118 @@ TEST_F(ExportCommandTest, WriterFailureIsShownAfterTheDirectoryIsStored) {
   EXPECT_EQ(host_.LockDepth(TABLE_CONTACTS), 0);
 }
 
-TEST_F(ExportCommandTest, TargetNamingTheSourceFileLeavesItUntouched) {
-  const std::string source = host_.TablePath(TABLE_CONTACTS);
-  const std::string before = ReadFile(source);
-  ScriptedDialog dialog(source);
-  ExportAll(TABLE_CONTACTS, "");
+// Every file below directory (relative name -> bytes), links followed.
+std::map<std::string, std::string> ReadTree(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file()) files[entry.path().lexically_relative(directory).string()] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+struct RefusedTargetCase {
+  const char* what;
+  int32_t kind;
+  // Makes the target the user picks (links and all) in the profile directory.
+  std::function<std::string(const std::filesystem::path& profile)> make;
+};
+
+void PrintTo(const RefusedTargetCase& c, std::ostream* out) { *out << c.what; }
+
+class RefusedTargetTest : public ExportCommandTest, public ::testing::WithParamInterface<RefusedTargetCase> {};
+
+// The user picks a table file in the save dialog: the one being exported,
+// under any name that reaches it, or the profile's other table. The export
+// is refused with the plug-in's failure text before anything is created, and
+// every file stays as it was.
+TEST_P(RefusedTargetTest, TableChosenAsTheTargetIsLeftUntouched) {
+  const RefusedTargetCase& c = GetParam();
+  ScriptedDialog dialog(c.make(scratch_.Dir()));
+  const auto before = ReadTree(scratch_.Dir());
+
+  ExportAll(c.kind, "");
 
   EXPECT_THAT(ErrorBoxes(), ElementsAre(kErrorPrefix + kCannotCreate));
-  EXPECT_EQ(ReadFile(source), before);
+  EXPECT_EQ(ReadTree(scratch_.Dir()), before);
   EXPECT_THAT(host_.MessageTexts(HM_LOG), ElementsAre("- Export"));
-  EXPECT_EQ(host_.LockDepth(TABLE_CONTACTS), 0);
+  EXPECT_EQ(host_.LockDepth(c.kind), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, RefusedTargetTest,
+    ::testing::Values(
+        RefusedTargetCase{"the table itself", TABLE_CONTACTS,
+                          [](const std::filesystem::path& p) { return (p / "cnt.dtb").string(); }},
+        RefusedTargetCase{"the contacts table under the settings", TABLE_SETTINGS,
+                          [](const std::filesystem::path& p) { return (p / "cnt.dtb").string(); }},
+        RefusedTargetCase{"the settings table under the contacts", TABLE_CONTACTS,
+                          [](const std::filesystem::path& p) { return (p / "cfg.dtb").string(); }},
+        RefusedTargetCase{"a hard link to the table", TABLE_CONTACTS,
+                          [](const std::filesystem::path& p) {
+                            std::filesystem::create_hard_link(p / "cnt.dtb", p / "hard.xml");
+                            return (p / "hard.xml").string();
+                          }}
+#ifndef _WIN32
+        ,
+        RefusedTargetCase{"a symbolic link to the table", TABLE_CONTACTS,
+                          [](const std::filesystem::path& p) {
+                            std::filesystem::create_symlink(p / "cnt.dtb", p / "soft.xml");
+                            return (p / "soft.xml").string();
+                          }},
+        RefusedTargetCase{"the table through a link to its directory", TABLE_CONTACTS,
+                          [](const std::filesystem::path& p) {
+                            std::filesystem::create_directory_symlink(p, p / "link");
+                            return (p / "link" / "cnt.dtb").string();
+                          }},
+        RefusedTargetCase{"the table under another spelling of its path", TABLE_CONTACTS,
+                          [](const std::filesystem::path& p) { return "/proc/self/root" + (p / "cnt.dtb").string(); }}
+#endif
+        ));
+
+#ifndef _WIN32
+struct BrokenWriteCase {
+  const char* what;
+  bool killed;  // the process is killed in the middle of the document; else the write fails
+};
+
+void PrintTo(const BrokenWriteCase& c, std::ostream* out) { *out << c.what; }
+
+class BrokenWriteTest : public ExportCommandTest, public ::testing::WithParamInterface<BrokenWriteCase> {};
+
+// A write that fails (as on a full disk) or a process killed half-way leaves
+// the document that was at the target, and no part of the new one, under
+// the target's name.
+TEST_P(BrokenWriteTest, EarlierDocumentStays) {
+  const BrokenWriteCase& c = GetParam();
+  const std::string target = scratch_.Path("out.xml");
+  {
+    std::FILE* earlier = std::fopen(target.c_str(), "wb");
+    ASSERT_NE(earlier, nullptr);
+    std::fputs("an earlier document", earlier);
+    std::fclose(earlier);
+  }
+  ScriptedDialog dialog(target);
+  constexpr size_t kLimit = 200;  // a part of the document's head
+  if (c.killed) {
+    EXPECT_TRUE(file_faults::RunKilledPastFileSize(kLimit, [] { ExportAll(TABLE_CONTACTS, ""); }));
+  } else {
+    file_faults::FileSizeLimit limit(kLimit);
+    ASSERT_TRUE(limit.Active());
+    ExportAll(TABLE_CONTACTS, "");
+  }
+
+  EXPECT_EQ(ReadFile(target), "an earlier document");
+  if (!c.killed) {
+    EXPECT_THAT(ErrorBoxes(), ElementsAre(kErrorPrefix + kCannotCreate));
+    EXPECT_EQ(host_.LockDepth(TABLE_CONTACTS), 0);
+    EXPECT_FALSE(std::filesystem::exists(target + "_.tmp"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenWriteTest,
+                         ::testing::Values(BrokenWriteCase{"a write that fails", false},
+                                           BrokenWriteCase{"a process killed", true}));
+#endif
 
 TEST_F(ExportCommandTest, OtherFailuresStayInsideTheCommand) {
   {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -112,6 +114,32 @@ inline std::string ReplaceOnce(const std::string& text, const std::string& from,
   if (at == std::string::npos) return text;
   EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
   return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+// Loads the table file at path with key, lets edit change it, and saves it.
+inline void EditTable(const std::string& path, const std::string& key, const std::function<void(DataTable&)>& edit) {
+  DataTable table;
+  table.scrambleKey = key.c_str();
+  BinaryTableFile file;
+  file.SetTable(&table);
+  ASSERT_EQ(file.LoadMerged(path.c_str()), 0);
+  file.Close();
+  edit(table);
+  BinaryTableFile out;
+  out.SetTable(&table);
+  ASSERT_EQ(out.Save(path.c_str()), 0);
+  ASSERT_EQ(out.Close(), 0);
+}
+
+// The names of the backups (".bak") in directory, sorted.
+inline std::vector<std::string> Backups(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline bool HaveXmllint() {

@@ -18,6 +18,8 @@ namespace wendax {
 
 namespace {
 
+using tool_test::Backups;
+using tool_test::EditTable;
 using tool_test::LoadTable;
 using tool_test::ReadFile;
 using tool_test::ReadTree;
@@ -34,31 +36,6 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
-}
-
-// Loads the table file at path with key, lets edit change it, and saves it.
-void EditTable(const std::string& path, const std::string& key, const std::function<void(DataTable&)>& edit) {
-  DataTable table;
-  table.scrambleKey = key.c_str();
-  BinaryTableFile file;
-  file.SetTable(&table);
-  ASSERT_EQ(file.LoadMerged(path.c_str()), 0);
-  file.Close();
-  edit(table);
-  BinaryTableFile out;
-  out.SetTable(&table);
-  ASSERT_EQ(out.Save(path.c_str()), 0);
-  ASSERT_EQ(out.Close(), 0);
-}
-
-std::vector<std::string> Backups(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class WendaxTool : public ::testing::Test {
@@ -387,7 +364,7 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
       {{"export", "contacts", "--profile", empty}, 1, "cnt.dtb does not exist"},
       {{"export", "contacts", "--profile", broken}, 1, "cnt.dtb is not a table file"},
       {{"export", "settings", "--profile", broken}, 1, "cfg.dtb is not a table file"},
-      {{"export", "contacts", "--profile", profile_, "-o", cnt}, 1, "cannot write"},
+      {{"export", "contacts", "--profile", profile_, "-o", cnt}, 1, "it is the table file being exported"},
       {{"export", "contacts", "--profile", profile_, "-o", dir_.File("no/such/dir/c.xml")}, 1, "cannot write"},
       {{"import", dir_.File("missing.xml"), "--profile", profile_}, 1, "no such file"},
       {{"import", dir_.File("empty.xml"), "--profile", profile_, "--yes"}, 1,

@@ -1,0 +1,388 @@
+// What the tool promises about the files it writes: no document ever takes a
+// table's place, a failed or killed run leaves every earlier file whole, one
+// writer changes a profile at a time, a replaced table keeps its permissions,
+// owner, group and links, a backup is always whole, and a failure says why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "platform/file_faults.h"
+#include "platform/platform.h"
+#include "profile_files.h"
+#include "tool_test_support.h"
+
+namespace wendax {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using tool_test::Backups;
+using tool_test::EditTable;
+using tool_test::LoadTable;
+using tool_test::ReadFile;
+using tool_test::ReadTree;
+using tool_test::RunResult;
+using tool_test::RunTool;
+using tool_test::WriteFile;
+
+// The names of the files in directory (and below) that end in ".tmp".
+std::vector<std::string> TemporaryFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.path().extension() == ".tmp") names.push_back(entry.path().string());
+  }
+  return names;
+}
+
+// The last line of text (warnings and questions may come before a failure).
+std::string LastLine(const std::string& text) {
+  const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+  const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos || start >= end ? 0 : start + 1);
+}
+
+class ToolFileSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const RunResult sample = RunTool({"sample", profile_});
+    ASSERT_EQ(sample.status, 0) << sample.err;
+    const RunResult exported = RunTool({"export", "contacts", "--profile", profile_, "-o", contacts_});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+  }
+
+  // A copy of the sample profile without its first contact: importing the
+  // contacts document into it adds the contact and so saves cnt.dtb.
+  std::string ChangedCopy(const std::string& name) {
+    const std::string copy = dir_.File(name);
+    fs::copy(profile_, copy, fs::copy_options::recursive);
+    EditTable(JoinPath(copy, "cnt.dtb"), "", [](DataTable& table) { table.DeleteRow(0); });
+    return copy;
+  }
+
+  std::vector<std::string> Import(const std::string& profile) {
+    return {"import", contacts_, "--profile", profile, "--yes"};
+  }
+
+  tool_test::ScratchDir dir_;
+  const std::string profile_ = dir_.File("jan");
+  const std::string contacts_ = dir_.File("contacts.xml");
+};
+
+// ---- A document never takes the place of a table -------------------------------------
+
+struct RefusedTarget {
+  const char* what;
+  const char* table;
+  // Makes the target (links and all) in the scratch directory.
+  std::function<std::string(const std::string& dir, const std::string& profile)> make;
+  const char* reason;
+};
+
+TEST_F(ToolFileSafety, ExportOntoATableIsRefusedAndChangesNothing) {
+  const char* const kSource = "it is the table file being exported";
+  const char* const kTable = "it is a table file, which an export never replaces";
+  const std::vector<RefusedTarget> cases = {
+      {"the table itself", "contacts", [](const std::string&, const std::string& p) { return JoinPath(p, "cnt.dtb"); },
+       kSource},
+      {"the other table of the profile", "settings",
+       [](const std::string&, const std::string& p) { return JoinPath(p, "cnt.dtb"); }, kTable},
+      {"the settings table under contacts", "contacts",
+       [](const std::string&, const std::string& p) { return JoinPath(p, "cfg.dtb"); }, kTable},
+      {"a hard link to the table", "contacts",
+       [](const std::string& d, const std::string& p) {
+         const std::string link = JoinPath(d, "hard.dtb");
+         fs::create_hard_link(JoinPath(p, "cnt.dtb"), link);
+         return link;
+       },
+       kSource},
+      {"a table of another profile", "contacts",
+       [](const std::string& d, const std::string& p) {
+         const std::string other = JoinPath(d, "other.dtb");
+         fs::copy_file(JoinPath(p, "cfg.dtb"), other);
+         return other;
+       },
+       kTable},
+#ifndef _WIN32
+      {"a symbolic link to the table", "contacts",
+       [](const std::string& d, const std::string& p) {
+         const std::string link = JoinPath(d, "soft.xml");
+         fs::create_symlink(JoinPath(p, "cnt.dtb"), link);
+         return link;
+       },
+       kSource},
+      {"the table through a link to the profile", "contacts",
+       [](const std::string& d, const std::string& p) {
+         const std::string link = JoinPath(d, "profile-link");
+         fs::create_directory_symlink(p, link);
+         return JoinPath(link, "cnt.dtb");
+       },
+       kSource},
+      {"the table under another spelling of its path", "contacts",
+       [](const std::string&, const std::string& p) { return "/proc/self/root" + JoinPath(p, "cnt.dtb"); },
+       kSource},
+#endif
+  };
+  for (const RefusedTarget& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = c.make(dir_.Path(), profile_);
+    const auto before = ReadTree(dir_.Path());
+
+    const RunResult result = RunTool({"export", c.table, "--profile", profile_, "-o", target});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(LastLine(result.err), "wendax: refusing to write " + target + ": " + c.reason +
+                              (std::string(c.reason) == kSource ? " (" + JoinPath(profile_, "cnt.dtb") + ")" : "") +
+                              "; nothing changed\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadTree(dir_.Path()), before);
+    EXPECT_TRUE(TemporaryFiles(dir_.Path()).empty());
+  }
+}
+
+// ---- A failure says why and leaves every earlier file --------------------------------
+
+struct FailureCase {
+  const char* what;
+  // Prepares the files and answers the command line.
+  std::function<std::vector<std::string>()> args;
+  size_t fileSizeLimit;  // 0: none; else writes past it fail as on a full disk
+  std::string start;     // the error line begins with "wendax: " and this
+  std::string end;       // and ends with this and the line end
+};
+
+TEST_F(ToolFileSafety, FailuresNameTheirCauseInOneLineAndChangeNothing) {
+  const std::string earlier = dir_.File("earlier.xml");
+  const std::string missing = dir_.File("no/such/dir/c.xml");
+  const std::string copy = ChangedCopy("copy");
+  const std::string table = JoinPath(copy, "cnt.dtb");
+  const std::string tableKey = fs::relative(table, dir_.Path()).string();
+  auto exportTo = [this](const std::string& target) {
+    return std::vector<std::string>{"export", "contacts", "--profile", profile_, "-o", target};
+  };
+  std::vector<FailureCase> cases = {
+      {"a missing directory", [&] { return exportTo(missing); }, 0,
+       "cannot write " + missing + ": No such file or directory; nothing changed", ""},
+      {"a directory given as the file", [&] { return exportTo(dir_.Path()); }, 0,
+       "cannot write " + dir_.Path() + ": Is a directory; nothing changed", ""},
+#ifndef _WIN32
+      {"a full disk under the document",
+       [&] {
+         WriteFile(earlier, "an earlier document");
+         return exportTo(earlier);
+       },
+       4096, "cannot write " + earlier + ": File too large; nothing changed", ""},
+      {"a full disk under the backup", [&] { return Import(copy); }, ReadFile(table).size() / 2,
+       "cannot write the backup " + table + ".", ".bak: File too large; nothing saved"},
+      {"a full disk under the table", [&] { return Import(copy); }, ReadFile(table).size(),
+       "cannot save " + table + ": File too large; it is left as it was (backup: " + table + ".", ".bak)"},
+#endif
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> args = c.args();
+    const auto before = ReadTree(dir_.Path());
+    RunResult result;
+    {
+#ifndef _WIN32
+      std::unique_ptr<file_faults::FileSizeLimit> limit;
+      if (c.fileSizeLimit > 0) {
+        limit = std::make_unique<file_faults::FileSizeLimit>(c.fileSizeLimit);
+        ASSERT_TRUE(limit->Active());
+      }
+#endif
+      result = RunTool(args);
+    }
+    EXPECT_EQ(result.status, 1);
+    const std::string line = LastLine(result.err);
+    const std::string tail = c.end + "\n";
+    EXPECT_EQ(line.rfind("wendax: " + c.start, 0), 0u) << result.err;
+    EXPECT_TRUE(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        << result.err;
+    // A failed save leaves the whole backup it made; nothing else changes.
+    auto after = ReadTree(dir_.Path());
+    for (const std::string& backup : Backups(copy)) {
+      const std::string name = fs::relative(JoinPath(copy, backup), dir_.Path()).string();
+      EXPECT_EQ(after[name], before.at(tableKey));
+      after.erase(name);
+      fs::remove(JoinPath(copy, backup));
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(TemporaryFiles(dir_.Path()).empty());
+  }
+}
+
+#ifndef _WIN32
+
+// ---- A killed run leaves old or new files, never a part of one -------------------------
+
+struct KilledCase {
+  const char* what;
+  bool import;               // else an export of the contacts
+  bool earlierDocument;      // the export's target holds a document already
+  double limitOfTableSize;   // the process is killed at this share of the old table's size
+  size_t limitBytes;         // ... or at this byte, when the share is 0
+};
+
+TEST_F(ToolFileSafety, KilledRunLeavesEveryFileOldOrNewAndEveryBackupWhole) {
+  const KilledCase cases[] = {
+      {"an export over an earlier document", false, true, 0, 2000},
+      {"an export to a new name", false, false, 0, 2000},
+      {"an import while it copies the backup", true, false, 0.5, 0},
+      {"an import while it saves the table", true, false, 1.0, 0},
+  };
+  int n = 0;
+  for (const KilledCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = ChangedCopy("copy" + std::to_string(++n));
+    const std::string table = JoinPath(copy, "cnt.dtb");
+    const std::string oldTable = ReadFile(table);
+    const std::string target = dir_.File("out" + std::to_string(n) + ".xml");
+    if (c.earlierDocument) WriteFile(target, "an earlier document");
+    const std::vector<std::string> args =
+        c.import ? Import(copy) : std::vector<std::string>{"export", "contacts", "--profile", copy, "-o", target};
+    const size_t limit = c.limitBytes > 0 ? c.limitBytes : static_cast<size_t>(oldTable.size() * c.limitOfTableSize);
+
+    ASSERT_TRUE(file_faults::RunKilledPastFileSize(limit, [&] { RunTool(args); }));
+
+    EXPECT_EQ(ReadFile(table), oldTable);
+    for (const std::string& backup : Backups(copy)) EXPECT_EQ(ReadFile(JoinPath(copy, backup)), oldTable) << backup;
+    if (c.earlierDocument) {
+      EXPECT_EQ(ReadFile(target), "an earlier document");
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    // The next run is not hindered by what the killed one left.
+    const RunResult again = RunTool(args);
+    EXPECT_EQ(again.status, 0) << again.err;
+  }
+}
+
+// ---- A replaced table keeps what it was ------------------------------------------------
+
+struct KeptCase {
+  const char* what;
+  mode_t mode;
+  bool otherOwner;  // owned by another user and group (needs the right to give files away)
+  enum { kNoLink, kRelativeLink, kAbsoluteLink } link;
+};
+
+TEST_F(ToolFileSafety, ReplacedTableKeepsModeOwnerGroupAndLinks) {
+  constexpr uid_t kOtherUser = 4242;
+  constexpr gid_t kOtherGroup = 4343;
+  const KeptCase cases[] = {
+      {"a private table", 0600, false, KeptCase::kNoLink},
+      {"a table of another user and group", 0640, true, KeptCase::kNoLink},
+      {"a table behind a relative link", 0600, false, KeptCase::kRelativeLink},
+      {"a table behind an absolute link", 0604, false, KeptCase::kAbsoluteLink},
+  };
+  int n = 0;
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = ChangedCopy("copy" + std::to_string(++n));
+    const std::string name = JoinPath(copy, "cnt.dtb");
+    std::string file = name;
+    std::string linkText;
+    if (c.link != KeptCase::kNoLink) {
+      const std::string store = dir_.File("store" + std::to_string(n));
+      fs::create_directory(store);
+      file = JoinPath(store, "cnt.dtb");
+      fs::rename(name, file);
+      linkText = c.link == KeptCase::kAbsoluteLink ? file : "../store" + std::to_string(n) + "/cnt.dtb";
+      fs::create_symlink(linkText, name);
+    }
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    if (c.otherOwner && chown(file.c_str(), kOtherUser, kOtherGroup) != 0) {
+      std::printf("skipped: no right to give %s away\n", file.c_str());
+      continue;
+    }
+    struct stat before;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const std::string oldTable = ReadFile(file);
+
+    const RunResult result = RunTool(Import(copy));
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    struct stat link;
+    ASSERT_EQ(lstat(name.c_str(), &link), 0);
+    EXPECT_EQ(S_ISLNK(link.st_mode), c.link != KeptCase::kNoLink);
+    if (c.link != KeptCase::kNoLink) {
+      EXPECT_EQ(fs::read_symlink(name).string(), linkText);
+    }
+    EXPECT_EQ(LoadTable(file).rows.size(), 30u);  // the new table, where the link points
+    const std::vector<std::string> backups = Backups(copy);
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string backup = JoinPath(copy, backups[0]);
+    EXPECT_EQ(ReadFile(backup), oldTable);
+    for (const std::string& path : {file, backup}) {
+      struct stat after;
+      ASSERT_EQ(stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode & 07777, c.mode) << path;
+      EXPECT_EQ(after.st_uid, before.st_uid) << path;
+      EXPECT_EQ(after.st_gid, before.st_gid) << path;
+    }
+  }
+}
+
+#endif  // _WIN32
+
+// ---- One writer at a time ---------------------------------------------------------------
+
+struct LockCase {
+  const char* what;
+  int releaseAfterMs;  // when the other run gives the profile up; -1: not while this one waits
+  int status;
+  const char* message;  // in the output (status 0) or the error (status 1)
+};
+
+TEST_F(ToolFileSafety, SecondWriterWaitsForTheFirstOrRefusesChangingNothing) {
+  const std::chrono::milliseconds savedWait = ProfileLockWait();
+  ProfileLockWait() = std::chrono::milliseconds(1500);
+  const LockCase cases[] = {
+      {"held all the while", -1, 1,
+       "; waited 1.5 s; nothing changed\n"},
+      {"given up while waiting", 300, 0, "contacts: 0 updated, 29 unchanged, 1 added\n"},
+  };
+  int n = 0;
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = ChangedCopy("copy" + std::to_string(++n));
+    platform::FileLock other;
+    std::string error;
+    ASSERT_TRUE(LockProfile(other, copy, error)) << error;
+    const auto before = ReadTree(copy);
+    std::thread release;
+    if (c.releaseAfterMs >= 0) {
+      release = std::thread([&other, &c] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.releaseAfterMs));
+        other.Release();
+      });
+    }
+
+    const RunResult result = RunTool(Import(copy));
+    if (release.joinable()) release.join();
+
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.status == 0) {
+      EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
+    } else {
+      EXPECT_EQ(result.err, "wendax: another wendax run is changing the profile " + copy + " (it holds " +
+                                JoinPath(copy, kProfileLockName) + ")" + c.message);
+      EXPECT_EQ(ReadTree(copy), before);
+    }
+  }
+  ProfileLockWait() = savedWait;
+}
+
+}  // namespace
+
+}  // namespace wendax
