@@ -7,16 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "support/readable_text.h"
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"
 #include "tables/table_test_util.h"
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace wendax {
 
@@ -545,16 +541,14 @@ TEST_F(SaveQuestion, FailedWriteNeverReplacesTheTarget) {
   dtb::Builder::WriteFile(target, "old");
   for (int i = 0; i < 500; ++i) table.SetText(table.AddRow(-1), 0, "a text that fills the file quickly");
   answer = [](int) { return SaveFailureAnswer::Retry; };
-  auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int32_t result = file.Save(target.c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousSignal);
+  int32_t result;
+  {
+    file_faults::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Active());
+    result = file.Save(target.c_str());
+  }
   EXPECT_EQ(result, 1);
+  EXPECT_EQ(file.Error(), std::errc::file_too_large);
   EXPECT_EQ(ReadFile(target), "old");
   EXPECT_TRUE(TempFiles().empty());
   EXPECT_TRUE(asked.empty());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,7 +32,10 @@ class ScratchDir {
  public:
   ScratchDir() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = std::string("wendax_tool_") + test->test_suite_name() + "_" + test->name();
+    // A random part keeps two runs of the suite at once (two builds on one
+    // machine) out of each other's files.
+    std::string leaf = std::string("wendax_tool_") + test->test_suite_name() + "_" + test->name() + "_" +
+                       std::to_string(std::random_device()());
     for (char& c : leaf) {
       if (c == '/') c = '_';
     }
