@@ -177,17 +177,44 @@ std::error_code Win32Error(DWORD code) {
   }
 }
 
-// Gives the file at path the access list of the file at like. The list is
-// what decides who may read the file on Windows; when it cannot be copied the
-// new file keeps the one it inherited from its directory, as any new file.
-void CopyAccessList(const std::string& like, const std::string& path) {
+// What a new file takes over from the file it is to replace.
+struct Original {
+  bool exists = false;
+  std::string path;
+};
+
+Original LookAt(const std::string& like) {
+  Original original;
+  original.exists = !like.empty() && GetFileAttributesA(like.c_str()) != INVALID_FILE_ATTRIBUTES;
+  original.path = like;
+  return original;
+}
+
+// Creates name, never an existing file.
+int CreateExclusive(const std::string& name, const Original&) {
+  return _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+// Gives the new file the access list of the original: the list is what
+// decides who may read a file on Windows. When it cannot be copied the new
+// file keeps the one it inherited from its directory, as any new file.
+bool TakeAttributes(const Original& original, int, const std::string& name, std::error_code&) {
+  if (!original.exists) return true;
   DWORD needed = 0;
-  GetFileSecurityA(like.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-  if (needed == 0) return;
+  GetFileSecurityA(original.path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return true;
   std::vector<char> descriptor(needed);
-  if (GetFileSecurityA(like.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) {
-    SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+  if (GetFileSecurityA(original.path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) {
+    SetFileSecurityA(name.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
   }
+  return true;
+}
+
+std::FILE* StreamOf(int fd) { return _fdopen(fd, "w+b"); }
+
+void Discard(int fd, const std::string& name) {
+  _close(fd);
+  _unlink(name.c_str());
 }
 #else
 // Makes a rename or a new name in the directory of path last across a power
@@ -202,8 +229,29 @@ void FlushDirectoryOf(const std::string& path) {
   close(fd);
 }
 
-// Gives the open new file fd the owner, group and permissions of `like`.
-bool TakeAttributes(int fd, const struct stat& like, std::error_code& error) {
+// What a new file takes over from the file it is to replace.
+struct Original {
+  bool exists = false;
+  struct stat attributes;
+};
+
+Original LookAt(const std::string& like) {
+  Original original;
+  original.exists = !like.empty() && stat(like.c_str(), &original.attributes) == 0;
+  return original;
+}
+
+// Creates name, never an existing file; O_EXCL also refuses a symbolic link at
+// the name, dangling or not. Only its owner may open it until it has the
+// original's attributes.
+int CreateExclusive(const std::string& name, const Original& original) {
+  return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, original.exists ? 0600 : 0666);
+}
+
+// Gives the new file fd the owner, group and permissions of the original.
+bool TakeAttributes(const Original& original, int fd, const std::string&, std::error_code& error) {
+  if (!original.exists) return true;
+  const struct stat& like = original.attributes;
   struct stat own;
   if (fstat(fd, &own) != 0) {
     error = ErrnoError(errno);
@@ -219,6 +267,13 @@ bool TakeAttributes(int fd, const struct stat& like, std::error_code& error) {
     return false;
   }
   return true;
+}
+
+std::FILE* StreamOf(int fd) { return fdopen(fd, "w+b"); }
+
+void Discard(int fd, const std::string& name) {
+  close(fd);
+  unlink(name.c_str());
 }
 #endif
 
@@ -328,56 +383,29 @@ std::string LinkTarget(const std::string& path) {
 
 std::FILE* CreateTemporaryFile(const std::string& target, const std::string& like, std::string& tempPath,
                                std::error_code& error) {
+  const Original original = LookAt(like);
   std::string candidate = target;
-#ifdef _WIN32
-  const bool haveLike = !like.empty() && GetFileAttributesA(like.c_str()) != INVALID_FILE_ATTRIBUTES;
   for (;;) {
     candidate += "_";
     const std::string name = candidate + ".tmp";
-    const int fd = _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      error = ErrnoError(errno);
-      return nullptr;
-    }
-    if (haveLike) CopyAccessList(like, name);
-    std::FILE* stream = _fdopen(fd, "w+b");
-    if (stream == nullptr) {
-      error = ErrnoError(errno);
-      _close(fd);
-      _unlink(name.c_str());
-      return nullptr;
-    }
-    tempPath = name;
-    return stream;
-  }
-#else
-  struct stat likeStat;
-  const bool haveLike = !like.empty() && stat(like.c_str(), &likeStat) == 0;
-  for (;;) {
-    candidate += "_";
-    const std::string name = candidate + ".tmp";
-    // O_EXCL also refuses a symbolic link at the name, dangling or not.
-    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, haveLike ? 0600 : 0666);
+    const int fd = CreateExclusive(name, original);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       error = ErrnoError(errno);
       return nullptr;
     }
     std::FILE* stream = nullptr;
-    if (!haveLike || TakeAttributes(fd, likeStat, error)) {
-      stream = fdopen(fd, "w+b");
+    if (TakeAttributes(original, fd, name, error)) {
+      stream = StreamOf(fd);
       if (stream == nullptr) error = ErrnoError(errno);
     }
     if (stream == nullptr) {
-      close(fd);
-      unlink(name.c_str());
+      Discard(fd, name);
       return nullptr;
     }
     tempPath = name;
     return stream;
   }
-#endif
 }
 
 // ---- Staged file -------------------------------------------------------------------
@@ -416,113 +444,7 @@ bool StagedFile::Commit(Naming naming, std::error_code& error) {
   return named;
 }
 
-// ---- File lock ---------------------------------------------------------------------
-
-namespace {
-// How often a held lock is tried again.
-constexpr std::chrono::milliseconds kLockPoll(50);
-
-void PauseBeforeRetry() {
-#ifdef _WIN32
-  Sleep(static_cast<DWORD>(kLockPoll.count()));
-#else
-  std::this_thread::sleep_for(kLockPoll);
-#endif
-}
-}  // namespace
-
-#ifdef _WIN32
-struct FileLock::Impl {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-};
-#else
-struct FileLock::Impl {
-  int fd = -1;
-};
-#endif
-
-FileLock::FileLock() : impl_(new Impl) {}
-FileLock::~FileLock() { Release(); }
-
-bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::error_code& error) {
-  Release();
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-#ifdef _WIN32
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = Win32Error(GetLastError());
-    return false;
-  }
-  for (;;) {
-    OVERLAPPED at;
-    ZeroMemory(&at, sizeof at);
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
-    const DWORD reason = GetLastError();
-    if (reason != ERROR_LOCK_VIOLATION && reason != ERROR_IO_PENDING) {
-      error = Win32Error(reason);
-      CloseHandle(handle);
-      return false;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      error = std::make_error_code(std::errc::resource_unavailable_try_again);
-      CloseHandle(handle);
-      return false;
-    }
-    PauseBeforeRetry();
-  }
-  impl_->handle = handle;
-#else
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another's lock file
-  if (fd < 0) {
-    error = ErrnoError(errno);
-    return false;
-  }
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    const int reason = errno;
-    if (reason != EWOULDBLOCK && reason != EINTR) {
-      error = ErrnoError(reason);
-      close(fd);
-      return false;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      error = std::make_error_code(std::errc::resource_unavailable_try_again);
-      close(fd);
-      return false;
-    }
-    PauseBeforeRetry();
-  }
-  impl_->fd = fd;
-#endif
-  return true;
-}
-
-void FileLock::Release() {
-#ifdef _WIN32
-  if (impl_->handle == INVALID_HANDLE_VALUE) return;
-  OVERLAPPED at;
-  ZeroMemory(&at, sizeof at);
-  UnlockFileEx(impl_->handle, 0, 1, 0, &at);
-  CloseHandle(impl_->handle);
-  impl_->handle = INVALID_HANDLE_VALUE;
-#else
-  if (impl_->fd < 0) return;
-  flock(impl_->fd, LOCK_UN);
-  close(impl_->fd);
-  impl_->fd = -1;
-#endif
-}
-
-bool FileLock::Held() const {
-#ifdef _WIN32
-  return impl_->handle != INVALID_HANDLE_VALUE;
-#else
-  return impl_->fd >= 0;
-#endif
-}
+// ---- Recursive lock ----------------------------------------------------------------
 
 #ifdef _WIN32
 struct RecursiveLock::Impl {
@@ -541,6 +463,111 @@ RecursiveLock::~RecursiveLock() = default;
 void RecursiveLock::Lock() { impl_->mutex.lock(); }
 void RecursiveLock::Unlock() { impl_->mutex.unlock(); }
 #endif
+
+
+// ---- File lock ---------------------------------------------------------------------
+
+namespace {
+// How often a held lock is tried again.
+constexpr std::chrono::milliseconds kLockPoll(50);
+
+// One try to take a lock: taken, held by someone else, or failed.
+enum class LockTry { Taken, Held, Failed };
+
+void PauseBeforeRetry() {
+#ifdef _WIN32
+  Sleep(static_cast<DWORD>(kLockPoll.count()));
+#else
+  std::this_thread::sleep_for(kLockPoll);
+#endif
+}
+}  // namespace
+
+// The lock file of a FileLock: open only while the lock is held.
+#ifdef _WIN32
+struct FileLock::Impl {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+
+  bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+  bool Open(const std::string& path, std::error_code& error) {
+    handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) error = Win32Error(GetLastError());
+    return IsOpen();
+  }
+  LockTry TryLock(std::error_code& error) {
+    OVERLAPPED at;
+    ZeroMemory(&at, sizeof at);
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return LockTry::Taken;
+    const DWORD reason = GetLastError();
+    if (reason == ERROR_LOCK_VIOLATION || reason == ERROR_IO_PENDING) return LockTry::Held;
+    error = Win32Error(reason);
+    return LockTry::Failed;
+  }
+  void Unlock() {
+    OVERLAPPED at;
+    ZeroMemory(&at, sizeof at);
+    UnlockFileEx(handle, 0, 1, 0, &at);
+  }
+  void Close() {
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+};
+#else
+struct FileLock::Impl {
+  int fd = -1;
+
+  bool IsOpen() const { return fd >= 0; }
+  bool Open(const std::string& path, std::error_code& error) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another's lock file
+    if (fd < 0) error = ErrnoError(errno);
+    return IsOpen();
+  }
+  LockTry TryLock(std::error_code& error) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockTry::Taken;
+    const int reason = errno;
+    if (reason == EWOULDBLOCK || reason == EINTR) return LockTry::Held;
+    error = ErrnoError(reason);
+    return LockTry::Failed;
+  }
+  void Unlock() { flock(fd, LOCK_UN); }
+  void Close() {
+    close(fd);
+    fd = -1;
+  }
+};
+#endif
+
+FileLock::FileLock() : impl_(new Impl) {}
+FileLock::~FileLock() { Release(); }
+
+bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::error_code& error) {
+  Release();
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  if (!impl_->Open(path, error)) return false;
+  for (;;) {
+    const LockTry attempt = impl_->TryLock(error);
+    if (attempt == LockTry::Taken) return true;
+    const bool waitedEnough = attempt == LockTry::Held && std::chrono::steady_clock::now() >= deadline;
+    if (waitedEnough) error = std::make_error_code(std::errc::resource_unavailable_try_again);
+    if (attempt == LockTry::Failed || waitedEnough) {
+      impl_->Close();
+      return false;
+    }
+    PauseBeforeRetry();
+  }
+}
+
+void FileLock::Release() {
+  if (!impl_->IsOpen()) return;
+  impl_->Unlock();
+  impl_->Close();
+}
+
+bool FileLock::Held() const { return impl_->IsOpen(); }
 
 }  // namespace platform
 
