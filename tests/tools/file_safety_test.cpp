@@ -339,6 +339,7 @@ TEST_F(ToolFileSafety, ReplacedTableKeepsModeOwnerGroupAndLinks) {
 
 struct LockCase {
   const char* what;
+  bool restore;        // a restore of a backup; else an import
   int releaseAfterMs;  // when the other run gives the profile up; -1: not while this one waits
   int status;
   const char* message;  // in the output (status 0) or the error (status 1)
@@ -348,16 +349,19 @@ TEST_F(ToolFileSafety, SecondWriterWaitsForTheFirstOrRefusesChangingNothing) {
   const std::chrono::milliseconds savedWait = ProfileLockWait();
   ProfileLockWait() = std::chrono::milliseconds(1500);
   const LockCase cases[] = {
-      {"held all the while", -1, 1,
-       "; waited 1.5 s; nothing changed\n"},
-      {"given up while waiting", 300, 0, "contacts: 0 updated, 29 unchanged, 1 added\n"},
+      {"an import, held all the while", false, -1, 1, "; waited 1.5 s; nothing changed\n"},
+      {"an import, given up while waiting", false, 300, 0, "contacts: 0 updated, 29 unchanged, 1 added\n"},
+      {"a restore, held all the while", true, -1, 1, "; waited 1.5 s; nothing changed\n"},
   };
   int n = 0;
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string copy = ChangedCopy("copy" + std::to_string(++n));
+    std::string backup, error;
+    ASSERT_TRUE(BackUpFile(JoinPath(copy, "cnt.dtb"), backup, error)) << error;
+    const std::vector<std::string> args =
+        c.restore ? std::vector<std::string>{"restore", "--profile", copy, LastComponent(backup), "--yes"} : Import(copy);
     platform::FileLock other;
-    std::string error;
     ASSERT_TRUE(LockProfile(other, copy, error)) << error;
     const auto before = ReadTree(copy);
     std::thread release;
@@ -368,7 +372,7 @@ TEST_F(ToolFileSafety, SecondWriterWaitsForTheFirstOrRefusesChangingNothing) {
       });
     }
 
-    const RunResult result = RunTool(Import(copy));
+    const RunResult result = RunTool(args);
     if (release.joinable()) release.join();
 
     EXPECT_EQ(result.status, c.status) << result.err;
