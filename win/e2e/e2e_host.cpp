@@ -42,6 +42,8 @@ constexpr int kFileNameCombo = 0x47C;           // cmb13 of the Explorer-style d
 constexpr int kFileNameEdit = 0x480;            // edt1
 
 constexpr auto kImportErrorPrefix = Cp1250("Wystąpił błąd podczas importowania:\r\n\r\n");
+constexpr auto kExportErrorPrefix = Cp1250("Wystąpił błąd podczas exportowanie:\r\n\r\n");
+constexpr auto kNotCreated = Cp1250("Plik nie mógł zostać utworzony!");
 constexpr auto kOnlyTwoTables = Cp1250("Importowane mogą być tylko tablice ustawień i kontaktów!");
 
 std::string Env(const char* name, const char* fallback) {
@@ -124,10 +126,12 @@ struct DialogVisit {
   std::string title;     // the dialog's title, looked for among this process's windows
   bool confirm = false;  // type fileName and press OK, else press Cancel
   std::string fileName;
+  bool replace = false;  // answer Yes when the dialog asks whether to replace an existing file
   DWORD waitMs = 30000;  // for the dialog to appear, and again to close
 
   bool found = false;
   bool closed = false;
+  bool prompted = false;  // the replace question appeared and was answered
   std::string shownName;         // the file name control's text as the dialog opened
   std::string shownFolder;       // the folder the dialog lists (CDM_GETFOLDERPATH)
   std::vector<std::string> strays;  // titles of other dialogs closed after a failure
@@ -210,6 +214,21 @@ DWORD WINAPI PlayUser(void* param) {
       SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(visit->fileName.c_str()), SMTO_NORMAL,
                           5000, &ignored);
       Press(dialog, IDOK);
+      if (visit->replace) {
+        // The dialog's own question whether to replace the existing file.
+        for (DWORD waited = 0; waited < visit->waitMs; waited += 200) {
+          HWND prompt = nullptr;
+          for (HWND other : Dialogs(nullptr)) {
+            if (other != dialog) prompt = other;
+          }
+          if (prompt != nullptr) {
+            visit->prompted = true;
+            Press(prompt, IDYES);
+            break;
+          }
+          Sleep(200);
+        }
+      }
     } else {
       Press(dialog, IDCANCEL);
     }
@@ -382,6 +401,35 @@ TEST_F(EndToEndTest, ExportsThroughTheSaveDialogAsTheToolDoes) {
     ASSERT_FALSE(written.empty()) << "nothing written to " << c.expected;
     EXPECT_EQ(ComparableLines(written), ComparableLines(ReadFile(work_ + "\\expected\\" + c.expected)));
     EXPECT_NE(written.find("<file>" + host_.ProfileDir() + c.source + "</file>"), std::string::npos);
+  }
+}
+
+TEST_F(EndToEndTest, AnExportPointedAtATableFileIsRefusedAndLeavesItWhole) {
+  // The user picks the profile's other table, then the exported one itself,
+  // and confirms the dialog's question whether to replace it.
+  struct Case {
+    int32_t action;
+    const char* source;
+    const char* target;
+  };
+  const Case cases[] = {{17002, "cnt.dtb", "cfg.dtb"}, {17001, "cfg.dtb", "cfg.dtb"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string target = out_ + "\\profile\\" + c.target;
+    const std::string before = ReadFile(target);
+    ASSERT_FALSE(before.empty());
+    host_.ClearEvents();
+    DialogVisit visit;
+    visit.title = "Exportowanie " + host_.ProfileDir() + c.source;
+    visit.confirm = true;
+    visit.replace = true;
+    visit.fileName = target;
+    UseAction(c.action, visit);
+    EXPECT_TRUE(visit.prompted);
+    EXPECT_EQ(host_.MessageTexts(HM_ERROR_BOX),
+              std::vector<std::string>{kExportErrorPrefix.str() + kNotCreated.str()});
+    EXPECT_EQ(ReadFile(target), before);
+    EXPECT_EQ(FilesIn(out_ + "\\profile"), (std::vector<std::string>{"cfg.dtb", "cnt.dtb"}));
   }
 }
 
