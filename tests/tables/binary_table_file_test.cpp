@@ -449,10 +449,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BinaryFileTest, StreamsAreReadAndWrittenAsNamedFilesAre) {
   const std::string bytes = AllKinds('2').Build();
-  std::FILE* in = std::tmpfile();
+  std::FILE* in = std::fopen(dir.Path("stream.dtb").c_str(), "w+b");
   ASSERT_NE(in, nullptr);
   ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), in), bytes.size());
-  ASSERT_EQ(file.OpenStream(in, OPEN_READ), 0);
+  ASSERT_EQ(file.OpenStream(in, OPEN_READ), 0);  // read from its start
   ASSERT_EQ(file.LoadOpenFile(true), 0);
   EXPECT_EQ(file.isOpen, 0);
   ASSERT_EQ(table.GetRowCount(), 2);

@@ -146,7 +146,7 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
       EXPECT_NE(result.err.find(message), std::string::npos) << c.name << "\n" << result.err;
       EXPECT_EQ(result.out, "") << c.name;
     }
-    EXPECT_EQ(ReadTree(profile_), profileBefore) << c.name;
+    EXPECT_TRUE(ReadTree(profile_) == profileBefore) << c.name;
     EXPECT_TRUE(Backups(profile_).empty()) << c.name;
   }
 }
@@ -197,7 +197,7 @@ TEST_F(ToolRefusal, DamagedTablesAreRefusedUnlessAnExportSalvagesWhatCanBeRead) 
       EXPECT_EQ(result.status, c.status) << Joined(c.args) << result.err;
       EXPECT_NE(result.err.find(c.message), std::string::npos) << Joined(c.args) << result.err;
       EXPECT_EQ(std::filesystem::exists(out), c.written) << Joined(c.args);
-      EXPECT_EQ(ReadTree(profile_), profileBefore) << Joined(c.args);
+      EXPECT_TRUE(ReadTree(profile_) == profileBefore) << Joined(c.args);
     }
     EXPECT_NE(ReadFile(out).find("<rows count=\"" + std::to_string(file.readable) + "\">"), std::string::npos);
     // The whole settings table of the same profile is exported as ever.
@@ -231,7 +231,7 @@ TEST_F(ToolRefusal, KeysOfAnotherLengthAreRefusedAndWithoutAKeySecretsAreLeftOut
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(std::filesystem::exists(target));
   }
-  EXPECT_EQ(ReadTree(profile_), profileBefore);
+  EXPECT_TRUE(ReadTree(profile_) == profileBefore);
 
   // Without a key the scrambled columns are left out of the export, so that
   // importing the document with the key cannot scramble stored bytes again.
