@@ -88,9 +88,13 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   if (problem.line <= 0) problem.line = 1;
   if (problem.column <= 0) problem.column = 1;
   // The streaming reader reports a document that stops inside its elements
-  // as extra content at its very end.
+  // as extra content at its very end...
   if (first.code == XML_ERR_DOCUMENT_END && IsEnd(utf8, problem.line, problem.column)) {
     problem.message = "the document ends before its elements are closed (a file cut short?)";
+  }
+  // ... and text without any element as an empty document.
+  if (first.code == XML_ERR_DOCUMENT_EMPTY && utf8.find_first_not_of(" \t\r\n") != std::string::npos) {
+    problem.message = "no element: text where \"<\" is expected";
   }
   return false;
 }

@@ -62,13 +62,20 @@ std::string WithNumber(std::string_view text, int number) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The end-of-file mark (Ctrl+Z) that some old programs append to a text file.
+constexpr char kEndOfFileMark = 0x1A;
+
+// What may trail a document without being part of it: blanks, and the zero
+// bytes and end-of-file mark that some programs append.
+bool IsTrailingFill(char c) { return IsBlank(c) || c == '\0' || c == kEndOfFileMark; }
+
 // Whether the document's <data> element is closed: its last tag, behind
 // which only blanks, comments and processing instructions follow, is the
 // closing tag of data. A document cut anywhere before its end lacks it.
 bool DataElementClosed(std::string_view text) {
   size_t end = text.size();
   for (;;) {
-    while (end > 0 && IsBlank(text[end - 1])) --end;
+    while (end > 0 && IsTrailingFill(text[end - 1])) --end;
     const std::string_view head = text.substr(0, end);
     size_t open = std::string_view::npos;
     if (head.size() >= 3 && head.substr(head.size() - 3) == "-->") {

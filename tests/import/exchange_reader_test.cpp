@@ -317,6 +317,9 @@ TEST_F(ImportDocumentTest, DocumentsInUtf8ArriveWithTheirPolishLetters) {
       {"bom", bom + PolishContact("<?xml version=\"1.0\"?>")},
       {"bomonly", bom + PolishContact("<!-- bez deklaracji -->")},
       {"windows1250", W(PolishContact("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>"))},
+      // zero bytes and the end-of-file mark (Ctrl+Z) behind </data> do not make it a cut document
+      {"trailingfill", W(PolishContact("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>")) +
+                           std::string(3, '\0') + std::string(1, static_cast<char>(0x1A))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

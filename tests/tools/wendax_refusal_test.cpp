@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "export/scramble_key_environment.h"
 #include "profile_files.h"
 #include "tables/column_descriptor.h"
 #include "tables/dtb_builder.h"
@@ -55,15 +56,6 @@ int LineAt(const std::string& text, size_t at) {
 int ColumnAt(const std::string& text, size_t at) {
   const size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
   return static_cast<int>(at - (lineStart == std::string::npos ? 0 : lineStart + 1)) + 1;
-}
-
-void SetEnvironmentKey(const char* value) {
-#ifdef _WIN32
-  _putenv_s("WENDAX_SCRAMBLE_KEY", value != nullptr ? value : "");
-#else
-  if (value != nullptr) setenv("WENDAX_SCRAMBLE_KEY", value, 1);
-  else unsetenv("WENDAX_SCRAMBLE_KEY");
-#endif
 }
 
 // A sample profile and its contacts document (Windows-1250, as exported).
