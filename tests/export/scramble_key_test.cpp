@@ -1,7 +1,6 @@
 // Where the host's scramble key comes from: the tool's override first, then
 // the environment, else the empty key.
 #include "export/scramble_key.h"
-#include "export/scramble_key_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,15 @@
 namespace wendax {
 
 namespace {
+
+void SetEnvironmentKey(const char* value) {
+#ifdef _WIN32
+  _putenv_s("WENDAX_SCRAMBLE_KEY", value != nullptr ? value : "");
+#else
+  if (value != nullptr) setenv("WENDAX_SCRAMBLE_KEY", value, 1);
+  else unsetenv("WENDAX_SCRAMBLE_KEY");
+#endif
+}
 
 TEST(ScrambleKeyTest, OverrideThenEnvironmentThenEmpty) {
   SetEnvironmentKey(nullptr);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "export/scramble_key_environment.h"
 #include "profile_files.h"
 #include "tables/column_descriptor.h"
 #include "tables/dtb_builder.h"
+#include "support/environment.h"
 #include "support/readable_text.h"
 #include "text/cp1250.h"
 #include "tool_test_support.h"
@@ -62,7 +62,7 @@ int ColumnAt(const std::string& text, size_t at) {
 class ToolRefusal : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEnvironmentKey(nullptr);
+    test_support::SetEnvironment("WENDAX_SCRAMBLE_KEY", nullptr);
     ASSERT_EQ(RunTool({"sample", profile_, "--scramble-key", kKey}).status, 0);
     const RunResult exported =
         RunTool({"export", "contacts", "--profile", profile_, "-o", contacts_, "--scramble-key", kKey});
@@ -214,9 +214,9 @@ TEST_F(ToolRefusal, KeysOfAnotherLengthAreRefusedAndWithoutAKeySecretsAreLeftOut
        "the scramble key (WENDAX_SCRAMBLE_KEY) must be exactly 16 bytes, not 9"},
   };
   for (const auto& c : cases) {
-    SetEnvironmentKey(c.environment);
+    test_support::SetEnvironment("WENDAX_SCRAMBLE_KEY", c.environment);
     const RunResult result = RunTool(c.args);
-    SetEnvironmentKey(nullptr);
+    test_support::SetEnvironment("WENDAX_SCRAMBLE_KEY", nullptr);
     EXPECT_EQ(result.status, 2) << Joined(c.args) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << Joined(c.args) << result.err;
     EXPECT_EQ(result.err.find(c.environment != nullptr ? c.environment : kKey.substr(0, 15)), std::string::npos);
