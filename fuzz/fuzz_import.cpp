@@ -1,12 +1,11 @@
-// Runs ImportDocument on arbitrary bytes against a host stand-in with a few
-// settings and contacts columns and contacts, every question answered yes.
-// Every input must be imported or refused with a RunFailure: anything else
-// that escapes, a crash, a hang or an out-of-bounds access is a finding.
-#include <unistd.h>
-
+// Runs the import on arbitrary bytes, in memory (ImportDocumentBytes: the
+// document as its file would hold them, encodings included), against a host
+// stand-in with a few settings and contacts columns and contacts, every
+// question answered yes. Every input must be imported or refused with a
+// RunFailure: anything else that escapes, a crash, a hang or an out-of-bounds
+// access is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -53,6 +52,28 @@ class FuzzHost : public HostStandIn {
     return HostStandIn::SetValue(table, Position(table, row), column, value);
   }
 
+  // The rows and everything an import can leave behind, as before the first
+  // input: the settings row, three contacts with ids from 2, no record.
+  void ResetRows() {
+    ClearEvents();
+    SetContactAddFails(false);
+    positions_.clear();
+    DataTable& settings = *Table(TABLE_SETTINGS);
+    settings.ClearRows();
+    settings.lastRowId = 1;
+    settings.AddRow(-1);
+    DataTable& contacts = *Table(TABLE_CONTACTS);
+    contacts.ClearRows();
+    contacts.lastRowId = 1;
+    const char* const people[][3] = {{"1", "100", "Ala"}, {"1", "200", "Bob"}, {"0", "", "Cezary"}};
+    for (const auto& person : people) {
+      const int32_t row = contacts.AddRow(-1);
+      contacts.SetInt(row, 0, person[0][0] - '0');
+      contacts.SetText(row, 1, person[1]);
+      contacts.SetText(row, 8, person[2]);
+    }
+  }
+
  private:
   // A flagged contact row id as its position (rows are only ever added, so
   // the index grows with the table); anything else unchanged.
@@ -69,45 +90,38 @@ class FuzzHost : public HostStandIn {
   std::unordered_map<int32_t, int32_t> positions_;
 };
 
-void SetUpHost(HostStandIn& host) {
-  ColumnDescriptor& settings = host.Table(TABLE_SETTINGS)->descriptor;
-  settings.SetColumn(5, COL_TEXT, 0, "lang");
-  settings.SetColumn(6, COL_INT, 0, "volume");
-  settings.SetColumn(9, COL_TEXT, 0, nullptr);
-  settings.SetColumn(12, COL_TEXT | COLF_ENCODED, 0, "sig");
-  settings.SetColumn(COLID_DYNAMIC | 1, COL_TEXT, 0, "skin");
-  host.Table(TABLE_SETTINGS)->AddRow(-1);
-
-  DataTable& contacts = *host.Table(TABLE_CONTACTS);
-  contacts.descriptor.SetColumn(0, COL_INT, 0, "Net");
-  contacts.descriptor.SetColumn(1, COL_TEXT, 0, "UID");
-  contacts.descriptor.SetColumn(8, COL_TEXT, 0, "Display");
-  contacts.descriptor.SetColumn(10, COL_TEXT, 0, "Info");
-  contacts.descriptor.SetColumn(14, COL_INT64, 0, "LastMessage");
-  contacts.descriptor.SetColumn(COLID_DYNAMIC | 2, COL_TEXT, 0, "Sms/Gate");
-  const char* const people[][3] = {{"1", "100", "Ala"}, {"1", "200", "Bob"}, {"0", "", "Cezary"}};
-  for (const auto& person : people) {
-    const int32_t row = contacts.AddRow(-1);
-    contacts.SetInt(row, 0, person[0][0] - '0');
-    contacts.SetText(row, 1, person[1]);
-    contacts.SetText(row, 8, person[2]);
-  }
+// The host for the next input. Its columns are made once (an import changes
+// no column); its rows are made afresh for every input, so that no input sees
+// what another left.
+FuzzHost& HostForInput() {
+  static FuzzHost host;
+  static const bool columnsMade = [] {
+    ColumnDescriptor& settings = host.Table(TABLE_SETTINGS)->descriptor;
+    settings.SetColumn(5, COL_TEXT, 0, "lang");
+    settings.SetColumn(6, COL_INT, 0, "volume");
+    settings.SetColumn(9, COL_TEXT, 0, nullptr);
+    settings.SetColumn(12, COL_TEXT | COLF_ENCODED, 0, "sig");
+    settings.SetColumn(COLID_DYNAMIC | 1, COL_TEXT, 0, "skin");
+    ColumnDescriptor& contacts = host.Table(TABLE_CONTACTS)->descriptor;
+    contacts.SetColumn(0, COL_INT, 0, "Net");
+    contacts.SetColumn(1, COL_TEXT, 0, "UID");
+    contacts.SetColumn(8, COL_TEXT, 0, "Display");
+    contacts.SetColumn(10, COL_TEXT, 0, "Info");
+    contacts.SetColumn(14, COL_INT64, 0, "LastMessage");
+    contacts.SetColumn(COLID_DYNAMIC | 2, COL_TEXT, 0, "Sms/Gate");
+    return true;
+  }();
+  (void)columnsMade;
+  host.ResetRows();
+  return host;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/wendax_fuzz_import_" + std::to_string(getpid()) + ".xml";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-
-  FuzzHost host;
-  SetUpHost(host);
-  SetHost(&host);
+  SetHost(&HostForInput());
   try {
-    ImportDocument(path);
+    ImportDocumentBytes(std::string(reinterpret_cast<const char*>(data), size));
   } catch (const RunFailure&) {
     // refused: fine
   }

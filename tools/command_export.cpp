@@ -7,6 +7,7 @@
 #include "host_interface/run_failure.h"
 #include "profile_files.h"
 #include "row_ids.h"
+#include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
 #include "tool_host.h"
@@ -79,8 +80,31 @@ int RunExportCommand(CommandContext& context) {
                                         " (wendax show " + source + " lists them); nothing written"};
   }
 
+  // A damaged table file is exported only on request, and then says so: a
+  // document of part of a table must not pass for the whole of it.
+  const std::string damage = DamageReport(source, table);
+  if (!damage.empty()) {
+    const std::string readable = std::to_string(table.fileRowsRead) + (table.fileRowsRead == 1 ? " row" : " rows");
+    if (!args.salvage) {
+      throw ToolFailure{kExitFailure, damage + "; nothing written (--salvage exports the " + readable +
+                                          " that can be read)"};
+    }
+    context.console.Error(damage + "; --salvage: exporting the " + readable + " that can be read");
+  }
+
+  // Without the key the stored bytes of scrambled columns are no values: the
+  // columns are left out rather than written as if they were clear text.
   const bool withoutSecrets = args.withoutSecrets;
-  if (!withoutSecrets) WarnMissingKey(context, source, ScrambledColumnNames(table));
+  const std::string scrambledNames = ScrambledColumnNames(table);
+  const bool keyless = context.scrambleKey.empty() && !scrambledNames.empty();
+  if (keyless && !withoutSecrets) {
+    int32_t columns = 0;
+    for (const ColumnDef& column : table.descriptor.columns) columns += (column.type & COLF_SCRAMBLED) != 0;
+    context.console.Error("left out " + std::to_string(columns) +
+                          (columns == 1 ? " scrambled column (" : " scrambled columns (") + scrambledNames +
+                          "): no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), and without "
+                          "it their values cannot be read");
+  }
 
   // A document for standard output is written in a directory of the run's
   // own first (it may hold passwords), then copied out whole.
@@ -93,7 +117,7 @@ int RunExportCommand(CommandContext& context) {
   }
 
   ExportOptions options;
-  options.withoutScrambled = withoutSecrets;
+  options.withoutScrambled = withoutSecrets || keyless;
   int32_t secrets = 0;
   options.scrambledValues = &secrets;
   ExportFailure failure;

@@ -1,12 +1,16 @@
 // wendax import FILE --profile DIR: imports an exchange document into a
 // profile's table files, as the plug-in's import does into the messenger.
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
 #include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
+#include "import/document_encoding.h"
 #include "import/exchange_reader.h"
+#include "import/leading_number.h"
 #include "import_report.h"
 #include "platform/platform.h"
 #include "profile_files.h"
@@ -14,19 +18,78 @@
 #include "tables/data_table.h"
 #include "tables/table_file.h"
 #include "text/cp1250.h"
+#include "text/xml_reader.h"
 #include "tool_host.h"
+#include "well_formed.h"
 #include "wendax_cli.h"
 
 namespace wendax {
 
 namespace {
 
+std::string CodePoint(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+  return text;
+}
+
+// The document at path as the import reads it, in Windows-1250: a UTF-8
+// document converted, every document checked to be well-formed XML first.
+// ToolFailure when it cannot be: a UTF-8 document that is not valid UTF-8 or
+// holds a character Windows-1250 lacks, a document read as Windows-1250
+// whose bytes are UTF-8 (unless force), one that is not well-formed. An
+// empty document is handed on as it is (the import refuses it itself).
+std::string ReadDocument(const std::string& path, bool force) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) throw ToolFailure{kExitFailure, "cannot read " + path};
+  if (text.empty()) return text;
+  const std::string cannot = "cannot import " + path + ": ";
+  const std::string unchanged = "; nothing changed";
+  if (EncodingOf(text) == DocumentEncoding::Utf8) {
+    const EncodingFault fault = MakeWindows1250(text);
+    const std::string line = "line " + std::to_string(fault.line);
+    if (fault.kind == EncodingFault::Kind::NotUtf8) {
+      throw ToolFailure{kExitFailure, cannot + "it is said to be UTF-8, but " + line + " is not valid UTF-8" + unchanged};
+    }
+    if (fault) {
+      throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
+                                          CodePoint(fault.character) + ")" + unchanged};
+    }
+  } else if (!force) {
+    const int line = FirstUtf8Line(text);
+    if (line > 0) {
+      const std::string declared = DeclaredEncoding(text);
+      throw ToolFailure{
+          kExitFailure,
+          cannot + (declared.empty() ? "it declares no encoding and is read as Windows-1250"
+                                     : "it declares encoding=\"" + declared + "\"") +
+              ", but its bytes are UTF-8 (from line " + std::to_string(line) +
+              "); declare it as UTF-8 in its first line (<?xml version=\"1.0\" encoding=\"UTF-8\"?>) "
+              "to import it as UTF-8, or give --force to read it as Windows-1250" + unchanged};
+    }
+  }
+  XmlProblem problem;
+  if (!CheckWellFormed(text, problem)) {
+    throw ToolFailure{kExitFailure, cannot + "it is not well-formed XML: line " + std::to_string(problem.line) +
+                                        ", column " + std::to_string(problem.column) + ": " + problem.message +
+                                        unchanged};
+  }
+  return text;
+}
+
+// The table a Windows-1250 document names (its data/info/table), or -1 when
+// it names none.
+int32_t DocumentTable(const std::string& text) {
+  XmlReader document;
+  if (!document.LoadDocument(text)) return -1;
+  const std::string table = document.Text("data/info/table");
+  return table.empty() ? -1 : LeadingNumber(table);
+}
+
 // The number of row elements ("<row" and a blank, "/" or ">") in the
 // document: the total of the progress line. Only an estimate (the reader
-// decides what is a row), and 0 when the file cannot be read.
-size_t CountRowElements(const std::string& path) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return 0;
+// decides what is a row).
+size_t CountRowElements(const std::string& bytes) {
   size_t count = 0;
   for (size_t at = bytes.find("<row"); at != std::string::npos; at = bytes.find("<row", at + 4)) {
     const char next = at + 4 < bytes.size() ? bytes[at + 4] : '\0';
@@ -61,13 +124,22 @@ int RunImportCommand(CommandContext& context) {
     LoadProfileTable(host, table);
     before[table] = TakeSnapshot(*host.Table(table));
   }
-  if (context.console.ShowsProgress()) host.ExpectContacts(CountRowElements(document));
+  std::string windows1250 = ReadDocument(document, args.force);
+
+  // An import saves the whole table it changes: one that lost rows as it was
+  // read would be saved without them.
+  const int32_t target = DocumentTable(windows1250);
+  if (target == TABLE_SETTINGS || target == TABLE_CONTACTS) {
+    const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
+    if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
+  }
+  if (context.console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
 
   std::vector<int> levels;
   {
     HostScope scope(&host);
     try {
-      ImportDocument(document, &levels);
+      ImportWindows1250Document(std::move(windows1250), &levels);
     } catch (const RunFailure& failure) {
       throw ToolFailure{kExitFailure, "cannot import " + document + ": " + Cp1250ToUtf8(failure.Text())};
     }

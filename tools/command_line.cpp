@@ -101,7 +101,7 @@ class ToolApp {
                                        "no progress, log lines or reports of what was done");
     verbose->excludes(quiet);
     scrambleKey_ = app_.add_option("--scramble-key", line.scrambleKey,
-                                   "the messenger's scramble key (else WENDAX_SCRAMBLE_KEY)")
+                                   "the messenger's 16-byte scramble key (else WENDAX_SCRAMBLE_KEY)")
                        ->type_name("KEY");
 
     CLI::App* sample = Command("sample", "write the sample profile (cfg.dtb, cnt.dtb) into DIR");
@@ -124,6 +124,8 @@ class ToolApp {
         ->type_name("FILE");
     exporting->add_flag("--without-secrets", line.exporting.withoutSecrets,
                         "leave the scrambled columns (passwords) out");
+    exporting->add_flag("--salvage", line.exporting.salvage,
+                        "export the rows that can be read of a damaged table file");
 
     CLI::App* importing = Command("import", "import an exchange document into a profile (the table "
                                             "file it changes is backed up)");
@@ -134,6 +136,8 @@ class ToolApp {
                         "write nothing; tell what would change, value by value");
     importing->add_flag("--summary", line.importing.summary, "tell only the totals");
     importing->add_flag("--json", line.importing.json, "tell it as JSON on standard output");
+    importing->add_flag("--force", line.importing.force,
+                        "read a document declared Windows-1250 as such even when its bytes are UTF-8");
 
     CLI::App* show = Command("show", "print a table file's header, columns and rows, or a "
                                      "profile's tables");

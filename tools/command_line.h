@@ -39,6 +39,7 @@ struct CommandLine {
     std::string select;
     std::string output;  // empty: the default name; "-": standard output
     bool withoutSecrets = false;
+    bool salvage = false;  // export the rows that can be read of a damaged table file
   } exporting;
 
   struct Import {
@@ -48,6 +49,7 @@ struct CommandLine {
     bool dryRun = false;
     bool summary = false;
     bool json = false;
+    bool force = false;  // read a document said to be Windows-1250 as such, whatever its bytes
   } importing;
 
   struct Show {

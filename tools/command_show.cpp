@@ -319,7 +319,11 @@ int ShowProfile(CommandContext& context, const std::string& directory) {
     DataTable table;
     BinaryTableFile file;
     const int32_t result = LoadTableFile(path, kNoKey, table, file);
-    if (result == TABLE_FILE_OK) {
+    const std::string damage = result == TABLE_FILE_OK ? DamageReport(path, table) : "";
+    if (!damage.empty()) {
+      entry.state = "damaged";
+      if (failure.empty()) failure = damage;
+    } else if (result == TABLE_FILE_OK) {
       entry.rows = static_cast<size_t>(table.GetRowCount());
       entry.columns = static_cast<size_t>(file.descriptor.GetColumnCount());
     } else {
@@ -388,6 +392,9 @@ int RunShowCommand(CommandContext& context) {
   } else {
     view.WriteText(out);
   }
+  // What could be read is shown; that it is not the whole file ends the command.
+  const std::string damage = DamageReport(args.path, view.Table());
+  if (!damage.empty()) throw ToolFailure{kExitFailure, damage};
   return kExitSuccess;
 }
 

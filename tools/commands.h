@@ -68,6 +68,11 @@ int32_t LoadTableFile(const std::string& path, const std::string& key, DataTable
 // missing, unreadable, or not a table file.
 void ReadTableFile(const std::string& path, const std::string& key, DataTable& table, BinaryTableFile& file);
 
+// When the table file at path lost rows as it was read into table
+// (DataTable::FileDamaged), one line that says so and how many rows were
+// read; else the empty text.
+std::string DamageReport(const std::string& path, const DataTable& table);
+
 // The names of the columns of table whose type has COLF_SCRAMBLED, ", "
 // separated (by id when nameless); empty when there are none.
 std::string ScrambledColumnNames(const DataTable& table);

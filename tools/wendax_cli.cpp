@@ -51,9 +51,17 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
   for (const CommandEntry& command : kCommands) {
     if (line.command != command.name) continue;
     ScrambleKeyScope keyScope(line);
+    const std::string key = HostScrambleKey();
+    if (!key.empty() && key.size() != kScrambleKeySize) {
+      // The key itself is never shown, only its length.
+      throw ToolFailure{kExitUsage, "the scramble key (" +
+                                        std::string(line.hasScrambleKey ? "--scramble-key" : "WENDAX_SCRAMBLE_KEY") +
+                                        ") must be exactly " + std::to_string(kScrambleKeySize) +
+                                        " bytes, not " + std::to_string(key.size())};
+    }
     console.SetVerbose(line.verbose);
     console.SetQuiet(line.quiet);
-    CommandContext context{line, console, HostScrambleKey()};
+    CommandContext context{line, console, key};
     return command.run(context);
   }
   return kExitSuccess;  // help, the version or the completion script
@@ -102,6 +110,14 @@ void ReadTableFile(const std::string& path, const std::string& key, DataTable& t
   const int32_t result = LoadTableFile(path, key, table, file);
   if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, path + " is not a table file"};
   if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + path};
+}
+
+std::string DamageReport(const std::string& path, const DataTable& table) {
+  if (!table.FileDamaged()) return "";
+  std::string report = path + " is damaged: " + std::to_string(table.fileRowsRead) +
+                       (table.fileRowsRead == 1 ? " row" : " rows") + " could be read";
+  if (table.fileReadStopped) report += ", then a record could not be read";
+  return report + "; its header counts " + std::to_string(table.fileRowCount);
 }
 
 std::string ScrambledColumnNames(const DataTable& table) {

@@ -6,9 +6,14 @@
 // written into a document.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace wendax {
+
+// The length of the host's scramble key. A key of another length scrambles
+// otherwise than the messenger does: what it writes, the messenger cannot read.
+constexpr size_t kScrambleKeySize = 16;
 
 // The key for the run that asks: the override when one is set, else the
 // value of WENDAX_SCRAMBLE_KEY, else the empty text (with which scrambled

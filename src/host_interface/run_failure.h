@@ -1,19 +1,28 @@
-// The failure of an export or import run: carries one static text that the
-// command shows in the host's error box. Only the commands catch it.
+// The failure of an export or import run: carries one text that the command
+// shows in the host's error box. Only the commands catch it.
 #pragma once
 
 #include <exception>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace wendax {
 
 class RunFailure : public std::exception {
  public:
+  // A static Windows-1250 text that lives for the life of the library.
   explicit RunFailure(const char* text) noexcept : text_(text) {}
-  // The static Windows-1250 text; lives for the life of the library.
+  // A Windows-1250 text made for this failure (a static text with a number
+  // put in); the failure and its copies keep it alive.
+  explicit RunFailure(std::string text)
+      : owned_(std::make_shared<const std::string>(std::move(text))), text_(owned_->c_str()) {}
+
   const char* Text() const noexcept { return text_; }
   const char* what() const noexcept override { return text_; }
 
  private:
+  std::shared_ptr<const std::string> owned_;
   const char* text_;
 };
 

@@ -1,8 +1,11 @@
 #include "import/exchange_reader.h"
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "exchange/column_map.h"
+#include "import/document_encoding.h"
 #include "import/import_texts.h"
 #include "import/leading_number.h"
 #include "import/row_import.h"
@@ -49,11 +52,79 @@ std::string ReadDescriptor(int32_t table, ColumnMap& map, XmlReader& descriptor)
   return rejected;
 }
 
+// A text of import_texts with its "%d" replaced by number.
+std::string WithNumber(std::string_view text, int number) {
+  std::string out(text);
+  const size_t at = out.find("%d");
+  if (at != std::string::npos) out.replace(at, 2, std::to_string(number));
+  return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The end-of-file mark (Ctrl+Z) that some old programs append to a text file.
+constexpr char kEndOfFileMark = 0x1A;
+
+// What may trail a document without being part of it: blanks, and the zero
+// bytes and end-of-file mark that some programs append.
+bool IsTrailingFill(char c) { return IsBlank(c) || c == '\0' || c == kEndOfFileMark; }
+
+// Whether the document's <data> element is closed: its last tag, behind
+// which only blanks, comments and processing instructions follow, is the
+// closing tag of data. A document cut anywhere before its end lacks it.
+bool DataElementClosed(std::string_view text) {
+  size_t end = text.size();
+  for (;;) {
+    while (end > 0 && IsTrailingFill(text[end - 1])) --end;
+    const std::string_view head = text.substr(0, end);
+    size_t open = std::string_view::npos;
+    if (head.size() >= 3 && head.substr(head.size() - 3) == "-->") {
+      open = head.rfind("<!--");
+    } else if (head.size() >= 2 && head.substr(head.size() - 2) == "?>") {
+      open = head.rfind("<?");
+    } else {
+      break;
+    }
+    if (open == std::string_view::npos) return false;
+    end = open;
+  }
+  if (end == 0 || text[end - 1] != '>') return false;
+  const size_t open = text.rfind('<', end - 1);
+  if (open == std::string_view::npos) return false;
+  // "<", blanks, "/data", blanks, ">" as the reader's tag scanner sees a
+  // closing tag.
+  size_t i = open + 1;
+  while (text[i] == ' ' || text[i] == '\t') ++i;
+  if (text.substr(i, 5) != "/data") return false;
+  for (i += 5; i < end - 1; ++i) {
+    if (!IsBlank(text[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ImportDocument(const std::string& path, std::vector<int>* matchLevels) {
+  std::string bytes;
+  if (!XmlReader::ReadFileBytes(path, bytes) || bytes.empty()) throw RunFailure(import_texts::kCannotLoad);
+  ImportDocumentBytes(std::move(bytes), matchLevels);
+}
+
+void ImportDocumentBytes(std::string bytes, std::vector<int>* matchLevels) {
+  const EncodingFault fault = MakeWindows1250(bytes);
+  if (fault.kind == EncodingFault::Kind::NotUtf8) {
+    throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line));
+  }
+  if (fault) throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line));
+  ImportWindows1250Document(std::move(bytes), matchLevels);
+}
+
+void ImportWindows1250Document(std::string text, std::vector<int>* matchLevels) {
   XmlReader document;
-  if (!document.LoadFile(path)) throw RunFailure(import_texts::kCannotLoad);
+  if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad);
+  if (!document.FindElement("data", false)) throw RunFailure(import_texts::kNotExchangeDocument);
+  if (!DataElementClosed(document.Document())) throw RunFailure(import_texts::kDocumentCut);
+  if (!document.FindElement("data/info/table", true)) throw RunFailure(import_texts::kNotExchangeDocument);
   HostLog("%s", import_texts::kLogStart.c_str());
 
   const std::string tableText = document.Text("data/info/table");

@@ -18,15 +18,35 @@ namespace wendax {
 // lines "- Importuję" ... "- Gotowe", the values of every row, and for the
 // settings table HM_SETTINGS_CHANGED then HM_SAVE_SETTINGS at the end.
 //
-// Raises RunFailure with "Nie mogłem wczytać pliku!" when the file cannot be
-// read or is empty (nothing logged), and with "Importowane mogą być tylko
-// tablice ustawień i kontaktów!" when the table element is missing, empty or
-// names neither table. Memory exhaustion passes on as std::bad_alloc. Values
-// already handed to the host stay there whatever happens later. Everything
-// the run makes is released on every way out; nothing is kept between runs.
+// A document saved as UTF-8 (it starts with the UTF-8 byte order mark or
+// declares encoding="UTF-8") is read as Windows-1250 text converted from it;
+// every other document is read as Windows-1250.
+//
+// Raises RunFailure, with nothing logged and nothing handed to the host:
+//   "Nie mogłem wczytać pliku!" when the file cannot be read or is empty;
+//   import_texts::kLineNotUtf8 / kLineNotWindows1250 (naming the line) when
+//     a UTF-8 document is not valid UTF-8, or holds a character that
+//     Windows-1250 lacks;
+//   import_texts::kNotExchangeDocument when the document has no <data>
+//     element, or none holding <info><table>;
+//   import_texts::kDocumentCut when its <data> element is not closed (the
+//     last tag is not </data>: a file cut short).
+// Raises "Importowane mogą być tylko tablice ustawień i kontaktów!" (after
+// "- Importuję") when the table element is empty or names neither table.
+// Memory exhaustion passes on as std::bad_alloc. Values already handed to the
+// host stay there whatever happens later. Everything the run makes is
+// released on every way out; nothing is kept between runs.
 // When matchLevels is given it receives, for each contact row element, the
 // key level it matched an existing contact on (0 for none), as ImportRows
 // reports them.
 void ImportDocument(const std::string& path, std::vector<int>* matchLevels = nullptr);
+
+// ImportDocument on the bytes of a document as its file would hold them.
+void ImportDocumentBytes(std::string bytes, std::vector<int>* matchLevels = nullptr);
+
+// ImportDocument on a document already in Windows-1250 (a caller that has
+// converted a UTF-8 document itself, with MakeWindows1250): its encoding is
+// not looked at again.
+void ImportWindows1250Document(std::string text, std::vector<int>* matchLevels = nullptr);
 
 }  // namespace wendax

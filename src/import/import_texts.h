@@ -39,4 +39,18 @@ inline constexpr auto kLogReadingDescriptor = Cp1250("- Wczytuję deskryptor");
 inline constexpr auto kLogColumnsRead = Cp1250("- Wczytałem %d kolumn");  // the number of columns
 inline constexpr auto kLogReadingData = Cp1250("- Wczytuję dane");
 
+// A document that is no exchange document: no <data> element holding
+// <info> and <table>.
+inline constexpr auto kNotExchangeDocument =
+    Cp1250("To nie jest dokument wymiany danych Wendax: brak elementu <data> z <info> i <table>.");
+// A document whose <data> element is never closed: a cut file.
+inline constexpr auto kDocumentCut =
+    Cp1250("Dokument jest niekompletny: element <data> nie jest zamknięty (plik został ucięty?).");
+// A UTF-8 document with a character that Windows-1250 lacks; %d is the line.
+inline constexpr auto kLineNotWindows1250 =
+    Cp1250("Wiersz %d dokumentu zawiera znak, którego nie ma w kodowaniu Windows-1250.");
+// A document said to be UTF-8 whose bytes are not; %d is the line.
+inline constexpr auto kLineNotUtf8 =
+    Cp1250("Dokument jest zapisany w UTF-8, ale wiersz %d nie jest poprawnym tekstem UTF-8.");
+
 }  // namespace wendax::import_texts

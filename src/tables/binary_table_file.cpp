@@ -233,8 +233,7 @@ void BinaryTableFile::Unscramble(uint8_t* bytes, size_t n) const {
 
 // ---- Open and close --------------------------------------------------------------
 
-int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
-  const std::string target = newPath ? newPath : "";  // may be `path` itself
+void BinaryTableFile::Reset(uint32_t newMode) {
   Close();
   rowCount = 0;
   path.clear();
@@ -248,38 +247,58 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
     }
     extensionBlock[0] = 0;
   }
-  fullPath = platform::FullPath(target);
+  fullPath.clear();
   tempPath.clear();
   tempInUse = false;
+  error_.clear();
+  replacedPath_.clear();
+}
+
+void BinaryTableFile::Attach(std::FILE* stream) {
+  file = stream;
+  isOpen = 1;
+  writeFailed_ = false;
+  position_ = 0;
+  fileSize_ = 0;
+  if (std::fseek(file, 0, SEEK_END) == 0) fileSize_ = std::max<long>(std::ftell(file), 0);
+  std::fseek(file, 0, SEEK_SET);
+}
+
+int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
+  const std::string target = newPath ? newPath : "";  // may be `path` itself
+  Reset(newMode);
+  fullPath = platform::FullPath(target);
   if (fullPath.empty()) return TABLE_FILE_FAILED;
 
-  error_.clear();
   replacedPath_ = fullPath;
+  std::FILE* stream = nullptr;
   if (useTempFile && (mode & OPEN_WRITE) && !(mode & OPEN_READ)) {
     // The file that is replaced is the one a symbolic link points to, so the
     // link stays; the temporary file is made beside it, with its permissions,
     // owner and group.
     replacedPath_ = platform::LinkTarget(fullPath);
-    file = platform::CreateTemporaryFile(replacedPath_, replacedPath_, tempPath, error_);
-    tempInUse = file != nullptr;
+    stream = platform::CreateTemporaryFile(replacedPath_, replacedPath_, tempPath, error_);
+    tempInUse = stream != nullptr;
   } else {
     const char* streamMode = "rb";
     if ((mode & OPEN_UPDATE) || ((mode & OPEN_WRITE) && (mode & OPEN_READ)))
       streamMode = platform::PathExists(fullPath) ? "r+b" : "w+b";
     else if (mode & OPEN_WRITE)
       streamMode = "wb";
-    file = std::fopen(fullPath.c_str(), streamMode);
-    if (!file) error_ = platform::LastFileError();
+    stream = std::fopen(fullPath.c_str(), streamMode);
+    if (!stream) error_ = platform::LastFileError();
   }
-  if (!file) return TABLE_FILE_FAILED;
+  if (!stream) return TABLE_FILE_FAILED;
 
-  isOpen = 1;
+  Attach(stream);
   path = target;
-  writeFailed_ = false;
-  position_ = 0;
-  fileSize_ = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) fileSize_ = std::max<long>(std::ftell(file), 0);
-  std::fseek(file, 0, SEEK_SET);
+  return TABLE_FILE_OK;
+}
+
+int32_t BinaryTableFile::OpenStream(std::FILE* stream, uint32_t newMode) {
+  Reset(newMode);
+  if (!stream) return TABLE_FILE_FAILED;
+  Attach(stream);
   return TABLE_FILE_OK;
 }
 
@@ -361,6 +380,9 @@ int32_t BinaryTableFile::ReadDescriptor() {
   if (!in.TakeU32(count)) return TABLE_FILE_BAD_FORMAT;
   rowCount = static_cast<int32_t>(count);
   table->fileRowCount = rowCount;
+  table->fileRowsRead = 0;
+  table->fileDeletedRecords = 0;
+  table->fileReadStopped = false;
   table->lastRowId = 1;
   table->headerExtra = -1;
   extensionBlock[0] = 0;
@@ -458,9 +480,15 @@ int32_t BinaryTableFile::WriteDescriptor() {
 int32_t BinaryTableFile::ReadRows() {
   if (!isOpen || !table) return TABLE_FILE_FAILED;
   table->ClearRows();
+  table->fileRowsRead = 0;
+  table->fileDeletedRecords = 0;
+  table->fileReadStopped = false;
   while (position_ < fileSize_) {
     int32_t position = table->AddRow(0);
-    if (position < 0) break;
+    if (position < 0) {
+      table->fileReadStopped = true;  // rows are left unread
+      break;
+    }
     table->rows[static_cast<size_t>(position)]->filePosition = static_cast<uint32_t>(position_);
     if (ReadRow(position) != TABLE_FILE_OK) {
       table->DeleteRow(position);
@@ -474,46 +502,66 @@ int32_t BinaryTableFile::ReadRow(int32_t row) {
   if (!isOpen || !table || position_ >= fileSize_) return TABLE_FILE_FAILED;
   int32_t position = table->GetRowIndex(row);
   if (position < 0 || position >= table->GetRowCount()) return TABLE_FILE_FAILED;
-  DataRow& target = *table->rows[static_cast<size_t>(position)];
   LoadingScope loading(*table);
+  switch (ReadRecord(position)) {
+    case RecordRead::Row:
+      return TABLE_FILE_OK;
+    case RecordRead::Refused:
+      table->fileReadStopped = true;
+      return TABLE_FILE_FAILED;
+    case RecordRead::End:
+    default:
+      return TABLE_FILE_FAILED;
+  }
+}
+
+BinaryTableFile::RecordRead BinaryTableFile::ReadRecord(int32_t position) {
+  DataRow& target = *table->rows[static_cast<size_t>(position)];
   for (;;) {
     target.filePosition = static_cast<uint32_t>(position_);
     StreamSource in(*this);
-    if (!in.Take(1)) return TABLE_FILE_FAILED;  // DTB_ROW_START, not checked
+    if (!in.Take(1)) return RecordRead::End;  // DTB_ROW_START, not checked
     const uint32_t before = table->lastRowId;
     target.id = static_cast<int32_t>(++table->lastRowId);
-    if (version <= '1') return ReadCells(in, position);
+    if (version <= '1') return TakenWhole(ReadCells(in, position));
 
     // The whole record, checked against its trailing length copy, then
     // decoded from memory without ever passing its end.
     uint32_t length, flags;
-    if (!in.TakeU32(length) || length > INT32_MAX) return TABLE_FILE_FAILED;
+    if (!in.TakeU32(length) || length > INT32_MAX) return RecordRead::Refused;
     const uint8_t* record = in.Take(uint64_t{length} + 4);
-    if (!record || Le32(record + length) != length) return TABLE_FILE_FAILED;
+    if (!record || Le32(record + length) != length) return RecordRead::Refused;
     MemorySource body(record, length);
-    if (!body.TakeU32(flags)) return TABLE_FILE_FAILED;
+    if (!body.TakeU32(flags)) return RecordRead::Refused;
     if (flags == DTB_ROW_DELETED) {
       table->lastRowId = before;
-      if (position_ >= fileSize_) return TABLE_FILE_FAILED;
+      ++table->fileDeletedRecords;
+      if (position_ >= fileSize_) return RecordRead::End;
       continue;
     }
     target.flags = flags;
     uint32_t extensionSize;
-    if (!body.TakeU32(extensionSize)) return TABLE_FILE_FAILED;
+    if (!body.TakeU32(extensionSize)) return RecordRead::Refused;
     if (extensionSize > 0) {
       const uint8_t* p = body.Take(extensionSize);
-      if (!p) return TABLE_FILE_FAILED;
+      if (!p) return RecordRead::Refused;
       MemorySource extension(p, extensionSize);
       uint32_t extensionFlags, storedId;
-      if (!extension.TakeU32(extensionFlags)) return TABLE_FILE_FAILED;
+      if (!extension.TakeU32(extensionFlags)) return RecordRead::Refused;
       if (extensionFlags & DTB_ROW_EXT_ROW_ID) {
-        if (!extension.TakeU32(storedId)) return TABLE_FILE_FAILED;
+        if (!extension.TakeU32(storedId)) return RecordRead::Refused;
         target.id = static_cast<int32_t>(storedId);
         table->lastRowId = std::max(storedId, before);
       }
     }
-    return ReadCells(body, position);
+    return TakenWhole(ReadCells(body, position));
   }
+}
+
+BinaryTableFile::RecordRead BinaryTableFile::TakenWhole(int32_t cellsResult) {
+  if (cellsResult != TABLE_FILE_OK) return RecordRead::Refused;
+  ++table->fileRowsRead;
+  return RecordRead::Row;
 }
 
 int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {

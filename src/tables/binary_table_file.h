@@ -81,6 +81,13 @@ class BinaryTableFile : public TableFile {
   // Open answers 1 and nothing is left behind.
   int32_t Open(const char* path, uint32_t mode) override;
 
+  // Opens an already open stream in place of a named file, as Open does (mode
+  // 0 = OPEN_READ): no path, no temporary file, nothing replaced at Close.
+  // The object owns the stream from now on and closes it at Close. Answers 1
+  // for a null stream. It lets a table be read from, or written to, a stream
+  // held in memory.
+  int32_t OpenStream(std::FILE* stream, uint32_t mode);
+
   // Updates the header and closes the file; 0 when nothing is open. A
   // temporary file is flushed to disk and then replaces the target in one
   // step. When the replacement fails, whenSaveFails decides: Abort (keep the
@@ -91,7 +98,10 @@ class BinaryTableFile : public TableFile {
   int32_t Close() override;
 
   // Clears the table's rows and reads every record up to the end of the file;
-  // a bad or cut record ends the reading. Always answers 0.
+  // a bad or cut record ends the reading. Always answers 0: the rows before a
+  // bad record stay, and the table tells what was lost (DataTable::
+  // FileDamaged: its fileRowsRead, fileDeletedRecords and fileReadStopped
+  // against the header's fileRowCount).
   int32_t ReadRows() override;
 
   // Writes one row record (row argument as for DataTable) in the file's
@@ -109,8 +119,10 @@ class BinaryTableFile : public TableFile {
   int32_t ReadDescriptor() override;
 
   // Reads the next (not deleted) record into the existing row. 1 at the end
-  // of the file, for a missing row, and for a damaged or cut record. A cell
-  // whose kind in the file does not fit the table's column is skipped.
+  // of the file, for a missing row, and for a damaged or cut record (which
+  // also sets the table's fileReadStopped). Every record taken whole counts
+  // in the table's fileRowsRead, or fileDeletedRecords. A cell whose kind
+  // in the file does not fit the table's column is skipped.
   int32_t ReadRow(int32_t row) override;
 
   int32_t Seek(int32_t offset, int32_t origin) override;
@@ -151,12 +163,20 @@ class BinaryTableFile : public TableFile {
  private:
   friend class StreamSource;
 
+  // Closes what is open and takes the mode as Open does; no file is open after.
+  void Reset(uint32_t mode);
+  // Makes stream the open file, positioned at its start.
+  void Attach(std::FILE* stream);
   bool ReadExact(void* out, size_t n);
   bool SkipBytes(uint64_t n);
   bool WriteBytes(const void* data, size_t n);
   bool WriteU8(uint8_t value);
   bool WriteU32(uint32_t value);
   bool SeekTo(long offset, int origin);
+  // How the reading of one record ended.
+  enum class RecordRead { Row, End, Refused };
+  RecordRead ReadRecord(int32_t position);
+  RecordRead TakenWhole(int32_t cellsResult);
   int32_t ReadCells(ByteSource& source, int32_t position);
   void WriteCells(int32_t position);
   bool PutTempInPlace();

@@ -145,8 +145,22 @@ class DataTable {
   // always while `loading` is set.
   bool CheckColumnType(int32_t columnId, uint32_t kind) const;
 
+  // True when the last binary file read into the table lost rows: it stopped
+  // at a record it could not read, or it held fewer records than its header
+  // counts (a file cut at a record's end). The rows before the loss are in
+  // the table; a caller that must not work on part of a table refuses then.
+  bool FileDamaged() const {
+    return fileReadStopped || int64_t{fileRowsRead} + fileDeletedRecords < fileRowCount;
+  }
+
   std::vector<std::unique_ptr<DataRow>> rows;  // owned; index = position
   int32_t fileRowCount = 0;    // row count of the last binary file header read
+  // What the last reading of a binary file's rows took from it: the rows
+  // read, the deleted records passed over, and whether it stopped at a
+  // record it could not read (a damaged or cut record) before the file's end.
+  int32_t fileRowsRead = 0;
+  int32_t fileDeletedRecords = 0;
+  bool fileReadStopped = false;
   uint32_t lastRowId = 1;      // last row id handed out
   ColumnDescriptor descriptor; // owner: this table
   int32_t error = 0;           // 0, TABLE_ERROR_SET_COLUMN or TABLE_ERROR_NOT_FOUND

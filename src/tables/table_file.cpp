@@ -23,7 +23,12 @@ int32_t TableFile::LoadInto(const char* newPath, bool merge) {
   descriptor.Clear();
   int32_t result = Open(target.c_str(), OPEN_READ);
   if (result) return result;
-  result = ReadDescriptor();
+  return LoadOpenFile(merge);
+}
+
+int32_t TableFile::LoadOpenFile(bool merge) {
+  if (!table) return TABLE_FILE_FAILED;
+  int32_t result = ReadDescriptor();
   if (result) return result;
   if (merge) table->descriptor.MergeFrom(descriptor, false);
   result = ReadRows();
@@ -40,11 +45,16 @@ int32_t TableFile::Save(const char* newPath) {
   if (newPath) path = newPath;
   const std::string target = path;
   if (!table) return TABLE_FILE_FAILED;
-  descriptor.CopyFrom(table->descriptor);
   int32_t result = Open(target.c_str(), OPEN_WRITE);
   if (result) return result;
+  return SaveOpenFile();
+}
+
+int32_t TableFile::SaveOpenFile() {
+  if (!table) return TABLE_FILE_FAILED;
+  descriptor.CopyFrom(table->descriptor);
   // A failed write ends the writing; Close then keeps the old file.
-  result = WriteDescriptor();
+  int32_t result = WriteDescriptor();
   for (int32_t i = 0; result == 0 && i < table->GetRowCount(); ++i) {
     if (!(table->rows[static_cast<size_t>(i)]->flags & ROWF_NOT_SAVED)) result = WriteRow(i);
   }

@@ -48,6 +48,12 @@ class TableFile {
   // target is replaced only by a completely written file: answers 1 (and the
   // old file stays) when any write or the replacement fails.
   virtual int32_t Save(const char* path);
+  // Load/LoadMerged (merge) and Save on the file that is open now (opened
+  // for reading, or for writing), from the step after the opening on: the
+  // same reading and writing, then Close. For a file that a format's class
+  // opened otherwise than by path (BinaryTableFile::OpenStream).
+  int32_t LoadOpenFile(bool merge);
+  int32_t SaveOpenFile();
   // Appends every row of the table (ROWF_NOT_SAVED ones too) with ids after
   // the file's last row id, in the existing file's columns and version; a
   // missing file is created with the table's columns.

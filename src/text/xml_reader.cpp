@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "text/entities.h"
 
@@ -105,14 +106,26 @@ XmlReader::XmlReader() : scanner_(true) {}
 
 XmlReader::~XmlReader() = default;
 
-bool XmlReader::LoadFile(const std::string& path) {
+bool XmlReader::ReadFileBytes(const std::string& path, std::string& bytes) {
+  bytes.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  std::string text;
-  char buffer[65536];
+  char buffer[16384];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
   std::fclose(file);
+  if (failed) bytes.clear();
+  return !failed;
+}
+
+bool XmlReader::LoadFile(const std::string& path) {
+  std::string text;
+  if (!ReadFileBytes(path, text)) return false;
+  return LoadDocument(std::move(text));
+}
+
+bool XmlReader::LoadDocument(std::string text) {
   // Carriage return + line feed pairs arrive as line feeds (a lone carriage
   // return stays).
   size_t out = 0;

@@ -64,10 +64,18 @@ class XmlReader {
   XmlReader(const XmlReader&) = delete;
   XmlReader& operator=(const XmlReader&) = delete;
 
-  // Reads the whole file (carriage return + line feed pairs become line
-  // feeds, on every platform) and hands it to LoadText. False when the file
-  // cannot be opened or holds no text.
+  // Reads the whole file and hands it to LoadDocument. False when the file
+  // cannot be opened or read, or holds no text.
   bool LoadFile(const std::string& path);
+
+  // A document as its file holds it: carriage return + line feed pairs
+  // become line feeds (on every platform), then LoadText. False for an
+  // empty document.
+  bool LoadDocument(std::string bytes);
+
+  // Every byte of the file at path, as they are. False (bytes empty) when it
+  // cannot be opened or read.
+  static bool ReadFileBytes(const std::string& path, std::string& bytes);
 
   // The text becomes the document; the search start goes to 0 and the span
   // to -1 (the compiled tag pattern is kept). True when the text is not empty.

@@ -16,6 +16,13 @@ namespace wendax {
 
 namespace {
 
+// text with the first `from` replaced by `to`; fails the test when there is none.
+std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.substr(0, at) + to + text.substr(at + from.size());
+}
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -285,8 +292,68 @@ TEST_F(ImportDocumentTest, ContactRowsWithoutValuesOrWithAFailedAddStillReportTh
                           "msg 232 " + second, kLogDone));
 }
 
-TEST_F(ImportDocumentTest, UnreadableFilesAndForeignTablesAreRefused) {
+// A contacts document in UTF-8 as an editor saves it, its first line as given
+// (with or without a byte order mark before it): one contact, found by its
+// display name, with a note.
+const std::string kPolishName = "Zbyszek Wójcik";
+const std::string kPolishNote = "Brat taty – imieniny 17 marca, ul. Łąkowa 3";
+std::string PolishContact(const std::string& firstLine) {
+  return Document({firstLine, "<data>", "\t<info><table>1</table><owner>Jan Wójcik</owner></info>",
+                   "\t<descriptor>", "\t\t<col id=\"8\" name=\"display\" type=\"1\" key=\"1\"/>",
+                   "\t\t<col id=\"30\" name=\"note\" type=\"1\"/>", "\t</descriptor>", "\t<rows>",
+                   "\t\t<row id=\"1073741826\">", "\t\t\t<cell name=\"display\">" + kPolishName + "</cell>",
+                   "\t\t\t<cell name=\"note\">" + kPolishNote + "</cell>", "\t\t</row>", "\t</rows>",
+                   "</data>"});
+}
+
+TEST_F(ImportDocumentTest, DocumentsInUtf8ArriveWithTheirPolishLetters) {
+  const std::string bom = "\uFEFF";  // the byte order mark, U+FEFF, in UTF-8
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"declared", PolishContact("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")},
+      {"declaredcase", PolishContact("<?xml version='1.0' encoding = 'utf-8' standalone='yes'?>")},
+      {"bom", bom + PolishContact("<?xml version=\"1.0\"?>")},
+      {"bomonly", bom + PolishContact("<!-- bez deklaracji -->")},
+      {"windows1250", W(PolishContact("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>"))},
+      // zero bytes and the end-of-file mark (Ctrl+Z) behind </data> do not make it a cut document
+      {"trailingfill", W(PolishContact("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>")) +
+                           std::string(3, '\0') + std::string(1, static_cast<char>(0x1A))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostStandIn host;
+    SetHost(&host);
+    AddColumns(host, TABLE_CONTACTS, {{8, COL_TEXT, "display"}, {30, COL_TEXT, "note"}});
+    const int32_t row = AddTextRow(host, TABLE_CONTACTS, {{8, W(kPolishName)}});
+    ImportDocument(WriteTestFile(std::string("utf8_") + c.name + ".xml", c.bytes));
+    // The contact is found by its Polish name, not added a second time.
+    EXPECT_TRUE(host.Messages(HM_CONTACT_ADD).empty());
+    EXPECT_EQ(host.Table(TABLE_CONTACTS)->GetRowCount(), 1);
+    EXPECT_EQ(CellText(host, TABLE_CONTACTS, row, 8), W(kPolishName));
+    EXPECT_EQ(CellText(host, TABLE_CONTACTS, row, 30), W(kPolishNote));
+    EXPECT_THAT(host.MessageTexts(HM_QUESTION_BOX),
+                ElementsAre(W("Import kontaktów\r\n  Wygenerowany przez: Jan Wójcik\r\n  Dnia: "
+                                     "\r\n  \r\nZaimportować?")));
+    SetHost(&host_);
+  }
+}
+
+TEST_F(ImportDocumentTest, UnreadableCutAndForeignDocumentsAreRefusedWithNothingChanged) {
   const std::string missing = ::testing::TempDir() + "wendax_import_missing/none.xml";
+  const std::string notExchange =
+      W("To nie jest dokument wymiany danych Wendax: brak elementu <data> z <info> i <table>.");
+  const std::string cut =
+      W("Dokument jest niekompletny: element <data> nie jest zamknięty (plik został ucięty?).");
+  const std::string whole = Document(Concat(DocumentHead("1"), {"\t<rows>", "\t\t<row id=\"1\">",
+                                                                 "\t\t\t<cell name=\"uid\">300</cell>",
+                                                                 "\t\t</row>", "\t</rows>", "</data>"}));
+  // The Polish note (line 11) with a character that Windows-1250 lacks, and
+  // with a Windows-1250 letter that is no UTF-8.
+  const std::string utf8 = PolishContact("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  const std::string snowman = ReplaceFirst(utf8, "imieniny", "imieniny ☃");
+  const std::string notUtf8 = ReplaceFirst(utf8, "Łąkowa", W("Łąkowa"));
   const struct {
     std::string path;
     std::string failure;
@@ -294,11 +361,20 @@ TEST_F(ImportDocumentTest, UnreadableFilesAndForeignTablesAreRefused) {
   } cases[] = {
       {missing, kCannotLoad, false},
       {WriteTestFile("empty.xml", ""), kCannotLoad, false},
-      {WriteTestFile("table2.xml", Document(DocumentHead("2"))), kWrongTable, true},
-      {WriteTestFile("tableminus.xml", Document(DocumentHead("-1"))), kWrongTable, true},
-      {WriteTestFile("tableempty.xml", Document(DocumentHead(""))), kWrongTable, true},
-      {WriteTestFile("notable.xml", Document({"<data>", "\t<info>", "\t</info>", "</data>"})), kWrongTable, true},
-      {WriteTestFile("huge.xml", Document(DocumentHead("4294967296"))), kWrongTable, true},
+      {WriteTestFile("table2.xml", Document(Concat(DocumentHead("2"), {"</data>"}))), kWrongTable, true},
+      {WriteTestFile("tableminus.xml", Document(Concat(DocumentHead("-1"), {"</data>"}))), kWrongTable, true},
+      {WriteTestFile("tableempty.xml", Document(Concat(DocumentHead(""), {"</data>"}))), kWrongTable, true},
+      {WriteTestFile("huge.xml", Document(Concat(DocumentHead("4294967296"), {"</data>"}))), kWrongTable, true},
+      {WriteTestFile("notable.xml", Document({"<data>", "\t<info>", "\t</info>", "</data>"})), notExchange, false},
+      {WriteTestFile("hello.xml", "hello"), notExchange, false},
+      {WriteTestFile("nodata.xml", Document({"<?xml version=\"1.0\"?>", "<table>1</table>"})), notExchange, false},
+      {WriteTestFile("cutrow.xml", whole.substr(0, whole.find("300") + 2)), cut, false},
+      {WriteTestFile("cutend.xml", whole.substr(0, whole.size() - 3)), cut, false},
+      {WriteTestFile("nolt.xml", ReplaceFirst(whole, "</data>", "/data>")), cut, false},
+      {WriteTestFile("snowman.xml", snowman),
+       W("Wiersz 11 dokumentu zawiera znak, którego nie ma w kodowaniu Windows-1250."), false},
+      {WriteTestFile("notutf8.xml", notUtf8),
+       W("Dokument jest zapisany w UTF-8, ale wiersz 11 nie jest poprawnym tekstem UTF-8."), false},
   };
   for (const auto& c : cases) {
     host_.ClearEvents();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -285,6 +286,13 @@ TEST_P(DamagedFile, IsRefusedWithoutReadingPastItsEnd) {
     EXPECT_EQ(table.GetValueRaw(0, 0), 1);
   }
   EXPECT_EQ(table.loading, 0);
+  if (c.result == 0) {
+    // The rows before the bad record are kept, and the table says that the
+    // rest was lost.
+    EXPECT_TRUE(table.fileReadStopped);
+    EXPECT_TRUE(table.FileDamaged());
+    EXPECT_EQ(table.fileRowsRead, c.rows);
+  }
 }
 
 // A version-3 file with a good first row and the given second row.
@@ -363,10 +371,12 @@ TEST_P(TruncatedFile, EveryPrefixKeepsOnlyWholeRecords) {
       .Row({dtb::Int(3), dtb::Text(""), dtb::Int64(30), dtb::Binary("more bytes")});
   const std::string whole = b.Build();
   const size_t header = b.Header().size();
-  std::vector<size_t> liveEnds;  // where each live record ends
+  std::vector<size_t> liveEnds;    // where each live record ends
+  std::vector<size_t> recordEnds;  // where each record ends, deleted ones too
   size_t at = header;
   for (size_t i = 0; i < b.RecordCount(); ++i) {
     at += b.Record(i).size();
+    recordEnds.push_back(at);
     if (!(version > '1' && i == 1)) liveEnds.push_back(at);
   }
   ASSERT_EQ(at, whole.size());
@@ -378,6 +388,20 @@ TEST_P(TruncatedFile, EveryPrefixKeepsOnlyWholeRecords) {
     for (size_t end : liveEnds) expectedRows += end <= n ? 1 : 0;
     EXPECT_EQ(result, n < header ? 2 : 0);
     ASSERT_EQ(table.GetRowCount(), expectedRows);
+    // A cut inside a record is reported by the record; a cut between records
+    // when fewer records are left than the header counts (3, the live rows:
+    // only the cut just behind the third record, the deleted one among them,
+    // passes for a whole file).
+    if (n >= header) {
+      int32_t wholeRecords = 0;
+      bool betweenRecords = n == header;
+      for (size_t end : recordEnds) {
+        wholeRecords += end <= n ? 1 : 0;
+        betweenRecords = betweenRecords || end == n;
+      }
+      EXPECT_EQ(table.FileDamaged(), !betweenRecords || wholeRecords < 3);
+      EXPECT_EQ(table.fileRowsRead, expectedRows);
+    }
     if (expectedRows > 0) {
     EXPECT_EQ(Text(table, 0, 1), "first");
   }
@@ -388,6 +412,66 @@ TEST_P(TruncatedFile, EveryPrefixKeepsOnlyWholeRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BinaryTableFile, TruncatedFile, ::testing::Values('1', '2', '3'));
+
+// Whole files whose header counts its rows in either way (with or without the
+// deleted records) are not damaged; a header that counts more records than
+// the file holds is.
+struct RowCountCase {
+  const char* name;
+  std::optional<uint32_t> headerCount;  // none: the rows not deleted
+  bool deletedAtTheEnd;
+  bool damaged;
+};
+
+class RowCountInTheHeader : public BinaryFileTest, public ::testing::WithParamInterface<RowCountCase> {};
+
+TEST_P(RowCountInTheHeader, DecidesWhetherRowsWereLost) {
+  const RowCountCase& c = GetParam();
+  dtb::Builder b('3');
+  b.Column(0, COL_INT, "n").Row({dtb::Int(1)}).DeletedRow({dtb::Int(2)}).Row({dtb::Int(3)});
+  if (c.deletedAtTheEnd) b.DeletedRow();
+  if (c.headerCount) b.RowCount(*c.headerCount);
+  ASSERT_EQ(LoadBytes(b.Build()), 0);
+  EXPECT_EQ(table.GetRowCount(), 2);
+  EXPECT_FALSE(table.fileReadStopped);
+  EXPECT_EQ(table.FileDamaged(), c.damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BinaryTableFile, RowCountInTheHeader,
+    ::testing::Values(RowCountCase{"LiveRows", std::nullopt, false, false},
+                      RowCountCase{"LiveRowsDeletedAtTheEnd", std::nullopt, true, false},
+                      RowCountCase{"EveryRecord", 4u, true, false},
+                      RowCountCase{"EveryRecordDeletedInside", 3u, false, false},
+                      RowCountCase{"MoreThanTheFileHolds", 5u, true, true},
+                      RowCountCase{"OneMoreThanTheRecords", 4u, false, true}),
+    [](const ::testing::TestParamInfo<RowCountCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BinaryFileTest, StreamsAreReadAndWrittenAsNamedFilesAre) {
+  const std::string bytes = AllKinds('2').Build();
+  std::FILE* in = std::fopen(dir.Path("stream.dtb").c_str(), "w+b");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), in), bytes.size());
+  ASSERT_EQ(file.OpenStream(in, OPEN_READ), 0);  // read from its start
+  ASSERT_EQ(file.LoadOpenFile(true), 0);
+  EXPECT_EQ(file.isOpen, 0);
+  ASSERT_EQ(table.GetRowCount(), 2);
+  EXPECT_EQ(Text(table, 0, 1), "Ala");
+  EXPECT_FALSE(table.FileDamaged());
+
+  // Written to a stream, the table is the file that Save writes.
+  const std::string streamed = dir.Path("streamed.dtb");
+  BinaryTableFile writer;
+  writer.SetTable(&table);
+  ASSERT_EQ(writer.OpenStream(std::fopen(streamed.c_str(), "wb"), OPEN_WRITE), 0);
+  ASSERT_EQ(writer.SaveOpenFile(), 0);
+  const std::string saved = dir.Path("saved.dtb");
+  BinaryTableFile named;
+  named.SetTable(&table);
+  ASSERT_EQ(named.Save(saved.c_str()), 0);
+  EXPECT_EQ(ReadFile(streamed), ReadFile(saved));
+  EXPECT_EQ(writer.OpenStream(nullptr, OPEN_READ), 1);
+}
 
 TEST_F(BinaryFileTest, CellOfAnotherKindThanTheTableColumnIsSkipped) {
   // The table keeps its own kinds; a file cell that does not fit is not stored.

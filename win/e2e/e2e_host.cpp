@@ -491,6 +491,23 @@ TEST_F(EndToEndTest, ImportsChangedSettingsAndContactsThroughTheOpenDialog) {
   }
 }
 
+TEST_F(EndToEndTest, ImportsADocumentSavedAsUtf8WithItsPolishLetters) {
+  host_.SetSetting("Wendax_dir", out_);
+  // The contacts document as an editor saves it, in UTF-8, with Gosia's
+  // nick changed to one with a Polish letter.
+  std::string document = Cp1250ToUtf8(ReadFile(work_ + "\\expected\\contacts.xml"));
+  document = ReplaceOnce(document, "encoding=\"Windows-1250\"", "encoding=\"UTF-8\"");
+  document = ReplaceOnce(document, "<cell name=\"Nick\">Gosia</cell>", "<cell name=\"Nick\">Gośka</cell>");
+  WriteFile(out_ + "\\utf8.xml", document);
+  Import("utf8.xml");
+  EXPECT_TRUE(At(HM_ERROR_BOX).empty()) << host_.MessageTexts(HM_ERROR_BOX).front();
+  std::string nick;
+  ASSERT_TRUE(Utf8ToCp1250("Gośka", nick));
+  EXPECT_EQ(CellText(TABLE_CONTACTS, 3 | ROWID_FLAG, 5), nick);
+  // Every contact found again by its keys: none added a second time.
+  EXPECT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 30);
+}
+
 TEST_F(EndToEndTest, ImportOfAnotherTableShowsTheErrorBox) {
   host_.SetSetting("Wendax_dir", out_);
   WriteFile(out_ + "\\other.xml", ReplaceOnce(ReadFile(work_ + "\\expected\\settings.xml"),
