@@ -1,0 +1,336 @@
+#include "import/contact_index.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "host_interface/host_control.h"
+
+namespace wendax {
+
+// How the walk decides, in short. On each host row a key level is examined
+// (unless it holds a match from an earlier row) column by column in
+// ascending id: it MATCHES when every column holds a usable, equal value on
+// both sides; it DIFFERS when the first column that is not usable-and-equal
+// has usable values on both sides; it MISSES when that column lacks a usable
+// value on either side. A level is comparable on a row unless it missed
+// there, and a held match makes it comparable on every later row. After each
+// row on which level k was comparable the candidate of level k + 1 is
+// dropped. It follows, with the host rows numbered in order:
+// - level 1 answers its first matching row;
+// - otherwise level 1 was comparable exactly on the rows where it differed
+//   (on every row when it has no key column); L1 is the last of them, and
+//   level 2 answers its first matching row behind L1;
+// - otherwise level 3 answers its first matching row behind L2, the last
+//   row on which level 2 was comparable: the last row where it matched or
+//   differed, or the end of a match it held for a while, which lasted up to
+//   the first row behind it on which level 1 differed. Only the last match of
+//   level 2 on a row where level 1 missed can end latest.
+// The index answers these questions from groups of rows, so that no host
+// row has to be looked at one by one.
+
+namespace {
+
+// The tuple of values as one text: each value followed by a zero byte (no
+// value holds one).
+void AppendTuple(std::string& tuple, const std::string& value) {
+  tuple += value;
+  tuple += '\0';
+}
+
+}  // namespace
+
+// The rows whose first j - 1 key columns of a level hold usable values equal
+// to one tuple and whose column j holds a usable value, in host order, and
+// where the value of column j starts a run (differs from the one of the
+// member before). With the runs, the last member, or the first member behind
+// a position, whose column-j value differs from a given one is found at once.
+struct ContactIndex::Group {
+  std::set<int> members;
+  std::set<int> starts;
+};
+
+struct ContactIndex::Level {
+  std::vector<int> slots;  // key slots of the level, in ascending column id
+  // For each key column j of the level: the groups by the tuple of the
+  // values before it.
+  std::vector<std::unordered_map<std::string, Group>> groups;
+  // The rows that hold usable values in every key column of the level, by
+  // the tuple of those values.
+  std::unordered_map<std::string, std::set<int>> matches;
+};
+
+ContactIndex::ContactIndex(int32_t table, const ColumnMap& map) : table_(table) {
+  for (const auto& column : map) {
+    const int level = column.second.key;
+    if (level >= 1 && level <= 3) keys_.emplace_back(column.second.id, level);
+  }
+  for (int level = 0; level <= 3; ++level) levels_.push_back(std::make_unique<Level>());
+  for (size_t slot = 0; slot < keys_.size(); ++slot) {
+    Level& level = *levels_[static_cast<size_t>(keys_[slot].second)];
+    level.slots.push_back(static_cast<int>(slot));
+    level.groups.emplace_back();
+  }
+
+  HostControl& host = *Host();
+  const int32_t count = host.RowCount(table_);
+  ids_.reserve(static_cast<size_t>(std::max(count, 0)));
+  values_.reserve(static_cast<size_t>(std::max(count, 0)) * keys_.size());
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = host.RowIdAt(table_, i);
+    if (id == 0 || id == -1 || !positions_.emplace(id, i).second) {
+      usable_ = false;
+      return;
+    }
+    ids_.push_back(id);
+    for (size_t slot = 0; slot < keys_.size(); ++slot) values_.push_back(ReadValue(id, static_cast<int>(slot)));
+  }
+  for (int position = 0; position < static_cast<int>(ids_.size()); ++position) AddPosition(position);
+}
+
+ContactIndex::~ContactIndex() = default;
+
+bool ContactIndex::Fits(const ColumnMap& map) const {
+  size_t slot = 0;
+  for (const auto& column : map) {
+    const int level = column.second.key;
+    if (level < 1 || level > 3) continue;
+    if (slot >= keys_.size() || keys_[slot] != std::make_pair(column.second.id, level)) return false;
+    ++slot;
+  }
+  return slot == keys_.size();
+}
+
+bool ContactIndex::InStep() const {
+  return Host()->RowCount(table_) == static_cast<int32_t>(ids_.size());
+}
+
+std::string ContactIndex::ReadValue(int32_t row, int slot) const {
+  return HostCellText(*Host(), table_, row, keys_[static_cast<size_t>(slot)].first);
+}
+
+void ContactIndex::Enter(Level& level, int position) {
+  std::string tuple;
+  for (size_t j = 0; j < level.slots.size(); ++j) {
+    const int slot = level.slots[j];
+    const std::string& value = Value(position, slot);
+    if (!UsableKeyValue(value.c_str())) return;
+    Group& group = level.groups[j][tuple];
+    const auto member = group.members.insert(position).first;
+    const bool start = member == group.members.begin() || Value(*std::prev(member), slot) != value;
+    if (start) group.starts.insert(position);
+    const auto next = std::next(member);
+    if (next != group.members.end()) {
+      if (Value(*next, slot) != value) {
+        group.starts.insert(*next);
+      } else {
+        group.starts.erase(*next);
+      }
+    }
+    AppendTuple(tuple, value);
+  }
+  level.matches[tuple].insert(position);
+}
+
+void ContactIndex::Leave(Level& level, int position) {
+  std::string tuple;
+  for (size_t j = 0; j < level.slots.size(); ++j) {
+    const int slot = level.slots[j];
+    const std::string& value = Value(position, slot);
+    if (!UsableKeyValue(value.c_str())) return;
+    const auto found = level.groups[j].find(tuple);
+    if (found == level.groups[j].end()) return;
+    Group& group = found->second;
+    const auto member = group.members.find(position);
+    if (member == group.members.end()) return;
+    group.starts.erase(position);
+    const auto next = std::next(member);
+    if (next != group.members.end()) {
+      const bool start = member == group.members.begin() ||
+                         Value(*std::prev(member), slot) != Value(*next, slot);
+      if (start) {
+        group.starts.insert(*next);
+      } else {
+        group.starts.erase(*next);
+      }
+    }
+    group.members.erase(member);
+    if (group.members.empty()) level.groups[j].erase(found);
+    AppendTuple(tuple, value);
+  }
+  const auto found = level.matches.find(tuple);
+  if (found == level.matches.end()) return;
+  found->second.erase(position);
+  if (found->second.empty()) level.matches.erase(found);
+}
+
+// The last row on which the level differs from the document, or -1.
+int ContactIndex::LastDifferent(const Level& level, const std::vector<const std::string*>& document) const {
+  int last = -1;
+  std::string tuple;
+  for (size_t j = 0; j < level.slots.size(); ++j) {
+    const std::string* value = document[j];
+    if (value == nullptr || !UsableKeyValue(value->c_str())) break;
+    const auto found = level.groups[j].find(tuple);
+    if (found == level.groups[j].end()) break;
+    const Group& group = found->second;
+    const int slot = level.slots[j];
+    const int tail = *group.members.rbegin();
+    if (Value(tail, slot) != *value) {
+      last = std::max(last, tail);
+    } else {
+      // The run the last member belongs to holds the document's value; the
+      // member before the run holds another one.
+      const int runStart = *std::prev(group.starts.upper_bound(tail));
+      const auto start = group.members.find(runStart);
+      if (start != group.members.begin()) last = std::max(last, *std::prev(start));
+    }
+    AppendTuple(tuple, *value);
+  }
+  return last;
+}
+
+// The first row behind `after` on which the level differs from the
+// document, or -1.
+int ContactIndex::FirstDifferentAfter(const Level& level, const std::vector<const std::string*>& document,
+                                      int after) const {
+  int first = -1;
+  std::string tuple;
+  for (size_t j = 0; j < level.slots.size(); ++j) {
+    const std::string* value = document[j];
+    if (value == nullptr || !UsableKeyValue(value->c_str())) break;
+    const auto found = level.groups[j].find(tuple);
+    if (found == level.groups[j].end()) break;
+    const Group& group = found->second;
+    const int slot = level.slots[j];
+    const auto member = group.members.upper_bound(after);
+    int candidate = -1;
+    if (member != group.members.end()) {
+      if (Value(*member, slot) != *value) {
+        candidate = *member;
+      } else {
+        // The next run holds another value than this one.
+        const auto next = group.starts.upper_bound(*member);
+        if (next != group.starts.end()) candidate = *next;
+      }
+    }
+    if (candidate >= 0 && (first < 0 || candidate < first)) first = candidate;
+    AppendTuple(tuple, *value);
+  }
+  return first;
+}
+
+// Whether the level misses on the row at position: the first of its key
+// columns that is not usable-and-equal lacks a usable value.
+bool ContactIndex::MissesLevel(const Level& level, const std::vector<const std::string*>& document,
+                               int position) const {
+  for (size_t j = 0; j < level.slots.size(); ++j) {
+    const std::string* value = document[j];
+    const std::string& hostValue = Value(position, level.slots[j]);
+    if (value == nullptr || !UsableKeyValue(value->c_str()) || !UsableKeyValue(hostValue.c_str())) return true;
+    if (*value != hostValue) return false;
+  }
+  return false;
+}
+
+int32_t ContactIndex::Find(const RowValues& values, int* level) const {
+  // Per level: the document's values of its key columns (null: none), and
+  // the rows that match it in every one of them.
+  std::vector<const std::string*> document[4];
+  const std::set<int>* matching[4] = {nullptr, nullptr, nullptr, nullptr};
+  for (int k = 1; k <= 3; ++k) {
+    const Level& keyLevel = *levels_[static_cast<size_t>(k)];
+    std::string tuple;
+    bool complete = !keyLevel.slots.empty();
+    for (int slot : keyLevel.slots) {
+      const auto value = values.find(keys_[static_cast<size_t>(slot)].first);
+      const std::string* text = value != values.end() ? &value->second : nullptr;
+      document[k].push_back(text);
+      if (text == nullptr || !UsableKeyValue(text->c_str())) {
+        complete = false;
+      } else {
+        AppendTuple(tuple, *text);
+      }
+    }
+    if (complete) {
+      const auto found = keyLevel.matches.find(tuple);
+      if (found != keyLevel.matches.end() && !found->second.empty()) matching[k] = &found->second;
+    }
+  }
+  const auto answer = [&](int k, int position) {
+    if (level != nullptr) *level = k;
+    return ids_[static_cast<size_t>(position)];
+  };
+  const Level& one = *levels_[1];
+  const Level& two = *levels_[2];
+  const int last = static_cast<int>(ids_.size()) - 1;
+
+  if (matching[1] != nullptr) return answer(1, *matching[1]->begin());
+  const int l1 = one.slots.empty() ? last : LastDifferent(one, document[1]);
+  if (matching[2] != nullptr) {
+    const auto after = matching[2]->upper_bound(l1);
+    if (after != matching[2]->end()) return answer(2, *after);
+  }
+  if (matching[3] != nullptr && !two.slots.empty()) {
+    int l2 = LastDifferent(two, document[2]);
+    if (matching[2] != nullptr) {
+      l2 = std::max(l2, *matching[2]->rbegin());
+      if (!one.slots.empty()) {
+        for (auto match = matching[2]->rbegin(); match != matching[2]->rend(); ++match) {
+          if (!MissesLevel(one, document[1], *match)) continue;
+          l2 = std::max(l2, FirstDifferentAfter(one, document[1], *match));
+          break;
+        }
+      }
+    }
+    const auto after = matching[3]->upper_bound(l2);
+    if (after != matching[3]->end()) return answer(3, *after);
+  }
+  if (level != nullptr) *level = 0;
+  return 0;
+}
+
+void ContactIndex::AddPosition(int position) {
+  for (int level = 1; level <= 3; ++level) Enter(*levels_[static_cast<size_t>(level)], position);
+}
+
+void ContactIndex::NoteAdded(int32_t row) {
+  if (!usable_) return;
+  const int position = static_cast<int>(ids_.size());
+  if (Host()->RowIdAt(table_, position) != row) return;  // not put last: InStep fails from now on
+  if (row == 0 || row == -1 || !positions_.emplace(row, position).second) {
+    usable_ = false;
+    return;
+  }
+  ids_.push_back(row);
+  for (size_t slot = 0; slot < keys_.size(); ++slot) values_.push_back(ReadValue(row, static_cast<int>(slot)));
+  AddPosition(position);
+}
+
+void ContactIndex::NoteUpdated(int32_t row, const RowValues& values) {
+  if (!usable_) return;
+  const auto found = positions_.find(row);
+  if (found == positions_.end()) return;
+  const int position = found->second;
+  std::vector<std::pair<int, std::string>> changes;
+  bool changedLevel[4] = {false, false, false, false};
+  for (size_t slot = 0; slot < keys_.size(); ++slot) {
+    if (values.find(keys_[slot].first) == values.end()) continue;
+    std::string now = ReadValue(row, static_cast<int>(slot));
+    if (now == Value(position, static_cast<int>(slot))) continue;
+    changedLevel[keys_[slot].second] = true;
+    changes.emplace_back(static_cast<int>(slot), std::move(now));
+  }
+  if (changes.empty()) return;
+  for (int level = 1; level <= 3; ++level) {
+    if (changedLevel[level]) Leave(*levels_[static_cast<size_t>(level)], position);
+  }
+  for (auto& change : changes) {
+    values_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(change.first)] =
+        std::move(change.second);
+  }
+  for (int level = 1; level <= 3; ++level) {
+    if (changedLevel[level]) Enter(*levels_[static_cast<size_t>(level)], position);
+  }
+}
+
+}  // namespace wendax
