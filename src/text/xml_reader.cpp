@@ -24,6 +24,11 @@ const char* const kMarkupPattern = "/<.+>/m";
 // still decides the match and fills the captures.
 std::string Anchored(const char* patternText) { return std::string(patternText) + "A"; }
 
+const std::string& AnchoredTagPattern() {
+  static const std::string pattern = Anchored(XML_TAG_PATTERN);
+  return pattern;
+}
+
 const char kCdataOpen[] = "<![CDATA[";
 constexpr size_t kCdataOpenSize = sizeof kCdataOpen - 1;
 
@@ -68,11 +73,10 @@ size_t FindCdata(const std::string& content) {
 }
 
 // The content with everything from the first "<" to the last ">" of each
-// line removed (when the two are at least two bytes apart).
-std::string RemoveMarkup(const std::string& content) {
-  Pattern markup(false);
-  markup.SetPattern(Anchored(kMarkupPattern));
-  markup.SetSubject(content);
+// line removed (when the two are at least two bytes apart). `markup` runs
+// the markup pattern; it is given the content only when a line needs it.
+std::string RemoveMarkup(std::string&& content, Pattern& markup) {
+  bool loaded = false;
   std::string out;
   size_t copied = 0;
   const size_t size = content.size();
@@ -86,6 +90,11 @@ std::string RemoveMarkup(const std::string& content) {
       size_t last = lineEnd;
       while (last > first + 2 && content[last - 1] != '>') --last;
       if (last > first + 2) {
+        if (!loaded) {
+          markup.SetPattern(Anchored(kMarkupPattern));
+          markup.SetSubject(content);
+          loaded = true;
+        }
         markup.startOffset = static_cast<int>(first);
         if (markup.Match() > 0) {
           out.append(content, copied, first - copied);
@@ -95,13 +104,14 @@ std::string RemoveMarkup(const std::string& content) {
     }
     lineStart = lineEnd + 1;
   }
+  if (copied == 0) return std::move(content);
   out.append(content, copied, std::string::npos);
   return out;
 }
 
 }  // namespace
 
-XmlReader::XmlReader() : scanner_(true) {}
+XmlReader::XmlReader() : scanner_(true), attribute_(false), section_(false), markup_(false) {}
 
 XmlReader::~XmlReader() = default;
 
@@ -121,15 +131,17 @@ bool XmlReader::LoadFile(const std::string& path) {
     text[out++] = text[in];
   }
   text.resize(out);
-  return LoadText(text);
+  return LoadText(std::move(text));
 }
 
-bool XmlReader::LoadText(const std::string& text) {
-  scanner_.SetSubject(text);
+bool XmlReader::LoadText(const std::string& text) { return LoadText(std::string(text)); }
+
+bool XmlReader::LoadText(std::string&& text) {
+  scanner_.SetSubject(std::move(text));
   span_ = ElementSpan();
   stopFrom_ = gtFrom_ = 0;
   stopAt_ = gtAt_ = -1;
-  return !text.empty();
+  return !Document().empty();
 }
 
 int XmlReader::NextNameStop(int from) {
@@ -191,7 +203,7 @@ bool XmlReader::NextTag(TagCursor& cursor) {
     cursor.path.erase(slash == std::string::npos ? 0 : slash);
   }
   // Set before every tag; the scanner's cache keeps the compiled form.
-  scanner_.SetPattern(Anchored(XML_TAG_PATTERN));
+  scanner_.SetPattern(AnchoredTagPattern());
   const int searchStart = scanner_.startOffset;
   for (int at = FindTagStart(searchStart); at >= 0; at = FindTagStart(at + 1)) {
     scanner_.startOffset = at;
@@ -269,17 +281,16 @@ std::string XmlReader::Content(const char* path) {
 }
 
 std::string XmlReader::Text(const char* path) {
-  const std::string content = Content(path);
+  std::string content = Content(path);
   if (content.empty()) return content;
   const size_t cdata = FindCdata(content);
   if (cdata != std::string::npos) {
-    Pattern section(false);
-    section.SetPattern(Anchored(kCdataPattern));
-    section.SetSubject(content);
-    section.startOffset = static_cast<int>(cdata);
-    if (section.Match() > 0) return DecodeEntities(section.Capture(1));
+    section_.SetPattern(Anchored(kCdataPattern));
+    section_.SetSubject(content);
+    section_.startOffset = static_cast<int>(cdata);
+    if (section_.Match() > 0) return DecodeEntities(section_.Capture(1));
   }
-  return DecodeEntities(RemoveMarkup(content));
+  return DecodeEntities(RemoveMarkup(std::move(content), markup_));
 }
 
 std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
@@ -290,11 +301,10 @@ std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
   } else if (span_.contentStart >= span_.elementStart) {
     searched = Document().substr(span_.elementStart, span_.contentStart - span_.elementStart);
   }
-  Pattern attribute(false);
-  attribute.SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
-  attribute.SetSubject(searched);
-  attribute.Match();
-  return DecodeEntities(attribute.Capture(1));
+  attribute_.SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
+  attribute_.SetSubject(std::move(searched));
+  attribute_.Match();
+  return DecodeEntities(attribute_.Capture(1));
 }
 
 }  // namespace wendax

@@ -72,6 +72,7 @@ class XmlReader {
   // The text becomes the document; the search start goes to 0 and the span
   // to -1 (the compiled tag pattern is kept). True when the text is not empty.
   bool LoadText(const std::string& text);
+  bool LoadText(std::string&& text);
 
   // Finds the first element at or after the search start whose path fits and
   // fills the span. With `withContent` an opening tag counts only together
@@ -127,6 +128,10 @@ class XmlReader {
   int NextTagEnd(int from);
 
   Pattern scanner_;  // cache on; subject = document, startOffset = search start
+  // The patterns of Attribute and Text, kept so that no call builds one.
+  Pattern attribute_;
+  Pattern section_;
+  Pattern markup_;
   ElementSpan span_;
   // Answers of the last NextNameStop / NextTagEnd scan: no such byte lies in
   // [from, at), so every query inside that range has the same answer.
