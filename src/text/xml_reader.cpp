@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "text/entities.h"
 
@@ -24,22 +25,15 @@ const char* const kMarkupPattern = "/<.+>/m";
 // still decides the match and fills the captures.
 std::string Anchored(const char* patternText) { return std::string(patternText) + "A"; }
 
-const std::string& AnchoredTagPattern() {
-  static const std::string pattern = Anchored(XML_TAG_PATTERN);
-  return pattern;
-}
+
+// Attribute names whose pattern a reader keeps.
+constexpr size_t kAttributePatterns = 16;
 
 const char kCdataOpen[] = "<![CDATA[";
 constexpr size_t kCdataOpenSize = sizeof kCdataOpen - 1;
 
 bool EndsTagName(char c) {
   return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The last name of a path: behind its last "/", or the whole path.
-std::string LastName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool PathFits(const std::string& wanted, const std::string& path) {
@@ -111,7 +105,7 @@ std::string RemoveMarkup(std::string&& content, Pattern& markup) {
 
 }  // namespace
 
-XmlReader::XmlReader() : scanner_(true), attribute_(false), section_(false), markup_(false) {}
+XmlReader::XmlReader() : attribute_(false), section_(false), markup_(false) {}
 
 XmlReader::~XmlReader() = default;
 
@@ -137,7 +131,8 @@ bool XmlReader::LoadFile(const std::string& path) {
 bool XmlReader::LoadText(const std::string& text) { return LoadText(std::string(text)); }
 
 bool XmlReader::LoadText(std::string&& text) {
-  scanner_.SetSubject(std::move(text));
+  text_ = std::move(text);
+  searchStart_ = 0;
   span_ = ElementSpan();
   stopFrom_ = gtFrom_ = 0;
   stopAt_ = gtAt_ = -1;
@@ -174,12 +169,12 @@ int XmlReader::NextTagEnd(int from) {
   return at;
 }
 
-int XmlReader::FindTagStart(int from) {
+bool XmlReader::FindTag(int from, TagAt& tag) {
   const std::string& text = Document();
   const int size = static_cast<int>(text.size());
   for (int at = from < 0 ? 0 : from; at < size; ++at) {
     const void* lt = std::memchr(text.data() + at, '<', size - at);
-    if (!lt) return -1;
+    if (!lt) return false;
     at = static_cast<int>(static_cast<const char*>(lt) - text.data());
     // A "<" begins a tag exactly when: no "?" or "!" follows; behind blanks
     // and an optional "/" a name begins; the name ends at a blank, tab, line
@@ -188,13 +183,25 @@ int XmlReader::FindTagStart(int from) {
     int next = at + 1;
     if (next < size && (text[next] == '?' || text[next] == '!')) continue;
     while (next < size && (text[next] == ' ' || text[next] == '\t')) ++next;
-    if (next < size && text[next] == '/') ++next;
+    const bool closing = next < size && text[next] == '/';
+    if (closing) ++next;
     if (next >= size || EndsTagName(text[next])) continue;
     const int nameEnd = NextNameStop(next);
     if (nameEnd >= size || text[nameEnd] == '/') continue;
-    if (NextTagEnd(nameEnd) < size) return at;
+    const int gt = NextTagEnd(nameEnd);
+    if (gt >= size) continue;
+    // The pattern's groups: the "/" before the name, the name (the longest
+    // run that the name's class allows) and the "/" directly before the
+    // first ">" behind it, which the lazy run leaves to the last group.
+    tag.start = at;
+    tag.end = gt + 1;
+    tag.closing = closing;
+    tag.nameStart = next;
+    tag.nameEnd = nameEnd;
+    tag.selfClosing = gt > nameEnd && text[gt - 1] == '/';
+    return true;
   }
-  return -1;
+  return false;
 }
 
 bool XmlReader::NextTag(TagCursor& cursor) {
@@ -202,33 +209,31 @@ bool XmlReader::NextTag(TagCursor& cursor) {
     const size_t slash = cursor.path.rfind('/');
     cursor.path.erase(slash == std::string::npos ? 0 : slash);
   }
-  // Set before every tag; the scanner's cache keeps the compiled form.
-  scanner_.SetPattern(AnchoredTagPattern());
-  const int searchStart = scanner_.startOffset;
-  for (int at = FindTagStart(searchStart); at >= 0; at = FindTagStart(at + 1)) {
-    scanner_.startOffset = at;
-    if (scanner_.Match() < 1) continue;
-    cursor.start = scanner_.offsets[0];
-    cursor.end = scanner_.offsets[1];
-    scanner_.startOffset = cursor.end;
-    const std::string name = scanner_.Capture(2);
-    if (scanner_.Capture(1) == "/" && name == LastName(cursor.path)) {
-      cursor.kind = TagKind::Close;
-    } else {
-      if (!cursor.path.empty()) cursor.path += '/';
-      cursor.path += name;
-      cursor.kind = scanner_.Capture(3) == "/" ? TagKind::SelfClosing : TagKind::Open;
-    }
-    return true;
+  TagAt tag;
+  if (!FindTag(searchStart_, tag)) {
+    cursor.kind = TagKind::None;
+    return false;
   }
-  scanner_.startOffset = searchStart;
-  cursor.kind = TagKind::None;
-  return false;
+  cursor.start = tag.start;
+  cursor.end = tag.end;
+  searchStart_ = tag.end;
+  const std::string_view name(Document().data() + tag.nameStart, static_cast<size_t>(tag.nameEnd - tag.nameStart));
+  const size_t slash = cursor.path.rfind('/');
+  const std::string_view lastName =
+      slash == std::string::npos ? std::string_view(cursor.path) : std::string_view(cursor.path).substr(slash + 1);
+  if (tag.closing && name == lastName) {
+    cursor.kind = TagKind::Close;
+  } else {
+    if (!cursor.path.empty()) cursor.path += '/';
+    cursor.path.append(name.data(), name.size());
+    cursor.kind = tag.selfClosing ? TagKind::SelfClosing : TagKind::Open;
+  }
+  return true;
 }
 
 bool XmlReader::FindElement(const std::string& path, bool withContent) {
   if (path.empty()) return false;
-  const int searchStart = scanner_.startOffset;
+  const int searchStart = searchStart_;
   TagCursor cursor;
   span_ = ElementSpan();
   bool found = false;
@@ -263,13 +268,13 @@ bool XmlReader::FindElement(const std::string& path, bool withContent) {
       }
     }
   }
-  scanner_.startOffset = searchStart;
+  searchStart_ = searchStart;
   return found;
 }
 
 void XmlReader::SkipElement() {
   if (span_.elementStart == -1) return;
-  scanner_.startOffset = span_.elementEnd != -1 ? span_.elementEnd : span_.contentStart;
+  searchStart_ = span_.elementEnd != -1 ? span_.elementEnd : span_.contentStart;
 }
 
 std::string XmlReader::Content(const char* path) {
@@ -301,10 +306,21 @@ std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
   } else if (span_.contentStart >= span_.elementStart) {
     searched = Document().substr(span_.elementStart, span_.contentStart - span_.elementStart);
   }
-  attribute_.SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
-  attribute_.SetSubject(std::move(searched));
-  attribute_.Match();
-  return DecodeEntities(attribute_.Capture(1));
+  // One pattern per attribute name, kept for the reader's life (a few names
+  // at most; any further name shares one pattern set anew each time).
+  Pattern* attribute = &attribute_;
+  const auto known = attributes_.find(name);
+  if (known != attributes_.end()) {
+    attribute = &known->second;
+  } else {
+    if (attributes_.size() < kAttributePatterns) {
+      attribute = &attributes_.try_emplace(name, false).first->second;
+    }
+    attribute->SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
+  }
+  attribute->SetSubject(std::move(searched));
+  attribute->Match();
+  return DecodeEntities(attribute->Capture(1));
 }
 
 }  // namespace wendax
