@@ -51,15 +51,20 @@ struct ContactIndex::Group {
 
 struct ContactIndex::Level {
   std::vector<int> slots;  // key slots of the level, in ascending column id
-  // For each key column j of the level: the groups by the tuple of the
-  // values before it.
-  std::vector<std::unordered_map<std::string, Group>> groups;
   // The rows that hold usable values in every key column of the level, by
-  // the tuple of those values.
-  std::unordered_map<std::string, std::set<int>> matches;
+  // the tuple of those values, in host order.
+  std::unordered_map<std::string, std::vector<int>> matches;
+  // For each key column j of the level: the groups by the tuple of the
+  // values before it. Made only when a look at the rows near the end of
+  // the host's order did not find a row that differs (see LastDifferent).
+  bool grouped = false;
+  std::vector<std::unordered_map<std::string, Group>> groups;
 };
 
-ContactIndex::ContactIndex(int32_t table, const ColumnMap& map) : table_(table) {
+
+
+ContactIndex::ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt)
+    : table_(table), rowsLookedAt_(std::max(rowsLookedAt, 0)) {
   for (const auto& column : map) {
     const int level = column.second.key;
     if (level >= 1 && level <= 3) keys_.emplace_back(column.second.id, level);
@@ -68,7 +73,6 @@ ContactIndex::ContactIndex(int32_t table, const ColumnMap& map) : table_(table) 
   for (size_t slot = 0; slot < keys_.size(); ++slot) {
     Level& level = *levels_[static_cast<size_t>(keys_[slot].second)];
     level.slots.push_back(static_cast<int>(slot));
-    level.groups.emplace_back();
   }
 
   HostControl& host = *Host();
@@ -108,7 +112,38 @@ std::string ContactIndex::ReadValue(int32_t row, int slot) const {
   return HostCellText(*Host(), table_, row, keys_[static_cast<size_t>(slot)].first);
 }
 
+// The tuple of the level's values on the row at position; false when one of
+// them is not usable (or the level has no key column).
+bool ContactIndex::RowTuple(const Level& level, int position, std::string& tuple) const {
+  for (int slot : level.slots) {
+    const std::string& value = Value(position, slot);
+    if (!UsableKeyValue(value.c_str())) return false;
+    AppendTuple(tuple, value);
+  }
+  return !level.slots.empty();
+}
+
 void ContactIndex::Enter(Level& level, int position) {
+  if (level.grouped) EnterGroups(level, position);
+  std::string tuple;
+  if (!RowTuple(level, position, tuple)) return;
+  std::vector<int>& rows = level.matches[tuple];
+  rows.insert(std::upper_bound(rows.begin(), rows.end(), position), position);
+}
+
+void ContactIndex::Leave(Level& level, int position) {
+  if (level.grouped) LeaveGroups(level, position);
+  std::string tuple;
+  if (!RowTuple(level, position, tuple)) return;
+  const auto found = level.matches.find(tuple);
+  if (found == level.matches.end()) return;
+  std::vector<int>& rows = found->second;
+  const auto at = std::lower_bound(rows.begin(), rows.end(), position);
+  if (at != rows.end() && *at == position) rows.erase(at);
+  if (rows.empty()) level.matches.erase(found);
+}
+
+void ContactIndex::EnterGroups(Level& level, int position) const {
   std::string tuple;
   for (size_t j = 0; j < level.slots.size(); ++j) {
     const int slot = level.slots[j];
@@ -128,10 +163,9 @@ void ContactIndex::Enter(Level& level, int position) {
     }
     AppendTuple(tuple, value);
   }
-  level.matches[tuple].insert(position);
 }
 
-void ContactIndex::Leave(Level& level, int position) {
+void ContactIndex::LeaveGroups(Level& level, int position) const {
   std::string tuple;
   for (size_t j = 0; j < level.slots.size(); ++j) {
     const int slot = level.slots[j];
@@ -157,14 +191,40 @@ void ContactIndex::Leave(Level& level, int position) {
     if (group.members.empty()) level.groups[j].erase(found);
     AppendTuple(tuple, value);
   }
-  const auto found = level.matches.find(tuple);
-  if (found == level.matches.end()) return;
-  found->second.erase(position);
-  if (found->second.empty()) level.matches.erase(found);
 }
 
-// The last row on which the level differs from the document, or -1.
-int ContactIndex::LastDifferent(const Level& level, const std::vector<const std::string*>& document) const {
+void ContactIndex::MakeGroups(Level& level) const {
+  if (level.grouped) return;
+  level.grouped = true;
+  level.groups.assign(level.slots.size(), {});
+  for (int position = 0; position < static_cast<int>(ids_.size()); ++position) {
+    EnterGroups(level, position);
+  }
+}
+
+ContactIndex::Outcome ContactIndex::OutcomeAt(const Level& level, const std::vector<const std::string*>& document,
+                                              int position) const {
+  for (size_t j = 0; j < level.slots.size(); ++j) {
+    const std::string* value = document[j];
+    const std::string& hostValue = Value(position, level.slots[j]);
+    if (value == nullptr || !UsableKeyValue(value->c_str()) || !UsableKeyValue(hostValue.c_str())) {
+      return Outcome::Miss;
+    }
+    if (*value != hostValue) return Outcome::Differ;
+  }
+  return Outcome::Match;
+}
+
+// The last row on which the level differs from the document, or -1. The
+// last rows are looked at one by one first: usually the very last one
+// differs.
+int ContactIndex::LastDifferent(Level& level, const std::vector<const std::string*>& document) const {
+  const int rows = static_cast<int>(ids_.size());
+  for (int position = rows - 1; position >= 0 && position >= rows - rowsLookedAt_; --position) {
+    if (OutcomeAt(level, document, position) == Outcome::Differ) return position;
+  }
+  if (rows <= rowsLookedAt_) return -1;
+  MakeGroups(level);
   int last = -1;
   std::string tuple;
   for (size_t j = 0; j < level.slots.size(); ++j) {
@@ -190,9 +250,15 @@ int ContactIndex::LastDifferent(const Level& level, const std::vector<const std:
 }
 
 // The first row behind `after` on which the level differs from the
-// document, or -1.
-int ContactIndex::FirstDifferentAfter(const Level& level, const std::vector<const std::string*>& document,
+// document, or -1; the rows behind it are looked at one by one first.
+int ContactIndex::FirstDifferentAfter(Level& level, const std::vector<const std::string*>& document,
                                       int after) const {
+  const int rows = static_cast<int>(ids_.size());
+  for (int position = after + 1; position < rows && position <= after + rowsLookedAt_; ++position) {
+    if (OutcomeAt(level, document, position) == Outcome::Differ) return position;
+  }
+  if (after + rowsLookedAt_ >= rows - 1) return -1;
+  MakeGroups(level);
   int first = -1;
   std::string tuple;
   for (size_t j = 0; j < level.slots.size(); ++j) {
@@ -219,24 +285,11 @@ int ContactIndex::FirstDifferentAfter(const Level& level, const std::vector<cons
   return first;
 }
 
-// Whether the level misses on the row at position: the first of its key
-// columns that is not usable-and-equal lacks a usable value.
-bool ContactIndex::MissesLevel(const Level& level, const std::vector<const std::string*>& document,
-                               int position) const {
-  for (size_t j = 0; j < level.slots.size(); ++j) {
-    const std::string* value = document[j];
-    const std::string& hostValue = Value(position, level.slots[j]);
-    if (value == nullptr || !UsableKeyValue(value->c_str()) || !UsableKeyValue(hostValue.c_str())) return true;
-    if (*value != hostValue) return false;
-  }
-  return false;
-}
-
 int32_t ContactIndex::Find(const RowValues& values, int* level) const {
   // Per level: the document's values of its key columns (null: none), and
   // the rows that match it in every one of them.
   std::vector<const std::string*> document[4];
-  const std::set<int>* matching[4] = {nullptr, nullptr, nullptr, nullptr};
+  const std::vector<int>* matching[4] = {nullptr, nullptr, nullptr, nullptr};
   for (int k = 1; k <= 3; ++k) {
     const Level& keyLevel = *levels_[static_cast<size_t>(k)];
     std::string tuple;
@@ -260,30 +313,37 @@ int32_t ContactIndex::Find(const RowValues& values, int* level) const {
     if (level != nullptr) *level = k;
     return ids_[static_cast<size_t>(position)];
   };
-  const Level& one = *levels_[1];
-  const Level& two = *levels_[2];
+  // The first matching row behind a position, or none.
+  const auto firstAfter = [](const std::vector<int>* rows, int after) {
+    const auto found = std::upper_bound(rows->begin(), rows->end(), after);
+    return found != rows->end() ? *found : -1;
+  };
+  Level& one = *levels_[1];
+  Level& two = *levels_[2];
   const int last = static_cast<int>(ids_.size()) - 1;
 
-  if (matching[1] != nullptr) return answer(1, *matching[1]->begin());
+  if (matching[1] != nullptr) return answer(1, matching[1]->front());
   const int l1 = one.slots.empty() ? last : LastDifferent(one, document[1]);
   if (matching[2] != nullptr) {
-    const auto after = matching[2]->upper_bound(l1);
-    if (after != matching[2]->end()) return answer(2, *after);
+    const int found = firstAfter(matching[2], l1);
+    if (found >= 0) return answer(2, found);
   }
   if (matching[3] != nullptr && !two.slots.empty()) {
     int l2 = LastDifferent(two, document[2]);
     if (matching[2] != nullptr) {
-      l2 = std::max(l2, *matching[2]->rbegin());
+      l2 = std::max(l2, matching[2]->back());
       if (!one.slots.empty()) {
+        // The end of the latest level-2 match held across rows: the first
+        // row behind it on which level 1 differs.
         for (auto match = matching[2]->rbegin(); match != matching[2]->rend(); ++match) {
-          if (!MissesLevel(one, document[1], *match)) continue;
+          if (OutcomeAt(one, document[1], *match) != Outcome::Miss) continue;
           l2 = std::max(l2, FirstDifferentAfter(one, document[1], *match));
           break;
         }
       }
     }
-    const auto after = matching[3]->upper_bound(l2);
-    if (after != matching[3]->end()) return answer(3, *after);
+    const int found = firstAfter(matching[3], l2);
+    if (found >= 0) return answer(3, found);
   }
   if (level != nullptr) *level = 0;
   return 0;

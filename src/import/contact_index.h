@@ -24,9 +24,14 @@ namespace wendax {
 
 class ContactIndex {
  public:
+  // How many host rows, counted from the end of the host's order, a search
+  // for a differing row looks at one by one before it turns to the groups of
+  // rows it then makes (usually the last row differs).
+  static constexpr int kRowsLookedAt = 32;
+
   // Reads the contacts of `table` (Host()) and indexes them by the key
-  // columns of map as they stand now.
-  ContactIndex(int32_t table, const ColumnMap& map);
+  // columns of map as they stand now. rowsLookedAt: see kRowsLookedAt.
+  ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt = kRowsLookedAt);
   ~ContactIndex();
   ContactIndex(const ContactIndex&) = delete;
   ContactIndex& operator=(const ContactIndex&) = delete;
@@ -61,19 +66,25 @@ class ContactIndex {
  private:
   struct Group;
   struct Level;
+  enum class Outcome { Match, Differ, Miss };
 
   const std::string& Value(int position, int slot) const {
     return values_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(slot)];
   }
   std::string ReadValue(int32_t row, int slot) const;
   void AddPosition(int position);
+  bool RowTuple(const Level& level, int position, std::string& tuple) const;
   void Enter(Level& level, int position);
   void Leave(Level& level, int position);
-  int LastDifferent(const Level& level, const std::vector<const std::string*>& document) const;
-  int FirstDifferentAfter(const Level& level, const std::vector<const std::string*>& document, int after) const;
-  bool MissesLevel(const Level& level, const std::vector<const std::string*>& document, int position) const;
+  void EnterGroups(Level& level, int position) const;
+  void LeaveGroups(Level& level, int position) const;
+  void MakeGroups(Level& level) const;
+  Outcome OutcomeAt(const Level& level, const std::vector<const std::string*>& document, int position) const;
+  int LastDifferent(Level& level, const std::vector<const std::string*>& document) const;
+  int FirstDifferentAfter(Level& level, const std::vector<const std::string*>& document, int after) const;
 
   int32_t table_;
+  int rowsLookedAt_;
   bool usable_ = true;
   std::vector<std::pair<int32_t, int>> keys_;  // (column id, level) in map order
   std::vector<std::unique_ptr<Level>> levels_;  // levels 1..3 (index 0 unused)

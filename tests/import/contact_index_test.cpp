@@ -191,23 +191,51 @@ ImportOutcome ImportThroughWalk(const DifferentialCase& c) {
 }
 
 // Every document row looked up in an index of the untouched host, against
-// the walk on that host.
-void ExpectSameLookups(const DifferentialCase& c) {
+// the walk on that host; then an import made row by row, the index told of
+// every write, answering as the walk on the host as it stands at each row.
+// rowsLookedAt 0 makes the index answer from its groups of rows alone.
+void ExpectSameLookups(const DifferentialCase& c, int rowsLookedAt) {
   HostStandIn host;
   SetHost(&host);
   FillHost(host, c);
   const ColumnMap map = KeyMap(c);
-  const ContactIndex index(TABLE_CONTACTS, map);
+  ContactIndex index(TABLE_CONTACTS, map, rowsLookedAt);
   ASSERT_TRUE(index.Usable());
   for (size_t r = 0; r < c.document.size(); ++r) {
     const RowValues values = DocumentValues(c, c.document[r]);
     int walkLevel = -1, indexLevel = -1;
     const int32_t walkRow = FindContactRow(TABLE_CONTACTS, map, values, &walkLevel);
     const int32_t indexRow = index.Find(values, &indexLevel);
-    EXPECT_EQ(indexRow, walkRow) << "document row " << r << "\n" << Describe(c);
-    EXPECT_EQ(indexLevel, walkLevel) << "document row " << r << "\n" << Describe(c);
+    ASSERT_EQ(indexRow, walkRow) << "untouched host, document row " << r << "\n" << Describe(c);
+    ASSERT_EQ(indexLevel, walkLevel) << "untouched host, document row " << r << "\n" << Describe(c);
+  }
+  for (size_t r = 0; r < c.document.size(); ++r) {
+    const RowValues values = DocumentValues(c, c.document[r]);
+    int walkLevel = -1, indexLevel = -1;
+    int32_t row = FindContactRow(TABLE_CONTACTS, map, values, &walkLevel);
+    ASSERT_TRUE(index.InStep());
+    ASSERT_EQ(index.Find(values, &indexLevel), row) << "import, document row " << r << "\n" << Describe(c);
+    ASSERT_EQ(indexLevel, walkLevel) << "import, document row " << r << "\n" << Describe(c);
+    const bool added = row == 0;
+    if (added) row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
+    for (const auto& value : values) {
+      ValueRecord record{};
+      record.type = 1;
+      record.text = const_cast<char*>(value.second.c_str());
+      host.SetValue(TABLE_CONTACTS, row, value.first, &record);
+    }
+    if (added) {
+      index.NoteAdded(row);
+    } else {
+      index.NoteUpdated(row, values);
+    }
   }
   SetHost(nullptr);
+}
+
+void ExpectSameLookups(const DifferentialCase& c) {
+  ExpectSameLookups(c, ContactIndex::kRowsLookedAt);
+  ExpectSameLookups(c, 0);
 }
 
 void ExpectSameImport(const DifferentialCase& c) {
@@ -273,6 +301,13 @@ const DifferentialCase kWrittenCases[] = {
       {{0, ""}, {8, "0"}, {20, "555"}},
       {{0, ""}, {8, ""}, {20, "555"}}},
      {{{0, "200"}, {8, "Bob"}, {20, "555"}}}},
+    {"level 3 behind a level-2 match held across a row equal in the first level-1 column",
+     {{0, 1}, {1, 1}, {8, 2}, {20, 3}},
+     {{{0, ""}, {8, "Bob"}},
+      {{0, "1"}, {1, ""}, {8, ""}, {20, "555"}},
+      {{0, "2"}, {1, "9"}, {8, ""}},
+      {{0, ""}, {8, ""}, {20, "555"}}},
+     {{{0, "1"}, {1, "200"}, {8, "Bob"}, {20, "555"}}}},
     {"a rejected key column: its level never compares",
      {{0, 1, false}, {8, 2}},
      {{{0, "200"}, {8, "Ala"}}, {{0, "300"}, {8, "Bob"}}},
@@ -301,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(HostOrder, WrittenCaseTest, ::testing::ValuesIn(kWritte
 // Few values, so that rows collide, differ and lack values in every way.
 const char* const kValues[] = {"", "0", "a", "b", "c"};
 
-DifferentialCase Generate(std::mt19937& random) {
+// hostRows: the largest host. sparse: values mostly missing, empty or "0",
+// so that the rows that differ from a document lie far apart.
+DifferentialCase Generate(std::mt19937& random, int hostRows = 8, bool sparse = false) {
   auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   DifferentialCase c;
   c.what = "generated";
@@ -316,17 +353,18 @@ DifferentialCase Generate(std::mt19937& random) {
     c.keys.push_back(key);
   }
   if (c.keys.empty()) c.keys.push_back({8, 2});
-  auto row = [&] {
+  auto row = [&](bool sparseRow) {
     Cells cells;
     for (const KeyColumn& key : c.keys) {
-      if (pick(6) != 0) cells[key.id] = kValues[pick(5)];
+      if (pick(6) == 0) continue;
+      cells[key.id] = kValues[sparseRow && pick(8) != 0 ? pick(2) : pick(5)];
     }
     return cells;
   };
-  const int hostRows = pick(9);
-  for (int r = 0; r < hostRows; ++r) c.host.push_back(row());
+  const int rows = pick(hostRows + 1);
+  for (int r = 0; r < rows; ++r) c.host.push_back(row(sparse));
   const int documentRows = 1 + pick(5);
-  for (int r = 0; r < documentRows; ++r) c.document.push_back(row());
+  for (int r = 0; r < documentRows; ++r) c.document.push_back(row(false));
   return c;
 }
 
@@ -338,6 +376,20 @@ TEST(ContactIndexDifferential, GeneratedHostsAndDocuments) {
     ExpectSameLookups(c);
     ExpectSameImport(c);
     if (::testing::Test::HasFailure()) break;  // one case tells enough
+  }
+}
+
+// Large hosts whose rows seldom hold usable values: a differing row is
+// then far from the end of the host's order, beyond the rows the index
+// looks at one by one.
+TEST(ContactIndexDifferential, GeneratedLargeSparseHosts) {
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    DifferentialCase c = Generate(random, 120, true);
+    c.what = "large seed " + std::to_string(seed);
+    ExpectSameLookups(c);
+    ExpectSameImport(c);
+    if (::testing::Test::HasFailure()) break;
   }
 }
 
