@@ -40,7 +40,7 @@ int64_t ReadAsTheImportDoes(const std::string& path, size_t& bytes) {
     }
     descriptor.SkipElement();
   }
-  document.LoadText(document.Content("data/rows"));
+  document.LoadContent("data/rows");
   XmlReader cells;
   int64_t count = 0;
   while (document.FindElement("row", true)) {

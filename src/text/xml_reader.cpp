@@ -113,6 +113,13 @@ bool XmlReader::LoadFile(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   std::string text;
+  // Room for the whole file at once where its size can be told, so that a
+  // large document is not copied while it grows.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) text.reserve(static_cast<size_t>(size));
+    std::rewind(file);
+  }
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
@@ -130,13 +137,26 @@ bool XmlReader::LoadFile(const std::string& path) {
 
 bool XmlReader::LoadText(const std::string& text) { return LoadText(std::string(text)); }
 
-bool XmlReader::LoadText(std::string&& text) {
-  text_ = std::move(text);
+bool XmlReader::LoadContent(const char* path) {
+  if (!FindElement(path, true) || span_.contentEnd < span_.contentStart) return LoadText(std::string());
+  const ElementSpan span = span_;
+  text_.erase(static_cast<size_t>(span.contentEnd));
+  text_.erase(0, static_cast<size_t>(span.contentStart));
+  Restart();
+  return !text_.empty();
+}
+
+void XmlReader::Restart() {
   searchStart_ = 0;
   span_ = ElementSpan();
   stopFrom_ = gtFrom_ = 0;
   stopAt_ = gtAt_ = -1;
-  return !Document().empty();
+}
+
+bool XmlReader::LoadText(std::string&& text) {
+  text_ = std::move(text);
+  Restart();
+  return !text_.empty();
 }
 
 int XmlReader::NextNameStop(int from) {

@@ -76,6 +76,10 @@ class XmlReader {
   bool LoadText(const std::string& text);
   bool LoadText(std::string&& text);
 
+  // LoadText(Content(path)), made in place: the element's content becomes
+  // the whole document, without a copy of it beside the old one.
+  bool LoadContent(const char* path);
+
   // Finds the first element at or after the search start whose path fits and
   // fills the span. With `withContent` an opening tag counts only together
   // with its own closing tag; without it the span's contentEnd and elementEnd
@@ -121,6 +125,8 @@ class XmlReader {
   const std::string& Document() const { return text_; }
 
  private:
+  // Search start and span back to the document's beginning.
+  void Restart();
   // Where a tag lies and what the tag pattern's groups hold there.
   struct TagAt {
     int start = -1;          // its "<"
