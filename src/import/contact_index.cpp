@@ -77,6 +77,7 @@ ContactIndex::ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt
 
   HostControl& host = *Host();
   const int32_t count = host.RowCount(table_);
+  for (const auto& level : levels_) level->matches.reserve(static_cast<size_t>(std::max(count, 0)));
   ids_.reserve(static_cast<size_t>(std::max(count, 0)));
   values_.reserve(static_cast<size_t>(std::max(count, 0)) * keys_.size());
   for (int32_t i = 0; i < count; ++i) {

@@ -131,6 +131,11 @@ std::string EncodeEntities(const std::string& text) {
 // A replacement run of ENTITY_DECODE_PATTERN over the text, done by hand: a
 // match can only begin at an "&", and ReferenceAt decides each as the engine
 // does.
+std::string DecodeEntities(std::string&& text) {
+  if (text.find('&') == std::string::npos) return std::move(text);
+  return DecodeEntities(static_cast<const std::string&>(text));
+}
+
 std::string DecodeEntities(const std::string& text) {
   size_t amp = text.find('&');
   if (amp == std::string::npos) return text;

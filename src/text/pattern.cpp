@@ -177,6 +177,11 @@ void Pattern::SetSubject(const std::string& subject) {
   startOffset = 0;
 }
 
+void Pattern::SetSubject(const char* data, size_t size) {
+  subject_.assign(data, size);
+  startOffset = 0;
+}
+
 void Pattern::SetSubject(std::string&& subject) {
   subject_ = std::move(subject);
   startOffset = 0;

@@ -112,6 +112,9 @@ class Pattern {
   // Takes the subject text and sets startOffset to 0.
   void SetSubject(const std::string& subject);
   void SetSubject(std::string&& subject);
+  // The subject from `size` bytes at `data` (into the room the last subject
+  // had, so that a run of short subjects allocates nothing).
+  void SetSubject(const char* data, size_t size);
 
   // Compiles when needed (reusing the form in use when its key is unchanged,
   // else this object's cache entry, else the process's) and executes once

@@ -320,11 +320,14 @@ std::string XmlReader::Text(const char* path) {
 
 std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
   if (!tagText && span_.elementStart < 0) return std::string();
-  std::string searched;
-  if (tagText) {
-    searched = tagText;
-  } else if (span_.contentStart >= span_.elementStart) {
-    searched = Document().substr(span_.elementStart, span_.contentStart - span_.elementStart);
+  // The searched text: the given tag text, or the opening tag in the document.
+  const char* searched = tagText;
+  size_t searchedSize = tagText ? std::strlen(tagText) : 0;
+  if (!tagText) {
+    searched = Document().data() + span_.elementStart;
+    searchedSize = span_.contentStart >= span_.elementStart
+                       ? static_cast<size_t>(span_.contentStart - span_.elementStart)
+                       : 0;
   }
   // One pattern per attribute name, kept for the reader's life (a few names
   // at most; any further name shares one pattern set anew each time).
@@ -338,7 +341,7 @@ std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
     }
     attribute->SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
   }
-  attribute->SetSubject(std::move(searched));
+  attribute->SetSubject(searched, searchedSize);
   attribute->Match();
   return DecodeEntities(attribute->Capture(1));
 }
