@@ -24,7 +24,7 @@ namespace {
 
 // A key column: its id and key level (1 to 3 match; other marks make no key
 // column), and whether its cells are imported.
-struct KeyColumn {
+struct KeyMark {
   int32_t id;
   int8_t level;
   bool accepted = true;
@@ -36,7 +36,7 @@ using Cells = std::map<int32_t, std::string>;
 
 struct DifferentialCase {
   std::string what;
-  std::vector<KeyColumn> keys;
+  std::vector<KeyMark> keys;
   std::vector<Cells> host;       // host rows in order
   std::vector<Cells> document;   // document rows in order
 };
@@ -67,7 +67,7 @@ std::string Describe(const ImportOutcome& outcome) {
 std::string Describe(const DifferentialCase& c) {
   std::ostringstream out;
   out << c.what << "\n keys:";
-  for (const KeyColumn& key : c.keys) {
+  for (const KeyMark& key : c.keys) {
     out << ' ' << key.id << '@' << static_cast<int>(key.level) << (key.accepted ? "" : "(rejected)");
   }
   auto cells = [&out](const Cells& row) {
@@ -89,7 +89,7 @@ std::string ColumnName(int32_t id) { return "k" + std::to_string(id); }
 // A stand-in whose contacts table has a text column for every key column and
 // holds the case's rows.
 void FillHost(HostStandIn& host, const DifferentialCase& c) {
-  for (const KeyColumn& key : c.keys) {
+  for (const KeyMark& key : c.keys) {
     host.Table(TABLE_CONTACTS)->descriptor.SetColumn(key.id, COL_TEXT, 0, ColumnName(key.id).c_str());
   }
   for (const Cells& row : c.host) AddTextRow(host, TABLE_CONTACTS, row);
@@ -97,7 +97,7 @@ void FillHost(HostStandIn& host, const DifferentialCase& c) {
 
 ColumnMap KeyMap(const DifferentialCase& c) {
   ColumnMap map;
-  for (const KeyColumn& key : c.keys) {
+  for (const KeyMark& key : c.keys) {
     ColumnInfo& entry = map[key.id];
     entry.id = key.id;
     entry.key = key.level;
@@ -110,7 +110,7 @@ ColumnMap KeyMap(const DifferentialCase& c) {
 // The values a document row hands to the host: only imported columns.
 RowValues DocumentValues(const DifferentialCase& c, const Cells& row) {
   RowValues values;
-  for (const KeyColumn& key : c.keys) {
+  for (const KeyMark& key : c.keys) {
     const auto cell = row.find(key.id);
     if (key.accepted && cell != row.end()) values[key.id] = cell->second;
   }
@@ -140,7 +140,7 @@ ImportOutcome Outcome(HostStandIn& host, const std::vector<int>& levels, const D
   DataTable& table = *host.Table(TABLE_CONTACTS);
   for (int32_t i = 0; i < table.GetRowCount(); ++i) {
     std::string row = std::to_string(table.GetRowId(i)) + ":";
-    for (const KeyColumn& key : c.keys) row += " " + CellText(host, TABLE_CONTACTS, table.GetRowId(i), key.id);
+    for (const KeyMark& key : c.keys) row += " " + CellText(host, TABLE_CONTACTS, table.GetRowId(i), key.id);
     outcome.rows.push_back(row);
   }
   return outcome;
@@ -249,8 +249,8 @@ void ExpectSameImport(const DifferentialCase& c) {
 
 // Column ids: 0 and 1 level 1, 8 level 2, 20 level 3, as in the usual
 // layout.
-const std::vector<KeyColumn> kUsual = {{0, 1}, {1, 1}, {8, 2}};
-const std::vector<KeyColumn> kThreeLevels = {{0, 1}, {8, 2}, {20, 3}};
+const std::vector<KeyMark> kUsual = {{0, 1}, {1, 1}, {8, 2}};
+const std::vector<KeyMark> kThreeLevels = {{0, 1}, {8, 2}, {20, 3}};
 
 const DifferentialCase kWrittenCases[] = {
     {"empty and \"0\" values on either side",
@@ -347,7 +347,7 @@ DifferentialCase Generate(std::mt19937& random, int hostRows = 8, bool sparse = 
   const int32_t ids[] = {0, 1, 2, 5, 8, 20};
   for (int32_t id : ids) {
     if (pick(3) == 0) continue;
-    KeyColumn key{id, static_cast<int8_t>(1 + pick(3))};
+    KeyMark key{id, static_cast<int8_t>(1 + pick(3))};
     if (pick(12) == 0) key.level = pick(2) == 0 ? 0 : 4;
     key.accepted = pick(15) != 0;
     c.keys.push_back(key);
@@ -355,7 +355,7 @@ DifferentialCase Generate(std::mt19937& random, int hostRows = 8, bool sparse = 
   if (c.keys.empty()) c.keys.push_back({8, 2});
   auto row = [&](bool sparseRow) {
     Cells cells;
-    for (const KeyColumn& key : c.keys) {
+    for (const KeyMark& key : c.keys) {
       if (pick(6) == 0) continue;
       cells[key.id] = kValues[sparseRow && pick(8) != 0 ? pick(2) : pick(5)];
     }
