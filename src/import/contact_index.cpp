@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "exchange/key_columns.h"
 #include "host_interface/host_control.h"
 
 namespace wendax {
+
+// Find below answers for exactly three key levels.
+static_assert(KEY_LEVEL_WEAKEST == 3, "the index decides three key levels");
+constexpr int kLevels = KEY_LEVEL_WEAKEST;
 
 // How the walk decides, in short. On each host row a key level is examined
 // (unless it holds a match from an earlier row) column by column in
@@ -67,9 +72,9 @@ ContactIndex::ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt
     : table_(table), rowsLookedAt_(std::max(rowsLookedAt, 0)) {
   for (const auto& column : map) {
     const int level = column.second.key;
-    if (level >= 1 && level <= 3) keys_.emplace_back(column.second.id, level);
+    if (level >= 1 && level <= kLevels) keys_.emplace_back(column.second.id, level);
   }
-  for (int level = 0; level <= 3; ++level) levels_.push_back(std::make_unique<Level>());
+  for (int level = 0; level <= kLevels; ++level) levels_.push_back(std::make_unique<Level>());
   for (size_t slot = 0; slot < keys_.size(); ++slot) {
     Level& level = *levels_[static_cast<size_t>(keys_[slot].second)];
     level.slots.push_back(static_cast<int>(slot));
@@ -98,7 +103,7 @@ bool ContactIndex::Fits(const ColumnMap& map) const {
   size_t slot = 0;
   for (const auto& column : map) {
     const int level = column.second.key;
-    if (level < 1 || level > 3) continue;
+    if (level < 1 || level > kLevels) continue;
     if (slot >= keys_.size() || keys_[slot] != std::make_pair(column.second.id, level)) return false;
     ++slot;
   }
@@ -216,6 +221,25 @@ ContactIndex::Outcome ContactIndex::OutcomeAt(const Level& level, const std::vec
   return Outcome::Match;
 }
 
+// Calls visit(group, slot, value) for each key column j of the level, in
+// order, while the document has usable values: the group of the rows whose
+// values before column j are the document's, the column's slot, and the
+// document's value in it. The rows of the group whose value differs from
+// the document's are those that differ from it first in column j.
+template <typename Visit>
+void ContactIndex::ForEachGroup(const Level& level, const std::vector<const std::string*>& document,
+                                Visit visit) const {
+  std::string tuple;
+  for (size_t j = 0; j < level.slots.size(); ++j) {
+    const std::string* value = document[j];
+    if (value == nullptr || !UsableKeyValue(value->c_str())) return;
+    const auto found = level.groups[j].find(tuple);
+    if (found == level.groups[j].end()) return;
+    visit(found->second, level.slots[j], *value);
+    AppendTuple(tuple, *value);
+  }
+}
+
 // The last row on which the level differs from the document, or -1. The
 // last rows are looked at one by one first: usually the very last one
 // differs.
@@ -227,26 +251,18 @@ int ContactIndex::LastDifferent(Level& level, const std::vector<const std::strin
   if (rows <= rowsLookedAt_) return -1;
   MakeGroups(level);
   int last = -1;
-  std::string tuple;
-  for (size_t j = 0; j < level.slots.size(); ++j) {
-    const std::string* value = document[j];
-    if (value == nullptr || !UsableKeyValue(value->c_str())) break;
-    const auto found = level.groups[j].find(tuple);
-    if (found == level.groups[j].end()) break;
-    const Group& group = found->second;
-    const int slot = level.slots[j];
+  ForEachGroup(level, document, [&](const Group& group, int slot, const std::string& value) {
     const int tail = *group.members.rbegin();
-    if (Value(tail, slot) != *value) {
+    if (Value(tail, slot) != value) {
       last = std::max(last, tail);
-    } else {
-      // The run the last member belongs to holds the document's value; the
-      // member before the run holds another one.
-      const int runStart = *std::prev(group.starts.upper_bound(tail));
-      const auto start = group.members.find(runStart);
-      if (start != group.members.begin()) last = std::max(last, *std::prev(start));
+      return;
     }
-    AppendTuple(tuple, *value);
-  }
+    // The run the last member belongs to holds the document's value; the
+    // member before the run holds another one.
+    const int runStart = *std::prev(group.starts.upper_bound(tail));
+    const auto start = group.members.find(runStart);
+    if (start != group.members.begin()) last = std::max(last, *std::prev(start));
+  });
   return last;
 }
 
@@ -261,37 +277,27 @@ int ContactIndex::FirstDifferentAfter(Level& level, const std::vector<const std:
   if (after + rowsLookedAt_ >= rows - 1) return -1;
   MakeGroups(level);
   int first = -1;
-  std::string tuple;
-  for (size_t j = 0; j < level.slots.size(); ++j) {
-    const std::string* value = document[j];
-    if (value == nullptr || !UsableKeyValue(value->c_str())) break;
-    const auto found = level.groups[j].find(tuple);
-    if (found == level.groups[j].end()) break;
-    const Group& group = found->second;
-    const int slot = level.slots[j];
+  ForEachGroup(level, document, [&](const Group& group, int slot, const std::string& value) {
     const auto member = group.members.upper_bound(after);
-    int candidate = -1;
-    if (member != group.members.end()) {
-      if (Value(*member, slot) != *value) {
-        candidate = *member;
-      } else {
-        // The next run holds another value than this one.
-        const auto next = group.starts.upper_bound(*member);
-        if (next != group.starts.end()) candidate = *next;
-      }
+    if (member == group.members.end()) return;
+    int candidate = *member;
+    if (Value(candidate, slot) == value) {
+      // The next run holds another value than this one.
+      const auto next = group.starts.upper_bound(candidate);
+      if (next == group.starts.end()) return;
+      candidate = *next;
     }
-    if (candidate >= 0 && (first < 0 || candidate < first)) first = candidate;
-    AppendTuple(tuple, *value);
-  }
+    if (first < 0 || candidate < first) first = candidate;
+  });
   return first;
 }
 
 int32_t ContactIndex::Find(const RowValues& values, int* level) const {
   // Per level: the document's values of its key columns (null: none), and
   // the rows that match it in every one of them.
-  std::vector<const std::string*> document[4];
-  const std::vector<int>* matching[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (int k = 1; k <= 3; ++k) {
+  std::vector<const std::string*> document[kLevels + 1];
+  const std::vector<int>* matching[kLevels + 1] = {};
+  for (int k = 1; k <= kLevels; ++k) {
     const Level& keyLevel = *levels_[static_cast<size_t>(k)];
     std::string tuple;
     bool complete = !keyLevel.slots.empty();
@@ -351,7 +357,7 @@ int32_t ContactIndex::Find(const RowValues& values, int* level) const {
 }
 
 void ContactIndex::AddPosition(int position) {
-  for (int level = 1; level <= 3; ++level) Enter(*levels_[static_cast<size_t>(level)], position);
+  for (int level = 1; level <= kLevels; ++level) Enter(*levels_[static_cast<size_t>(level)], position);
 }
 
 void ContactIndex::NoteAdded(int32_t row) {
@@ -373,7 +379,7 @@ void ContactIndex::NoteUpdated(int32_t row, const RowValues& values) {
   if (found == positions_.end()) return;
   const int position = found->second;
   std::vector<std::pair<int, std::string>> changes;
-  bool changedLevel[4] = {false, false, false, false};
+  bool changedLevel[kLevels + 1] = {};
   for (size_t slot = 0; slot < keys_.size(); ++slot) {
     if (values.find(keys_[slot].first) == values.end()) continue;
     std::string now = ReadValue(row, static_cast<int>(slot));
@@ -382,14 +388,14 @@ void ContactIndex::NoteUpdated(int32_t row, const RowValues& values) {
     changes.emplace_back(static_cast<int>(slot), std::move(now));
   }
   if (changes.empty()) return;
-  for (int level = 1; level <= 3; ++level) {
+  for (int level = 1; level <= kLevels; ++level) {
     if (changedLevel[level]) Leave(*levels_[static_cast<size_t>(level)], position);
   }
   for (auto& change : changes) {
     values_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(change.first)] =
         std::move(change.second);
   }
-  for (int level = 1; level <= 3; ++level) {
+  for (int level = 1; level <= kLevels; ++level) {
     if (changedLevel[level]) Enter(*levels_[static_cast<size_t>(level)], position);
   }
 }

@@ -80,6 +80,8 @@ class ContactIndex {
   void LeaveGroups(Level& level, int position) const;
   void MakeGroups(Level& level) const;
   Outcome OutcomeAt(const Level& level, const std::vector<const std::string*>& document, int position) const;
+  template <typename Visit>
+  void ForEachGroup(const Level& level, const std::vector<const std::string*>& document, Visit visit) const;
   int LastDifferent(Level& level, const std::vector<const std::string*>& document) const;
   int FirstDifferentAfter(Level& level, const std::vector<const std::string*>& document, int after) const;
 
