@@ -30,8 +30,10 @@ constexpr int kLevels = KEY_LEVEL_WEAKEST;
 //   differed, or the end of a match it held for a while, which lasted up to
 //   the first row behind it on which level 1 differed. Only the last match of
 //   level 2 on a row where level 1 missed can end latest.
-// The index answers these questions from groups of rows, so that no host
-// row has to be looked at one by one.
+// The index answers these questions from its own copy of the key values,
+// without reading the host: the matching rows come from a table by their
+// values; the last differing row is usually among the last few rows, looked
+// at one by one, and otherwise found in groups of rows made for that.
 
 namespace {
 
@@ -65,8 +67,6 @@ struct ContactIndex::Level {
   bool grouped = false;
   std::vector<std::unordered_map<std::string, Group>> groups;
 };
-
-
 
 ContactIndex::ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt)
     : table_(table), rowsLookedAt_(std::max(rowsLookedAt, 0)) {
