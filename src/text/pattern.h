@@ -32,9 +32,9 @@
 // text seen before (by any object) is not compiled again. Where the engine
 // has a just-in-time compiler the form is also compiled to machine code
 // (pcre_study with PCRE_STUDY_JIT_COMPILE) and executed that way; an
-// execution the machine code cannot finish is run again by the interpreter,
-// so the answers are the interpreter's. With the cache on, an object also
-// keeps every form it used (one entry per distinct key, nothing evicted);
+// execution the machine code gives up on (its stack too small, say) is run
+// again by the interpreter. With the cache on, an object also keeps every
+// form it used (one entry per distinct key, nothing evicted);
 // with it off the object keeps at most the form in use, given up by the next
 // SetPattern of another text or by destruction. A form stays alive while an
 // object uses it, also when the process's cache has let it go. An execution
