@@ -1,13 +1,22 @@
 // The whole export of a large contacts table: WriteExchangeDocument on a
 // generated "cnt.dtb" of 100,000 rows and 20 columns (realistic texts, two
 // encoded columns, one scrambled). Budget: under 2 s per export, peak memory
-// under 3x the table file size.
+// under 3x the table file size. And the same export made by the wendax tool
+// (its own process, a profile directory holding that file): peak memory
+// under 2.5x the table file size.
 //
 // Counters: rows, table file and document size (MB), peak resident memory of
 // the process (getrusage, MB) and its ratio to the table file size.
 #include <benchmark/benchmark.h>
 
 #include "bench/peak_memory.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -190,6 +199,50 @@ void BM_LoadContactsOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(table.GetRowCount());
   }
 }
+
+#if !defined(_WIN32) && defined(WENDAX_TOOL_PATH)
+// Runs the tool with arguments, its output thrown away; answers its peak
+// resident memory in megabytes, or a negative number when it failed.
+double RunTool(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::vector<std::string> words = arguments;
+  words.insert(words.begin(), WENDAX_TOOL_PATH);
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The tool's export of the same table: `wendax export contacts` on a profile
+// directory that holds the file, measured in its own process.
+void BM_ToolExportContacts(benchmark::State& state) {
+  const BenchFile& file = File();
+  double peak = 0;
+  for (auto _ : state) {
+    peak = RunTool({"export", "contacts", "--profile", file.directory.string(), "-o", file.target,
+                    "--scramble-key", kKey});
+    if (peak < 0) {
+      state.SkipWithError("the tool failed");
+      return;
+    }
+  }
+  state.counters["file_MB"] = file.megabytes;
+  state.counters["tool_peak_rss_MB"] = peak;
+  state.counters["tool_peak_per_file"] = file.megabytes > 0 ? peak / file.megabytes : 0;
+}
+BENCHMARK(BM_ToolExportContacts)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+#endif
 
 BENCHMARK(BM_ExportContacts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadContactsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,39 +1,43 @@
-// The contacts import with its matching walk: a generated document of N
-// contacts imported into a host stand-in that already holds the same N
-// contacts (with other display names and notes), N = 1,000 and 10,000. Every
-// document row matches its host contact on level 1, so every row is an
-// update; the walk over the host's rows is the one of the row import (no
-// index: every host row is examined for every document row).
+// The contacts import at scale, through a light host: realistic contacts of
+// 20 columns (bench/contacts_document.h), matched by the key columns of the
+// export (0 and 1 on level 1, 8 on level 2).
 //
-// Counters: host_calls, all calls the import made to the host (operations and
-// messages); get_value_calls, the GetValue calls among them.
+// BM_ImportOtherContacts: 100,000 document contacts into a host holding
+// 100,000 other contacts, so that every one is added. Budget: under 5 s of
+// CPU; the counter budget_share is the CPU time over those 5 s.
 //
-// The stand-in records every call and finds a flagged row id by a linear
-// scan of its table; with 10^8 calls either would measure the stand-in
-// instead of the import. The bench host therefore answers the hot reads
-// (RowCount, RowIdAt, GetValue of text cells) straight from the stand-in's
-// contacts table without recording them, and hands row positions instead of
-// row ids to the stand-in's own FindEntry and SetValue.
+// BM_HostReadsPerContact: imports of N document contacts into N host
+// contacts, half of them updates (another display name) and half new, for
+// N = 1,000, 10,000 and 100,000. The reads the matching makes of the host
+// (RowCount, RowIdAt, GetValue) per document contact must stay flat: the
+// counters give them per size and flatness, the largest over the smallest.
+//
+// The host is the stand-in without its record of calls for the hot calls:
+// reads, column lookups and text values are answered straight from its
+// contacts table, and rows are found by id through an index that follows
+// the rows it adds, so that the figures are the import's, not the host's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
 
+#include "bench/contacts_document.h"
 #include "host/host_standin.h"
 #include "import/exchange_reader.h"
-#include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 
 using namespace wendax;
 
 namespace {
 
-class BenchHost : public HostStandIn {
+class LightHost : public HostStandIn {
  public:
-  uint64_t calls = 0;
-  uint64_t getValueCalls = 0;
+  uint64_t matchingReads = 0;  // RowCount, RowIdAt, GetValue
+  uint64_t calls = 0;          // every call of the import
 
   // Indexes the row ids of the contacts table as they stand now.
   void IndexContacts() {
@@ -44,43 +48,58 @@ class BenchHost : public HostStandIn {
 
   int32_t RowCount(int32_t table) override {
     ++calls;
+    ++matchingReads;
     return Table(table)->GetRowCount();
   }
   int32_t RowIdAt(int32_t table, int32_t index) override {
     ++calls;
+    ++matchingReads;
     return Table(table)->GetRowId(index);
   }
   // Text columns only: the cell's own text.
   int32_t GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
     ++calls;
-    ++getValueCalls;
+    ++matchingReads;
     value->text = reinterpret_cast<char*>(Table(table)->GetValueRaw(Position(table, row), column));
     return 1;
   }
+  // A flagged row id: its position, -1 when no row has it; any other id (a
+  // column's) unchanged.
   int32_t FindEntry(int32_t table, int32_t id) override {
     ++calls;
-    return HostStandIn::FindEntry(table, Position(table, id));
+    if (table != TABLE_CONTACTS) return HostStandIn::FindEntry(table, id);
+    if (!(id & ROWID_FLAG) || id == -1) return id;
+    const auto found = positions_.find(id);
+    return found != positions_.end() ? found->second : -1;
   }
+  // Text values into the text columns.
   int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
     ++calls;
-    return HostStandIn::SetValue(table, Position(table, row), column, value);
+    if (table != TABLE_CONTACTS || value->type != 1) return HostStandIn::SetValue(table, row, column, value);
+    Table(table)->SetText(Position(table, row), column, value->text);
+    return 1;
+  }
+  int32_t ColumnIdByName(int32_t table, const char* name) override {
+    ++calls;
+    return Table(table)->descriptor.GetIdByName(name);
   }
   int32_t ColumnType(int32_t table, int32_t column) override {
     ++calls;
     return HostStandIn::ColumnType(table, column);
   }
-  int32_t ColumnIdByName(int32_t table, const char* name) override {
-    ++calls;
-    return HostStandIn::ColumnIdByName(table, name);
-  }
   intptr_t SendHostMessage(HostMessage* message) override {
     ++calls;
-    return HostStandIn::SendHostMessage(message);
+    const intptr_t answer = HostStandIn::SendHostMessage(message);
+    if (message->id == HM_CONTACT_ADD && answer != -1) {
+      positions_[static_cast<int32_t>(answer)] = Table(TABLE_CONTACTS)->GetRowCount() - 1;
+    }
+    if (message->id == HM_CONTACT_CHANGED) ClearEvents();  // no record of a long run
+    return answer;
   }
 
  private:
   // A flagged row id of the contacts table as its position; anything else
-  // unchanged (the stand-in then looks it up itself).
+  // unchanged.
   int32_t Position(int32_t table, int32_t row) const {
     if (table != TABLE_CONTACTS) return row;
     const auto found = positions_.find(row);
@@ -90,82 +109,80 @@ class BenchHost : public HostStandIn {
   std::unordered_map<int32_t, int32_t> positions_;
 };
 
-std::string Uid(int i) { return std::to_string(100000 + i * 7); }
+struct ImportFigures {
+  double cpuSeconds = 0;
+  double matchingReadsPerContact = 0;
+  double callsPerContact = 0;
+  bool complete = false;  // every document contact updated or added as expected
+};
 
-void FillHost(BenchHost& host, int contacts) {
-  ColumnDescriptor& columns = host.Table(TABLE_CONTACTS)->descriptor;
-  columns.SetColumn(0, COL_TEXT, 0, "Net");
-  columns.SetColumn(1, COL_TEXT, 0, "UID");
-  columns.SetColumn(8, COL_TEXT, 0, "Display");
-  columns.SetColumn(10, COL_TEXT, 0, "Info");
-  DataTable& table = *host.Table(TABLE_CONTACTS);
-  for (int i = 0; i < contacts; ++i) {
-    const int32_t row = table.AddRow(-1);
-    table.SetText(row, 0, "1");
-    table.SetText(row, 1, Uid(i).c_str());
-    table.SetText(row, 8, ("Kontakt " + std::to_string(i)).c_str());
-    table.SetText(row, 10, "");
-  }
+// Imports document contacts first .. first + count - 1 (those at or above
+// hostContacts renamed when they match) into a host holding contacts
+// 0 .. hostContacts - 1. Only the import itself is timed.
+ImportFigures Import(benchmark::State& state, int hostContacts, int first, int count) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("wendax_bench_import_" + std::to_string(count) + ".xml")).string();
+  state.PauseTiming();
+  ImportFigures figures;
+  LightHost host;
+  bench::FillContacts(*host.Table(TABLE_CONTACTS), 0, hostContacts);
   host.IndexContacts();
-}
-
-// The document of the same contacts with new display names and notes, in the
-// writer's format.
-std::string WriteDocument(int contacts) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("wendax_bench_import_" + std::to_string(contacts) + ".xml")).string();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return path;
-  std::fputs("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<data>\r\n\t<info>\r\n"
-             "\t\t<date>15-12-26 10:00:00</date>\r\n\t\t<table>1</table>\r\n\t\t<owner>bench</owner>\r\n"
-             "\t</info>\r\n\t<descriptor count=\"4\">\r\n"
-             "\t\t<col id=\"0\" name=\"Net\" type=\"1\" desc=\"1\" key=\"1\"/>\r\n"
-             "\t\t<col id=\"1\" name=\"UID\" type=\"1\" key=\"1\"/>\r\n"
-             "\t\t<col id=\"8\" name=\"Display\" type=\"1\" desc=\"1\" key=\"2\"/>\r\n"
-             "\t\t<col id=\"10\" name=\"Info\" type=\"1\"/>\r\n\t</descriptor>\r\n",
-             file);
-  std::fprintf(file, "\t<rows count=\"%d\">\r\n", contacts);
-  for (int i = 0; i < contacts; ++i) {
-    std::fprintf(file,
-                 "\t\t<row id=\"%d\">\r\n\t\t\t<cell name=\"Net\">1</cell>\r\n"
-                 "\t\t\t<cell name=\"UID\">%s</cell>\r\n\t\t\t<cell name=\"Display\">Osoba %d</cell>\r\n"
-                 "\t\t\t<cell name=\"Info\">Notatka %d</cell>\r\n\t\t</row>\r\n",
-                 0x40000000 + i + 2, Uid(i).c_str(), i, i);
+  if (!bench::WriteContactsDocument(path, first, count, 0)) {
+    state.SkipWithError("cannot write the document");
+    state.ResumeTiming();
+    return figures;
   }
-  std::fputs("\t</rows>\r\n</data>\r\n", file);
-  std::fclose(file);
-  return path;
+  SetHost(&host);
+  state.ResumeTiming();
+
+  const std::clock_t start = std::clock();
+  ImportDocument(path);
+  figures.cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+
+  state.PauseTiming();
+  SetHost(nullptr);
+  std::remove(path.c_str());
+  const int added = std::max(0, first + count - hostContacts);
+  figures.complete = host.Table(TABLE_CONTACTS)->GetRowCount() == hostContacts + std::min(added, count);
+  figures.matchingReadsPerContact = static_cast<double>(host.matchingReads) / count;
+  figures.callsPerContact = static_cast<double>(host.calls) / count;
+  state.ResumeTiming();
+  return figures;
 }
 
-void BM_ImportContacts(benchmark::State& state) {
+constexpr double kBudgetSeconds = 5.0;
+
+void BM_ImportOtherContacts(benchmark::State& state) {
   const int contacts = static_cast<int>(state.range(0));
-  const std::string document = WriteDocument(contacts);
-  uint64_t calls = 0, getValueCalls = 0;
+  ImportFigures figures;
   for (auto _ : state) {
-    state.PauseTiming();
-    BenchHost host;
-    FillHost(host, contacts);
-    SetHost(&host);
-    state.ResumeTiming();
-
-    ImportDocument(document);
-
-    state.PauseTiming();
-    SetHost(nullptr);
-    calls = host.calls;
-    getValueCalls = host.getValueCalls;
-    if (host.Table(TABLE_CONTACTS)->GetRowCount() != contacts ||
-        !host.Messages(HM_CONTACT_ADD).empty()) {
-      state.SkipWithError("the document's contacts did not all match");
-    }
-    state.ResumeTiming();
+    figures = Import(state, contacts, contacts, contacts);
+    if (!figures.complete) state.SkipWithError("the document's contacts were not all added");
   }
-  state.counters["host_calls"] = static_cast<double>(calls);
-  state.counters["get_value_calls"] = static_cast<double>(getValueCalls);
-  std::remove(document.c_str());
+  state.counters["cpu_s"] = figures.cpuSeconds;
+  state.counters["budget_share"] = figures.cpuSeconds / kBudgetSeconds;
+  state.counters["matching_reads_per_contact"] = figures.matchingReadsPerContact;
+  state.counters["calls_per_contact"] = figures.callsPerContact;
 }
+BENCHMARK(BM_ImportOtherContacts)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
-BENCHMARK(BM_ImportContacts)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+void BM_HostReadsPerContact(benchmark::State& state) {
+  const int sizes[] = {1000, 10000, 100000};
+  const char* const names[] = {"reads_per_contact_1k", "reads_per_contact_10k", "reads_per_contact_100k"};
+  double lowest = 0, highest = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < 3; ++i) {
+      const int contacts = sizes[i];
+      const ImportFigures figures = Import(state, contacts, contacts / 2, contacts);
+      if (!figures.complete) state.SkipWithError("the document's contacts were not all updated or added");
+      state.counters[names[i]] = figures.matchingReadsPerContact;
+      lowest = i == 0 ? figures.matchingReadsPerContact : std::min(lowest, figures.matchingReadsPerContact);
+      highest = std::max(highest, figures.matchingReadsPerContact);
+    }
+  }
+  state.counters["flatness"] = lowest > 0 ? highest / lowest : 0;
+}
+BENCHMARK(BM_HostReadsPerContact)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -105,6 +105,11 @@ int RunExportCommand(CommandContext& context) {
                           "): no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), and without "
                           "it their values cannot be read");
   }
+  const int32_t rowCount = table.GetRowCount();
+  // The export reads the table file itself. The host's copy of the rows,
+  // loaded for the checks above, goes first: the tool then holds one copy
+  // of the table at a time, as the plug-in does.
+  table.ClearRows();
 
   // A document for standard output is written in a directory of the run's
   // own first (it may hold passwords), then copied out whole.
@@ -143,15 +148,15 @@ int RunExportCommand(CommandContext& context) {
   if (kind == TABLE_SETTINGS) {
     report << "settings";
   } else if (selection.empty()) {
-    report << table.GetRowCount() << " contacts";
+    report << rowCount << " contacts";
   } else {
-    report << selection.size() << " selected of " << table.GetRowCount() << " contacts";
+    report << selection.size() << " selected of " << rowCount << " contacts";
   }
   report << " of " << source << '\n';
   if (secrets > 0) {
     context.console.Error((toOutput ? std::string("the document") : target) + " holds " +
                           std::to_string(secrets) + (secrets == 1 ? " value" : " values") +
-                          " of scrambled columns (" + ScrambledColumnNames(table) +
+                          " of scrambled columns (" + scrambledNames +
                           ") in the clear; keep it safe, or export with --without-secrets");
   }
   return kExitSuccess;

@@ -159,7 +159,7 @@ void ImportWindows1250Document(std::string text, std::vector<int>* matchLevels) 
   HostLog(import_texts::kLogColumnsRead, static_cast<int>(map.size()));
   HostLog("%s", import_texts::kLogReadingData.c_str());
 
-  document.LoadText(document.Content("data/rows"));
+  document.LoadContent("data/rows");
   ImportRows(table, map, document, matchLevels);
 
   if (table == TABLE_SETTINGS) {

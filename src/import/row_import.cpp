@@ -1,9 +1,11 @@
 #include "import/row_import.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "exchange/key_columns.h"
+#include "import/contact_index.h"
 #include "import/leading_number.h"
 #include "host_interface/host_control.h"
 #include "tables/column_descriptor.h"
@@ -15,20 +17,6 @@ namespace wendax {
 namespace {
 
 constexpr int kKeyLevels = KEY_LEVEL_WEAKEST;
-
-// Neither empty nor "0": a value that can take part in matching.
-bool Usable(const char* text) { return text[0] != '\0' && !(text[0] == '0' && text[1] == '\0'); }
-
-// The host's value of one cell as text; no text counts as empty. The
-// pointer is the host's and is used before the next host call.
-const char* HostCellText(HostControl& host, int32_t table, int32_t row, int32_t column) {
-  ValueRecord value{};
-  value.type = COL_TEXT;
-  value.text = nullptr;
-  value.size = 0;
-  host.GetValue(table, row, column, &value);
-  return value.text != nullptr ? value.text : "";
-}
 
 // The value of an encoded cell: the bytes that Base64Decode produces, up to
 // the first zero byte (what the host receives of a zero-terminated text).
@@ -58,7 +46,7 @@ bool AnyLevelCanMatch(const ColumnMap& map, const RowValues& values) {
     if (level < 1 || level > kKeyLevels) continue;
     hasColumn[level] = true;
     const auto value = values.find(column.second.id);
-    if (value == values.end() || !Usable(value->second.c_str())) allUsable[level] = false;
+    if (value == values.end() || !UsableKeyValue(value->second.c_str())) allUsable[level] = false;
   }
   for (int level = 1; level <= kKeyLevels; ++level) {
     if (hasColumn[level] && allUsable[level]) return true;
@@ -66,7 +54,33 @@ bool AnyLevelCanMatch(const ColumnMap& map, const RowValues& values) {
   return false;
 }
 
+// The contact row that a document row designates, as FindContactRow answers
+// it, through the run's index (made when first needed, made anew when it no
+// longer describes the host or the key columns).
+int32_t MatchContact(int32_t table, const ColumnMap& map, const RowValues& values,
+                     std::unique_ptr<ContactIndex>& index, int* level) {
+  *level = 0;
+  if (!AnyLevelCanMatch(map, values)) return 0;
+  if (index != nullptr && !index->Usable()) return FindContactRow(table, map, values, level);
+  if (index == nullptr || !index->Fits(map) || !index->InStep()) {
+    index = std::make_unique<ContactIndex>(table, map);
+    if (!index->Usable()) return FindContactRow(table, map, values, level);
+  }
+  return index->Find(values, level);
+}
+
 }  // namespace
+
+bool UsableKeyValue(const char* text) { return text[0] != '\0' && !(text[0] == '0' && text[1] == '\0'); }
+
+const char* HostCellText(HostControl& host, int32_t table, int32_t row, int32_t column) {
+  ValueRecord value{};
+  value.type = COL_TEXT;
+  value.text = nullptr;
+  value.size = 0;
+  host.GetValue(table, row, column, &value);
+  return value.text != nullptr ? value.text : "";
+}
 
 ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idText,
                           const std::string& nameText) {
@@ -105,7 +119,7 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
       if (candidate[level] != 0 && candidate[level] != row) continue;
       const char* hostText = HostCellText(host, table, row, entry.id);
       const auto value = values.find(entry.id);
-      if (value == values.end() || !Usable(value->second.c_str()) || !Usable(hostText)) {
+      if (value == values.end() || !UsableKeyValue(value->second.c_str()) || !UsableKeyValue(hostText)) {
         comparable[level] = false;
       }
       candidate[level] = comparable[level] && value->second == hostText ? row : -1;
@@ -127,6 +141,7 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
   HostControl& host = *Host();
   XmlReader cells;
   RowValues values;
+  std::unique_ptr<ContactIndex> index;
   while (rows.FindElement("row", true)) {
     cells.LoadText(rows.Content(nullptr));
     while (cells.FindElement("cell", true)) {
@@ -142,12 +157,17 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
     }
 
     int32_t row = 0;
+    bool added = false;
     if (table == TABLE_CONTACTS) {
       int level = 0;
-      row = FindContactRow(table, map, values, &level);
+      row = MatchContact(table, map, values, index, &level);
       if (matchLevels != nullptr) matchLevels->push_back(level);
-      if (row == 0) row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
+      if (row == 0) {
+        row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
+        added = row != -1;
+      }
     }
+    bool written = false;
     if (row != -1 && host.FindEntry(table, row) != -1) {
       for (const auto& value : values) {
         ValueRecord record{};
@@ -155,6 +175,14 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
         record.text = const_cast<char*>(value.second.c_str());
         record.size = 0;
         host.SetValue(table, row, value.first, &record);
+      }
+      written = true;
+    }
+    if (index != nullptr) {
+      if (added) {
+        index->NoteAdded(row);
+      } else if (written) {
+        index->NoteUpdated(row, values);
       }
     }
     if (table == TABLE_CONTACTS) HostSend(HM_CONTACT_CHANGED, row, 0);

@@ -14,11 +14,19 @@
 
 namespace wendax {
 
+class HostControl;
 class XmlReader;
 
 // The values of one document row by host column id, iterated in ascending
 // id. A value is the text handed to the host: it never holds a zero byte.
 using RowValues = std::map<int32_t, std::string>;
+
+// Whether a key value can take part in matching: neither empty nor "0".
+bool UsableKeyValue(const char* text);
+
+// The host's value of one cell as text (GetValue, kind 1); no text counts as
+// empty. The pointer is the host's and serves until the next host call.
+const char* HostCellText(HostControl& host, int32_t table, int32_t row, int32_t column);
 
 // Ties a document column, given by the texts of its id and name attributes,
 // to a column of the host's table (0 settings, 1 contacts).
@@ -40,7 +48,8 @@ ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idTe
 //
 // Every host row is examined in the host's order (RowCount asked before
 // each), unless no key level has a usable document value in each of its key
-// columns: then no level can match and 0 is answered without a host call. A level matches a row when each of its key columns holds a usable
+// columns: then no level can match and 0 is answered without a host call.
+// A level matches a row when each of its key columns holds a usable
 // value (neither empty nor "0") on both sides and all are equal byte for
 // byte; the first matching row is kept. After each host row on which a level
 // stayed comparable (no key column of it lacked a usable value), the
@@ -58,7 +67,11 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
 // keeping the part decoded before the fault), then the target row chosen
 // (row 0 for settings; for contacts FindContactRow, else HM_CONTACT_ADD),
 // and the values set with SetValue in ascending column id when FindEntry
-// knows the row. For contacts HM_CONTACT_CHANGED reports each row element,
+// knows the row. Contacts are matched through a ContactIndex made on the
+// first contact row that can match (one read of every host contact's key
+// values) and kept in step with the contacts the import adds and changes;
+// its answers are FindContactRow's. A host whose row ids cannot serve the
+// index is matched by FindContactRow itself. For contacts HM_CONTACT_CHANGED reports each row element,
 // with -1 when the contact could not be added. The map may gain entries for
 // columns the descriptor did not list. Values handed to the host stay there;
 // nothing is undone. Moves the search start of `rows` to its end. Needs

@@ -1,6 +1,7 @@
 #include "text/entities.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/cp1250.h"
 #include "text/pattern.h"
@@ -65,24 +66,52 @@ int DigitValue(char c) {
   return 99;
 }
 
-void DecodeReference(std::string& replacement, Pattern& match, intptr_t) {
-  const std::string name = match.Capture(1);
-  if (name == "amp") replacement = "&";
-  else if (name == "lt") replacement = "<";
-  else if (name == "gt") replacement = ">";
-  else if (name == "quot") replacement = "\"";
-  if (!replacement.empty()) return;
+bool IsLetterOrDigit(char c) { return DigitValue(c) < 36; }
 
-  // Every match is at least three bytes long ("&", one letter or digit, ";").
-  const int base = match.MatchStart()[2] == 'x' ? 16 : 10;
-  uint32_t number = 0;  // wraps: only the low 8 bits count
-  for (char c : name) {
-    const int digit = DigitValue(c);
-    if (digit >= base) break;
-    number = number * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+// Appends what one reference stands for: `name` is its group 1 (letters and
+// digits), `third` the third byte of the whole reference ("&#x41;": x).
+void AppendDecoded(std::string& out, std::string_view name, char third) {
+  if (name == "amp") {
+    out += '&';
+  } else if (name == "lt") {
+    out += '<';
+  } else if (name == "gt") {
+    out += '>';
+  } else if (name == "quot") {
+    out += '"';
+  } else {
+    const int base = third == 'x' ? 16 : 10;
+    uint32_t number = 0;  // wraps: only the low 8 bits count
+    for (char c : name) {
+      const int digit = DigitValue(c);
+      if (digit >= base) break;
+      number = number * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+    }
+    const char byte = static_cast<char>(number & 0xFF);
+    if (byte != '\0') out += byte;
   }
-  const unsigned char byte = static_cast<unsigned char>(number & 0xFF);
-  if (byte) replacement = std::string(1, static_cast<char>(byte));
+}
+
+// The length of the reference that ENTITY_DECODE_PATTERN matches at
+// text[at] (an "&"), with its group 1 in [nameStart, nameEnd); 0 when it
+// matches none there. The pattern, "&#?x?([0-9a-z]+);" caseless, takes "#"
+// and "x" when present and the longest run of letters and digits, which must
+// be followed by ";"; only when no letter or digit follows a taken "x" does
+// it give the "x" back to the name ("&x;", "&#X;"). A shorter run cannot end
+// at a ";", so nothing else can match.
+size_t ReferenceAt(const std::string& text, size_t at, size_t& nameStart, size_t& nameEnd) {
+  const size_t size = text.size();
+  size_t next = at + 1;
+  if (next < size && text[next] == '#') ++next;
+  const size_t afterHash = next;
+  if (next < size && (text[next] == 'x' || text[next] == 'X')) ++next;
+  size_t end = next;
+  while (end < size && IsLetterOrDigit(text[end])) ++end;
+  if (end == next && next > afterHash) next = afterHash;
+  if (end == next || end >= size || text[end] != ';') return 0;
+  nameStart = next;
+  nameEnd = end;
+  return end + 1 - at;
 }
 
 }  // namespace
@@ -99,11 +128,34 @@ std::string EncodeEntities(const std::string& text) {
   return out;
 }
 
+// A replacement run of ENTITY_DECODE_PATTERN over the text, done by hand: a
+// match can only begin at an "&", and ReferenceAt decides each as the engine
+// does.
+std::string DecodeEntities(std::string&& text) {
+  if (text.find('&') == std::string::npos) return std::move(text);
+  return DecodeEntities(static_cast<const std::string&>(text));
+}
+
 std::string DecodeEntities(const std::string& text) {
-  // Every reference begins with "&": without one the text is copied as is.
-  if (text.find('&') == std::string::npos) return text;
-  Pattern pattern(false);
-  return pattern.ReplaceWith(ENTITY_DECODE_PATTERN, DecodeReference, text, 0, 0);
+  size_t amp = text.find('&');
+  if (amp == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  while (amp != std::string::npos) {
+    size_t nameStart = 0, nameEnd = 0;
+    const size_t length = ReferenceAt(text, amp, nameStart, nameEnd);
+    if (length == 0) {
+      amp = text.find('&', amp + 1);
+      continue;
+    }
+    out.append(text, copied, amp - copied);
+    AppendDecoded(out, std::string_view(text).substr(nameStart, nameEnd - nameStart), text[amp + 2]);
+    copied = amp + length;
+    amp = text.find('&', copied);
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
 }
 
 }  // namespace wendax

@@ -31,5 +31,7 @@ std::string EncodeEntities(const std::string& text);
 // leading digits (none give 0). The number's low 8 bits become one byte, or
 // nothing when they are 0.
 std::string DecodeEntities(const std::string& text);
+// The same; a text without references is handed back without a copy.
+std::string DecodeEntities(std::string&& text);
 
 }  // namespace wendax

@@ -4,8 +4,29 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <list>
+#include <mutex>
+#include <unordered_map>
 
 namespace wendax {
+
+// The engine's compiled form and study data, released through the engine.
+struct CompiledForm {
+  pcre* code = nullptr;
+  pcre_extra* study = nullptr;  // null when the study found nothing to add
+  bool machineCode = false;     // study holds the just-in-time compiled code
+  // The interpreter's view of the study data, for an execution that the
+  // machine code cannot finish.
+  pcre_extra interpreted{};
+
+  CompiledForm() = default;
+  CompiledForm(const CompiledForm&) = delete;
+  CompiledForm& operator=(const CompiledForm&) = delete;
+  ~CompiledForm() {
+    if (study) pcre_free_study(study);
+    if (code) pcre_free(code);
+  }
+};
 
 namespace {
 
@@ -18,11 +39,6 @@ void UseStandardAllocation() {
     return true;
   }();
   (void)set;
-}
-
-void ReleaseForm(real_pcre* code, pcre_extra* study) {
-  if (code) pcre_free(code);
-  if (study) pcre_free(study);
 }
 
 uint32_t FlagBit(char letter) {
@@ -49,6 +65,66 @@ size_t Clamp(int position, size_t size) {
   return std::min(static_cast<size_t>(position), size);
 }
 
+// Compiles body with options and studies it (with the just-in-time compiler
+// where the engine has one). Null with the engine's message and offset when
+// the body does not compile.
+std::shared_ptr<const CompiledForm> Compile(const std::string& body, uint32_t options, const char** message,
+                                            int* errorAt) {
+  UseStandardAllocation();
+  auto form = std::make_shared<CompiledForm>();
+  form->code = pcre_compile(body.c_str(), static_cast<int>(options), message, errorAt, nullptr);
+  if (!form->code) return nullptr;
+  const char* studyError = nullptr;
+  form->study = pcre_study(form->code, PCRE_STUDY_JIT_COMPILE, &studyError);
+  if (form->study) {
+    int jit = 0;
+    form->machineCode = pcre_fullinfo(form->code, form->study, PCRE_INFO_JIT, &jit) == 0 && jit != 0;
+    form->interpreted = *form->study;
+    form->interpreted.flags &= ~static_cast<unsigned long>(PCRE_EXTRA_EXECUTABLE_JIT);
+  }
+  return form;
+}
+
+// The compiled forms of the process, the most recently used kept: a body
+// compiled once serves every later object that sets it.
+class SharedForms {
+ public:
+  std::shared_ptr<const CompiledForm> Get(const std::string& key, const std::string& body, uint32_t options,
+                                          const char** message, int* errorAt) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const auto found = index_.find(key);
+      if (found != index_.end()) {
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->second;
+      }
+    }
+    std::shared_ptr<const CompiledForm> form = Compile(body, options, message, errorAt);
+    if (!form) return nullptr;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (index_.find(key) == index_.end()) {
+      order_.emplace_front(key, form);
+      index_[key] = order_.begin();
+      if (order_.size() > PAT_SHARED_FORMS) {
+        index_.erase(order_.back().first);
+        order_.pop_back();
+      }
+    }
+    return form;
+  }
+
+ private:
+  using Entry = std::pair<std::string, std::shared_ptr<const CompiledForm>>;
+  std::mutex lock_;
+  std::list<Entry> order_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+SharedForms& Forms() {
+  static SharedForms forms;
+  return forms;
+}
+
 }  // namespace
 
 Pattern::Pattern() : Pattern(true) {}
@@ -57,19 +133,31 @@ Pattern::Pattern(bool useCacheValue) : useCache(useCacheValue) {
   std::fill(std::begin(offsets), std::end(offsets), 0);
 }
 
-Pattern::~Pattern() {
-  ReleaseOwnForm();
-  for (auto& entry : cache_) ReleaseForm(entry.second.code, entry.second.study);
+Pattern::~Pattern() = default;
+
+bool Pattern::EngineHasMachineCode() {
+  int jit = 0;
+  return pcre_config(PCRE_CONFIG_JIT, &jit) == 0 && jit != 0;
 }
 
-void Pattern::ReleaseOwnForm() {
-  if (!useCache) ReleaseForm(compiled_, study_);  // else the cache owns it
-  compiled_ = nullptr;
-  study_ = nullptr;
+bool Pattern::UsesMachineCode() const { return form_ && form_->machineCode; }
+
+std::string Pattern::FormKey() const {
+  std::string key = CacheKey(body_, options_);
+  const uint32_t rest = options_ & (PAT_UNGREEDY | PAT_UTF8);
+  if (rest != 0) key += static_cast<char>('0' + (rest >> 9));
+  return key;
 }
 
 void Pattern::SetPattern(const std::string& patternText) {
   options_ = 0;
+  if (patternText == patternText_ && !key_.empty()) {
+    // The same text: same body, options and key.
+    for (size_t i = patternText.find_last_of(patternText[0]) + 1; i < patternText.size(); ++i) {
+      options_ |= FlagBit(patternText[i]);
+    }
+    return;
+  }
   body_.clear();
   if (!patternText.empty()) {
     const char delimiter = patternText[0];
@@ -77,13 +165,25 @@ void Pattern::SetPattern(const std::string& patternText) {
     for (size_t i = close + 1; i < patternText.size(); ++i) options_ |= FlagBit(patternText[i]);
     if (close > 0) body_ = patternText.substr(1, close - 1);
   }
+  patternText_ = patternText;
+  key_ = FormKey();
   // With the cache on the form in use stays: Match() stops using it when the
-  // key changed, and the cache still owns it.
-  if (!useCache) ReleaseOwnForm();
+  // key changed, and the cache still keeps it.
+  if (!useCache && key_ != lastKey_) form_.reset();
 }
 
 void Pattern::SetSubject(const std::string& subject) {
   subject_ = subject;
+  startOffset = 0;
+}
+
+void Pattern::SetSubject(const char* data, size_t size) {
+  subject_.assign(data, size);
+  startOffset = 0;
+}
+
+void Pattern::SetSubject(std::string&& subject) {
+  subject_ = std::move(subject);
   startOffset = 0;
 }
 
@@ -95,37 +195,42 @@ std::string Pattern::CacheKey(const std::string& body, uint32_t options) {
 }
 
 int Pattern::Match() {
-  std::string key = CacheKey(body_, options_);
-  // A form compiled for another key is no longer used (with the cache on the
-  // cache keeps it).
-  if (compiled_ && key != lastKey_) ReleaseOwnForm();
-  lastKey_ = std::move(key);
-  if (useCache && !compiled_) {
+  if (key_.empty()) key_ = FormKey();
+  // A form compiled for another key is no longer used (the caches keep it).
+  if (form_ && key_ != lastKey_) form_.reset();
+  lastKey_ = key_;
+  if (useCache && !form_) {
     auto found = cache_.find(lastKey_);
-    if (found != cache_.end()) {
-      compiled_ = found->second.code;
-      study_ = found->second.study;
-    }
+    if (found != cache_.end()) form_ = found->second;
   }
   count_ = PAT_COUNT_NONE;
   errorText_ = nullptr;
   errorOffset_ = 0;
-  if (!compiled_) {
-    UseStandardAllocation();
+  const uint32_t compileOptions = options_ & PAT_COMPILE_MASK;
+  if (!form_) {
     const char* message = nullptr;
     int errorAt = 0;
-    compiled_ = pcre_compile(body_.c_str(), static_cast<int>(options_ & PAT_COMPILE_MASK), &message,
-                             &errorAt, tables_);
-    if (!compiled_) {
+    form_ = Forms().Get(lastKey_, body_, compileOptions, &message, &errorAt);
+    if (!form_) {
       errorText_ = message;
       errorOffset_ = errorAt;
       matched_ = false;
       return 0;
     }
-    if (useCache) cache_[lastKey_] = Compiled{compiled_, study_};
+    if (useCache) cache_[lastKey_] = form_;
   }
-  count_ = pcre_exec(compiled_, study_, subject_.data(), static_cast<int>(subject_.size()), startOffset,
-                     static_cast<int>(options_ & PAT_EXEC_MASK), offsets, PAT_OFFSETS_SIZE);
+  // A body compiled anchored matches only at the start offset anyway; asked
+  // for once more at execution, the engine would leave its machine code.
+  uint32_t execOptions = options_ & PAT_EXEC_MASK;
+  if ((compileOptions & PAT_ANCHORED) != 0) execOptions &= ~PAT_ANCHORED;
+  const int length = static_cast<int>(subject_.size());
+  count_ = pcre_exec(form_->code, form_->study, subject_.data(), length, startOffset, static_cast<int>(execOptions),
+                     offsets, PAT_OFFSETS_SIZE);
+  if (count_ < PCRE_ERROR_NOMATCH && form_->machineCode) {
+    // The machine code gave up (its stack, say): the interpreter decides.
+    count_ = pcre_exec(form_->code, &form_->interpreted, subject_.data(), length, startOffset,
+                       static_cast<int>(execOptions), offsets, PAT_OFFSETS_SIZE);
+  }
   matched_ = count_ > 0;
   return count_;
 }

@@ -27,22 +27,33 @@
 // a body that does not compile is reported through ErrorText/ErrorOffset and
 // a count of -10.
 //
-// Ownership: with the cache on, every compiled form stays in the object's
-// cache until destruction (one entry per distinct CacheKey, nothing evicted).
-// With the cache off the object owns at most the one form in use, released by
-// the next SetPattern or by destruction. An execution allocates nothing: the
-// offsets vector lives inside the object.
+// Compiled forms: every compilation goes through one bounded cache of the
+// process, keyed by the body and the compilation options, so that a pattern
+// text seen before (by any object) is not compiled again. Where the engine
+// has a just-in-time compiler the form is also compiled to machine code
+// (pcre_study with PCRE_STUDY_JIT_COMPILE) and executed that way; an
+// execution the machine code gives up on (its stack too small, say) is run
+// again by the interpreter. With the cache on, an object also keeps every
+// form it used (one entry per distinct key, nothing evicted);
+// with it off the object keeps at most the form in use, given up by the next
+// SetPattern of another text or by destruction. A form stays alive while an
+// object uses it, also when the process's cache has let it go. An execution
+// allocates nothing: the offsets vector lives inside the object.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
-// The engine's compiled form and study data, declared as the engine does.
-struct real_pcre;
-struct pcre_extra;
-
 namespace wendax {
+
+// One compiled form of a body and options, with the engine's study data
+// (machine code where the engine has it); shared and never changed.
+struct CompiledForm;
+
+// Number of compiled forms the process keeps for reuse.
+constexpr size_t PAT_SHARED_FORMS = 64;
 
 // Option bits of the flag letters. Compilation gets the options without B, N
 // and E (PAT_COMPILE_MASK); execution gets only A, B, N and E
@@ -94,14 +105,20 @@ class Pattern {
 
   // Splits a delimited pattern text into body and options (the B bit left
   // by an earlier replacement goes). With the cache off the compiled form in
-  // use is released. Subject and startOffset stay as they are.
+  // use is given up unless the text compiles to the same form. Subject and
+  // startOffset stay as they are.
   void SetPattern(const std::string& patternText);
 
   // Takes the subject text and sets startOffset to 0.
   void SetSubject(const std::string& subject);
+  void SetSubject(std::string&& subject);
+  // The subject from `size` bytes at `data` (into the room the last subject
+  // had, so that a run of short subjects allocates nothing).
+  void SetSubject(const char* data, size_t size);
 
   // Compiles when needed (reusing the form in use when its key is unchanged,
-  // else the cache's entry) and executes once from startOffset, which does
+  // else this object's cache entry, else the process's) and executes once
+  // from startOffset, which does
   // not move. Returns the count: the number of (start, end) pairs filled
   // when a match was found, -1 for no match, 0 when the vector was too small,
   // another negative engine code on an engine error. Returns 0 when the body
@@ -167,6 +184,14 @@ class Pattern {
   // Number of compiled forms held in the cache (always 0 with the cache off).
   size_t CacheSize() const { return cache_.size(); }
 
+  // Whether the form in use runs as machine code (the engine's just-in-time
+  // compiler); false before the first compilation and where the engine has
+  // none.
+  bool UsesMachineCode() const;
+  // Whether the engine this program is linked with has the just-in-time
+  // compiler.
+  static bool EngineHasMachineCode();
+
   // Whether compiled forms stay in this object's cache; fixed at birth.
   const bool useCache;
   // Subject position where the next execution starts. The XML reader moves
@@ -177,14 +202,9 @@ class Pattern {
   int offsets[PAT_OFFSETS_SIZE];
 
  private:
-  struct Compiled {
-    real_pcre* code = nullptr;
-    pcre_extra* study = nullptr;  // always null: no study is made
-  };
-
-  // Stops using the form in use; releases it when this object (not its
-  // cache) owns it.
-  void ReleaseOwnForm();
+  // The key of the body and options in effect: CacheKey, followed by the
+  // compile bits it leaves out (U, 8) when any is set.
+  std::string FormKey() const;
   // One replacement run; `expand` makes the text of the current match.
   template <typename Expand>
   std::string ReplaceLoop(int limit, Expand expand);
@@ -194,11 +214,11 @@ class Pattern {
   bool matched_ = false;
   int count_ = PAT_COUNT_NONE;
   uint32_t options_ = 0;
-  std::map<std::string, Compiled> cache_;
-  real_pcre* compiled_ = nullptr;
-  pcre_extra* study_ = nullptr;
-  std::string lastKey_;
-  const unsigned char* tables_ = nullptr;  // the engine's built-in tables
+  std::map<std::string, std::shared_ptr<const CompiledForm>> cache_;
+  std::shared_ptr<const CompiledForm> form_;  // the form in use
+  std::string lastKey_;                       // FormKey of the form in use
+  std::string key_;                           // FormKey of body_ and options_
+  std::string patternText_;                   // the text of the last SetPattern
   std::string body_;
   std::string subject_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "text/entities.h"
@@ -25,17 +26,15 @@ const char* const kMarkupPattern = "/<.+>/m";
 // still decides the match and fills the captures.
 std::string Anchored(const char* patternText) { return std::string(patternText) + "A"; }
 
+
+// Attribute names whose pattern a reader keeps.
+constexpr size_t kAttributePatterns = 16;
+
 const char kCdataOpen[] = "<![CDATA[";
 constexpr size_t kCdataOpenSize = sizeof kCdataOpen - 1;
 
 bool EndsTagName(char c) {
   return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The last name of a path: behind its last "/", or the whole path.
-std::string LastName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool PathFits(const std::string& wanted, const std::string& path) {
@@ -69,11 +68,10 @@ size_t FindCdata(const std::string& content) {
 }
 
 // The content with everything from the first "<" to the last ">" of each
-// line removed (when the two are at least two bytes apart).
-std::string RemoveMarkup(const std::string& content) {
-  Pattern markup(false);
-  markup.SetPattern(Anchored(kMarkupPattern));
-  markup.SetSubject(content);
+// line removed (when the two are at least two bytes apart). `markup` runs
+// the markup pattern; it is given the content only when a line needs it.
+std::string RemoveMarkup(std::string&& content, Pattern& markup) {
+  bool loaded = false;
   std::string out;
   size_t copied = 0;
   const size_t size = content.size();
@@ -87,6 +85,11 @@ std::string RemoveMarkup(const std::string& content) {
       size_t last = lineEnd;
       while (last > first + 2 && content[last - 1] != '>') --last;
       if (last > first + 2) {
+        if (!loaded) {
+          markup.SetPattern(Anchored(kMarkupPattern));
+          markup.SetSubject(content);
+          loaded = true;
+        }
         markup.startOffset = static_cast<int>(first);
         if (markup.Match() > 0) {
           out.append(content, copied, first - copied);
@@ -96,13 +99,14 @@ std::string RemoveMarkup(const std::string& content) {
     }
     lineStart = lineEnd + 1;
   }
+  if (copied == 0) return std::move(content);
   out.append(content, copied, std::string::npos);
   return out;
 }
 
 }  // namespace
 
-XmlReader::XmlReader() : scanner_(true) {}
+XmlReader::XmlReader() : attribute_(false), section_(false), markup_(false) {}
 
 XmlReader::~XmlReader() = default;
 
@@ -110,7 +114,14 @@ bool XmlReader::ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  char buffer[16384];
+  // Room for the whole file at once where its size can be told, so that a
+  // large document is not copied while it grows.
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(file);
+  }
+  char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
   const bool failed = std::ferror(file) != 0;
@@ -134,15 +145,31 @@ bool XmlReader::LoadDocument(std::string text) {
     text[out++] = text[in];
   }
   text.resize(out);
-  return LoadText(text);
+  return LoadText(std::move(text));
 }
 
-bool XmlReader::LoadText(const std::string& text) {
-  scanner_.SetSubject(text);
+bool XmlReader::LoadText(const std::string& text) { return LoadText(std::string(text)); }
+
+bool XmlReader::LoadContent(const char* path) {
+  if (!FindElement(path, true) || span_.contentEnd < span_.contentStart) return LoadText(std::string());
+  const ElementSpan span = span_;
+  text_.erase(static_cast<size_t>(span.contentEnd));
+  text_.erase(0, static_cast<size_t>(span.contentStart));
+  Restart();
+  return !text_.empty();
+}
+
+void XmlReader::Restart() {
+  searchStart_ = 0;
   span_ = ElementSpan();
   stopFrom_ = gtFrom_ = 0;
   stopAt_ = gtAt_ = -1;
-  return !text.empty();
+}
+
+bool XmlReader::LoadText(std::string&& text) {
+  text_ = std::move(text);
+  Restart();
+  return !text_.empty();
 }
 
 int XmlReader::NextNameStop(int from) {
@@ -175,12 +202,12 @@ int XmlReader::NextTagEnd(int from) {
   return at;
 }
 
-int XmlReader::FindTagStart(int from) {
+bool XmlReader::FindTag(int from, TagAt& tag) {
   const std::string& text = Document();
   const int size = static_cast<int>(text.size());
   for (int at = from < 0 ? 0 : from; at < size; ++at) {
     const void* lt = std::memchr(text.data() + at, '<', size - at);
-    if (!lt) return -1;
+    if (!lt) return false;
     at = static_cast<int>(static_cast<const char*>(lt) - text.data());
     // A "<" begins a tag exactly when: no "?" or "!" follows; behind blanks
     // and an optional "/" a name begins; the name ends at a blank, tab, line
@@ -189,13 +216,25 @@ int XmlReader::FindTagStart(int from) {
     int next = at + 1;
     if (next < size && (text[next] == '?' || text[next] == '!')) continue;
     while (next < size && (text[next] == ' ' || text[next] == '\t')) ++next;
-    if (next < size && text[next] == '/') ++next;
+    const bool closing = next < size && text[next] == '/';
+    if (closing) ++next;
     if (next >= size || EndsTagName(text[next])) continue;
     const int nameEnd = NextNameStop(next);
     if (nameEnd >= size || text[nameEnd] == '/') continue;
-    if (NextTagEnd(nameEnd) < size) return at;
+    const int gt = NextTagEnd(nameEnd);
+    if (gt >= size) continue;
+    // The pattern's groups: the "/" before the name, the name (the longest
+    // run that the name's class allows) and the "/" directly before the
+    // first ">" behind it, which the lazy run leaves to the last group.
+    tag.start = at;
+    tag.end = gt + 1;
+    tag.closing = closing;
+    tag.nameStart = next;
+    tag.nameEnd = nameEnd;
+    tag.selfClosing = gt > nameEnd && text[gt - 1] == '/';
+    return true;
   }
-  return -1;
+  return false;
 }
 
 bool XmlReader::NextTag(TagCursor& cursor) {
@@ -203,33 +242,31 @@ bool XmlReader::NextTag(TagCursor& cursor) {
     const size_t slash = cursor.path.rfind('/');
     cursor.path.erase(slash == std::string::npos ? 0 : slash);
   }
-  // Set before every tag; the scanner's cache keeps the compiled form.
-  scanner_.SetPattern(Anchored(XML_TAG_PATTERN));
-  const int searchStart = scanner_.startOffset;
-  for (int at = FindTagStart(searchStart); at >= 0; at = FindTagStart(at + 1)) {
-    scanner_.startOffset = at;
-    if (scanner_.Match() < 1) continue;
-    cursor.start = scanner_.offsets[0];
-    cursor.end = scanner_.offsets[1];
-    scanner_.startOffset = cursor.end;
-    const std::string name = scanner_.Capture(2);
-    if (scanner_.Capture(1) == "/" && name == LastName(cursor.path)) {
-      cursor.kind = TagKind::Close;
-    } else {
-      if (!cursor.path.empty()) cursor.path += '/';
-      cursor.path += name;
-      cursor.kind = scanner_.Capture(3) == "/" ? TagKind::SelfClosing : TagKind::Open;
-    }
-    return true;
+  TagAt tag;
+  if (!FindTag(searchStart_, tag)) {
+    cursor.kind = TagKind::None;
+    return false;
   }
-  scanner_.startOffset = searchStart;
-  cursor.kind = TagKind::None;
-  return false;
+  cursor.start = tag.start;
+  cursor.end = tag.end;
+  searchStart_ = tag.end;
+  const std::string_view name(Document().data() + tag.nameStart, static_cast<size_t>(tag.nameEnd - tag.nameStart));
+  const size_t slash = cursor.path.rfind('/');
+  const std::string_view lastName =
+      slash == std::string::npos ? std::string_view(cursor.path) : std::string_view(cursor.path).substr(slash + 1);
+  if (tag.closing && name == lastName) {
+    cursor.kind = TagKind::Close;
+  } else {
+    if (!cursor.path.empty()) cursor.path += '/';
+    cursor.path.append(name.data(), name.size());
+    cursor.kind = tag.selfClosing ? TagKind::SelfClosing : TagKind::Open;
+  }
+  return true;
 }
 
 bool XmlReader::FindElement(const std::string& path, bool withContent) {
   if (path.empty()) return false;
-  const int searchStart = scanner_.startOffset;
+  const int searchStart = searchStart_;
   TagCursor cursor;
   span_ = ElementSpan();
   bool found = false;
@@ -264,13 +301,13 @@ bool XmlReader::FindElement(const std::string& path, bool withContent) {
       }
     }
   }
-  scanner_.startOffset = searchStart;
+  searchStart_ = searchStart;
   return found;
 }
 
 void XmlReader::SkipElement() {
   if (span_.elementStart == -1) return;
-  scanner_.startOffset = span_.elementEnd != -1 ? span_.elementEnd : span_.contentStart;
+  searchStart_ = span_.elementEnd != -1 ? span_.elementEnd : span_.contentStart;
 }
 
 std::string XmlReader::Content(const char* path) {
@@ -282,32 +319,44 @@ std::string XmlReader::Content(const char* path) {
 }
 
 std::string XmlReader::Text(const char* path) {
-  const std::string content = Content(path);
+  std::string content = Content(path);
   if (content.empty()) return content;
   const size_t cdata = FindCdata(content);
   if (cdata != std::string::npos) {
-    Pattern section(false);
-    section.SetPattern(Anchored(kCdataPattern));
-    section.SetSubject(content);
-    section.startOffset = static_cast<int>(cdata);
-    if (section.Match() > 0) return DecodeEntities(section.Capture(1));
+    section_.SetPattern(Anchored(kCdataPattern));
+    section_.SetSubject(content);
+    section_.startOffset = static_cast<int>(cdata);
+    if (section_.Match() > 0) return DecodeEntities(section_.Capture(1));
   }
-  return DecodeEntities(RemoveMarkup(content));
+  return DecodeEntities(RemoveMarkup(std::move(content), markup_));
 }
 
 std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
   if (!tagText && span_.elementStart < 0) return std::string();
-  std::string searched;
-  if (tagText) {
-    searched = tagText;
-  } else if (span_.contentStart >= span_.elementStart) {
-    searched = Document().substr(span_.elementStart, span_.contentStart - span_.elementStart);
+  // The searched text: the given tag text, or the opening tag in the document.
+  const char* searched = tagText;
+  size_t searchedSize = tagText ? std::strlen(tagText) : 0;
+  if (!tagText) {
+    searched = Document().data() + span_.elementStart;
+    searchedSize = span_.contentStart >= span_.elementStart
+                       ? static_cast<size_t>(span_.contentStart - span_.elementStart)
+                       : 0;
   }
-  Pattern attribute(false);
-  attribute.SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
-  attribute.SetSubject(searched);
-  attribute.Match();
-  return DecodeEntities(attribute.Capture(1));
+  // One pattern per attribute name, kept for the reader's life (a few names
+  // at most; any further name shares one pattern set anew each time).
+  Pattern* attribute = &attribute_;
+  const auto known = attributes_.find(name);
+  if (known != attributes_.end()) {
+    attribute = &known->second;
+  } else {
+    if (attributes_.size() < kAttributePatterns) {
+      attribute = &attributes_.try_emplace(name, false).first->second;
+    }
+    attribute->SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
+  }
+  attribute->SetSubject(searched, searchedSize);
+  attribute->Match();
+  return DecodeEntities(attribute->Capture(1));
 }
 
 }  // namespace wendax

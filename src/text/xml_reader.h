@@ -2,8 +2,9 @@
 // document.
 //
 // It builds no tree: it keeps the whole document in memory as one text and
-// answers questions about it by scanning tags with one regular expression
-// (XML_TAG_PATTERN). Elements are addressed by slash paths built from the
+// answers questions about it by scanning its tags. What a tag is, is said by
+// one regular expression (XML_TAG_PATTERN); the scan finds the tags by hand,
+// exactly where and as that expression matches them, without running it. Elements are addressed by slash paths built from the
 // tags met since the current search start ("data/info/table"), so a part of a
 // document cut out and loaded into a reader of its own is addressed from
 // there ("col", "row", "cell"). A path beginning with "*" fits every element
@@ -23,6 +24,7 @@
 // Nothing here throws.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "text/pattern.h"
@@ -80,6 +82,11 @@ class XmlReader {
   // The text becomes the document; the search start goes to 0 and the span
   // to -1 (the compiled tag pattern is kept). True when the text is not empty.
   bool LoadText(const std::string& text);
+  bool LoadText(std::string&& text);
+
+  // LoadText(Content(path)), made in place: the element's content becomes
+  // the whole document, without a copy of it beside the old one.
+  bool LoadContent(const char* path);
 
   // Finds the first element at or after the search start whose path fits and
   // fills the span. With `withContent` an opening tag counts only together
@@ -122,19 +129,37 @@ class XmlReader {
   bool NextTag(TagCursor& cursor);
 
   const ElementSpan& Span() const { return span_; }
-  int SearchStart() const { return scanner_.startOffset; }
-  const std::string& Document() const { return scanner_.Subject(); }
+  int SearchStart() const { return searchStart_; }
+  const std::string& Document() const { return text_; }
 
  private:
-  // Position of the first tag at or after `from`, or -1 when none is left.
-  int FindTagStart(int from);
+  // Search start and span back to the document's beginning.
+  void Restart();
+  // Where a tag lies and what the tag pattern's groups hold there.
+  struct TagAt {
+    int start = -1;          // its "<"
+    int end = -1;            // just behind its ">"
+    bool closing = false;    // group 1 is "/"
+    int nameStart = -1;      // group 2
+    int nameEnd = -1;
+    bool selfClosing = false;  // group 3 is "/"
+  };
+  // The first tag at or after `from`, found by hand exactly as the tag
+  // pattern would match it; false when none is left.
+  bool FindTag(int from, TagAt& tag);
   // First position at or after `from` holding a byte that ends a tag name
   // (">", "/", blank, tab, line feed, carriage return), or the text size.
   int NextNameStop(int from);
   // First ">" at or after `from`, or the text size.
   int NextTagEnd(int from);
 
-  Pattern scanner_;  // cache on; subject = document, startOffset = search start
+  std::string text_;     // the document
+  int searchStart_ = 0;  // where the next search begins
+  // The patterns of Attribute and Text, kept so that no call builds one.
+  std::map<std::string, Pattern> attributes_;  // by attribute name
+  Pattern attribute_;                          // for names beyond those
+  Pattern section_;
+  Pattern markup_;
   ElementSpan span_;
   // Answers of the last NextNameStop / NextTagEnd scan: no such byte lies in
   // [from, at), so every query inside that range has the same answer.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "import/contact_index.h"
 #include "import/leading_number.h"
 #include "import/row_import.h"
 #include "import_test_host.h"
@@ -127,6 +128,9 @@ TEST_P(FindContactRowTest, DesignatesTheRowThatTheKeyLevelsSay) {
   }
   const int32_t expected = c.expected < 0 ? 0 : rowIds.at(c.expected);
   EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, c.document), expected);
+  // The index answers as the walk.
+  const ContactIndex index(TABLE_CONTACTS, map);
+  EXPECT_EQ(index.Find(c.document, nullptr), expected);
   SetHost(nullptr);
 }
 

@@ -221,6 +221,21 @@ TEST(XmlReaderTest, LoadTextResetsSearchStartAndSpan) {
   EXPECT_TRUE(reader.FindElement("a", true));
 }
 
+TEST(XmlReaderTest, LoadContentLoadsTheContentOfAnElementInPlace) {
+  const char* const documents[] = {"<d><r><a /></r><r>x</r></d>", "<d><r /></d>", "<d>no rows</d>", "<r>open"};
+  for (const char* text : documents) {
+    XmlReader copied, inPlace;
+    copied.LoadText(text);
+    inPlace.LoadText(text);
+    inPlace.FindElement("d", true);  // the span goes back to -1
+    const bool loaded = copied.LoadText(copied.Content("d/r"));
+    EXPECT_EQ(inPlace.LoadContent("d/r"), loaded) << text;
+    EXPECT_EQ(inPlace.Document(), copied.Document()) << text;
+    EXPECT_EQ(inPlace.SearchStart(), 0);
+    EXPECT_EQ(inPlace.Span().elementStart, -1);
+  }
+}
+
 // ---- Attributes ----------------------------------------------------------------------------
 
 struct AttributeCase {

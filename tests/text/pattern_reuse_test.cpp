@@ -1,0 +1,273 @@
+// The reader's patterns as they run (compiled forms reused, machine code
+// where the engine has it, tags and references found by hand) against the
+// plain way: each pattern compiled afresh and executed by the engine's
+// interpreter, over many generated documents.
+#include <pcre.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/entities.h"
+#include "text/pattern.h"
+#include "text/xml_reader.h"
+
+namespace wendax {
+
+namespace {
+
+// ---- The plain way ----------------------------------------------------------------
+
+// One delimited pattern text compiled afresh, nothing studied: the first
+// character is the delimiter, its last occurrence closes the body, the
+// letters behind it are the flags.
+class PlainPattern {
+ public:
+  explicit PlainPattern(const std::string& text) {
+    const size_t close = text.find_last_of(text[0]);
+    int options = 0;
+    for (size_t i = close + 1; i < text.size(); ++i) {
+      switch (text[i]) {
+        case 'i': options |= PCRE_CASELESS; break;
+        case 'm': options |= PCRE_MULTILINE; break;
+        case 's': options |= PCRE_DOTALL; break;
+        case 'A': options |= PCRE_ANCHORED; break;
+        default: ADD_FAILURE() << "flag " << text[i] << " not expected here";
+      }
+    }
+    const char* error = nullptr;
+    int at = 0;
+    code_ = pcre_compile(text.substr(1, close - 1).c_str(), options, &error, &at, nullptr);
+    EXPECT_NE(code_, nullptr) << text;
+  }
+  ~PlainPattern() { pcre_free(code_); }
+  PlainPattern(const PlainPattern&) = delete;
+  PlainPattern& operator=(const PlainPattern&) = delete;
+
+  // The engine's answer and offsets for subject from start.
+  int Exec(const std::string& subject, int start, int options, std::vector<int>& offsets) const {
+    offsets.assign(PAT_OFFSETS_SIZE, -1);
+    return pcre_exec(code_, nullptr, subject.data(), static_cast<int>(subject.size()), start, options,
+                     offsets.data(), PAT_OFFSETS_SIZE);
+  }
+
+ private:
+  pcre* code_ = nullptr;
+};
+
+std::string Group(const std::string& subject, const std::vector<int>& offsets, int count, int index) {
+  if (index >= count || offsets[2 * index] < 0) return std::string();
+  return subject.substr(offsets[2 * index], offsets[2 * index + 1] - offsets[2 * index]);
+}
+
+// What one reference stands for: the four names, else the leading digits of
+// the name as a number (hexadecimal when the third character of the
+// reference is a lower-case x), its low 8 bits one character, none for 0.
+std::string Referenced(const std::string& reference, const std::string& name) {
+  if (name == "amp") return "&";
+  if (name == "lt") return "<";
+  if (name == "gt") return ">";
+  if (name == "quot") return "\"";
+  const unsigned base = reference[2] == 'x' ? 16 : 10;
+  uint32_t number = 0;
+  for (char c : name) {
+    unsigned digit = 99;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'z') digit = static_cast<unsigned>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'Z') digit = static_cast<unsigned>(c - 'A' + 10);
+    if (digit >= base) break;
+    number = number * base + digit;
+  }
+  const char byte = static_cast<char>(number & 0xFF);
+  return byte == '\0' ? std::string() : std::string(1, byte);
+}
+
+// A replacement run: every match (none is empty here) replaced by what
+// `replace` makes of the subject and offsets; after the first, the subject
+// start no longer counts as a line start.
+template <typename Replace>
+std::string PlainReplace(const PlainPattern& pattern, const std::string& subject, Replace replace) {
+  std::string out;
+  std::vector<int> offsets;
+  int from = 0, options = 0;
+  while (true) {
+    const int count = pattern.Exec(subject, from, options, offsets);
+    if (count < 1) break;
+    out.append(subject, from, offsets[0] - from);
+    out += replace(count, offsets);
+    from = offsets[1];
+    options |= PCRE_NOTBOL;
+  }
+  out.append(subject, from, std::string::npos);
+  return out;
+}
+
+std::string PlainDecode(const std::string& text) {
+  static const PlainPattern reference(ENTITY_DECODE_PATTERN);
+  return PlainReplace(reference, text, [&text](int count, const std::vector<int>& offsets) {
+    return Referenced(Group(text, offsets, count, 0), Group(text, offsets, count, 1));
+  });
+}
+
+std::string PlainAttribute(const std::string& name, const std::string& tagText) {
+  const PlainPattern pattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
+  std::vector<int> offsets;
+  const int count = pattern.Exec(tagText, 0, 0, offsets);
+  return PlainDecode(Group(tagText, offsets, count, 1));
+}
+
+// The text of an element's content: the inside of its first one-line CDATA
+// section, else the content without the markup of each line; decoded.
+std::string PlainText(const std::string& content) {
+  static const PlainPattern cdata(R"(/[ \n]*<!\[CDATA\[(.*?)\]\]>/m)");
+  static const PlainPattern markup("/<.+>/m");
+  std::vector<int> offsets;
+  const int count = cdata.Exec(content, 0, 0, offsets);
+  if (count > 0) return PlainDecode(Group(content, offsets, count, 1));
+  return PlainDecode(PlainReplace(markup, content, [](int, const std::vector<int>&) { return std::string(); }));
+}
+
+// The tags of a text as the tag pattern finds them, searched from the start
+// of the text on, each at the first match behind the one before.
+struct PlainTag {
+  int start, end;
+  std::string slash, name, selfSlash;
+};
+
+std::vector<PlainTag> PlainTags(const std::string& text) {
+  static const PlainPattern tag(XML_TAG_PATTERN);
+  std::vector<PlainTag> tags;
+  std::vector<int> offsets;
+  int from = 0;
+  while (true) {
+    const int count = tag.Exec(text, from, 0, offsets);
+    if (count < 1) break;
+    tags.push_back({offsets[0], offsets[1], Group(text, offsets, count, 1), Group(text, offsets, count, 2),
+                    Group(text, offsets, count, 3)});
+    from = offsets[1];
+  }
+  return tags;
+}
+
+// ---- Generated documents ---------------------------------------------------------------
+
+// Pieces that make tags, near-tags, attributes, references and sections.
+const char* const kPieces[] = {
+    "<",  ">",   "/",   " ",    "\t",   "\n",  "\r",   "?",       "!",      "a",     "cell",  "row",
+    "=",  "\"",  "&",   "#",    "x",    "X",   ";",    "<![CDATA[", "]]>",  "name",  "ID",    "encoded",
+    "1",  "42",  "z",   "&#60;", "&amp;", "&lt", "&#x4a;", "&#X4a;", "&x;",  "&#;",   "&quot;", "&AMP;",
+    "<cell name=\"", "\">", "</cell>", "<row id=\"7\">", "</row>", " />", "\xB9", "\xFF", "-->", "<!--",
+};
+
+std::string Generate(std::mt19937& random, size_t pieces) {
+  std::string text;
+  for (size_t i = 0; i < pieces; ++i) text += kPieces[random() % (sizeof kPieces / sizeof kPieces[0])];
+  return text;
+}
+
+constexpr uint32_t kDocuments = 1500;
+
+// ---- The comparisons ---------------------------------------------------------------------
+
+TEST(PatternReuse, ReusedFormsAnswerAsAFreshCompilation) {
+  const std::vector<std::string> patterns = {
+      XML_TAG_PATTERN,
+      std::string(XML_TAG_PATTERN) + "A",
+      R"(/[ \t]name[ \t]*=[ \t]*["](.*?)["]/is)",
+      R"(/[ \t]encoded[ \t]*=[ \t]*["](.*?)["]/is)",
+      R"(/[ \n]*<!\[CDATA\[(.*?)\]\]>/mA)",
+      "/<.+>/mA",
+      ENTITY_DECODE_PATTERN,
+      ENTITY_ENCODE_PATTERN,
+  };
+  std::vector<std::unique_ptr<PlainPattern>> plain;
+  for (const std::string& text : patterns) plain.push_back(std::make_unique<PlainPattern>(text));
+  Pattern kept;           // cache on: one object for all patterns
+  Pattern shortLived(false);
+  std::vector<int> offsets;
+  for (uint32_t seed = 1; seed <= kDocuments / 10; ++seed) {
+    std::mt19937 random(seed);
+    const std::string subject = Generate(random, 40);
+    for (size_t p = 0; p < patterns.size(); ++p) {
+      for (Pattern* pattern : {&kept, &shortLived}) {
+        pattern->SetPattern(patterns[p]);
+        pattern->SetSubject(subject);
+        for (int start = 0; start <= static_cast<int>(subject.size()); ++start) {
+          pattern->startOffset = start;
+          const int count = pattern->Match();
+          const int expected = plain[p]->Exec(subject, start, 0, offsets);
+          ASSERT_EQ(count, expected) << patterns[p] << " seed " << seed << " start " << start;
+          for (int i = 0; i < 2 * count; ++i) {
+            ASSERT_EQ(pattern->offsets[i], offsets[i]) << patterns[p] << " seed " << seed << " start " << start;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PatternReuse, TagsFoundByHandAreThePatternsMatches) {
+  for (uint32_t seed = 1; seed <= kDocuments; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = Generate(random, 60);
+    const std::vector<PlainTag> expected = PlainTags(text);
+    XmlReader reader;
+    reader.LoadText(text);
+    TagCursor cursor;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_TRUE(reader.NextTag(cursor)) << "seed " << seed << " tag " << i;
+      ASSERT_EQ(cursor.start, expected[i].start) << "seed " << seed << " tag " << i;
+      ASSERT_EQ(cursor.end, expected[i].end) << "seed " << seed << " tag " << i;
+      const bool closes = cursor.kind == TagKind::Close;
+      // A closing tag is Close only when it closes the innermost name; every
+      // other tag ends the path with its name.
+      if (closes) {
+        ASSERT_EQ(expected[i].slash, "/");
+      } else {
+        const std::string& path = cursor.path;
+        ASSERT_GE(path.size(), expected[i].name.size());
+        ASSERT_EQ(path.substr(path.size() - expected[i].name.size()), expected[i].name) << "seed " << seed;
+        ASSERT_EQ(cursor.kind == TagKind::SelfClosing, expected[i].selfSlash == "/") << "seed " << seed;
+      }
+    }
+    EXPECT_FALSE(reader.NextTag(cursor)) << "seed " << seed;
+  }
+}
+
+TEST(PatternReuse, ReferencesDecodedByHandAsThePatternReplacesThem) {
+  for (uint32_t seed = 1; seed <= kDocuments; ++seed) {
+    std::mt19937 random(seed);
+    const std::string text = Generate(random, 30);
+    ASSERT_EQ(DecodeEntities(text), PlainDecode(text)) << "seed " << seed;
+  }
+}
+
+TEST(PatternReuse, AttributesAndTextsAsThePlainPatternsGiveThem) {
+  XmlReader reader;  // one reader for all: its kept patterns serve every call
+  for (uint32_t seed = 1; seed <= kDocuments; ++seed) {
+    std::mt19937 random(seed);
+    const std::string tagText = Generate(random, 12);
+    for (const char* name : {"name", "id", "encoded", "ID"}) {
+      ASSERT_EQ(reader.Attribute(name, tagText), PlainAttribute(name, tagText))
+          << "seed " << seed << " attribute " << name;
+    }
+    const std::string content = Generate(random, 25);
+    reader.LoadText("<t>" + content + "</t>");
+    if (reader.Content("t") != content) continue;  // the content holds a tag that ends t first
+    ASSERT_EQ(reader.Text("t"), PlainText(content)) << "seed " << seed;
+  }
+}
+
+TEST(PatternReuse, MachineCodeWhereTheEngineHasIt) {
+  Pattern pattern;
+  ASSERT_GT(pattern.Match("/b+/", "abbc"), 0);
+  EXPECT_EQ(pattern.UsesMachineCode(), Pattern::EngineHasMachineCode());
+}
+
+}  // namespace
+
+}  // namespace wendax
