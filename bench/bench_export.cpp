@@ -26,8 +26,7 @@
 
 
 #include "export/exchange_writer.h"
-#include "export/scramble_key.h"
-#include "host/host_standin.h"
+#include "host/profile_host.h"
 #include "tables/binary_table_file.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
@@ -161,15 +160,12 @@ void BM_ExportContacts(benchmark::State& state) {
     state.SkipWithError("cannot write the table file");
     return;
   }
-  HostStandIn host;
+  ProfileHost host;
   host.SetProfile("bench", "");
-  SetHost(&host);
-  SetScrambleKeyOverride(kKey);
   const double rssBefore = PeakRssMegabytes();
 
   for (auto _ : state) {
-    WriteExchangeDocument(TABLE_CONTACTS, file.source.c_str(), file.target.c_str(), SelectionList());
-    host.ClearEvents();
+    WriteExchangeDocument(host, kKey, TABLE_CONTACTS, file.source.c_str(), file.target.c_str(), SelectionList());
   }
 
   const double peak = PeakRssMegabytes();
@@ -180,8 +176,6 @@ void BM_ExportContacts(benchmark::State& state) {
   state.counters["peak_rss_MB"] = peak;
   state.counters["peak_per_file"] = file.megabytes > 0 ? peak / file.megabytes : 0;
 
-  SetScrambleKeyOverride(nullptr);
-  SetHost(nullptr);
 }
 
 // For comparison: the share of the table library (load and release of the

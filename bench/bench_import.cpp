@@ -12,10 +12,11 @@
 // (RowCount, RowIdAt, GetValue) per document contact must stay flat: the
 // counters give them per size and flatness, the largest over the smallest.
 //
-// The host is the stand-in without its record of calls for the hot calls:
-// reads, column lookups and text values are answered straight from its
-// contacts table, and rows are found by id through an index that follows
-// the rows it adds, so that the figures are the import's, not the host's.
+// The host is the production profile host (no record of calls; rows found
+// by id through its index, which follows the contacts it adds), with every
+// call counted; the hot calls (reads, column lookups and text values) are
+// answered straight from its contacts table without copying texts, so that
+// the figures are the import's, not the host's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,10 +24,9 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 
 #include "bench/contacts_document.h"
-#include "host/host_standin.h"
+#include "host/profile_host.h"
 #include "import/exchange_reader.h"
 #include "tables/data_table.h"
 
@@ -34,17 +34,10 @@ using namespace wendax;
 
 namespace {
 
-class LightHost : public HostStandIn {
+class LightHost : public ProfileHost {
  public:
   uint64_t matchingReads = 0;  // RowCount, RowIdAt, GetValue
   uint64_t calls = 0;          // every call of the import
-
-  // Indexes the row ids of the contacts table as they stand now.
-  void IndexContacts() {
-    DataTable& contacts = *Table(TABLE_CONTACTS);
-    positions_.clear();
-    for (int32_t i = 0; i < contacts.GetRowCount(); ++i) positions_[contacts.GetRowId(i)] = i;
-  }
 
   int32_t RowCount(int32_t table) override {
     ++calls;
@@ -60,23 +53,18 @@ class LightHost : public HostStandIn {
   int32_t GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
     ++calls;
     ++matchingReads;
-    value->text = reinterpret_cast<char*>(Table(table)->GetValueRaw(Position(table, row), column));
+    value->text = reinterpret_cast<char*>(Table(table)->GetValueRaw(ProfileHost::FindEntry(table, row), column));
     return 1;
   }
-  // A flagged row id: its position, -1 when no row has it; any other id (a
-  // column's) unchanged.
   int32_t FindEntry(int32_t table, int32_t id) override {
     ++calls;
-    if (table != TABLE_CONTACTS) return HostStandIn::FindEntry(table, id);
-    if (!(id & ROWID_FLAG) || id == -1) return id;
-    const auto found = positions_.find(id);
-    return found != positions_.end() ? found->second : -1;
+    return ProfileHost::FindEntry(table, id);
   }
   // Text values into the text columns.
   int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
     ++calls;
-    if (table != TABLE_CONTACTS || value->type != 1) return HostStandIn::SetValue(table, row, column, value);
-    Table(table)->SetText(Position(table, row), column, value->text);
+    if (table != TABLE_CONTACTS || value->type != COL_TEXT) return ProfileHost::SetValue(table, row, column, value);
+    Table(table)->SetText(ProfileHost::FindEntry(table, row), column, value->text);
     return 1;
   }
   int32_t ColumnIdByName(int32_t table, const char* name) override {
@@ -85,28 +73,12 @@ class LightHost : public HostStandIn {
   }
   int32_t ColumnType(int32_t table, int32_t column) override {
     ++calls;
-    return HostStandIn::ColumnType(table, column);
+    return ProfileHost::ColumnType(table, column);
   }
   intptr_t SendHostMessage(HostMessage* message) override {
     ++calls;
-    const intptr_t answer = HostStandIn::SendHostMessage(message);
-    if (message->id == HM_CONTACT_ADD && answer != -1) {
-      positions_[static_cast<int32_t>(answer)] = Table(TABLE_CONTACTS)->GetRowCount() - 1;
-    }
-    if (message->id == HM_CONTACT_CHANGED) ClearEvents();  // no record of a long run
-    return answer;
+    return ProfileHost::SendHostMessage(message);
   }
-
- private:
-  // A flagged row id of the contacts table as its position; anything else
-  // unchanged.
-  int32_t Position(int32_t table, int32_t row) const {
-    if (table != TABLE_CONTACTS) return row;
-    const auto found = positions_.find(row);
-    return found != positions_.end() ? found->second : row;
-  }
-
-  std::unordered_map<int32_t, int32_t> positions_;
 };
 
 struct ImportFigures {
@@ -126,21 +98,18 @@ ImportFigures Import(benchmark::State& state, int hostContacts, int first, int c
   ImportFigures figures;
   LightHost host;
   bench::FillContacts(*host.Table(TABLE_CONTACTS), 0, hostContacts);
-  host.IndexContacts();
   if (!bench::WriteContactsDocument(path, first, count, 0)) {
     state.SkipWithError("cannot write the document");
     state.ResumeTiming();
     return figures;
   }
-  SetHost(&host);
   state.ResumeTiming();
 
   const std::clock_t start = std::clock();
-  ImportDocument(path);
+  ImportDocument(host, path);
   figures.cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 
   state.PauseTiming();
-  SetHost(nullptr);
   std::remove(path.c_str());
   const int added = std::max(0, first + count - hostContacts);
   figures.complete = host.Table(TABLE_CONTACTS)->GetRowCount() == hostContacts + std::min(added, count);

@@ -1,63 +1,40 @@
 // Runs the import on arbitrary bytes, in memory (ImportDocumentBytes: the
-// document as its file would hold them, encodings included), against a host
-// stand-in with a few settings and contacts columns and contacts, every
+// document as its file would hold them, encodings included), against a
+// profile host with a few settings and contacts columns and contacts, every
 // question answered yes. Every input must be imported or refused with a
 // RunFailure: anything else that escapes, a crash, a hang or an out-of-bounds
 // access is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
-#include "host/host_standin.h"
-#include "import/exchange_reader.h"
+#include "host/profile_host.h"
 #include "host_interface/run_failure.h"
+#include "import/exchange_reader.h"
 #include "tables/column_descriptor.h"
 
 using namespace wendax;
 
 namespace {
 
-// The stand-in records every call and finds a flagged row id by a linear
-// scan of its table; a long matching walk would pile up millions of records
-// and spend its time in those scans. So the record is dropped now and then
-// (before a host row is examined) and contact row ids reach the stand-in as
-// positions. Only the answers matter here. The matching walk visits every
-// host contact for every document contact, and each contact the document
-// adds makes the host larger; like a host that is full, this one refuses new
-// contacts (HM_CONTACT_ADD answers -1) beyond kMaxContacts, which keeps one
-// input's walk within O(document rows x kMaxContacts) and exercises that
-// refusal too.
-class FuzzHost : public HostStandIn {
+// The matching walk visits every host contact for every document contact,
+// and each contact the document adds makes the host larger; like a host that
+// is full, this one refuses new contacts (HM_CONTACT_ADD answers -1) beyond
+// kMaxContacts, which keeps one input's walk within O(document rows x
+// kMaxContacts) and exercises that refusal too. Only the answers matter here.
+class FuzzHost : public ProfileHost {
  public:
   static constexpr int32_t kMaxContacts = 256;
 
   intptr_t SendHostMessage(HostMessage* message) override {
-    if (message != nullptr && message->id == HM_CONTACT_ADD) {
-      SetContactAddFails(Table(TABLE_CONTACTS)->GetRowCount() >= kMaxContacts);
-    }
-    return HostStandIn::SendHostMessage(message);
-  }
-  int32_t RowCount(int32_t table) override {
-    if (Events().size() > 4096) ClearEvents();
-    return HostStandIn::RowCount(table);
-  }
-  int32_t FindEntry(int32_t table, int32_t id) override {
-    return HostStandIn::FindEntry(table, Position(table, id));
-  }
-  int32_t GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
-    return HostStandIn::GetValue(table, Position(table, row), column, value);
-  }
-  int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
-    return HostStandIn::SetValue(table, Position(table, row), column, value);
+    const bool full = Table(TABLE_CONTACTS)->GetRowCount() >= kMaxContacts;
+    if (message != nullptr && ReadMessage(*message).id == HM_CONTACT_ADD && full) return -1;
+    return ProfileHost::SendHostMessage(message);
   }
 
   // The rows and everything an import can leave behind, as before the first
-  // input: the settings row, three contacts with ids from 2, no record.
+  // input: the settings row, three contacts with ids from 2.
   void ResetRows() {
-    ClearEvents();
-    SetContactAddFails(false);
-    positions_.clear();
     DataTable& settings = *Table(TABLE_SETTINGS);
     settings.ClearRows();
     settings.lastRowId = 1;
@@ -73,21 +50,6 @@ class FuzzHost : public HostStandIn {
       contacts.SetText(row, 8, person[2]);
     }
   }
-
- private:
-  // A flagged contact row id as its position (rows are only ever added, so
-  // the index grows with the table); anything else unchanged.
-  int32_t Position(int32_t table, int32_t row) {
-    DataTable& contacts = *Table(TABLE_CONTACTS);
-    if (table != TABLE_CONTACTS) return row;
-    for (int32_t i = static_cast<int32_t>(positions_.size()); i < contacts.GetRowCount(); ++i) {
-      positions_[contacts.GetRowId(i)] = i;
-    }
-    const auto found = positions_.find(row);
-    return found != positions_.end() ? found->second : row;
-  }
-
-  std::unordered_map<int32_t, int32_t> positions_;
 };
 
 // The host for the next input. Its columns are made once (an import changes
@@ -119,12 +81,10 @@ FuzzHost& HostForInput() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  SetHost(&HostForInput());
   try {
-    ImportDocumentBytes(std::string(reinterpret_cast<const char*>(data), size));
+    ImportDocumentBytes(HostForInput(), std::string(reinterpret_cast<const char*>(data), size));
   } catch (const RunFailure&) {
     // refused: fine
   }
-  SetHost(nullptr);
   return 0;
 }

@@ -127,13 +127,11 @@ int RunExportCommand(CommandContext& context) {
   options.scrambledValues = &secrets;
   ExportFailure failure;
   options.failure = &failure;
-  {
-    HostScope scope(&host);
-    try {
-      WriteExchangeDocument(kind, source.c_str(), target.c_str(), FlaggedIds(selection), options);
-    } catch (const RunFailure& run) {
-      throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run)};
-    }
+  try {
+    WriteExchangeDocument(host, context.scrambleKey, kind, source.c_str(), target.c_str(), FlaggedIds(selection),
+                          options);
+  } catch (const RunFailure& run) {
+    throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run)};
   }
   context.console.EndProgress();
   if (toOutput) {

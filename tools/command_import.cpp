@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "commands.h"
-#include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
 #include "import/document_encoding.h"
 #include "import/exchange_reader.h"
@@ -135,25 +134,19 @@ int RunImportCommand(CommandContext& context) {
   }
   if (context.console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
 
-  std::vector<int> levels;
-  {
-    HostScope scope(&host);
-    try {
-      ImportWindows1250Document(std::move(windows1250), &levels);
-    } catch (const RunFailure& failure) {
-      throw ToolFailure{kExitFailure, "cannot import " + document + ": " + Cp1250ToUtf8(failure.Text())};
-    }
+  ImportResult result;
+  try {
+    result = ImportWindows1250Document(host, std::move(windows1250));
+  } catch (const RunFailure& failure) {
+    throw ToolFailure{kExitFailure, "cannot import " + document + ": " + Cp1250ToUtf8(failure.Text())};
   }
   context.console.EndProgress();
-  if (host.LastLog() != host_texts::kLogDone.view()) {
-    throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
-  }
+  if (!result.confirmed) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
 
-  // The document decides the table: only a settings import asks the host to
-  // store its settings.
-  const int32_t table = host.SaveRequests() > 0 ? TABLE_SETTINGS : TABLE_CONTACTS;
+  // The document decides the table.
+  const int32_t table = result.table;
   ImportReport report = BuildImportReport(before[table], TakeSnapshot(*host.Table(table)),
-                                          table == TABLE_CONTACTS, host.ChangedContacts(), levels);
+                                          table == TABLE_CONTACTS, result.contacts);
   report.document = document;
   report.tablePath = host.TablePath(table);
   report.dryRun = dryRun;

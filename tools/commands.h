@@ -15,7 +15,7 @@ namespace wendax {
 
 class BinaryTableFile;
 class DataTable;
-class HostStandIn;
+class ProfileHost;
 
 // The tool's one failure: ends a command; RunWendax prints "wendax: " and
 // what() and returns status.
@@ -55,7 +55,7 @@ SaveFailureAnswer AbortFailedSave(const std::string& fullPath);
 
 // Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile, or
 // ToolFailure naming the file: missing, unreadable, or not a table file.
-void LoadProfileTable(HostStandIn& host, int32_t table);
+void LoadProfileTable(ProfileHost& host, int32_t table);
 
 // Reads the table file at path into table through file, scrambled columns
 // with key (which must outlive table); answers the file's result code

@@ -116,7 +116,7 @@ Json ChangesJson(const std::vector<ValueChange>& changes, bool added) {
 }  // namespace
 
 ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
-                               const std::vector<int32_t>& notices, const std::vector<int>& levels) {
+                               const std::vector<ContactMatch>& matches) {
   ImportReport report;
   report.contacts = contacts;
   report.changed = before != after;
@@ -137,11 +137,12 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
   }
 
   const auto afterPositions = Positions(after);
-  for (size_t i = 0; i < notices.size(); ++i) {
+  for (size_t i = 0; i < matches.size(); ++i) {
     ContactOutcome outcome;
     outcome.element = static_cast<int>(i + 1);
-    outcome.keyLevel = i < levels.size() ? levels[i] : 0;
-    const auto found = notices[i] == -1 ? afterPositions.end() : afterPositions.find(notices[i] & ~ROWID_FLAG);
+    outcome.keyLevel = matches[i].level;
+    const int32_t written = matches[i].rowId;
+    const auto found = written == -1 ? afterPositions.end() : afterPositions.find(written & ~ROWID_FLAG);
     if (found == afterPositions.end()) {
       outcome.decision = ContactDecision::NotAdded;
       ++report.notAdded;

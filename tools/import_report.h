@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import/row_import.h"
 #include "table_snapshot.h"
 
 namespace wendax {
@@ -49,12 +50,12 @@ struct ImportReport {
   std::string scrambledNames;  // scrambled columns with a changed cell, ", " separated
 };
 
-// The report of an import from the table before and after it. notices are
-// the row ids of the import's contact notifications (flagged; -1 for a
-// contact that could not be added) and levels the key level each matched on,
-// both in the document's order; neither is looked at for settings.
+// The report of an import from the table before and after it. matches are
+// the import's own account of its contacts (ImportResult::contacts: the row
+// written, -1 for a contact that could not be added, and the key level each
+// matched on), in the document's order; not looked at for settings.
 ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
-                               const std::vector<int32_t>& notices, const std::vector<int>& levels);
+                               const std::vector<ContactMatch>& matches);
 
 // How much of a report to write.
 enum class ReportDetail {

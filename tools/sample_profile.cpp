@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "commands.h"
-#include "host/host_standin.h"
+#include "host/profile_host.h"
 #include "sample_texts.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
@@ -140,7 +140,7 @@ void BuildSampleContacts(DataTable& table) {
 }
 
 bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error) {
-  HostStandIn host;
+  ProfileHost host;
   host.SetProfile("sample", directory);
   host.SetScrambleKey(key);
   BuildSampleSettings(*host.Table(TABLE_SETTINGS));

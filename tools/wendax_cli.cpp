@@ -8,12 +8,10 @@
 #include "command_line.h"
 #include "commands.h"
 #include "text/cp1250.h"
-#include "export/scramble_key.h"
-#include "host/host_standin.h"
+#include "host/profile_host.h"
 #include "platform/platform.h"
+#include "plugin/scramble_key.h"
 #include "profile_files.h"
-#include "tool_host.h"
-#include "host_interface/host_control.h"
 #include "tables/binary_table_file.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
@@ -23,16 +21,10 @@ namespace wendax {
 
 namespace {
 
-// Puts the scramble key override back on every way out.
-class ScrambleKeyScope {
- public:
-  explicit ScrambleKeyScope(const CommandLine& line) {
-    if (line.hasScrambleKey) SetScrambleKeyOverride(line.scrambleKey.c_str());
-  }
-  ~ScrambleKeyScope() { SetScrambleKeyOverride(nullptr); }
-  ScrambleKeyScope(const ScrambleKeyScope&) = delete;
-  ScrambleKeyScope& operator=(const ScrambleKeyScope&) = delete;
-};
+// The scramble key of the run: --scramble-key, else the environment's.
+std::string ScrambleKey(const CommandLine& line) {
+  return line.hasScrambleKey ? line.scrambleKey : ScrambleKeyFromEnvironment();
+}
 
 struct CommandEntry {
   const char* name;
@@ -50,8 +42,7 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
   if (!ParseCommandLine(args, line, console.Out(), error)) throw ToolFailure{kExitUsage, error};
   for (const CommandEntry& command : kCommands) {
     if (line.command != command.name) continue;
-    ScrambleKeyScope keyScope(line);
-    const std::string key = HostScrambleKey();
+    const std::string key = ScrambleKey(line);
     if (!key.empty() && key.size() != kScrambleKeySize) {
       // The key itself is never shown, only its length.
       throw ToolFailure{kExitUsage, "the scramble key (" +
@@ -85,7 +76,7 @@ std::string CommandLineText(const std::string& utf8, const std::string& what) {
 
 SaveFailureAnswer AbortFailedSave(const std::string&) { return SaveFailureAnswer::Abort; }
 
-void LoadProfileTable(HostStandIn& host, int32_t table) {
+void LoadProfileTable(ProfileHost& host, int32_t table) {
   const std::string path = host.TablePath(table);
   if (!platform::PathExists(path)) {
     throw ToolFailure{kExitFailure, "no profile there: " + path + " does not exist"};
@@ -142,7 +133,6 @@ void WarnMissingKey(CommandContext& context, const std::string& file, const std:
 int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err, const TerminalInfo& terminal) {
   Console console(in, out, err, terminal);
-  HostScope hostScope(Host());  // whatever a command installs is undone
   try {
     const int status = Dispatch(args, console);
     console.EndProgress();

@@ -1,7 +1,7 @@
 // The wendax command-line tool: moves a Quelvin profile's settings and
 // contacts in and out of exchange documents without the messenger, on the
 // same code as the plug-in (the exchange document writer and reader, driven
-// against the host stand-in over the profile's own table files).
+// against the profile host over the profile's own table files).
 //
 //   wendax sample DIR [--force]
 //   wendax export settings|contacts --profile DIR [--owner NAME] [--select ID,...]
@@ -34,8 +34,8 @@ constexpr int kExitUsage = 2;    // bad arguments
 // results go to out, messages, questions and progress to err (UTF-8), and
 // questions are answered from in when terminal.inputIsTerminal says a person
 // is there. A failure is one line "wendax: ..." on err and a non-zero status;
-// nothing is thrown. The process's host (Host()) and scramble key override
-// are put back as they were before the call returns.
+// nothing is thrown. The process's host (Host()) is never touched: the
+// commands hand their own host to the plug-in's code.
 int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err, const TerminalInfo& terminal);
 

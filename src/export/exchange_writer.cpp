@@ -11,7 +11,6 @@
 #include "exchange/key_columns.h"
 #include "export/document_file.h"
 #include "export/export_texts.h"
-#include "export/scramble_key.h"
 #include "platform/platform.h"
 #include "host_interface/command_support.h"
 #include "host_interface/host_control.h"
@@ -39,12 +38,7 @@ constexpr size_t kTextBufferSize = 60;
 // complete, and releases it on every way out, failures included.
 class HostTableLock {
  public:
-  explicit HostTableLock(int32_t kind) : kind_(kind) {
-    if (HostControl* host = Host()) {
-      host->LockTable(kind_, -1, 0);
-      held_ = true;
-    }
-  }
+  HostTableLock(HostControl& host, int32_t kind) : host_(host), kind_(kind) { host_.LockTable(kind_, -1, 0); }
   ~HostTableLock() { Release(); }
   HostTableLock(const HostTableLock&) = delete;
   HostTableLock& operator=(const HostTableLock&) = delete;
@@ -52,12 +46,13 @@ class HostTableLock {
   void Release() {
     if (!held_) return;
     held_ = false;
-    if (HostControl* host = Host()) host->UnlockTable(kind_, -1, 0);
+    host_.UnlockTable(kind_, -1, 0);
   }
 
  private:
+  HostControl& host_;
   int32_t kind_;
-  bool held_ = false;
+  bool held_ = true;
 };
 
 template <typename Number>
@@ -99,16 +94,15 @@ std::string MarkupText(const std::string& text, bool inAttribute) {
 }
 
 // The plug-in's and the host's version texts, asked for in that order.
-void AskVersions(std::string& pluginVersion, std::string& hostVersion) {
+void AskVersions(HostControl& host, std::string& pluginVersion, std::string& hostVersion) {
   char buffer[kTextBufferSize];
-  HostControl* host = Host();
-  intptr_t pluginId = host != nullptr ? host->GetPluginId() : 0;
-  intptr_t pluginRef = HostSend(HM_PLUGIN_REF, pluginId, 0);
+  intptr_t pluginId = host.GetPluginId();
+  intptr_t pluginRef = HostSend(host, HM_PLUGIN_REF, pluginId, 0);
   std::memset(buffer, 0, sizeof buffer);
-  HostSend(HM_VERSION_TEXT, pluginRef, reinterpret_cast<intptr_t>(buffer));
+  HostSend(host, HM_VERSION_TEXT, pluginRef, reinterpret_cast<intptr_t>(buffer));
   pluginVersion = BufferText(buffer, sizeof buffer);
   std::memset(buffer, 0, sizeof buffer);
-  HostSend(HM_VERSION_TEXT, -1, reinterpret_cast<intptr_t>(buffer));
+  HostSend(host, HM_VERSION_TEXT, -1, reinterpret_cast<intptr_t>(buffer));
   hostVersion = BufferText(buffer, sizeof buffer);
 }
 
@@ -221,7 +215,7 @@ std::string DateText() {
 }
 
 // Writes everything up to and including the descriptor.
-void WriteHead(DocumentFile& out, int32_t kind, const std::string& sourcePath, bool chosen,
+void WriteHead(HostControl& host, DocumentFile& out, int32_t kind, const std::string& sourcePath, bool chosen,
                const ColumnMap& map) {
   std::string& text = out.Buffer();
   text += "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>";
@@ -249,13 +243,13 @@ void WriteHead(DocumentFile& out, int32_t kind, const std::string& sourcePath, b
     text += "\t\t<chosenData>1</chosenData>";
     text += kEol;
   }
-  std::string owner = HostText(HostSend(HM_PROFILE_NAME, 0, 0));
+  std::string owner = HostText(HostSend(host, HM_PROFILE_NAME, 0, 0));
   text += "\t\t<owner>";
   AppendMarkupText(text, owner, false);
   text += "</owner>";
   text += kEol;
   std::string pluginVersion, hostVersion;
-  AskVersions(pluginVersion, hostVersion);
+  AskVersions(host, pluginVersion, hostVersion);
   text += "\t\t<version Wendax=\"";
   AppendMarkupText(text, pluginVersion, true);
   text += "\" quelvin=\"";
@@ -357,8 +351,9 @@ ExportProblem RefusedTarget(const std::string& source, const std::string& target
 
 }  // namespace
 
-void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* targetPath,
-                           const SelectionList& selection, const ExportOptions& options) {
+void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, int32_t kind,
+                           const char* sourcePath, const char* targetPath, const SelectionList& selection,
+                           const ExportOptions& options) {
   const std::string source = sourcePath != nullptr ? sourcePath : "";
   const std::string target = targetPath != nullptr ? targetPath : "";
 
@@ -368,22 +363,20 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
   const ExportProblem refused = RefusedTarget(source, target);
   std::unique_ptr<DocumentFile> out;
   if (refused == ExportProblem::None) out = std::make_unique<DocumentFile>(target);
-  HostLog("%s", export_texts::kLogStart.c_str());
+  HostLog(host, "%s", export_texts::kLogStart.c_str());
   if (refused != ExportProblem::None) FailTarget(options, refused, std::error_code());
   if (!out->IsOpen()) FailTarget(options, ExportProblem::TargetFailed, out->Error());
 
-  std::string scrambleKey;  // outlives the table that points to it
   DataTable table;
   BinaryTableFile file;
   std::unique_ptr<HostTableLock> lock;
   if (kind != kForeignTableKind) {
-    scrambleKey = HostScrambleKey();
-    table.scrambleKey = scrambleKey.c_str();
-    lock = std::make_unique<HostTableLock>(kind);
+    table.scrambleKey = scrambleKey.c_str();  // the caller's key outlives the table
+    lock = std::make_unique<HostTableLock>(host, kind);
   }
-  if (kind == TABLE_SETTINGS) HostSend(HM_SAVE_SETTINGS, 0, 0);
+  if (kind == TABLE_SETTINGS) HostSend(host, HM_SAVE_SETTINGS, 0, 0);
 
-  HostLog("%s", export_texts::kLogReadingDescriptor.c_str());
+  HostLog(host, "%s", export_texts::kLogReadingDescriptor.c_str());
   file.SetTable(&table);
   // The file is only read here; were it ever saved, the user would decide
   // on a failed replacement, as everywhere in the plug-in.
@@ -393,17 +386,17 @@ void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* tar
 
   const ColumnMap map = BuildColumnMap(table.descriptor, kind, options.withoutScrambled);
 
-  HostLog("%s", export_texts::kLogWritingDescriptor.c_str());
-  WriteHead(*out, kind, source, !selection.empty(), map);
+  HostLog(host, "%s", export_texts::kLogWritingDescriptor.c_str());
+  WriteHead(host, *out, kind, source, !selection.empty(), map);
 
-  HostLog("%s", export_texts::kLogWritingData.c_str());
+  HostLog(host, "%s", export_texts::kLogWritingData.c_str());
   int32_t scrambledValues = 0;
   WriteRows(*out, table, map, selection, scrambledValues);
 
   if (!out->Commit()) FailTarget(options, ExportProblem::TargetFailed, out->Error());
   if (options.scrambledValues != nullptr) *options.scrambledValues = scrambledValues;
   if (lock) lock->Release();
-  HostLog("%s", host_texts::kLogDone.c_str());
+  HostLog(host, "%s", host_texts::kLogDone.c_str());
 }
 
 }  // namespace wendax

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <system_error>
 #include <vector>
+
+#include "host_interface/host_control.h"
 
 namespace wendax {
 
@@ -49,11 +52,13 @@ struct ExportOptions {
 // settings table, 1 the contacts table, kForeignTableKind any other file)
 // to targetPath, limited to the rows of selection when it is not empty.
 //
-// Talks to the host on the way: log lines "- Export" ... "- Gotowe",
+// Talks to host on the way: log lines "- Export" ... "- Gotowe",
 // LockTable/UnlockTable for kinds 0 and 1, HM_SAVE_SETTINGS for kind 0 before
 // the file is read, and the profile name and version texts for the
-// information block. A source file that is missing or unreadable is no
-// failure: the document then describes an empty table.
+// information block. The file of kinds 0 and 1 is read with scrambleKey, the
+// host's key of its scrambled columns (a foreign file with the empty key);
+// the key is never logged, shown or written. A source file that is missing
+// or unreadable is no failure: the document then describes an empty table.
 //
 // The document is written beside the target and replaces it in one step
 // only when complete (see DocumentFile): success leaves the complete document
@@ -69,8 +74,8 @@ struct ExportOptions {
 //
 // options: see ExportOptions; scrambledValues is written only on success,
 // failure only on failure.
-void WriteExchangeDocument(int32_t kind, const char* sourcePath, const char* targetPath,
-                           const SelectionList& selection,
+void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, int32_t kind,
+                           const char* sourcePath, const char* targetPath, const SelectionList& selection,
                            const ExportOptions& options = ExportOptions());
 
 }  // namespace wendax

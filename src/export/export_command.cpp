@@ -21,13 +21,14 @@ constexpr size_t kFileBufferSize = 260;
 // current directory, path must exist.
 constexpr uint32_t kSaveDialogFlags = 0x80E;
 
-void RunExport(int32_t kind, const SelectionList& selection, const char* sourcePath) {
+void RunExport(HostControl& host, const std::string& scrambleKey, int32_t kind, const SelectionList& selection,
+               const char* sourcePath) {
   std::string proposedName = export_texts::kPlainFileName.str();
-  const std::string profile = HostText(HostSend(HM_PROFILE_NAME, 0, 0));
+  const std::string profile = HostText(HostSend(host, HM_PROFILE_NAME, 0, 0));
 
   std::string source = sourcePath != nullptr ? sourcePath : "";
   if (source.empty()) {
-    source = HostText(HostSend(HM_PROFILE_DIR, 0, 0));  // ends in a backslash
+    source = HostText(HostSend(host, HM_PROFILE_DIR, 0, 0));  // ends in a backslash
     if (kind == TABLE_CONTACTS) {
       source += "cnt.dtb";
       proposedName = export_texts::kFileNameStart.str() + profile + export_texts::kContactsFileNameEnd.str();
@@ -40,13 +41,13 @@ void RunExport(int32_t kind, const SelectionList& selection, const char* sourceP
   }
 
   const std::string title = export_texts::kDialogTitle.str() + source;
-  const intptr_t owner = AskOwnerWindow();
+  const intptr_t owner = AskOwnerWindow(host);
   // The buffer holds the proposed name and at least 260 characters; a name
   // that would not fit keeps its terminator inside the buffer.
   std::vector<char> fileName(std::max(kFileBufferSize, proposedName.size() + 1), '\0');
   std::copy(proposedName.begin(), proposedName.end(), fileName.begin());
 
-  const std::string initialDir = ReadRememberedDirectory();
+  const std::string initialDir = ReadRememberedDirectory(host);
 
   platform::FileDialogSettings dialog;
   dialog.ownerWindow = static_cast<uintptr_t>(owner);
@@ -60,19 +61,20 @@ void RunExport(int32_t kind, const SelectionList& selection, const char* sourceP
   if (!platform::ShowFileDialog(platform::FileDialogKind::Save, dialog)) return;
 
   const std::string target = BufferText(fileName.data(), fileName.size());
-  StoreRememberedDirectory(target);
-  WriteExchangeDocument(kind, source.c_str(), target.c_str(), selection);
+  StoreRememberedDirectory(host, target);
+  WriteExchangeDocument(host, scrambleKey, kind, source.c_str(), target.c_str(), selection);
 }
 
 }  // namespace
 
-void ExportTable(int32_t kind, const SelectionList& selection, const char* sourcePath) {
-  RunShowingFailures(export_texts::kErrorPrefix, [&] { RunExport(kind, selection, sourcePath); });
+void ExportTable(HostControl& host, const std::string& scrambleKey, int32_t kind, const SelectionList& selection,
+                 const char* sourcePath) {
+  RunShowingFailures(host, export_texts::kErrorPrefix, [&] { RunExport(host, scrambleKey, kind, selection, sourcePath); });
 }
 
-void ExportAll(int32_t kind, const char* sourcePath) {
+void ExportAll(HostControl& host, const std::string& scrambleKey, int32_t kind, const char* sourcePath) {
   const SelectionList all;
-  ExportTable(kind, all, sourcePath);
+  ExportTable(host, scrambleKey, kind, all, sourcePath);
 }
 
 }  // namespace wendax

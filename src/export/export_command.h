@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+#include <string>
+
 #include "export/exchange_writer.h"
+#include "host_interface/host_control.h"
 
 namespace wendax {
 
@@ -22,9 +25,13 @@ namespace wendax {
 // returns normally. A cancelled dialog stores, writes and shows nothing. The
 // chosen directory is stored before the document is written, so it stays
 // remembered when the writing fails. The selection stays the caller's.
-void ExportTable(int32_t kind, const SelectionList& selection, const char* sourcePath);
+//
+// Talks to host throughout; the writer reads the host's table files with
+// scrambleKey (never shown or logged).
+void ExportTable(HostControl& host, const std::string& scrambleKey, int32_t kind, const SelectionList& selection,
+                 const char* sourcePath);
 
 // ExportTable with an empty selection: the whole table.
-void ExportAll(int32_t kind, const char* sourcePath);
+void ExportAll(HostControl& host, const std::string& scrambleKey, int32_t kind, const char* sourcePath);
 
 }  // namespace wendax

@@ -27,13 +27,13 @@ SettingRecord DirectorySetting(const char* store, char* buffer) {
   return setting;
 }
 
-void ShowError(const char* prefix, const char* text) noexcept {
+void ShowError(HostControl& host, const char* prefix, const char* text) noexcept {
   try {
     const std::string message = std::string(prefix) + text;
-    HostSend(HM_ERROR_BOX, reinterpret_cast<intptr_t>(message.c_str()), 0);
+    HostSend(host, HM_ERROR_BOX, reinterpret_cast<intptr_t>(message.c_str()), 0);
   } catch (...) {
     // Not even the message could be made: the prefix alone says what failed.
-    HostSend(HM_ERROR_BOX, reinterpret_cast<intptr_t>(prefix), 0);
+    HostSend(host, HM_ERROR_BOX, reinterpret_cast<intptr_t>(prefix), 0);
   }
 }
 
@@ -48,15 +48,15 @@ std::string BufferText(const char* buffer, size_t size) {
   return std::string(buffer, std::find(buffer, buffer + size, '\0'));
 }
 
-intptr_t AskOwnerWindow() {
+intptr_t AskOwnerWindow(HostControl& host) {
   int32_t request[3] = {1, 0, -2};
-  return HostSend(HM_OWNER_WINDOW, reinterpret_cast<intptr_t>(request), 0);
+  return HostSend(host, HM_OWNER_WINDOW, reinterpret_cast<intptr_t>(request), 0);
 }
 
-std::string ReadRememberedDirectory() {
+std::string ReadRememberedDirectory(HostControl& host) {
   char stored[kSettingCapacity] = {};
   SettingRecord setting = DirectorySetting(nullptr, stored);
-  HostSend(HM_SETTING_GET, reinterpret_cast<intptr_t>(&setting));
+  HostSend(host, HM_SETTING_GET, reinterpret_cast<intptr_t>(&setting));
   return BufferText(stored, sizeof stored);
 }
 
@@ -66,12 +66,12 @@ std::string DirectoryOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(0, cut);
 }
 
-void StoreRememberedDirectory(const std::string& chosenPath) {
+void StoreRememberedDirectory(HostControl& host, const std::string& chosenPath) {
   const std::string directory = DirectoryOf(chosenPath);
   char stored[kSettingCapacity] = {};
   SettingRecord setting = DirectorySetting(directory.c_str(), stored);
-  HostSend(HM_SETTING_SET, reinterpret_cast<intptr_t>(&setting));
-  HostSend(HM_CONFIG_WRITTEN, 0, 0);
+  HostSend(host, HM_SETTING_SET, reinterpret_cast<intptr_t>(&setting));
+  HostSend(host, HM_CONFIG_WRITTEN, 0, 0);
 }
 
 SaveFailureAnswer AskSaveFailure(const std::string& fullPath) {
@@ -83,15 +83,15 @@ SaveFailureAnswer AskSaveFailure(const std::string& fullPath) {
   }
 }
 
-void RunShowingFailures(const char* errorPrefix, const std::function<void()>& body) noexcept {
+void RunShowingFailures(HostControl& host, const char* errorPrefix, const std::function<void()>& body) noexcept {
   try {
     body();
   } catch (const RunFailure& failure) {
-    ShowError(errorPrefix, failure.Text());
+    ShowError(host, errorPrefix, failure.Text());
   } catch (const std::bad_alloc&) {
-    ShowError(errorPrefix, host_texts::kOutOfMemory);
+    ShowError(host, errorPrefix, host_texts::kOutOfMemory);
   } catch (...) {
-    ShowError(errorPrefix, host_texts::kUnexpected);
+    ShowError(host, errorPrefix, host_texts::kUnexpected);
   }
 }
 

@@ -1,7 +1,7 @@
 // What the export and import commands share around their runs: the host's
 // text answers, the owner window of their dialogs, the remembered directory
 // (the host setting "Wendax_dir", one for both commands) and the error box
-// that ends a failed run.
+// that ends a failed run. Each talks to the host it is handed.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "host_interface/host_control.h"
 #include "tables/binary_table_file.h"
 
 namespace wendax {
@@ -22,11 +23,11 @@ std::string BufferText(const char* buffer, size_t size);
 
 // The owner window for a dialog: HM_OWNER_WINDOW with p1 pointing to the
 // words 1, 0, -2.
-intptr_t AskOwnerWindow();
+intptr_t AskOwnerWindow(HostControl& host);
 
 // The remembered directory: the text of "Wendax_dir" (HM_SETTING_GET, 26-byte
 // message, 255-byte buffer); the empty text when none is stored.
-std::string ReadRememberedDirectory();
+std::string ReadRememberedDirectory(HostControl& host);
 
 // The directory of a chosen path, without a trailing separator: cut at the
 // last backslash (D:\Dane\a.xml gives D:\Dane, D:\a.xml gives D:); a path
@@ -36,7 +37,7 @@ std::string DirectoryOf(const std::string& path);
 
 // Stores DirectoryOf(chosenPath) as "Wendax_dir" (HM_SETTING_SET) and tells
 // the host with HM_CONFIG_WRITTEN.
-void StoreRememberedDirectory(const std::string& chosenPath);
+void StoreRememberedDirectory(HostControl& host, const std::string& chosenPath);
 
 // The plug-in's decision when a table file cannot be replaced by its new
 // contents: the system's message box, no owner window, "Nie mogę zapisać
@@ -45,10 +46,10 @@ void StoreRememberedDirectory(const std::string& chosenPath);
 // modal to the task. A box that cannot be shown counts as Abort.
 SaveFailureAnswer AskSaveFailure(const std::string& fullPath);
 
-// Runs body and keeps every failure inside: a RunFailure is shown in the
+// Runs body and keeps every failure inside: a RunFailure is shown in
 // host's error box as errorPrefix followed by its text, std::bad_alloc as
 // errorPrefix + "Brak pamięci.", anything else as errorPrefix +
 // "Nieoczekiwany błąd.". Returns normally in every case.
-void RunShowingFailures(const char* errorPrefix, const std::function<void()>& body) noexcept;
+void RunShowingFailures(HostControl& host, const char* errorPrefix, const std::function<void()>& body) noexcept;
 
 }  // namespace wendax

@@ -54,22 +54,34 @@ class HostControl {
 
 // The host control object kept from MSG_INIT; null before it. One
 // process-wide pointer, written only on the host's thread; the object stays
-// the host's (nothing here ever releases it).
+// the host's (nothing here ever releases it). Only the top of the plug-in
+// (the entry point and the action dispatch) reads it: everything below is
+// handed the host it talks to.
 HostControl* Host();
 
 // Makes host the object that Host() answers from now on (null forgets it).
 void SetHost(HostControl* host);
 
-// Sends message id to Host() and returns the host's answer; 0 when no host is
-// known. The record is a full one (kHostMessageFullSize bytes, reserved words
-// 0) carrying p1 and p2, except for HM_SETTING_SET and HM_SETTING_GET, which
-// the host expects in the shorter form of kHostMessageNoP2Size bytes without
-// p2: for those p2 is not sent. The record lives for the call only.
+// Sends message id to host and returns the host's answer. The record is a
+// full one (kHostMessageFullSize bytes, reserved words 0) carrying p1 and p2,
+// except for HM_SETTING_SET and HM_SETTING_GET, which the host expects in the
+// shorter form of kHostMessageNoP2Size bytes without p2: for those p2 is not
+// sent. The record lives for the call only.
+intptr_t HostSend(HostControl& host, int32_t id, intptr_t p1 = 0, intptr_t p2 = 0);
+
+// HostSend to Host(); 0 when no host is known.
 intptr_t HostSend(int32_t id, intptr_t p1 = 0, intptr_t p2 = 0);
 
 // Formats printf-style into a 256-byte buffer, keeps at most 254 characters
-// of the result (a longer line is cut, never overrun) and sends it with
-// HM_LOG. Without a host nothing is sent.
+// of the result (a longer line is cut, never overrun) and sends it to host
+// with HM_LOG.
+void HostLog(HostControl& host, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
+// HostLog to Host(); without a host nothing is sent.
 void HostLog(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

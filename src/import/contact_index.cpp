@@ -68,8 +68,8 @@ struct ContactIndex::Level {
   std::vector<std::unordered_map<std::string, Group>> groups;
 };
 
-ContactIndex::ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt)
-    : table_(table), rowsLookedAt_(std::max(rowsLookedAt, 0)) {
+ContactIndex::ContactIndex(HostControl& host, int32_t table, const ColumnMap& map, int rowsLookedAt)
+    : host_(host), table_(table), rowsLookedAt_(std::max(rowsLookedAt, 0)) {
   for (const auto& column : map) {
     const int level = column.second.key;
     if (level >= 1 && level <= kLevels) keys_.emplace_back(column.second.id, level);
@@ -80,13 +80,12 @@ ContactIndex::ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt
     level.slots.push_back(static_cast<int>(slot));
   }
 
-  HostControl& host = *Host();
-  const int32_t count = host.RowCount(table_);
+  const int32_t count = host_.RowCount(table_);
   for (const auto& level : levels_) level->matches.reserve(static_cast<size_t>(std::max(count, 0)));
   ids_.reserve(static_cast<size_t>(std::max(count, 0)));
   values_.reserve(static_cast<size_t>(std::max(count, 0)) * keys_.size());
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t id = host.RowIdAt(table_, i);
+    const int32_t id = host_.RowIdAt(table_, i);
     if (id == 0 || id == -1 || !positions_.emplace(id, i).second) {
       usable_ = false;
       return;
@@ -111,11 +110,11 @@ bool ContactIndex::Fits(const ColumnMap& map) const {
 }
 
 bool ContactIndex::InStep() const {
-  return Host()->RowCount(table_) == static_cast<int32_t>(ids_.size());
+  return host_.RowCount(table_) == static_cast<int32_t>(ids_.size());
 }
 
 std::string ContactIndex::ReadValue(int32_t row, int slot) const {
-  return HostCellText(*Host(), table_, row, keys_[static_cast<size_t>(slot)].first);
+  return HostCellText(host_, table_, row, keys_[static_cast<size_t>(slot)].first);
 }
 
 // The tuple of the level's values on the row at position; false when one of
@@ -363,7 +362,7 @@ void ContactIndex::AddPosition(int position) {
 void ContactIndex::NoteAdded(int32_t row) {
   if (!usable_) return;
   const int position = static_cast<int>(ids_.size());
-  if (Host()->RowIdAt(table_, position) != row) return;  // not put last: InStep fails from now on
+  if (host_.RowIdAt(table_, position) != row) return;  // not put last: InStep fails from now on
   if (row == 0 || row == -1 || !positions_.emplace(row, position).second) {
     usable_ = false;
     return;

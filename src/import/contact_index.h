@@ -29,9 +29,10 @@ class ContactIndex {
   // rows it then makes (usually the last row differs).
   static constexpr int kRowsLookedAt = 32;
 
-  // Reads the contacts of `table` (Host()) and indexes them by the key
-  // columns of map as they stand now. rowsLookedAt: see kRowsLookedAt.
-  ContactIndex(int32_t table, const ColumnMap& map, int rowsLookedAt = kRowsLookedAt);
+  // Reads the contacts of `table` from host and indexes them by the key
+  // columns of map as they stand now; later reads go to the same host, which
+  // must outlive the index. rowsLookedAt: see kRowsLookedAt.
+  ContactIndex(HostControl& host, int32_t table, const ColumnMap& map, int rowsLookedAt = kRowsLookedAt);
   ~ContactIndex();
   ContactIndex(const ContactIndex&) = delete;
   ContactIndex& operator=(const ContactIndex&) = delete;
@@ -85,6 +86,7 @@ class ContactIndex {
   int LastDifferent(Level& level, const std::vector<const std::string*>& document) const;
   int FirstDifferentAfter(Level& level, const std::vector<const std::string*>& document, int after) const;
 
+  HostControl& host_;
   int32_t table_;
   int rowsLookedAt_;
   bool usable_ = true;

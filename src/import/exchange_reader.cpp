@@ -24,13 +24,12 @@ namespace {
 // column the host does not know is left out silently; one whose type
 // differs, or that was rejected before, is marked not accepted and named in
 // the returned list (", "-separated; by name, or by id when nameless).
-std::string ReadDescriptor(int32_t table, ColumnMap& map, XmlReader& descriptor) {
-  HostControl& host = *Host();
+std::string ReadDescriptor(HostControl& host, int32_t table, ColumnMap& map, XmlReader& descriptor) {
   std::string rejected;
   while (descriptor.FindElement("col", true)) {
     const std::string name = descriptor.Attribute("name");
     const std::string idText = descriptor.Attribute("id");
-    ColumnInfo* entry = ResolveColumn(table, map, idText, name);
+    ColumnInfo* entry = ResolveColumn(host, table, map, idText, name);
     if (entry != nullptr) {
       bool accepted = false;
       if (entry->accepted) {
@@ -104,33 +103,35 @@ bool DataElementClosed(std::string_view text) {
 
 }  // namespace
 
-void ImportDocument(const std::string& path, std::vector<int>* matchLevels) {
+ImportResult ImportDocument(HostControl& host, const std::string& path) {
   std::string bytes;
   if (!XmlReader::ReadFileBytes(path, bytes) || bytes.empty()) throw RunFailure(import_texts::kCannotLoad);
-  ImportDocumentBytes(std::move(bytes), matchLevels);
+  return ImportDocumentBytes(host, std::move(bytes));
 }
 
-void ImportDocumentBytes(std::string bytes, std::vector<int>* matchLevels) {
+ImportResult ImportDocumentBytes(HostControl& host, std::string bytes) {
   const EncodingFault fault = MakeWindows1250(bytes);
   if (fault.kind == EncodingFault::Kind::NotUtf8) {
     throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line));
   }
   if (fault) throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line));
-  ImportWindows1250Document(std::move(bytes), matchLevels);
+  return ImportWindows1250Document(host, std::move(bytes));
 }
 
-void ImportWindows1250Document(std::string text, std::vector<int>* matchLevels) {
+ImportResult ImportWindows1250Document(HostControl& host, std::string text) {
+  ImportResult result;
   XmlReader document;
   if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad);
   if (!document.FindElement("data", false)) throw RunFailure(import_texts::kNotExchangeDocument);
   if (!DataElementClosed(document.Document())) throw RunFailure(import_texts::kDocumentCut);
   if (!document.FindElement("data/info/table", true)) throw RunFailure(import_texts::kNotExchangeDocument);
-  HostLog("%s", import_texts::kLogStart.c_str());
+  HostLog(host, "%s", import_texts::kLogStart.c_str());
 
   const std::string tableText = document.Text("data/info/table");
   if (tableText.empty()) throw RunFailure(import_texts::kWrongTable);
   const int32_t table = LeadingNumber(tableText);
   if (table != TABLE_SETTINGS && table != TABLE_CONTACTS) throw RunFailure(import_texts::kWrongTable);
+  result.table = table;
 
   std::string question = import_texts::kConfirmStart.str();
   question += table == TABLE_CONTACTS ? import_texts::kConfirmContacts.view()
@@ -142,31 +143,33 @@ void ImportWindows1250Document(std::string text, std::vector<int>* matchLevels) 
   question += import_texts::kConfirmComment.view();
   question += document.Text("data/info/comment");
   question += import_texts::kConfirmQuestion.view();
-  if (HostSend(HM_QUESTION_BOX, reinterpret_cast<intptr_t>(question.c_str()), 0) == 0) return;
+  if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(question.c_str()), 0) == 0) return result;
 
-  HostLog("%s", import_texts::kLogReadingDescriptor.c_str());
+  HostLog(host, "%s", import_texts::kLogReadingDescriptor.c_str());
   ColumnMap map;
   XmlReader descriptor;
   descriptor.LoadText(document.Content("data/descriptor"));
-  const std::string rejected = ReadDescriptor(table, map, descriptor);
+  const std::string rejected = ReadDescriptor(host, table, map, descriptor);
 
   if (!rejected.empty()) {
     const std::string warning =
         import_texts::kRefusedColumns.str() + rejected + import_texts::kRefusedReasons.str();
-    if (HostSend(HM_QUESTION_BOX, reinterpret_cast<intptr_t>(warning.c_str()), 0) == 0) return;
+    if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(warning.c_str()), 0) == 0) return result;
   }
 
-  HostLog(import_texts::kLogColumnsRead, static_cast<int>(map.size()));
-  HostLog("%s", import_texts::kLogReadingData.c_str());
+  result.confirmed = true;
+  HostLog(host, import_texts::kLogColumnsRead, static_cast<int>(map.size()));
+  HostLog(host, "%s", import_texts::kLogReadingData.c_str());
 
   document.LoadContent("data/rows");
-  ImportRows(table, map, document, matchLevels);
+  result.contacts = ImportRows(host, table, map, document);
 
   if (table == TABLE_SETTINGS) {
-    HostSend(HM_SETTINGS_CHANGED, 0, 0);
-    HostSend(HM_SAVE_SETTINGS, 0, 0);
+    HostSend(host, HM_SETTINGS_CHANGED, 0, 0);
+    HostSend(host, HM_SAVE_SETTINGS, 0, 0);
   }
-  HostLog("%s", host_texts::kLogDone.c_str());
+  HostLog(host, "%s", host_texts::kLogDone.c_str());
+  return result;
 }
 
 }  // namespace wendax

@@ -3,16 +3,34 @@
 // and hands its rows to the row import, which changes the host's live table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host_interface/host_control.h"
+#include "import/row_import.h"
+
 namespace wendax {
+
+// What an import run did, for its caller.
+struct ImportResult {
+  // The table the document is for (TABLE_SETTINGS or TABLE_CONTACTS), as
+  // soon as the document names one; -1 before.
+  int32_t table = -1;
+  // Whether the user answered yes to every question, so that the rows were
+  // handed to the host. False: nothing was written.
+  bool confirmed = false;
+  // For a contacts import, what each contact row element of the document
+  // came to, in document order: the contact written and the key level it
+  // matched on, or 0 when it was added.
+  std::vector<ContactMatch> contacts;
+};
 
 // Imports the exchange document at path into the host's settings table or
 // contacts table, as its info/table element says (nothing else can be
 // imported).
 //
-// Talks to Host() on the way: the confirmation question (answer 0 ends the
+// Talks to host on the way: the confirmation question (answer 0 ends the
 // run with nothing written), a second question listing the columns whose
 // type the host does not share (answer 0 ends the run the same way), the log
 // lines "- Importuję" ... "- Gotowe", the values of every row, and for the
@@ -36,17 +54,16 @@ namespace wendax {
 // Memory exhaustion passes on as std::bad_alloc. Values already handed to the
 // host stay there whatever happens later. Everything the run makes is
 // released on every way out; nothing is kept between runs.
-// When matchLevels is given it receives, for each contact row element, the
-// key level it matched an existing contact on (0 for none), as ImportRows
-// reports them.
-void ImportDocument(const std::string& path, std::vector<int>* matchLevels = nullptr);
+// Answers what the run did (see ImportResult); a refused document raises
+// instead.
+ImportResult ImportDocument(HostControl& host, const std::string& path);
 
 // ImportDocument on the bytes of a document as its file would hold them.
-void ImportDocumentBytes(std::string bytes, std::vector<int>* matchLevels = nullptr);
+ImportResult ImportDocumentBytes(HostControl& host, std::string bytes);
 
 // ImportDocument on a document already in Windows-1250 (a caller that has
 // converted a UTF-8 document itself, with MakeWindows1250): its encoding is
 // not looked at again.
-void ImportWindows1250Document(std::string text, std::vector<int>* matchLevels = nullptr);
+ImportResult ImportWindows1250Document(HostControl& host, std::string text);
 
 }  // namespace wendax

@@ -18,9 +18,9 @@ constexpr size_t kFileBufferSize = 260;
 // The open dialog's flags: path must exist, keep the current directory.
 constexpr uint32_t kOpenDialogFlags = 0x808;
 
-void RunImportCommand() {
-  const intptr_t owner = AskOwnerWindow();
-  const std::string initialDir = ReadRememberedDirectory();
+void RunImportCommand(HostControl& host) {
+  const intptr_t owner = AskOwnerWindow(host);
+  const std::string initialDir = ReadRememberedDirectory(host);
 
   char fileName[kFileBufferSize] = {};
   platform::FileDialogSettings dialog;
@@ -35,16 +35,15 @@ void RunImportCommand() {
   if (!platform::ShowFileDialog(platform::FileDialogKind::Open, dialog)) return;
 
   const std::string path = BufferText(fileName, sizeof fileName);
-  StoreRememberedDirectory(path);
+  StoreRememberedDirectory(host, path);
 
-  ImportDocument(path);
+  ImportDocument(host, path);
 }
 
 }  // namespace
 
-void ImportCommand() {
-  if (Host() == nullptr) return;
-  RunShowingFailures(import_texts::kErrorPrefix, RunImportCommand);
+void ImportCommand(HostControl& host) {
+  RunShowingFailures(host, import_texts::kErrorPrefix, [&host] { RunImportCommand(host); });
 }
 
 }  // namespace wendax

@@ -4,6 +4,8 @@
 // error box.
 #pragma once
 
+#include "host_interface/host_control.h"
+
 namespace wendax {
 
 // Runs one import. A cancelled dialog stores, imports and shows nothing.
@@ -13,7 +15,7 @@ namespace wendax {
 // HM_ERROR_BOX "Wystąpił błąd podczas importowania:\r\n\r\n" followed by its
 // text (the reader's own text, or a short text of this command for memory
 // exhaustion and for any other failure), and the command returns normally.
-// Keeps nothing between uses. Needs Host(); without one it does nothing.
-void ImportCommand();
+// Talks to host throughout. Keeps nothing between uses.
+void ImportCommand(HostControl& host);
 
 }  // namespace wendax

@@ -57,14 +57,14 @@ bool AnyLevelCanMatch(const ColumnMap& map, const RowValues& values) {
 // The contact row that a document row designates, as FindContactRow answers
 // it, through the run's index (made when first needed, made anew when it no
 // longer describes the host or the key columns).
-int32_t MatchContact(int32_t table, const ColumnMap& map, const RowValues& values,
+int32_t MatchContact(HostControl& host, int32_t table, const ColumnMap& map, const RowValues& values,
                      std::unique_ptr<ContactIndex>& index, int* level) {
   *level = 0;
   if (!AnyLevelCanMatch(map, values)) return 0;
-  if (index != nullptr && !index->Usable()) return FindContactRow(table, map, values, level);
+  if (index != nullptr && !index->Usable()) return FindContactRow(host, table, map, values, level);
   if (index == nullptr || !index->Fits(map) || !index->InStep()) {
-    index = std::make_unique<ContactIndex>(table, map);
-    if (!index->Usable()) return FindContactRow(table, map, values, level);
+    index = std::make_unique<ContactIndex>(host, table, map);
+    if (!index->Usable()) return FindContactRow(host, table, map, values, level);
   }
   return index->Find(values, level);
 }
@@ -82,9 +82,8 @@ const char* HostCellText(HostControl& host, int32_t table, int32_t row, int32_t 
   return value.text != nullptr ? value.text : "";
 }
 
-ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idText,
+ColumnInfo* ResolveColumn(HostControl& host, int32_t table, ColumnMap& map, const std::string& idText,
                           const std::string& nameText) {
-  HostControl& host = *Host();
   int32_t id = LeadingNumber(idText);
   bool hasId = !idText.empty() && (id & COLID_DYNAMIC) == 0;
   if (!nameText.empty()) {
@@ -101,9 +100,8 @@ ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idTe
   return &entry;
 }
 
-int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values,
+int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, const RowValues& values,
                        int* matchedLevel) {
-  HostControl& host = *Host();
   // Index 0 unused: levels are 1..3.
   int32_t candidate[kKeyLevels + 1] = {0, 0, 0, 0};
   // The walk is skipped when its answer can only be 0 (no key level with
@@ -137,8 +135,8 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
   return 0;
 }
 
-void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>* matchLevels) {
-  HostControl& host = *Host();
+std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows) {
+  std::vector<ContactMatch> contacts;
   XmlReader cells;
   RowValues values;
   std::unique_ptr<ContactIndex> index;
@@ -147,7 +145,7 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
     while (cells.FindElement("cell", true)) {
       const std::string name = cells.Attribute("name");
       const std::string idText = cells.Attribute("id");
-      const ColumnInfo* entry = ResolveColumn(table, map, idText, name);
+      const ColumnInfo* entry = ResolveColumn(host, table, map, idText, name);
       if (entry != nullptr && entry->accepted) {
         std::string& value = values[entry->id];
         value = cells.Text(nullptr);
@@ -157,13 +155,12 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
     }
 
     int32_t row = 0;
+    int level = 0;
     bool added = false;
     if (table == TABLE_CONTACTS) {
-      int level = 0;
-      row = MatchContact(table, map, values, index, &level);
-      if (matchLevels != nullptr) matchLevels->push_back(level);
+      row = MatchContact(host, table, map, values, index, &level);
       if (row == 0) {
-        row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
+        row = static_cast<int32_t>(HostSend(host, HM_CONTACT_ADD, 0, 0));
         added = row != -1;
       }
     }
@@ -185,10 +182,17 @@ void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows, std::vector<int>
         index->NoteUpdated(row, values);
       }
     }
-    if (table == TABLE_CONTACTS) HostSend(HM_CONTACT_CHANGED, row, 0);
+    if (table == TABLE_CONTACTS) {
+      HostSend(host, HM_CONTACT_CHANGED, row, 0);
+      ContactMatch match;
+      match.rowId = row;
+      match.level = level;
+      contacts.push_back(match);
+    }
     rows.SkipElement();
     values.clear();
   }
+  return contacts;
 }
 
 }  // namespace wendax

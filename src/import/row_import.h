@@ -11,11 +11,21 @@
 #include <vector>
 
 #include "exchange/column_map.h"
+#include "host_interface/host_control.h"
 
 namespace wendax {
 
-class HostControl;
 class XmlReader;
+
+// What one contact row element of a document came to.
+struct ContactMatch {
+  // The contact the values were written to (its flagged row id): the one
+  // matched, or the one added; -1 when none could be added.
+  int32_t rowId = -1;
+  // The key level (1 to 3) on which it matched an existing contact; 0 when
+  // it matched none and was added (or could not be).
+  int level = 0;
+};
 
 // The values of one document row by host column id, iterated in ascending
 // id. A value is the text handed to the host: it never holds a zero byte.
@@ -39,8 +49,7 @@ const char* HostCellText(HostControl& host, int32_t table, int32_t row, int32_t 
 // and name; the entry stays owned by the map. Answers null, changing
 // nothing, when the host knows no such column, the id and the name disagree,
 // the name's id is exactly 0x800000, or there is neither name nor fixed id.
-// Needs Host().
-ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idText,
+ColumnInfo* ResolveColumn(HostControl& host, int32_t table, ColumnMap& map, const std::string& idText,
                           const std::string& nameText);
 
 // The contact row id that a document row designates by the key columns of
@@ -55,9 +64,9 @@ ColumnInfo* ResolveColumn(int32_t table, ColumnMap& map, const std::string& idTe
 // stayed comparable (no key column of it lacked a usable value), the
 // candidates of the weaker levels are dropped, so a weaker level decides only
 // where the stronger one cannot. Reads the host's values with GetValue and
-// changes nothing. Needs Host(). When matchedLevel is given it receives the
-// key level of the answer (1 to 3), or 0 when the answer is 0.
-int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& values,
+// changes nothing. When matchedLevel is given it receives the key level of
+// the answer (1 to 3), or 0 when the answer is 0.
+int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, const RowValues& values,
                        int* matchedLevel = nullptr);
 
 // Writes every row element of `rows` (a reader holding the content of the
@@ -74,12 +83,10 @@ int32_t FindContactRow(int32_t table, const ColumnMap& map, const RowValues& val
 // index is matched by FindContactRow itself. For contacts HM_CONTACT_CHANGED reports each row element,
 // with -1 when the contact could not be added. The map may gain entries for
 // columns the descriptor did not list. Values handed to the host stay there;
-// nothing is undone. Moves the search start of `rows` to its end. Needs
-// Host(). When matchLevels is given, each contact row element appends to it
-// the key level on which FindContactRow matched it (0: it matched none and
-// was added, or could not be), in the order of the HM_CONTACT_CHANGED
-// notifications.
-void ImportRows(int32_t table, ColumnMap& map, XmlReader& rows,
-                std::vector<int>* matchLevels = nullptr);
+// nothing is undone. Moves the search start of `rows` to its end. Answers,
+// for a contacts import, what each contact row element came to, in the
+// order of the HM_CONTACT_CHANGED notifications (the row id each of them
+// carries); for a settings import nothing.
+std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows);
 
 }  // namespace wendax

@@ -16,8 +16,9 @@ enum : int32_t {
 };
 
 // Runs the command of the action that event names, when its notification
-// code says the action was used; any other event, and a null one, does
-// nothing. The command runs to its end (dialogs included) before this
+// code says the action was used, with the host kept from MSG_INIT (Host())
+// and, for an export, the scramble key of the environment; any other event,
+// a null one, and any event before a host is known, does nothing. The command runs to its end (dialogs included) before this
 // returns, and shows its own failures; nothing is kept afterwards. The event
 // stays the host's.
 void DispatchAction(const ActionEvent* event);

@@ -48,10 +48,10 @@ void RegisterIcon(HostControl& host, int32_t icon) {
   record.one2 = 1;
   record.module = host.GetPluginInstance();
   record.resource = icon;
-  HostSend(HM_ICON_REGISTER, reinterpret_cast<intptr_t>(&record), 0);
+  HostSend(host, HM_ICON_REGISTER, reinterpret_cast<intptr_t>(&record), 0);
 }
 
-void InsertAction(int32_t id, int32_t parent, int32_t flags, const char* label, int32_t icon) {
+void InsertAction(HostControl& host, int32_t id, int32_t parent, int32_t flags, const char* label, int32_t icon) {
   ActionRecord record;
   std::memset(&record, 0, sizeof record);
   record.size = sizeof(ActionRecord);
@@ -64,7 +64,7 @@ void InsertAction(int32_t id, int32_t parent, int32_t flags, const char* label, 
   record.minusOne2 = -1;
   record.label = label;
   record.icon = icon;
-  HostSend(HM_ACTION_INSERT, reinterpret_cast<intptr_t>(&record), 0);
+  HostSend(host, HM_ACTION_INSERT, reinterpret_cast<intptr_t>(&record), 0);
 }
 
 // Registers the icons, then the group, then its actions; the host's answers
@@ -74,9 +74,9 @@ void PrepareInterface() {
   if (host == nullptr) return;
   const int32_t icons[] = {ICON_GROUP, ICON_EXPORT, ICON_IMPORT};
   for (int32_t icon : icons) RegisterIcon(*host, icon);
-  InsertAction(ACTION_GROUP, kHostParentGroup, kGroupFlags, kIdTitle, ICON_GROUP);
+  InsertAction(*host, ACTION_GROUP, kHostParentGroup, kGroupFlags, kIdTitle, ICON_GROUP);
   for (const ActionEntry& action : kActions) {
-    InsertAction(action.id, ACTION_GROUP, 0, action.label, action.icon);
+    InsertAction(*host, action.id, ACTION_GROUP, 0, action.label, action.icon);
   }
 }
 

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tables/table_test_util.h"
+#include "support/scratch_dir.h"
 
 namespace wendax {
 
 namespace {
 
-using tables_test::ReadFile;
-using tables_test::ScratchDir;
+using test_support::ReadFile;
+using test_support::ScratchDir;
 
 // An earlier file at the target stays there until the new document is
 // complete, and is then replaced by it in one step.

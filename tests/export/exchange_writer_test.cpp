@@ -15,14 +15,13 @@
 #endif
 
 #include "document_check.h"
-#include "export/scramble_key.h"
-#include "host/host_standin.h"
 #include "host_interface/run_failure.h"
 #include "support/readable_text.h"
+#include "support/recording_host.h"
+#include "support/scratch_dir.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "tables/dtb_builder.h"
-#include "tables/table_test_util.h"
 
 namespace wendax {
 
@@ -30,8 +29,8 @@ namespace {
 
 using export_test::ExpectWellFormed;
 using export_test::MaskDate;
-using tables_test::ReadFile;
-using tables_test::ScratchDir;
+using test_support::ReadFile;
+using test_support::ScratchDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -39,7 +38,7 @@ using ::testing::Not;
 const std::string kCannotCreate = W("Plik nie mógł zostać utworzony!");
 const std::string kKey = "K3y-of-16-bytes!";
 
-// The head every document of these tests starts with: the stand-in answers
+// The head every document of these tests starts with: the host answers
 // the profile name "jan" and the version texts "1.2.3" and "0.9.74".
 std::string Head(const std::string& source, const std::string& tableLine) {
   return "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n" +
@@ -59,25 +58,19 @@ class ExchangeWriterTest : public ::testing::Test {
   void SetUp() override {
     host_.SetProfile("jan", "");
     host_.SetVersions("1.2.3", "0.9.74");
-    SetHost(&host_);
-    SetScrambleKeyOverride(kKey.c_str());
-  }
-  void TearDown() override {
-    SetScrambleKeyOverride(nullptr);
-    SetHost(nullptr);
   }
 
   // Writes the document of the file at source and answers its text with the
   // date masked.
   std::string Export(int32_t kind, const std::string& source, const SelectionList& selection = {}) {
-    WriteExchangeDocument(kind, source.c_str(), target_.c_str(), selection);
+    WriteExchangeDocument(host_, kKey, kind, source.c_str(), target_.c_str(), selection);
     return MaskDate(ReadFile(target_));
   }
 
   // The text of the RunFailure a run raises; "(none)" when it succeeds.
-  static std::string FailureOf(int32_t kind, const std::string& source, const std::string& target) {
+  std::string FailureOf(int32_t kind, const std::string& source, const std::string& target) {
     try {
-      WriteExchangeDocument(kind, source.c_str(), target.c_str(), {});
+      WriteExchangeDocument(host_, kKey, kind, source.c_str(), target.c_str(), {});
     } catch (const RunFailure& failure) {
       return failure.Text();
     }
@@ -93,7 +86,7 @@ class ExchangeWriterTest : public ::testing::Test {
   }
 
   ScratchDir scratch_;
-  HostStandIn host_;
+  RecordingHost host_;
   std::string source_ = scratch_.Path("cfg.dtb");
   std::string target_ = scratch_.Path("out.xml");
 };
@@ -357,12 +350,12 @@ TEST_F(ExchangeWriterTest, ScrambledColumnsLeftOutOnRequest) {
   int32_t counted = -1;
   ExportOptions options;
   options.scrambledValues = &counted;
-  WriteExchangeDocument(TABLE_CONTACTS, source_.c_str(), target_.c_str(), {}, options);
+  WriteExchangeDocument(host_, kKey, TABLE_CONTACTS, source_.c_str(), target_.c_str(), {}, options);
   EXPECT_EQ(counted, 1);
   EXPECT_THAT(ReadFile(target_), HasSubstr("<cell name=\"Haslo\">tajne</cell>"));
 
   options.withoutScrambled = true;
-  WriteExchangeDocument(TABLE_CONTACTS, source_.c_str(), target_.c_str(), {}, options);
+  WriteExchangeDocument(host_, kKey, TABLE_CONTACTS, source_.c_str(), target_.c_str(), {}, options);
   EXPECT_EQ(counted, 0);
   EXPECT_THAT(ReadFile(target_), Not(HasSubstr("Haslo")));
 }

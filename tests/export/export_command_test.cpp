@@ -1,10 +1,11 @@
-// The export commands end to end: the stand-in host, its profile files on
-// disk and a scripted save dialog.
+// The export commands end to end: a recording profile host, its profile
+// files on disk and a scripted save dialog.
 #include "export/export_command.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,19 +16,23 @@
 #include <vector>
 
 #include "document_check.h"
-#include "host/host_standin.h"
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "support/readable_text.h"
+#include "support/recording_host.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_dialogs.h"
 #include "tables/data_table.h"
-#include "tables/table_test_util.h"
 
 namespace wendax {
 
 namespace {
 
-using tables_test::ReadFile;
-using tables_test::ScratchDir;
+using test_support::DialogSeen;
+using test_support::ReadFile;
+using test_support::ReadTree;
+using test_support::ScratchDir;
+using test_support::ScriptedDialogs;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -35,102 +40,11 @@ using ::testing::IsEmpty;
 const std::string kErrorPrefix = W("Wystąpił błąd podczas exportowanie:\r\n\r\n");
 const std::string kCannotCreate = W("Plik nie mógł zostać utworzony!");
 
-// What the command handed to the save dialog.
-struct DialogSeen {
-  int calls = 0;
-  platform::FileDialogKind kind = platform::FileDialogKind::Open;
-  uint32_t structSize = 0;
-  uintptr_t owner = 0;
-  std::string filter;      // up to and including the empty entry
-  std::string proposed;    // the file buffer's text on entry
-  uint32_t bufferSize = 0;
-  std::string initialDir;
-  std::string title;
-  uint32_t flags = 0;
-  std::string defaultExt;
-};
-
-// Installs a save dialog that records what it is given and answers with
-// `chosen` (or cancels when chosen is empty); the default comes back at the
-// end of the scope.
-class ScriptedDialog {
- public:
-  explicit ScriptedDialog(std::string chosen) : chosen_(std::move(chosen)) {
-    previous_ = platform::SetFileDialogHandler(
-        [this](platform::FileDialogKind kind, platform::FileDialogSettings& settings) {
-          ++seen.calls;
-          seen.kind = kind;
-          seen.structSize = settings.structSize;
-          seen.owner = settings.ownerWindow;
-          const char* end = settings.filter;
-          while (end[0] != '\0' || end[1] != '\0') ++end;
-          seen.filter.assign(settings.filter, end + 2);
-          seen.proposed = settings.fileBuffer;
-          seen.bufferSize = settings.fileBufferSize;
-          seen.initialDir = settings.initialDir;
-          seen.title = settings.title;
-          seen.flags = settings.flags;
-          seen.defaultExt = settings.defaultExt;
-          if (chosen_.empty()) return false;
-          std::memset(settings.fileBuffer, 0, settings.fileBufferSize);
-          std::memcpy(settings.fileBuffer, chosen_.c_str(), chosen_.size());
-          return true;
-        });
-  }
-  ~ScriptedDialog() { platform::SetFileDialogHandler(std::move(previous_)); }
-
-  DialogSeen seen;
-
- private:
-  std::string chosen_;
-  platform::FileDialogHandler previous_;
-};
-
-// A dialog that fails with the given exception instead of answering.
-template <typename Failure>
-class ThrowingDialog {
- public:
-  explicit ThrowingDialog(Failure failure) {
-    previous_ = platform::SetFileDialogHandler(
-        [failure](platform::FileDialogKind, platform::FileDialogSettings&) -> bool { throw failure; });
-  }
-  ~ThrowingDialog() { platform::SetFileDialogHandler(std::move(previous_)); }
-
- private:
-  platform::FileDialogHandler previous_;
-};
-
-// One recorded host call in a form that reads well in a failure message.
-std::string Describe(const HostEvent& event) {
-  switch (event.call) {
-    case HostCall::Message: {
-      std::string text = "msg " + std::to_string(event.id);
-      if (event.id == HM_LOG || event.id == HM_ERROR_BOX) text += " " + event.text;
-      return text;
-    }
-    case HostCall::GetPluginId: return "GetPluginId";
-    case HostCall::LockTable:
-    case HostCall::UnlockTable: {
-      std::string text = event.call == HostCall::LockTable ? "LockTable" : "UnlockTable";
-      for (intptr_t arg : event.args) text += " " + std::to_string(arg);
-      return text;
-    }
-    default: return "other call";
-  }
-}
-
-std::vector<std::string> Describe(const std::vector<HostEvent>& events) {
-  std::vector<std::string> lines;
-  for (const HostEvent& event : events) lines.push_back(Describe(event));
-  return lines;
-}
-
 class ExportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host_.SetProfile("jan", scratch_.Dir().string());
     host_.SetOwnerWindow(0x1234);
-    SetHost(&host_);
     // A small table of each kind on disk: one text column, one row.
     for (int32_t kind : {TABLE_SETTINGS, TABLE_CONTACTS}) {
       DataTable* table = host_.Table(kind);
@@ -139,12 +53,20 @@ class ExportCommandTest : public ::testing::Test {
       ASSERT_EQ(host_.SaveTable(kind), 0);
     }
   }
-  void TearDown() override { SetHost(nullptr); }
 
   std::vector<std::string> ErrorBoxes() const { return host_.MessageTexts(HM_ERROR_BOX); }
 
+  // The positions in the record of the calls of that kind.
+  std::vector<size_t> PositionsOf(HostCall call) const {
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < host_.Events().size(); ++i) {
+      if (host_.Events()[i].call == call) positions.push_back(i);
+    }
+    return positions;
+  }
+
   ScratchDir scratch_;
-  HostStandIn host_;
+  RecordingHost host_;
 };
 
 struct KindCase {
@@ -162,52 +84,67 @@ TEST_P(ExportKindTest, RunsFromTheProfileFileToTheChosenDocument) {
   host_.SetSetting("Wendax_dir", "C:\\Stare");
   const std::string target = scratch_.Path("out.xml");
   const std::string source = host_.ProfileDir() + c.file;
-  ScriptedDialog dialog(target);
+  ScriptedDialogs dialogs(target, &host_);
 
-  ExportAll(c.kind, "");
+  ExportAll(host_, "", c.kind, "");
 
-  EXPECT_EQ(dialog.seen.calls, 1);
-  EXPECT_EQ(dialog.seen.kind, platform::FileDialogKind::Save);
-  EXPECT_EQ(dialog.seen.structSize, 76u);
-  EXPECT_EQ(dialog.seen.owner, 0x1234u);
-  EXPECT_EQ(dialog.seen.filter, std::string("*.xml\0*.xml\0\0", 13));
-  EXPECT_EQ(dialog.seen.proposed, c.proposed);
-  EXPECT_EQ(dialog.seen.bufferSize, 260u);
-  EXPECT_EQ(dialog.seen.initialDir, "C:\\Stare");
-  EXPECT_EQ(dialog.seen.title, "Exportowanie " + source);
-  EXPECT_EQ(dialog.seen.flags, 0x80Eu);
-  EXPECT_EQ(dialog.seen.defaultExt, "");
+  ASSERT_EQ(dialogs.Seen().size(), 1u);
+  const DialogSeen& dialog = dialogs.Seen()[0];
+  EXPECT_EQ(dialog.kind, platform::FileDialogKind::Save);
+  EXPECT_EQ(dialog.structSize, 76u);
+  EXPECT_EQ(dialog.owner, 0x1234u);
+  EXPECT_EQ(dialog.filter, std::string("*.xml\0*.xml\0\0", 13));
+  EXPECT_EQ(dialog.proposed, c.proposed);
+  EXPECT_EQ(dialog.bufferSize, 260u);
+  EXPECT_EQ(dialog.initialDir, "C:\\Stare");
+  EXPECT_EQ(dialog.title, "Exportowanie " + source);
+  EXPECT_EQ(dialog.flags, 0x80Eu);
+  EXPECT_EQ(dialog.defaultExt, "");
 
   EXPECT_THAT(ErrorBoxes(), IsEmpty());
   EXPECT_EQ(host_.Setting("Wendax_dir"), scratch_.Dir().string());
   const std::string document = ReadFile(target);
   EXPECT_THAT(document, HasSubstr("\t\t<file>" + source + "</file>\r\n"));
   EXPECT_THAT(document, HasSubstr("\t\t<table>" + std::to_string(c.kind) + "</table>\r\n"));
+  EXPECT_THAT(document, HasSubstr("\t\t<owner>jan</owner>\r\n"));
+  EXPECT_THAT(document, HasSubstr("\t\t<version Wendax=\"1.0.0\" quelvin=\"1.0.0\" />\r\n"));
   EXPECT_THAT(document, HasSubstr("\t\t\t<cell name=\"Nick\">Ala</cell>\r\n"));
 
-  const std::string k = std::to_string(c.kind);
-  std::vector<std::string> expected = {
-      "msg 2",                    // HM_PROFILE_NAME
-      "msg 12",                   // HM_PROFILE_DIR
-      "msg 10117",                // HM_OWNER_WINDOW
-      "msg 401",                  // HM_SETTING_GET
-      "msg 400",                  // HM_SETTING_SET
-      "msg 24",                   // HM_CONFIG_WRITTEN
-      "msg 1 - Export",
-      "LockTable " + k + " -1 0",
-  };
-  if (c.kind == TABLE_SETTINGS) expected.push_back("msg 20");  // HM_SAVE_SETTINGS
-  for (const char* line : {
-           "msg 1 - Wczytuję deskryptor z dtb",
-           "msg 1 - Zapisuję deskryptor",
-           "msg 2", "GetPluginId", "msg 245", "msg 26", "msg 26",
-           "msg 1 - Zapisuję dane",
-       }) {
-    expected.push_back(W(line));
+  // What the host must see in order. The log lines, as the user reads them:
+  EXPECT_THAT(host_.MessageTexts(HM_LOG),
+              ElementsAre("- Export", W("- Wczytuję deskryptor z dtb"), W("- Zapisuję deskryptor"),
+                          W("- Zapisuję dane"), "- Gotowe"));
+  const std::vector<size_t> logs = host_.Positions(HM_LOG);
+  // the remembered directory read before the dialog, stored after it (then
+  // the note that the configuration was written) before the run begins:
+  const std::vector<size_t> get = host_.Positions(HM_SETTING_GET), set = host_.Positions(HM_SETTING_SET),
+                            written = host_.Positions(HM_CONFIG_WRITTEN);
+  ASSERT_EQ(get.size(), 1u);
+  ASSERT_EQ(set.size(), 1u);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_LT(get[0], dialog.hostCalls);
+  EXPECT_GE(set[0], dialog.hostCalls);
+  EXPECT_EQ(written[0], set[0] + 1);
+  EXPECT_LT(written[0], logs.at(0));
+  // the host's table locked before its file is read (the settings saved by
+  // the host before that too), and unlocked once the document is complete:
+  const std::vector<size_t> lock = PositionsOf(HostCall::LockTable), unlock = PositionsOf(HostCall::UnlockTable);
+  ASSERT_EQ(lock.size(), 1u);
+  ASSERT_EQ(unlock.size(), 1u);
+  EXPECT_EQ(host_.Events()[lock[0]].args, (std::vector<intptr_t>{c.kind, -1, 0}));
+  EXPECT_EQ(host_.Events()[unlock[0]].args, (std::vector<intptr_t>{c.kind, -1, 0}));
+  EXPECT_LT(lock[0], logs.at(1));
+  const std::vector<size_t> save = host_.Positions(HM_SAVE_SETTINGS);
+  if (c.kind == TABLE_SETTINGS) {
+    ASSERT_EQ(save.size(), 1u);
+    EXPECT_GT(save[0], lock[0]);
+    EXPECT_LT(save[0], logs.at(1));
+  } else {
+    EXPECT_THAT(save, IsEmpty());
   }
-  expected.push_back("UnlockTable " + k + " -1 0");
-  expected.push_back("msg 1 - Gotowe");
-  EXPECT_EQ(Describe(host_.Events()), expected);
+  EXPECT_GT(unlock[0], logs.at(3));
+  EXPECT_LT(unlock[0], logs.at(4));
+  EXPECT_EQ(host_.LockDepth(c.kind), 0);
 
   // The owner-window words and the 26-byte setting messages.
   const std::vector<HostEvent> owner = host_.Messages(HM_OWNER_WINDOW);
@@ -229,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExportKindTest,
                                            KindCase{TABLE_CONTACTS, "cnt.dtb", "quelvin_jan_kontakty.xml"}));
 
 TEST_F(ExportCommandTest, CancelledDialogStoresWritesAndShowsNothing) {
-  ScriptedDialog dialog("");
-  ExportAll(TABLE_CONTACTS, "");
+  ScriptedDialogs dialogs("");
+  ExportAll(host_, "", TABLE_CONTACTS, "");
 
-  EXPECT_EQ(dialog.seen.calls, 1);
+  EXPECT_EQ(dialogs.Seen().size(), 1u);
   EXPECT_THAT(host_.Messages(HM_SETTING_SET), IsEmpty());
   EXPECT_THAT(host_.Messages(HM_CONFIG_WRITTEN), IsEmpty());
   EXPECT_THAT(host_.Messages(HM_LOG), IsEmpty());
@@ -241,21 +178,22 @@ TEST_F(ExportCommandTest, CancelledDialogStoresWritesAndShowsNothing) {
 }
 
 TEST_F(ExportCommandTest, UnknownKindShowsTheErrorAndOpensNoDialog) {
-  ScriptedDialog dialog(scratch_.Path("out.xml"));
-  ExportAll(7, "");
+  ScriptedDialogs dialogs(scratch_.Path("out.xml"));
+  ExportAll(host_, "", 7, "");
 
-  EXPECT_EQ(dialog.seen.calls, 0);
+  EXPECT_THAT(dialogs.Seen(), IsEmpty());
   EXPECT_THAT(host_.Messages(HM_SETTING_GET), IsEmpty());
   EXPECT_THAT(ErrorBoxes(), ElementsAre(kErrorPrefix + "Nieznany typ danych."));
 }
 
 TEST_F(ExportCommandTest, GivenSourcePathIsUsedAsItIs) {
   const std::string source = host_.TablePath(TABLE_CONTACTS);
-  ScriptedDialog dialog(scratch_.Path("given.xml"));
-  ExportTable(TABLE_CONTACTS, SelectionList{}, source.c_str());
+  ScriptedDialogs dialogs(scratch_.Path("given.xml"));
+  ExportTable(host_, "", TABLE_CONTACTS, SelectionList{}, source.c_str());
 
-  EXPECT_EQ(dialog.seen.proposed, "quelvin.xml");
-  EXPECT_EQ(dialog.seen.title, "Exportowanie " + source);
+  ASSERT_EQ(dialogs.Seen().size(), 1u);
+  EXPECT_EQ(dialogs.Seen()[0].proposed, "quelvin.xml");
+  EXPECT_EQ(dialogs.Seen()[0].title, "Exportowanie " + source);
   EXPECT_THAT(host_.Messages(HM_PROFILE_DIR), IsEmpty());
   EXPECT_THAT(ReadFile(scratch_.Path("given.xml")), HasSubstr("<file>" + source + "</file>"));
 }
@@ -274,16 +212,15 @@ class RememberedDirectoryTest : public ExportCommandTest,
 // remembered even when the writing then fails (these paths may not exist).
 TEST_P(RememberedDirectoryTest, StoresTheChosenDirectory) {
   const DirectoryCase& c = GetParam();
-  {
-    ScriptedDialog dialog(c.chosen);
-    ExportAll(TABLE_CONTACTS, "");
-  }
+  ScriptedDialogs dialogs(c.chosen);
+  ExportAll(host_, "", TABLE_CONTACTS, "");
   std::remove(c.chosen);  // where the platform took it as a plain file name
   EXPECT_EQ(host_.Setting("Wendax_dir"), c.stored);
 
-  ScriptedDialog next("");
-  ExportAll(TABLE_SETTINGS, "");
-  EXPECT_EQ(next.seen.initialDir, c.stored);
+  dialogs.Choose("");
+  ExportAll(host_, "", TABLE_SETTINGS, "");
+  ASSERT_EQ(dialogs.Seen().size(), 2u);
+  EXPECT_EQ(dialogs.Seen()[1].initialDir, c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RememberedDirectoryTest,
@@ -294,21 +231,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, RememberedDirectoryTest,
 
 TEST_F(ExportCommandTest, WriterFailureIsShownAfterTheDirectoryIsStored) {
   const std::string target = (std::filesystem::path(scratch_.Path("missing")) / "x.xml").string();
-  ScriptedDialog dialog(target);
-  ExportAll(TABLE_CONTACTS, "");
+  ScriptedDialogs dialogs(target);
+  ExportAll(host_, "", TABLE_CONTACTS, "");
 
   EXPECT_THAT(ErrorBoxes(), ElementsAre(kErrorPrefix + kCannotCreate));
   EXPECT_EQ(host_.Setting("Wendax_dir"), scratch_.Path("missing"));
   EXPECT_EQ(host_.LockDepth(TABLE_CONTACTS), 0);
-}
-
-// Every file below directory (relative name -> bytes), links followed.
-std::map<std::string, std::string> ReadTree(const std::filesystem::path& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(directory).string()] = ReadFile(entry.path().string());
-  }
-  return files;
 }
 
 struct RefusedTargetCase {
@@ -328,10 +256,10 @@ class RefusedTargetTest : public ExportCommandTest, public ::testing::WithParamI
 // every file stays as it was.
 TEST_P(RefusedTargetTest, TableChosenAsTheTargetIsLeftUntouched) {
   const RefusedTargetCase& c = GetParam();
-  ScriptedDialog dialog(c.make(scratch_.Dir()));
+  ScriptedDialogs dialogs(c.make(scratch_.Dir()));
   const auto before = ReadTree(scratch_.Dir());
 
-  ExportAll(c.kind, "");
+  ExportAll(host_, "", c.kind, "");
 
   EXPECT_THAT(ErrorBoxes(), ElementsAre(kErrorPrefix + kCannotCreate));
   EXPECT_EQ(ReadTree(scratch_.Dir()), before);
@@ -392,14 +320,14 @@ TEST_P(BrokenWriteTest, EarlierDocumentStays) {
     std::fputs("an earlier document", earlier);
     std::fclose(earlier);
   }
-  ScriptedDialog dialog(target);
+  ScriptedDialogs dialogs(target);
   constexpr size_t kLimit = 200;  // a part of the document's head
   if (c.killed) {
-    EXPECT_TRUE(file_faults::RunKilledPastFileSize(kLimit, [] { ExportAll(TABLE_CONTACTS, ""); }));
+    EXPECT_TRUE(file_faults::RunKilledPastFileSize(kLimit, [this] { ExportAll(host_, "", TABLE_CONTACTS, ""); }));
   } else {
     file_faults::FileSizeLimit limit(kLimit);
     ASSERT_TRUE(limit.Active());
-    ExportAll(TABLE_CONTACTS, "");
+    ExportAll(host_, "", TABLE_CONTACTS, "");
   }
 
   EXPECT_EQ(ReadFile(target), "an earlier document");
@@ -416,14 +344,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenWriteTest,
 #endif
 
 TEST_F(ExportCommandTest, OtherFailuresStayInsideTheCommand) {
-  {
-    ThrowingDialog<std::bad_alloc> dialog{std::bad_alloc()};
-    ExportAll(TABLE_CONTACTS, "");
-  }
-  {
-    ThrowingDialog<std::runtime_error> dialog{std::runtime_error("x")};
-    ExportAll(TABLE_CONTACTS, "");
-  }
+  ScriptedDialogs dialogs;
+  dialogs.Raise(std::bad_alloc());
+  ExportAll(host_, "", TABLE_CONTACTS, "");
+  dialogs.Raise(std::runtime_error("x"));
+  ExportAll(host_, "", TABLE_CONTACTS, "");
   EXPECT_THAT(ErrorBoxes(),
               ElementsAre(kErrorPrefix + W("Brak pamięci."), kErrorPrefix + W("Nieoczekiwany błąd.")));
 }

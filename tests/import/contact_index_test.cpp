@@ -15,12 +15,16 @@
 
 #include "import/contact_index.h"
 #include "import/row_import.h"
-#include "import_test_host.h"
+#include "support/host_tables.h"
+#include "support/recording_host.h"
 #include "text/xml_reader.h"
 
 namespace wendax {
 
 namespace {
+
+using test_support::AddTextRow;
+using test_support::CellText;
 
 // A key column: its id and key level (1 to 3 match; other marks make no key
 // column), and whether its cells are imported.
@@ -86,9 +90,9 @@ void PrintTo(const DifferentialCase& c, std::ostream* out) { *out << c.what; }
 
 std::string ColumnName(int32_t id) { return "k" + std::to_string(id); }
 
-// A stand-in whose contacts table has a text column for every key column and
+// A host whose contacts table has a text column for every key column and
 // holds the case's rows.
-void FillHost(HostStandIn& host, const DifferentialCase& c) {
+void FillHost(RecordingHost& host, const DifferentialCase& c) {
   for (const KeyMark& key : c.keys) {
     host.Table(TABLE_CONTACTS)->descriptor.SetColumn(key.id, COL_TEXT, 0, ColumnName(key.id).c_str());
   }
@@ -131,7 +135,7 @@ std::string RowsText(const std::vector<Cells>& document) {
   return text;
 }
 
-ImportOutcome Outcome(HostStandIn& host, const std::vector<int>& levels, const DifferentialCase& c) {
+ImportOutcome Outcome(RecordingHost& host, const std::vector<int>& levels, const DifferentialCase& c) {
   ImportOutcome outcome;
   outcome.levels = levels;
   for (const HostEvent& event : host.Messages(HM_CONTACT_CHANGED)) {
@@ -148,33 +152,30 @@ ImportOutcome Outcome(HostStandIn& host, const std::vector<int>& levels, const D
 
 // The import through ImportRows, which matches through the index.
 ImportOutcome ImportThroughIndex(const DifferentialCase& c) {
-  HostStandIn host;
-  SetHost(&host);
+  RecordingHost host;
   FillHost(host, c);
   ColumnMap map = KeyMap(c);
   XmlReader rows;
   rows.LoadText(RowsText(c.document));
   std::vector<int> levels;
-  ImportRows(TABLE_CONTACTS, map, rows, &levels);
+  for (const ContactMatch& match : ImportRows(host, TABLE_CONTACTS, map, rows)) levels.push_back(match.level);
   ImportOutcome outcome = Outcome(host, levels, c);
-  SetHost(nullptr);
   return outcome;
 }
 
 // The same import made the plain way: the walk for every document row, then
 // the row import's writing and notification.
 ImportOutcome ImportThroughWalk(const DifferentialCase& c) {
-  HostStandIn host;
-  SetHost(&host);
+  RecordingHost host;
   FillHost(host, c);
   const ColumnMap map = KeyMap(c);
   std::vector<int> levels;
   for (const Cells& documentRow : c.document) {
     const RowValues values = DocumentValues(c, documentRow);
     int level = 0;
-    int32_t row = FindContactRow(TABLE_CONTACTS, map, values, &level);
+    int32_t row = FindContactRow(host, TABLE_CONTACTS, map, values, &level);
     levels.push_back(level);
-    if (row == 0) row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
+    if (row == 0) row = static_cast<int32_t>(HostSend(host, HM_CONTACT_ADD, 0, 0));
     if (row != -1 && host.FindEntry(TABLE_CONTACTS, row) != -1) {
       for (const auto& value : values) {
         ValueRecord record{};
@@ -183,10 +184,9 @@ ImportOutcome ImportThroughWalk(const DifferentialCase& c) {
         host.SetValue(TABLE_CONTACTS, row, value.first, &record);
       }
     }
-    HostSend(HM_CONTACT_CHANGED, row, 0);
+    HostSend(host, HM_CONTACT_CHANGED, row, 0);
   }
   ImportOutcome outcome = Outcome(host, levels, c);
-  SetHost(nullptr);
   return outcome;
 }
 
@@ -195,16 +195,15 @@ ImportOutcome ImportThroughWalk(const DifferentialCase& c) {
 // every write, answering as the walk on the host as it stands at each row.
 // rowsLookedAt 0 makes the index answer from its groups of rows alone.
 void ExpectSameLookups(const DifferentialCase& c, int rowsLookedAt) {
-  HostStandIn host;
-  SetHost(&host);
+  RecordingHost host;
   FillHost(host, c);
   const ColumnMap map = KeyMap(c);
-  ContactIndex index(TABLE_CONTACTS, map, rowsLookedAt);
+  ContactIndex index(host, TABLE_CONTACTS, map, rowsLookedAt);
   ASSERT_TRUE(index.Usable());
   for (size_t r = 0; r < c.document.size(); ++r) {
     const RowValues values = DocumentValues(c, c.document[r]);
     int walkLevel = -1, indexLevel = -1;
-    const int32_t walkRow = FindContactRow(TABLE_CONTACTS, map, values, &walkLevel);
+    const int32_t walkRow = FindContactRow(host, TABLE_CONTACTS, map, values, &walkLevel);
     const int32_t indexRow = index.Find(values, &indexLevel);
     ASSERT_EQ(indexRow, walkRow) << "untouched host, document row " << r << "\n" << Describe(c);
     ASSERT_EQ(indexLevel, walkLevel) << "untouched host, document row " << r << "\n" << Describe(c);
@@ -212,12 +211,12 @@ void ExpectSameLookups(const DifferentialCase& c, int rowsLookedAt) {
   for (size_t r = 0; r < c.document.size(); ++r) {
     const RowValues values = DocumentValues(c, c.document[r]);
     int walkLevel = -1, indexLevel = -1;
-    int32_t row = FindContactRow(TABLE_CONTACTS, map, values, &walkLevel);
+    int32_t row = FindContactRow(host, TABLE_CONTACTS, map, values, &walkLevel);
     ASSERT_TRUE(index.InStep());
     ASSERT_EQ(index.Find(values, &indexLevel), row) << "import, document row " << r << "\n" << Describe(c);
     ASSERT_EQ(indexLevel, walkLevel) << "import, document row " << r << "\n" << Describe(c);
     const bool added = row == 0;
-    if (added) row = static_cast<int32_t>(HostSend(HM_CONTACT_ADD, 0, 0));
+    if (added) row = static_cast<int32_t>(HostSend(host, HM_CONTACT_ADD, 0, 0));
     for (const auto& value : values) {
       ValueRecord record{};
       record.type = 1;
@@ -230,7 +229,6 @@ void ExpectSameLookups(const DifferentialCase& c, int rowsLookedAt) {
       index.NoteUpdated(row, values);
     }
   }
-  SetHost(nullptr);
 }
 
 void ExpectSameLookups(const DifferentialCase& c) {

@@ -1,20 +1,32 @@
-// ImportDocument end to end through the host stand-in, with literal
-// documents: questions, log lines, host calls in their order, failures.
+// ImportDocument end to end through a recording profile host, with literal
+// documents: what a run did (its result and the host's tables), the
+// questions and log lines, the messages the host must see in their order,
+// and failures.
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host_interface/run_failure.h"
 #include "import/exchange_reader.h"
 #include "import_test_files.h"
-#include "import_test_host.h"
-#include "host_interface/run_failure.h"
+#include "support/call_renderer.h"
+#include "support/host_tables.h"
 #include "support/readable_text.h"
+#include "support/recording_host.h"
+#include "support/scratch_dir.h"
 
 namespace wendax {
 
 namespace {
+
+using test_support::AddColumns;
+using test_support::AddTextRow;
+using test_support::CellText;
+using test_support::RenderCalls;
+using test_support::RenderMessages;
+using test_support::ScratchDir;
 
 // text with the first `from` replaced by `to`; fails the test when there is none.
 std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to) {
@@ -26,6 +38,7 @@ std::string ReplaceFirst(const std::string& text, const std::string& from, const
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 const std::string kLogImport = W("msg 1 - Importuję");
 const std::string kLogDescriptor = W("msg 1 - Wczytuję deskryptor");
@@ -50,10 +63,35 @@ std::string Warning(const std::string& list) {
 
 constexpr int32_t kSkin = COLID_DYNAMIC | 1;
 
+// What each contact row element came to: "<row id> on <key level>".
+std::vector<std::string> Matches(const ImportResult& result) {
+  std::vector<std::string> lines;
+  for (const ContactMatch& match : result.contacts) {
+    lines.push_back(std::to_string(match.rowId) + " on " + std::to_string(match.level));
+  }
+  return lines;
+}
+
+// The values of a contact row are handed to the host before the host is
+// told of that contact (HM_CONTACT_CHANGED), and after the notice of the
+// contact before it; none come after the last notice.
+void ExpectValuesBeforeTheirNotice(const std::vector<HostEvent>& events) {
+  size_t start = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].call != HostCall::Message || events[i].id != HM_CONTACT_CHANGED) continue;
+    for (size_t j = start; j < i; ++j) {
+      if (events[j].call == HostCall::SetValue) {
+        EXPECT_EQ(events[j].args[1], events[i].args[0]) << "call " << j;
+      }
+    }
+    start = i + 1;
+  }
+  for (size_t j = start; j < events.size(); ++j) EXPECT_NE(events[j].call, HostCall::SetValue) << "call " << j;
+}
+
 class ImportDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetHost(&host_);
     AddColumns(host_, TABLE_SETTINGS,
                {{5, COL_TEXT, "lang"}, {6, COL_INT, "volume"}, {9, COL_TEXT, nullptr},
                 {12, COL_TEXT | COLF_ENCODED, "sig"}, {kSkin, COL_TEXT, "skin"}});
@@ -64,22 +102,27 @@ class ImportDocumentTest : public ::testing::Test {
     bob_ = AddTextRow(host_, TABLE_CONTACTS, {{0, "200"}, {8, "Bob"}});
     for (int32_t row : {ala_, bob_}) host_.Table(TABLE_CONTACTS)->SetInt(row, 1, 1);
   }
-  void TearDown() override { SetHost(nullptr); }
 
-  // Imports the document made of head + lines and answers the trace.
-  std::vector<std::string> Import(const std::string& name, const std::vector<std::string>& lines) {
-    ImportDocument(WriteTestFile(name, Document(lines)));
-    return Trace(host_);
+  // Imports the document made of the lines, written to a file of that name.
+  ImportResult Import(const std::string& name, const std::vector<std::string>& lines) {
+    return ImportDocument(host_, scratch_.Write(name, Document(lines)));
   }
 
-  std::string Setting(int32_t column) { return CellText(host_, TABLE_SETTINGS, 0, column); }
+  // The messages the host received, as lines.
+  std::vector<std::string> Messages() const { return RenderMessages(host_.Events()); }
+  // The values handed to the host, as lines.
+  std::vector<std::string> Values() const { return RenderCalls(host_.Events(), {HostCall::SetValue}); }
 
-  HostStandIn host_;
+  std::string Setting(int32_t column) { return CellText(host_, TABLE_SETTINGS, 0, column); }
+  std::string Contact(int32_t row, int32_t column) { return CellText(host_, TABLE_CONTACTS, row, column); }
+
+  ScratchDir scratch_;
+  RecordingHost host_;
   int32_t ala_ = 0, bob_ = 0;
 };
 
 TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
-  const auto trace = Import(
+  const ImportResult result = Import(
       "settings.xml",
       Concat(DocumentHead("0"),
              {"\t<descriptor count=\"5\">",
@@ -102,22 +145,30 @@ TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
               "\t\t</row>",
               "\t</rows>",
               "</data>"}));
-  EXPECT_THAT(trace, ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, "type 5", "type 6",
-                                 "type 9", "type " + std::to_string(kSkin), "type 12", LogColumns(5),
-                                 kLogData,
-                                 // values in ascending column id
-                                 "set 0 5 pl", "set 0 6 -7", "set 0 9 a<b & c",
-                                 W("set 0 12 Zażółć"),
-                                 "set 0 " + std::to_string(kSkin) + " Zielony",
-                                 // the second row goes into row 0 as well
-                                 "set 0 5 en", "msg 28", "msg 20", kLogDone));
+  EXPECT_EQ(result.table, TABLE_SETTINGS);
+  EXPECT_TRUE(result.confirmed);
+  EXPECT_THAT(result.contacts, IsEmpty());
+  // The question before anything is read, the log lines, and once every
+  // value is in, the note that the settings changed, then the request to
+  // store them.
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, LogColumns(5), kLogData,
+                                      "msg 28", "msg 20", kLogDone));
+  EXPECT_EQ(host_.Events().back().call, HostCall::Message);
+  for (size_t i = host_.Positions(HM_SETTINGS_CHANGED).at(0); i < host_.Events().size(); ++i) {
+    EXPECT_NE(host_.Events()[i].call, HostCall::SetValue) << "call " << i;
+  }
+  // Both rows go into row 0, the later value winning; the column whose type
+  // differs above the low four bits is taken; references and base64 are
+  // decoded.
   EXPECT_EQ(Setting(5), "en");
   EXPECT_EQ(Setting(6), "-7");
+  EXPECT_EQ(Setting(9), "a<b & c");
+  EXPECT_EQ(Setting(12), W("Zażółć"));
   EXPECT_EQ(Setting(kSkin), "Zielony");
 }
 
 TEST_F(ImportDocumentTest, ContactsDocumentUpdatesMatchedContactsAndAddsTheOthers) {
-  const auto trace = Import(
+  const ImportResult result = Import(
       "contacts.xml",
       Concat(DocumentHead("1"),
              {"\t<descriptor count=\"4\">",
@@ -141,17 +192,26 @@ TEST_F(ImportDocumentTest, ContactsDocumentUpdatesMatchedContactsAndAddsTheOther
               "\t\t</row>",
               "\t</rows>",
               "</data>"}));
+  ASSERT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 3);
   const int32_t cyryl = host_.Table(TABLE_CONTACTS)->GetRowId(2);
   const std::string b = std::to_string(bob_), c = std::to_string(cyryl);
-  EXPECT_THAT(trace, ElementsAre(kLogImport,
-                                 "msg 10202 " + Confirmation("kontaktów", "jan", "15-12-26 10:00:00", ""),
-                                 kLogDescriptor, "type 0", "type 1", "type 8", "type 30", LogColumns(4),
-                                 kLogData, "set " + b + " 0 200", "set " + b + " 1 1", "set " + b + " 8 Robert",
-                                 "set " + b + " 30 x", "msg 232 " + b, "msg 230", "set " + c + " 0 300",
-                                 "set " + c + " 1 1", "set " + c + " 8 Cyryl", "msg 232 " + c, kLogDone));
-  EXPECT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 3);
-  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, bob_, 8), "Robert");
-  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, ala_, 8), "Ala");
+  EXPECT_EQ(result.table, TABLE_CONTACTS);
+  EXPECT_TRUE(result.confirmed);
+  EXPECT_THAT(Matches(result), ElementsAre(b + " on 1", c + " on 0"));
+  // Each contact is reported after its values; a new one is added first.
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport,
+                                      "msg 10202 " + Confirmation("kontaktów", "jan",
+                                                                  "15-12-26 10:00:00", ""),
+                                      kLogDescriptor, LogColumns(4), kLogData, "msg 232 " + b, "msg 230",
+                                      "msg 232 " + c, kLogDone));
+  ExpectValuesBeforeTheirNotice(host_.Events());
+  EXPECT_EQ(Contact(bob_, 8), "Robert");
+  EXPECT_EQ(Contact(bob_, 30), "x");
+  EXPECT_EQ(Contact(ala_, 8), "Ala");
+  EXPECT_EQ(Contact(ala_, 30), "");
+  EXPECT_EQ(Contact(cyryl, 0), "300");
+  EXPECT_EQ(Contact(cyryl, 1), "1");
+  EXPECT_EQ(Contact(cyryl, 8), "Cyryl");
 }
 
 TEST_F(ImportDocumentTest, ConfirmationTextHasEveryLabelInItsOrder) {
@@ -159,22 +219,27 @@ TEST_F(ImportDocumentTest, ConfirmationTextHasEveryLabelInItsOrder) {
     const char* table;
     std::vector<std::string> info;
     std::string question;
+    int32_t read;  // the table the document is taken for
   } cases[] = {
       {"1",
        {"\t\t<comment>Kopia z pracy</comment>"},
-       Confirmation("kontaktów", "", "", "Kopia z pracy")},
+       Confirmation("kontaktów", "", "", "Kopia z pracy"),
+       TABLE_CONTACTS},
       {"abc",  // no number reads as 0: the settings table
        {"\t\t<owner>Jan &amp; Ewa</owner>", "\t\t<date>01-02-03 04:05:06</date>"},
-       Confirmation("konfiguracji", "Jan & Ewa", "01-02-03 04:05:06", "")},
-      {" 1st", {}, Confirmation("kontaktów", "", "", "")},
+       Confirmation("konfiguracji", "Jan & Ewa", "01-02-03 04:05:06", ""),
+       TABLE_SETTINGS},
+      {" 1st", {}, Confirmation("kontaktów", "", "", ""), TABLE_CONTACTS},
   };
   for (const auto& c : cases) {
     host_.ClearEvents();
     host_.QueueAnswers({0});
     std::vector<std::string> lines = {"<data>", "\t<info>", std::string("\t\t<table>") + c.table + "</table>"};
     lines = Concat(Concat(lines, c.info), {"\t</info>", "</data>"});
-    EXPECT_THAT(Import("question.xml", lines), ElementsAre(kLogImport, "msg 10202 " + c.question))
-        << c.table;
+    const ImportResult result = Import("question.xml", lines);
+    EXPECT_THAT(Messages(), ElementsAre(kLogImport, "msg 10202 " + c.question)) << c.table;
+    EXPECT_EQ(result.table, c.read) << c.table;
+    EXPECT_FALSE(result.confirmed) << c.table;
   }
 }
 
@@ -184,17 +249,19 @@ TEST_F(ImportDocumentTest, AnswerZeroAtEitherQuestionWritesNothingAndLogsNoMore)
                              "\t<rows>", "\t\t<row id=\"1\">", "\t\t\t<cell id=\"9\">v</cell>", "\t\t</row>",
                              "\t</rows>", "</data>"});
   host_.QueueAnswers({0});
-  EXPECT_THAT(Import("answer0a.xml", lines), ElementsAre(kLogImport, kSettingsQuestion));
+  EXPECT_FALSE(Import("answer0a.xml", lines).confirmed);
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport, kSettingsQuestion));
 
   host_.ClearEvents();
   host_.QueueAnswers({1, 0});
-  EXPECT_THAT(Import("answer0b.xml", lines),
-              ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, "type 5", Warning("lang")));
+  EXPECT_FALSE(Import("answer0b.xml", lines).confirmed);
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, Warning("lang")));
+  EXPECT_THAT(Values(), IsEmpty());
   EXPECT_EQ(Setting(9), "");
 }
 
 TEST_F(ImportDocumentTest, RejectedColumnsAreListedAndTheirCellsSkipped) {
-  const auto trace = Import(
+  const ImportResult result = Import(
       "rejected.xml",
       Concat(DocumentHead("0"),
              {"\t<descriptor>",
@@ -215,9 +282,12 @@ TEST_F(ImportDocumentTest, RejectedColumnsAreListedAndTheirCellsSkipped) {
               "\t\t</row>",
               "\t</rows>",
               "</data>"}));
-  EXPECT_THAT(trace, ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, "type 5", "type 9", "type 6",
-                                 Warning("lang, 9, lang"), LogColumns(3), kLogData, "set 0 6 3",
-                                 "set 0 " + std::to_string(kSkin) + " Czarny", "msg 28", "msg 20", kLogDone));
+  EXPECT_TRUE(result.confirmed);
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, Warning("lang, 9, lang"),
+                                      LogColumns(3), kLogData, "msg 28", "msg 20", kLogDone));
+  EXPECT_THAT(Values(), UnorderedElementsAre("set 0 6 3", "set 0 " + std::to_string(kSkin) + " Czarny"));
+  EXPECT_EQ(Setting(5), "");
+  EXPECT_EQ(Setting(9), "");
 }
 
 TEST_F(ImportDocumentTest, EncodedCellsAreDecodedByTheirOwnAttribute) {
@@ -242,34 +312,33 @@ TEST_F(ImportDocumentTest, EncodedCellsAreDecodedByTheirOwnAttribute) {
     expected.push_back(std::string("set 0 12 ") + c.value);
   }
   lines.insert(lines.end(), {"\t</rows>", "</data>"});
-  std::vector<std::string> sets;
-  for (const std::string& line : Import("encoded.xml", lines)) {
-    if (line.rfind("set ", 0) == 0) sets.push_back(line);
-  }
-  EXPECT_THAT(sets, ElementsAreArray(expected));
+  Import("encoded.xml", lines);
+  EXPECT_THAT(Values(), ElementsAreArray(expected));
 }
 
 // The value of a row is the text the host receives, up to the first zero
 // byte of a decoded cell: that is also the value its keys are matched by.
 TEST_F(ImportDocumentTest, DecodedKeyValuesMatchAsTheHostReceivesThem) {
-  Import("decodedkey.xml",
+  const ImportResult result = Import("decodedkey.xml",
          Concat(DocumentHead("1"),
                 {"\t<descriptor>", "\t\t<col id=\"0\" name=\"uid\" type=\"1\" key=\"1\"/>", "\t</descriptor>",
                  "\t<rows>", "\t\t<row>",
                  "\t\t\t<cell name=\"uid\" encoded=\"1\">MjAwAHg=</cell>",  // "200", a zero byte, "x"
                  "\t\t\t<cell name=\"note\">n</cell>", "\t\t</row>", "\t</rows>", "</data>"}));
+  EXPECT_THAT(Matches(result), ElementsAre(std::to_string(bob_) + " on 1"));
   EXPECT_TRUE(host_.Messages(HM_CONTACT_ADD).empty());
-  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, bob_, 0), "200");
-  EXPECT_EQ(CellText(host_, TABLE_CONTACTS, bob_, 30), "n");
+  EXPECT_EQ(Contact(bob_, 0), "200");
+  EXPECT_EQ(Contact(bob_, 30), "n");
 }
 
 TEST_F(ImportDocumentTest, DocumentWithoutDescriptorImportsTheCellsTheHostKnows) {
-  EXPECT_THAT(Import("nodescriptor.xml",
-                     Concat(DocumentHead("0"), {"\t<rows>", "\t\t<row>", "\t\t\t<cell name=\"lang\">de</cell>",
-                                                "\t\t\t<cell id=\"6\">12</cell>", "\t\t</row>", "\t</rows>",
-                                                "</data>"})),
-              ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, LogColumns(0), kLogData, "set 0 5 de",
-                          "set 0 6 12", "msg 28", "msg 20", kLogDone));
+  Import("nodescriptor.xml",
+         Concat(DocumentHead("0"), {"\t<rows>", "\t\t<row>", "\t\t\t<cell name=\"lang\">de</cell>",
+                                    "\t\t\t<cell id=\"6\">12</cell>", "\t\t</row>", "\t</rows>", "</data>"}));
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport, kSettingsQuestion, kLogDescriptor, LogColumns(0), kLogData,
+                                      "msg 28", "msg 20", kLogDone));
+  EXPECT_EQ(Setting(5), "de");
+  EXPECT_EQ(Setting(6), "12");
 }
 
 TEST_F(ImportDocumentTest, ContactRowsWithoutValuesOrWithAFailedAddStillReportTheContact) {
@@ -278,18 +347,23 @@ TEST_F(ImportDocumentTest, ContactRowsWithoutValuesOrWithAFailedAddStillReportTh
                                  "\t\t</row>", "\t\t<row id=\"2\">", "\t\t\t<cell name=\"display\">Ewa</cell>",
                                  "\t\t</row>", "\t</rows>", "</data>"});
   host_.SetContactAddFails(true);
-  const auto failed = Import("addfails.xml", lines);
-  EXPECT_THAT(std::vector<std::string>(failed.end() - 5, failed.end()),
-              ElementsAre("msg 230", "msg 232 -1", "msg 230", "msg 232 -1", kLogDone));
+  EXPECT_THAT(Matches(Import("addfails.xml", lines)), ElementsAre("-1 on 0", "-1 on 0"));
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport, ::testing::_, kLogDescriptor, LogColumns(0), kLogData, "msg 230",
+                                      "msg 232 -1", "msg 230", "msg 232 -1", kLogDone));
+  EXPECT_THAT(Values(), IsEmpty());
+  EXPECT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 2);
 
   host_.ClearEvents();
   host_.SetContactAddFails(false);
-  const auto added = Import("addempty.xml", lines);
+  const ImportResult added = Import("addempty.xml", lines);
+  ASSERT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 4);
   const std::string first = std::to_string(host_.Table(TABLE_CONTACTS)->GetRowId(2));
   const std::string second = std::to_string(host_.Table(TABLE_CONTACTS)->GetRowId(3));
-  EXPECT_THAT(std::vector<std::string>(added.end() - 6, added.end()),
-              ElementsAre("msg 230", "msg 232 " + first, "msg 230", "set " + second + " 8 Ewa",
-                          "msg 232 " + second, kLogDone));
+  EXPECT_THAT(Matches(added), ElementsAre(first + " on 0", second + " on 0"));
+  EXPECT_THAT(Messages(), ElementsAre(kLogImport, ::testing::_, kLogDescriptor, LogColumns(0), kLogData, "msg 230",
+                                      "msg 232 " + first, "msg 230", "msg 232 " + second, kLogDone));
+  ExpectValuesBeforeTheirNotice(host_.Events());
+  EXPECT_EQ(Contact(host_.Table(TABLE_CONTACTS)->GetRowId(3), 8), "Ewa");
 }
 
 // A contacts document in UTF-8 as an editor saves it, its first line as given
@@ -323,11 +397,10 @@ TEST_F(ImportDocumentTest, DocumentsInUtf8ArriveWithTheirPolishLetters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HostStandIn host;
-    SetHost(&host);
+    RecordingHost host;
     AddColumns(host, TABLE_CONTACTS, {{8, COL_TEXT, "display"}, {30, COL_TEXT, "note"}});
     const int32_t row = AddTextRow(host, TABLE_CONTACTS, {{8, W(kPolishName)}});
-    ImportDocument(WriteTestFile(std::string("utf8_") + c.name + ".xml", c.bytes));
+    ImportDocument(host, scratch_.Write(std::string("utf8_") + c.name + ".xml", c.bytes));
     // The contact is found by its Polish name, not added a second time.
     EXPECT_TRUE(host.Messages(HM_CONTACT_ADD).empty());
     EXPECT_EQ(host.Table(TABLE_CONTACTS)->GetRowCount(), 1);
@@ -336,12 +409,11 @@ TEST_F(ImportDocumentTest, DocumentsInUtf8ArriveWithTheirPolishLetters) {
     EXPECT_THAT(host.MessageTexts(HM_QUESTION_BOX),
                 ElementsAre(W("Import kontaktów\r\n  Wygenerowany przez: Jan Wójcik\r\n  Dnia: "
                                      "\r\n  \r\nZaimportować?")));
-    SetHost(&host_);
   }
 }
 
 TEST_F(ImportDocumentTest, UnreadableCutAndForeignDocumentsAreRefusedWithNothingChanged) {
-  const std::string missing = ::testing::TempDir() + "wendax_import_missing/none.xml";
+  const std::string missing = scratch_.Path("missing/none.xml");
   const std::string notExchange =
       W("To nie jest dokument wymiany danych Wendax: brak elementu <data> z <info> i <table>.");
   const std::string cut =
@@ -360,32 +432,32 @@ TEST_F(ImportDocumentTest, UnreadableCutAndForeignDocumentsAreRefusedWithNothing
     bool logged;
   } cases[] = {
       {missing, kCannotLoad, false},
-      {WriteTestFile("empty.xml", ""), kCannotLoad, false},
-      {WriteTestFile("table2.xml", Document(Concat(DocumentHead("2"), {"</data>"}))), kWrongTable, true},
-      {WriteTestFile("tableminus.xml", Document(Concat(DocumentHead("-1"), {"</data>"}))), kWrongTable, true},
-      {WriteTestFile("tableempty.xml", Document(Concat(DocumentHead(""), {"</data>"}))), kWrongTable, true},
-      {WriteTestFile("huge.xml", Document(Concat(DocumentHead("4294967296"), {"</data>"}))), kWrongTable, true},
-      {WriteTestFile("notable.xml", Document({"<data>", "\t<info>", "\t</info>", "</data>"})), notExchange, false},
-      {WriteTestFile("hello.xml", "hello"), notExchange, false},
-      {WriteTestFile("nodata.xml", Document({"<?xml version=\"1.0\"?>", "<table>1</table>"})), notExchange, false},
-      {WriteTestFile("cutrow.xml", whole.substr(0, whole.find("300") + 2)), cut, false},
-      {WriteTestFile("cutend.xml", whole.substr(0, whole.size() - 3)), cut, false},
-      {WriteTestFile("nolt.xml", ReplaceFirst(whole, "</data>", "/data>")), cut, false},
-      {WriteTestFile("snowman.xml", snowman),
+      {scratch_.Write("empty.xml", ""), kCannotLoad, false},
+      {scratch_.Write("table2.xml", Document(Concat(DocumentHead("2"), {"</data>"}))), kWrongTable, true},
+      {scratch_.Write("tableminus.xml", Document(Concat(DocumentHead("-1"), {"</data>"}))), kWrongTable, true},
+      {scratch_.Write("tableempty.xml", Document(Concat(DocumentHead(""), {"</data>"}))), kWrongTable, true},
+      {scratch_.Write("huge.xml", Document(Concat(DocumentHead("4294967296"), {"</data>"}))), kWrongTable, true},
+      {scratch_.Write("notable.xml", Document({"<data>", "\t<info>", "\t</info>", "</data>"})), notExchange, false},
+      {scratch_.Write("hello.xml", "hello"), notExchange, false},
+      {scratch_.Write("nodata.xml", Document({"<?xml version=\"1.0\"?>", "<table>1</table>"})), notExchange, false},
+      {scratch_.Write("cutrow.xml", whole.substr(0, whole.find("300") + 2)), cut, false},
+      {scratch_.Write("cutend.xml", whole.substr(0, whole.size() - 3)), cut, false},
+      {scratch_.Write("nolt.xml", ReplaceFirst(whole, "</data>", "/data>")), cut, false},
+      {scratch_.Write("snowman.xml", snowman),
        W("Wiersz 11 dokumentu zawiera znak, którego nie ma w kodowaniu Windows-1250."), false},
-      {WriteTestFile("notutf8.xml", notUtf8),
+      {scratch_.Write("notutf8.xml", notUtf8),
        W("Dokument jest zapisany w UTF-8, ale wiersz 11 nie jest poprawnym tekstem UTF-8."), false},
   };
   for (const auto& c : cases) {
     host_.ClearEvents();
     try {
-      ImportDocument(c.path);
+      ImportDocument(host_, c.path);
       ADD_FAILURE() << c.path << " was imported";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.Text(), c.failure) << c.path;
     }
     if (c.logged) {
-      EXPECT_THAT(Trace(host_), ElementsAre(kLogImport)) << c.path;
+      EXPECT_THAT(Messages(), ElementsAre(kLogImport)) << c.path;
     } else {
       EXPECT_THAT(host_.Events(), IsEmpty()) << c.path;
     }

@@ -1,5 +1,5 @@
-// The import command through the host stand-in and a scripted open dialog:
-// the dialog's settings, the remembered directory, the error box.
+// The import command through a recording profile host and a scripted open
+// dialog: the dialog's settings, the remembered directory, the error box.
 #include <cstring>
 #include <functional>
 #include <new>
@@ -12,61 +12,32 @@
 
 #include "import/import_command.h"
 #include "import_test_files.h"
-#include "import_test_host.h"
 #include "platform/platform.h"
+#include "support/host_tables.h"
 #include "support/readable_text.h"
+#include "support/recording_host.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_dialogs.h"
 
 namespace wendax {
 
 namespace {
 
+using test_support::AddColumns;
+using test_support::DialogSeen;
+using test_support::ScratchDir;
+using test_support::ScriptedDialogs;
 using ::testing::ElementsAre;
 
 const std::string kErrorPrefix = W("Wystąpił błąd podczas importowania:\r\n\r\n");
 const std::string kCannotLoad = W("Nie mogłem wczytać pliku!");
 
-// What the command handed to the dialog, copied while it was open.
-struct SeenDialog {
-  int calls = 0;
-  platform::FileDialogKind kind = platform::FileDialogKind::Save;
-  platform::FileDialogSettings settings;
-  std::string filter;           // the whole list, up to its empty entry
-  std::string initialDir, title, defaultExt;
-  bool bufferZeroed = false;
-};
-
 class ImportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetHost(&host_);
     host_.SetOwnerWindow(0x5150);
     AddColumns(host_, TABLE_SETTINGS, {{5, COL_TEXT, "lang"}});
     host_.Table(TABLE_SETTINGS)->AddRow(-1);
-  }
-  void TearDown() override {
-    platform::SetFileDialogHandler(nullptr);
-    SetHost(nullptr);
-  }
-
-  // The dialog answers with `chosen` (cancels when it is null).
-  void ScriptDialog(const char* chosen) {
-    platform::SetFileDialogHandler([this, chosen](platform::FileDialogKind kind,
-                                                  platform::FileDialogSettings& settings) {
-      ++seen_.calls;
-      seen_.kind = kind;
-      seen_.settings = settings;
-      const char* end = settings.filter;
-      while (*end != '\0') end += std::strlen(end) + 1;
-      seen_.filter.assign(settings.filter, end + 1);
-      seen_.initialDir = settings.initialDir;
-      seen_.title = settings.title;
-      seen_.defaultExt = settings.defaultExt;
-      seen_.bufferZeroed = true;
-      for (uint32_t i = 0; i < settings.fileBufferSize; ++i) seen_.bufferZeroed &= settings.fileBuffer[i] == 0;
-      if (chosen == nullptr) return false;
-      std::strncpy(settings.fileBuffer, chosen, settings.fileBufferSize - 1);
-      return true;
-    });
   }
 
   std::vector<int32_t> MessageIds() const {
@@ -77,26 +48,27 @@ class ImportCommandTest : public ::testing::Test {
     return ids;
   }
 
-  HostStandIn host_;
-  SeenDialog seen_;
+  ScratchDir scratch_;
+  RecordingHost host_;
+  ScriptedDialogs dialogs_;
 };
 
 TEST_F(ImportCommandTest, OpenDialogGetsItsSettingsAndCancelStoresNothing) {
   host_.SetSetting("Wendax_dir", "C:\\Dane");
-  ScriptDialog(nullptr);
-  ImportCommand();
+  ImportCommand(host_);
 
-  ASSERT_EQ(seen_.calls, 1);
-  EXPECT_EQ(seen_.kind, platform::FileDialogKind::Open);
-  EXPECT_EQ(seen_.settings.structSize, 76u);
-  EXPECT_EQ(seen_.settings.ownerWindow, 0x5150u);
-  EXPECT_EQ(seen_.filter, std::string("*.xml\0*.xml\0\0", 13));
-  EXPECT_EQ(seen_.settings.fileBufferSize, 260u);
-  EXPECT_TRUE(seen_.bufferZeroed);
-  EXPECT_EQ(seen_.initialDir, "C:\\Dane");
-  EXPECT_EQ(seen_.title, "Importowanie danych");
-  EXPECT_EQ(seen_.settings.flags, 0x808u);
-  EXPECT_EQ(seen_.defaultExt, "");
+  ASSERT_EQ(dialogs_.Seen().size(), 1u);
+  const DialogSeen& seen = dialogs_.Seen()[0];
+  EXPECT_EQ(seen.kind, platform::FileDialogKind::Open);
+  EXPECT_EQ(seen.structSize, 76u);
+  EXPECT_EQ(seen.owner, 0x5150u);
+  EXPECT_EQ(seen.filter, std::string("*.xml\0*.xml\0\0", 13));
+  EXPECT_EQ(seen.bufferSize, 260u);
+  EXPECT_TRUE(seen.bufferZeroed);
+  EXPECT_EQ(seen.initialDir, "C:\\Dane");
+  EXPECT_EQ(seen.title, "Importowanie danych");
+  EXPECT_EQ(seen.flags, 0x808u);
+  EXPECT_EQ(seen.defaultExt, "");
 
   EXPECT_THAT(MessageIds(), ElementsAre(HM_OWNER_WINDOW, HM_SETTING_GET));
   const HostEvent& owner = host_.Events()[0];
@@ -123,8 +95,8 @@ TEST_F(ImportCommandTest, ChosenDirectoryIsStoredBeforeTheRunAndFailuresAreShown
   for (const auto& c : cases) {
     host_.ClearEvents();
     host_.SetSetting("Wendax_dir", "");
-    ScriptDialog(c.chosen);
-    ImportCommand();
+    dialogs_.Choose(c.chosen);
+    ImportCommand(host_);
     SCOPED_TRACE(c.chosen);
     EXPECT_EQ(host_.Setting("Wendax_dir"), c.stored);
     EXPECT_THAT(MessageIds(), ElementsAre(HM_OWNER_WINDOW, HM_SETTING_GET, HM_SETTING_SET, HM_CONFIG_WRITTEN,
@@ -135,10 +107,10 @@ TEST_F(ImportCommandTest, ChosenDirectoryIsStoredBeforeTheRunAndFailuresAreShown
 }
 
 TEST_F(ImportCommandTest, AnswerNoShowsNothingButTheDirectoryStaysStored) {
-  const std::string path = WriteTestFile("command.xml", Document(Concat(DocumentHead("0"), {"</data>"})));
-  ScriptDialog(path.c_str());
+  const std::string path = scratch_.Write("command.xml", Document(Concat(DocumentHead("0"), {"</data>"})));
+  dialogs_.Choose(path);
   host_.QueueAnswers({0});
-  ImportCommand();
+  ImportCommand(host_);
   EXPECT_THAT(MessageIds(), ElementsAre(HM_OWNER_WINDOW, HM_SETTING_GET, HM_SETTING_SET, HM_CONFIG_WRITTEN,
                                         HM_LOG, HM_QUESTION_BOX));
   EXPECT_EQ(host_.Setting("Wendax_dir"), path.substr(0, path.find_last_of("\\/")));
@@ -147,7 +119,7 @@ TEST_F(ImportCommandTest, AnswerNoShowsNothingButTheDirectoryStaysStored) {
 // A failure that carries no text of its own still ends in the error box, and
 // nothing unwinds out of the command.
 TEST_F(ImportCommandTest, FailuresWithoutTextAreShownWithTextsOfTheirOwn) {
-  const std::string path = WriteTestFile("throws.xml", Document(Concat(DocumentHead("0"), {"</data>"})));
+  const std::string path = scratch_.Write("throws.xml", Document(Concat(DocumentHead("0"), {"</data>"})));
   const struct {
     std::function<intptr_t(const std::string&)> question;
     std::string shown;
@@ -160,8 +132,8 @@ TEST_F(ImportCommandTest, FailuresWithoutTextAreShownWithTextsOfTheirOwn) {
   for (const auto& c : cases) {
     host_.ClearEvents();
     host_.SetQuestionHandler(c.question);
-    ScriptDialog(path.c_str());
-    EXPECT_NO_THROW(ImportCommand());
+    dialogs_.Choose(path);
+    EXPECT_NO_THROW(ImportCommand(host_));
     EXPECT_THAT(host_.MessageTexts(HM_ERROR_BOX), ElementsAre(c.shown));
   }
 }

@@ -1,11 +1,8 @@
-// Literal exchange documents for the import tests, written to files.
+// Literal exchange documents for the import tests.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/readable_text.h"
 
@@ -17,19 +14,6 @@ inline std::string Document(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
-}
-
-// Writes the bytes to a file of this name in the test's temporary directory
-// and answers its path.
-inline std::string WriteTestFile(const std::string& name, const std::string& bytes) {
-  const std::string path = ::testing::TempDir() + "wendax_import_" + name;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(file, nullptr) << path;
-  if (file != nullptr) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
-  return path;
 }
 
 // The information block and head of a document for table `table`.

@@ -8,25 +8,25 @@
 
 #include "export/export_command.h"
 #include "import/import_command.h"
-#include "import_test_host.h"
-#include "profile_test.h"
+#include "support/host_tables.h"
+#include "support/profile_fixture.h"
 #include "support/readable_text.h"
 
 namespace wendax {
 
 namespace {
 
+using test_support::AddColumns;
+using test_support::AddTextRow;
+using test_support::CellText;
+
 constexpr int32_t kSkin = COLID_DYNAMIC | 1;
 // Polish letters, markup characters and a line break.
 const std::string kNote = W("Zażółć <b> & \"q\"\r\nx");
 
-class RoundTripTest : public ProfileTest {
+class RoundTripTest : public test_support::ProfileFixture {
  protected:
-  RoundTripTest() : ProfileTest("round_trip") {}
-
   void SetUp() override {
-    ProfileTest::SetUp();
-
     AddColumns(host_, TABLE_SETTINGS,
                {{5, COL_TEXT, "lang"}, {6, COL_INT, "volume"}, {12, COL_TEXT | COLF_ENCODED, "sig"},
                 {kSkin, COL_TEXT, "skin"}});
@@ -56,8 +56,8 @@ class RoundTripTest : public ProfileTest {
   // Exports the table with the export command into a document of the
   // profile directory, which every later dialog chooses too.
   void ExportWithTheCommand(int32_t table, const std::string& name) {
-    ScriptDialogs(PathOf(name));
-    ExportAll(table, "");
+    dialogs_.Choose(PathOf(name));
+    ExportAll(host_, "", table, "");
     ASSERT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
     host_.ClearEvents();
   }
@@ -75,7 +75,7 @@ TEST_F(RoundTripTest, ImportedSettingsAreRestored) {
   settings.SetInt(0, 6, 3);
   settings.SetText(0, 12, "zzz");
   settings.SetText(0, kSkin, "Czarny");
-  ImportCommand();
+  ImportCommand(host_);
 
   EXPECT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
   EXPECT_EQ(Cell(TABLE_SETTINGS, 0, 5), "pl");
@@ -95,7 +95,7 @@ TEST_F(RoundTripTest, ContactsAreUpdatedOrAddedAsTheKeyLevelsSay) {
   contacts.SetText(cezary_, 30, "changed");  // only level 2 can match it
   ASSERT_TRUE(contacts.DeleteRow(bob_));     // comes back as a new contact
   const int32_t dawid = AddContact(2, "400", "Dawid", "d");
-  ImportCommand();
+  ImportCommand(host_);
 
   EXPECT_TRUE(host_.MessageTexts(HM_ERROR_BOX).empty());
   ASSERT_EQ(contacts.GetRowCount(), 4);

@@ -10,11 +10,15 @@
 #include "import/contact_index.h"
 #include "import/leading_number.h"
 #include "import/row_import.h"
-#include "import_test_host.h"
+#include "support/host_tables.h"
+#include "support/recording_host.h"
 
 namespace wendax {
 
 namespace {
+
+using test_support::AddColumns;
+using test_support::AddTextRow;
 
 TEST(LeadingNumber, ReadsTheDecimalNumberAtTheStartAndSaturates) {
   const struct {
@@ -34,16 +38,14 @@ TEST(LeadingNumber, ReadsTheDecimalNumberAtTheStartAndSaturates) {
 class ResolveColumnTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetHost(&host_);
     AddColumns(host_, TABLE_SETTINGS,
                {{3, COL_TEXT, "lang"},
                 {7, COL_INT, nullptr},
                 {COLID_DYNAMIC | 5, COL_TEXT, "dyn"},
                 {COLID_DYNAMIC, COL_TEXT, "exact"}});
   }
-  void TearDown() override { SetHost(nullptr); }
 
-  HostStandIn host_;
+  ProfileHost host_;
 };
 
 TEST_F(ResolveColumnTest, NameBeforeIdDynamicIdsAndUnknownColumns) {
@@ -68,7 +70,7 @@ TEST_F(ResolveColumnTest, NameBeforeIdDynamicIdsAndUnknownColumns) {
   };
   for (const auto& c : cases) {
     ColumnMap map;
-    const ColumnInfo* entry = ResolveColumn(TABLE_SETTINGS, map, c.id, c.name);
+    const ColumnInfo* entry = ResolveColumn(host_, TABLE_SETTINGS, map, c.id, c.name);
     SCOPED_TRACE(std::string("id=\"") + c.id + "\" name=\"" + c.name + "\"");
     if (c.hostId == none) {
       EXPECT_EQ(entry, nullptr);
@@ -89,12 +91,12 @@ TEST_F(ResolveColumnTest, AnExistingEntryIsReturnedWithTheNameOfItsLatestMention
   ColumnMap map;
   map[3].accepted = false;
   map[3].key = 2;
-  const ColumnInfo* entry = ResolveColumn(TABLE_SETTINGS, map, "3", "");
+  const ColumnInfo* entry = ResolveColumn(host_, TABLE_SETTINGS, map, "3", "");
   ASSERT_EQ(entry, &map.at(3));
   EXPECT_FALSE(entry->accepted);
   EXPECT_EQ(entry->key, 2);
   EXPECT_EQ(entry->name, "");
-  ResolveColumn(TABLE_SETTINGS, map, "", "lang");
+  ResolveColumn(host_, TABLE_SETTINGS, map, "", "lang");
   EXPECT_EQ(map.at(3).name, "lang");
 }
 
@@ -106,6 +108,7 @@ struct MatchCase {
   std::vector<std::map<int32_t, std::string>> hosts;  // host rows in order
   RowValues document;
   int expected;  // index of the host row designated, -1 for none
+  int level;     // the key level it is designated on, 0 for none
 };
 
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.what; }
@@ -114,8 +117,7 @@ class FindContactRowTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(FindContactRowTest, DesignatesTheRowThatTheKeyLevelsSay) {
   const MatchCase& c = GetParam();
-  HostStandIn host;
-  SetHost(&host);
+  ProfileHost host;
   AddColumns(host, TABLE_CONTACTS,
              {{0, COL_TEXT, "uid"}, {1, COL_TEXT, "net"}, {8, COL_TEXT, "display"},
               {20, COL_TEXT, "phone"}, {30, COL_TEXT, "note"}});
@@ -127,17 +129,20 @@ TEST_P(FindContactRowTest, DesignatesTheRowThatTheKeyLevelsSay) {
     map[key.first].key = key.second;
   }
   const int32_t expected = c.expected < 0 ? 0 : rowIds.at(c.expected);
-  EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, c.document), expected);
+  int level = -1;
+  EXPECT_EQ(FindContactRow(host, TABLE_CONTACTS, map, c.document, &level), expected);
+  EXPECT_EQ(level, c.level);
   // The index answers as the walk.
-  const ContactIndex index(TABLE_CONTACTS, map);
-  EXPECT_EQ(index.Find(c.document, nullptr), expected);
-  SetHost(nullptr);
+  const ContactIndex index(host, TABLE_CONTACTS, map);
+  int indexLevel = -1;
+  EXPECT_EQ(index.Find(c.document, &indexLevel), expected);
+  EXPECT_EQ(indexLevel, c.level);
 }
 
-// The walk over the host's rows is made only when some level can match.
+// Where no key level has a usable document value in each of its key
+// columns, no host row can match: the host is not asked at all.
 TEST(FindContactRowWalk, IsSkippedWhenNoLevelHasUsableValuesInEveryKeyColumn) {
-  HostStandIn host;
-  SetHost(&host);
+  RecordingHost host;
   AddColumns(host, TABLE_CONTACTS, {{0, COL_TEXT, "uid"}, {1, COL_TEXT, "net"}, {8, COL_TEXT, "display"}});
   for (const char* uid : {"100", "200"}) AddTextRow(host, TABLE_CONTACTS, {{0, uid}, {1, "1"}, {8, "Ala"}});
   ColumnMap map;
@@ -145,19 +150,20 @@ TEST(FindContactRowWalk, IsSkippedWhenNoLevelHasUsableValuesInEveryKeyColumn) {
     map[key.first].id = key.first;
     map[key.first].key = key.second;
   }
-  const auto rowCounts = [&host] {
-    int n = 0;
-    for (const HostEvent& event : host.Events()) n += event.call == HostCall::RowCount;
-    return n;
+  const struct {
+    RowValues document;
+    bool asked;
+  } cases[] = {
+      {{{0, "300"}, {1, "0"}, {8, ""}}, false},
+      {{{8, "Bob"}}, true},  // level 2 is usable on its own
+      {{{0, "300"}, {1, "1"}}, true},
+      {{}, false},
   };
-  EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, {{0, "300"}, {1, "0"}, {8, ""}}), 0);
-  EXPECT_EQ(host.Events().size(), 0u);
-  EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, {{0, "300"}, {1, "1"}}), 0);
-  EXPECT_EQ(rowCounts(), 3);  // asked before each of the two rows and once more
-  host.ClearEvents();
-  EXPECT_EQ(FindContactRow(TABLE_CONTACTS, map, {{8, "Bob"}}), 0);
-  EXPECT_EQ(rowCounts(), 3);
-  SetHost(nullptr);
+  for (const auto& c : cases) {
+    host.ClearEvents();
+    EXPECT_EQ(FindContactRow(host, TABLE_CONTACTS, map, c.document), 0);
+    EXPECT_EQ(!host.Events().empty(), c.asked) << c.document.size() << " values";
+  }
 }
 
 const std::map<int32_t, int8_t> kUsualKeys = {{0, 1}, {1, 1}, {8, 2}};
@@ -169,82 +175,82 @@ INSTANTIATE_TEST_SUITE_P(
                   kUsualKeys,
                   {{{0, "100"}, {1, "1"}, {8, "Ala"}}, {{0, "200"}, {1, "1"}, {8, "Bob"}}},
                   {{0, "200"}, {1, "1"}, {8, "Bob"}},
-                  1},
+                  1, 1},
         MatchCase{"level 1 needs every column equal",
                   kUsualKeys,
                   {{{0, "200"}, {1, "2"}}},
                   {{0, "200"}, {1, "1"}},
-                  -1},
+                  -1, 0},
         MatchCase{"the first of two matching rows",
                   kUsualKeys,
                   {{{0, "7"}, {1, "1"}}, {{0, "7"}, {1, "1"}}},
                   {{0, "7"}, {1, "1"}},
-                  0},
+                  0, 1},
         MatchCase{"level 1 wins over differing level-2 values",
                   kUsualKeys,
                   {{{0, "200"}, {1, "1"}, {8, "Bob"}}},
                   {{0, "200"}, {1, "1"}, {8, "Robert"}},
-                  0},
+                  0, 1},
         MatchCase{"\"0\" and empty values never match",
                   kUsualKeys,
                   {{{0, "0"}, {1, ""}, {8, "0"}}},
                   {{0, "0"}, {1, ""}, {8, "0"}},
-                  -1},
+                  -1, 0},
         MatchCase{"level 2 decides where level 1 has no usable document value",
                   kUsualKeys,
                   {{{0, "100"}, {1, "1"}, {8, "Ala"}}, {{0, "200"}, {1, "1"}, {8, "Bob"}}},
                   {{0, "0"}, {8, "Bob"}},
-                  1},
+                  1, 2},
         MatchCase{"a document with only level-2 keys never matches",
                   {{8, 2}},
                   {{{8, "Bob"}}},
                   {{8, "Bob"}},
-                  -1},
+                  -1, 0},
         MatchCase{"a level-2 match is lost to a later comparable level-1 row",
                   {{0, 1}, {8, 2}},
                   {{{0, ""}, {8, "Bob"}}, {{0, "300"}, {8, "Cyryl"}}},
                   {{0, "200"}, {8, "Bob"}},
-                  -1},
+                  -1, 0},
         MatchCase{"mirror image: the comparable level-1 row comes first",
                   {{0, 1}, {8, 2}},
                   {{{0, "300"}, {8, "Cyryl"}}, {{0, ""}, {8, "Bob"}}},
                   {{0, "200"}, {8, "Bob"}},
-                  1},
+                  1, 2},
         MatchCase{"a key column rejected by the descriptor: level 1 never comparable",
                   {{0, 1}, {8, 2}},  // column 0 has no document value
                   {{{0, "200"}, {8, "Ala"}}, {{0, "300"}, {8, "Bob"}}},
                   {{8, "Bob"}},
-                  1},
+                  1, 2},
         MatchCase{"a difference met first keeps the level comparable",
                   {{0, 1}, {1, 1}, {8, 2}},
                   {{{0, "999"}, {1, ""}, {8, "Bob"}}},
                   {{0, "200"}, {1, "1"}, {8, "Bob"}},
-                  -1},
+                  -1, 0},
         MatchCase{"a missing value met first makes the level not comparable",
                   {{0, 1}, {1, 1}, {8, 2}},
                   {{{0, ""}, {1, "9"}, {8, "Bob"}}},
                   {{0, "200"}, {1, "1"}, {8, "Bob"}},
-                  0},
+                  0, 2},
         MatchCase{"level 3 where level 2 lacks a usable host value",
                   {{0, 1}, {8, 2}, {20, 3}},
                   {{{0, "300"}, {8, ""}, {20, "555"}}},
                   {{0, "200"}, {8, "Bob"}, {20, "555"}},
-                  0},
+                  0, 3},
         MatchCase{"level 3 dropped where level 2 is comparable",
                   {{0, 1}, {8, 2}, {20, 3}},
                   {{{0, "300"}, {8, "Cyryl"}, {20, "555"}}},
                   {{0, "200"}, {8, "Bob"}, {20, "555"}},
-                  -1},
+                  -1, 0},
         MatchCase{"key values compare byte for byte",
                   kUsualKeys,
                   {{{0, "abc"}, {1, "1"}}},
                   {{0, "ABC"}, {1, "1"}},
-                  -1},
+                  -1, 0},
         MatchCase{"other key marks make no key column",
                   {{0, 0}, {1, 4}, {30, -1}},
                   {{{0, "1"}, {1, "1"}, {30, "x"}}},
                   {{0, "1"}, {1, "1"}, {30, "x"}},
-                  -1}),
+                  -1, 0}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -1,21 +1,24 @@
 // The action dispatch: which command each action id and notification code
 // starts, and the selection list of "Exportuj kontakty zaznaczone".
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "import/import_test_host.h"
-#include "import/profile_test.h"
 #include "plugin/action_dispatch.h"
+#include "support/host_tables.h"
+#include "support/profile_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace wendax {
 
 namespace {
 
+using test_support::AddColumns;
+using test_support::AddTextRow;
+using test_support::ReadFile;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -27,24 +30,16 @@ ActionEvent Event(int32_t actionId, int32_t code) {
   return event;
 }
 
-class ActionDispatchTest : public ProfileTest {
+// The dispatch reads the process's host, as the messenger's MSG_INIT left it.
+class ActionDispatchTest : public test_support::ProfileFixture {
  protected:
-  ActionDispatchTest() : ProfileTest("dispatch") {}
-
   void SetUp() override {
-    ProfileTest::SetUp();
+    SetHost(&host_);
     AddColumns(host_, TABLE_CONTACTS, {{0, COL_TEXT, "uid"}});
     for (const char* uid : {"u1", "u2", "u3"}) rows_.push_back(AddTextRow(host_, TABLE_CONTACTS, {{0, uid}}));
     ASSERT_EQ(host_.SaveTable(TABLE_CONTACTS), 0);
   }
-
-  // The text of the exported document at path.
-  static std::string ReadDocument(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void TearDown() override { SetHost(nullptr); }
   static std::string RowLine(int32_t row) {
     return "<row id=\"" + std::to_string(static_cast<uint32_t>(row)) + "\">";
   }
@@ -72,13 +67,12 @@ TEST_F(ActionDispatchTest, EachActionStartsItsCommandOnCodeOneOnly) {
       {0, 1, {}},
   };
   for (const auto& c : cases) {
-    dialogs_.clear();
+    dialogs_.Forget();
     host_.ClearEvents();
-    ScriptDialogs();
     const ActionEvent event = Event(c.id, c.code);
     DispatchAction(&event);
     SCOPED_TRACE(std::to_string(c.id) + " code " + std::to_string(c.code));
-    EXPECT_EQ(dialogs_, c.dialogs);
+    EXPECT_EQ(dialogs_.Lines(), c.dialogs);
     if (c.dialogs.empty()) {
       EXPECT_THAT(host_.Events(), IsEmpty());
     }
@@ -91,7 +85,7 @@ TEST_F(ActionDispatchTest, EachActionStartsItsCommandOnCodeOneOnly) {
 TEST_F(ActionDispatchTest, SelectedContactsAreAskedInTheHostsOrderAndLimitTheExport) {
   const std::string document = PathOf("selected.xml");
   host_.SetSelection({rows_[2], rows_[0], rows_[2]});
-  ScriptDialogs(document);
+  dialogs_.Choose(document);
   const ActionEvent event = Event(17004, 1);
   DispatchAction(&event);
 
@@ -103,7 +97,7 @@ TEST_F(ActionDispatchTest, SelectedContactsAreAskedInTheHostsOrderAndLimitTheExp
     if (e.id == HM_OWNER_WINDOW) asked.push_back("dialog");
   }
   EXPECT_THAT(asked, ElementsAre("count", "contact 0", "contact 1", "contact 2", "dialog"));
-  const std::string text = ReadDocument(document);
+  const std::string text = ReadFile(document);
   EXPECT_NE(text.find("<chosenData>1</chosenData>"), std::string::npos);
   EXPECT_NE(text.find(RowLine(rows_[0])), std::string::npos);
   EXPECT_EQ(text.find(RowLine(rows_[1])), std::string::npos);
@@ -112,13 +106,54 @@ TEST_F(ActionDispatchTest, SelectedContactsAreAskedInTheHostsOrderAndLimitTheExp
 
 TEST_F(ActionDispatchTest, NothingSelectedExportsEveryContact) {
   const std::string document = PathOf("all.xml");
-  ScriptDialogs(document);
+  dialogs_.Choose(document);
   const ActionEvent event = Event(17004, 1);
   DispatchAction(&event);
   EXPECT_EQ(host_.Messages(HM_SELECTED_CONTACT).size(), 0u);
-  const std::string text = ReadDocument(document);
+  const std::string text = ReadFile(document);
   EXPECT_EQ(text.find("chosenData"), std::string::npos);
   for (int32_t row : rows_) EXPECT_NE(text.find(RowLine(row)), std::string::npos);
+}
+
+TEST_F(ActionDispatchTest, NothingRunsBeforeAHostIsKnown) {
+  SetHost(nullptr);
+  dialogs_.Choose(PathOf("none.xml"));
+  for (int32_t id : {17001, 17002, 17003, 17004}) {
+    const ActionEvent event = Event(id, 1);
+    DispatchAction(&event);
+  }
+  EXPECT_THAT(dialogs_.Seen(), IsEmpty());
+  EXPECT_THAT(host_.Events(), IsEmpty());
+}
+
+void SetEnvironmentKey(const char* value) {
+#ifdef _WIN32
+  _putenv_s("WENDAX_SCRAMBLE_KEY", value != nullptr ? value : "");
+#else
+  if (value != nullptr) setenv("WENDAX_SCRAMBLE_KEY", value, 1);
+  else unsetenv("WENDAX_SCRAMBLE_KEY");
+#endif
+}
+
+// The export reads the host's table file with the key of the messenger's
+// environment: a scrambled password comes out in the clear.
+TEST_F(ActionDispatchTest, ExportsReadScrambledColumnsWithTheEnvironmentsKey) {
+  const std::string key = "0123456789abcdef";
+  host_.SetScrambleKey(key);
+  DataTable& contacts = *host_.Table(TABLE_CONTACTS);
+  contacts.descriptor.SetColumn(4, COL_TEXT | COLF_SCRAMBLED, 0, "Haslo");
+  contacts.SetText(contacts.AddRow(-1), 4, "tajne");
+  ASSERT_EQ(host_.SaveTable(TABLE_CONTACTS), 0);
+  const std::string document = PathOf("keyed.xml");
+  dialogs_.Choose(document);
+
+  SetEnvironmentKey(key.c_str());
+  const ActionEvent event = Event(17002, 1);
+  DispatchAction(&event);
+  SetEnvironmentKey(nullptr);
+
+  EXPECT_THAT(host_.MessageTexts(HM_ERROR_BOX), IsEmpty());
+  EXPECT_NE(ReadFile(document).find("<cell name=\"Haslo\">tajne</cell>"), std::string::npos);
 }
 
 }  // namespace

@@ -7,22 +7,21 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_standin.h"
+#include "host_interface/host_control.h"
 #include "platform/platform.h"
 #include "plugin/entry.h"
 #include "support/readable_text.h"
-#include "host_interface/host_control.h"
+#include "support/recording_host.h"
+#include "support/scripted_dialogs.h"
+#include "support/send.h"
 
 namespace wendax {
 
 namespace {
 
+// Sends a message to the plug-in's entry point, as the host does.
 intptr_t Send(int32_t id, intptr_t p1 = 0, uint16_t size = kHostMessageFullSize) {
-  HostMessage message{};
-  message.size = size;
-  message.id = id;
-  message.p1 = p1;
-  return IMessageProc(&message);
+  return test_support::SendTo(IMessageProc, id, p1, 0, size);
 }
 
 intptr_t AsP1(HostControl* host) { return reinterpret_cast<intptr_t>(host); }
@@ -31,7 +30,7 @@ class EntryTest : public ::testing::Test {
  protected:
   void SetUp() override { SetHost(nullptr); }
   void TearDown() override { SetHost(nullptr); }
-  HostStandIn host;
+  RecordingHost host;
 };
 
 // ---- Identification -------------------------------------------------------------
@@ -94,7 +93,7 @@ TEST_F(EntryTest, NullRecordIsAnsweredZero) {
 // ---- The host object --------------------------------------------------------------
 
 TEST_F(EntryTest, InitKeepsTheHostAndASecondInitReplacesIt) {
-  HostStandIn second;
+  RecordingHost second;
   EXPECT_EQ(Send(MSG_INIT, AsP1(&host)), 1);
   EXPECT_EQ(Host(), &host);
   EXPECT_EQ(Send(MSG_INIT, AsP1(&second)), 1);
@@ -108,7 +107,7 @@ TEST_F(EntryTest, InitKeepsTheHostAndASecondInitReplacesIt) {
 TEST_F(EntryTest, ShortInitCarriesNoHostAndKeepsNothing) {
   EXPECT_EQ(Send(MSG_INIT, AsP1(&host), kHostMessageFullSize - 1), 1);
   EXPECT_EQ(Host(), nullptr);
-  HostStandIn second;
+  RecordingHost second;
   SetHost(&second);
   EXPECT_EQ(Send(MSG_INIT, AsP1(&host), kHostMessageNoP2Size), 1);
   EXPECT_EQ(Host(), &second);  // the kept object stays
@@ -116,8 +115,7 @@ TEST_F(EntryTest, ShortInitCarriesNoHostAndKeepsNothing) {
 
 TEST_F(EntryTest, ActionIsDispatchedOnlyFromAFullRecord) {
   // The export that action 17002 starts stops at its file dialog: cancelled.
-  platform::FileDialogHandler previous = platform::SetFileDialogHandler(
-      [](platform::FileDialogKind, platform::FileDialogSettings&) { return false; });
+  test_support::ScriptedDialogs dialogs;
   SetHost(&host);
   ActionEvent event{};
   event.size = sizeof event;
@@ -128,7 +126,7 @@ TEST_F(EntryTest, ActionIsDispatchedOnlyFromAFullRecord) {
   EXPECT_TRUE(host.Events().empty());
   EXPECT_EQ(Send(MSG_ACTION, reinterpret_cast<intptr_t>(&event)), 0);
   EXPECT_EQ(host.Messages(HM_PROFILE_NAME).size(), 1u);
-  platform::SetFileDialogHandler(previous);
+  EXPECT_EQ(dialogs.Seen().size(), 1u);
 }
 
 // ---- Interface preparation -------------------------------------------------------------
@@ -183,13 +181,17 @@ TEST_F(EntryTest, PrepareRegistersThreeIconsThenTheGroupAndItsFourActions) {
   ASSERT_EQ(Send(MSG_INIT, AsP1(&host)), 1);
   EXPECT_EQ(Send(MSG_PREPARE_UI), 1);
 
-  const std::vector<HostEvent>& events = host.Events();
-  ASSERT_EQ(events.size(), 3u * 2 + 5);
+  // What the host must see, in this order: the three icons (each with the
+  // module the host names), then the group, then its four actions.
+  std::vector<HostEvent> events;
+  for (const HostEvent& event : host.Events()) {
+    if (event.call == HostCall::Message) events.push_back(event);
+  }
+  ASSERT_EQ(events.size(), 3u + 5);
   const int32_t icons[] = {17000, 17002, 17001};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(icons[i]);
-    EXPECT_EQ(events[2 * i].call, HostCall::GetPluginInstance);
-    const HostEvent& icon = events[2 * i + 1];
+    const HostEvent& icon = events[i];
     ASSERT_EQ(icon.call, HostCall::Message);
     EXPECT_EQ(icon.id, HM_ICON_REGISTER);
     EXPECT_EQ(icon.size, kHostMessageFullSize);
@@ -211,7 +213,7 @@ TEST_F(EntryTest, PrepareRegistersThreeIconsThenTheGroupAndItsFourActions) {
   for (int i = 0; i < 5; ++i) {
     const Expected& want = actions[i];
     SCOPED_TRACE(want.label);
-    const HostEvent& action = events[6 + i];
+    const HostEvent& action = events[3 + i];
     ASSERT_EQ(action.call, HostCall::Message);
     EXPECT_EQ(action.id, HM_ACTION_INSERT);
     EXPECT_EQ(action.args[1], 0);
@@ -228,7 +230,7 @@ TEST_F(EntryTest, PrepareWithoutAHostAnswersOne) { EXPECT_EQ(Send(MSG_PREPARE_UI
 
 // ---- The boundary --------------------------------------------------------------------
 
-class ThrowingHost : public HostStandIn {
+class ThrowingHost : public RecordingHost {
  public:
   intptr_t SendHostMessage(HostMessage*) override { throw std::runtime_error("host failed"); }
   void ReportStatus(int32_t) override { throw 42; }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "table_snapshot.h"
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
@@ -26,33 +27,17 @@ namespace wendax {
 
 namespace tool_test {
 
-// A fresh directory under the test's temporary directory, removed with its
-// contents at the end of the test.
-class ScratchDir {
+// The shared scratch directory, under the names these tests use: File(name)
+// for a path in it, Path() for the directory itself.
+class ScratchDir : public test_support::ScratchDir {
  public:
-  ScratchDir() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    // A random part keeps two runs of the suite at once (two builds on one
-    // machine) out of each other's files.
-    std::string leaf = std::string("wendax_tool_") + test->test_suite_name() + "_" + test->name() + "_" +
-                       std::to_string(std::random_device()());
-    for (char& c : leaf) {
-      if (c == '/') c = '_';
-    }
-    path_ = std::filesystem::path(::testing::TempDir()) / leaf;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
+  std::string File(const std::string& name) const { return test_support::ScratchDir::Path(name); }
+  std::string Path() const { return Dir().string(); }
 };
+
+using test_support::ReadFile;
+using test_support::ReadTree;
+using test_support::WriteFile;
 
 struct RunResult {
   int status;
@@ -68,26 +53,6 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::string
   std::ostringstream out, err;
   const int status = RunWendax(args, in, out, err, terminal);
   return {status, out.str(), err.str()};
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Every file below directory (relative name -> bytes).
-inline std::map<std::string, std::string> ReadTree(const std::string& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-    if (!entry.is_regular_file()) continue;
-    files[std::filesystem::relative(entry.path(), directory).string()] = ReadFile(entry.path().string());
-  }
-  return files;
 }
 
 // The table in the file at path, read with key; fails the test when the file

@@ -19,23 +19,26 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "host/host_standin.h"
 #include "plugin/entry.h"
 #include "host_interface/host_control.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
 #include "plugin_library.h"
+#include "support/recording_host.h"
+#include "support/scratch_dir.h"
 
 namespace wendax {
 
 namespace {
+
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 constexpr UINT kGetFolderPath = WM_USER + 102;  // CDM_GETFOLDERPATH
 constexpr int kFileNameCombo = 0x47C;           // cmb13 of the Explorer-style dialog
@@ -69,18 +72,6 @@ bool SamePath(std::string a, std::string b) {
     }
   }
   return a == b;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 // The document's lines apart from those that name the moment, the source file
@@ -308,14 +299,7 @@ class EndToEndTest : public ::testing::Test {
   }
 
   // Positions of the recorded messages with that id.
-  std::vector<size_t> At(int32_t id) const {
-    std::vector<size_t> positions;
-    const std::vector<HostEvent>& events = host_.Events();
-    for (size_t i = 0; i < events.size(); ++i) {
-      if (events[i].call == HostCall::Message && events[i].id == id) positions.push_back(i);
-    }
-    return positions;
-  }
+  std::vector<size_t> At(int32_t id) const { return host_.Positions(id); }
 
   // The dialog was given the remembered directory, and the chosen file's
   // folder is remembered in one store, followed by the note that the
@@ -359,7 +343,7 @@ class EndToEndTest : public ::testing::Test {
 
   std::string work_;
   std::string out_;
-  HostStandIn host_;
+  RecordingHost host_;
   PluginLibrary library_;  // freed before the host goes
   bool loaded_ = false;
 };

@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_standin.h"
 #include "plugin/entry.h"
 #include "host_interface/host_control.h"
 #include "plugin_library.h"
+#include "support/recording_host.h"
 
 namespace wendax {
 
@@ -59,7 +59,7 @@ class DllHostTest : public ::testing::Test {
 
   intptr_t Send(int32_t id, intptr_t p1 = 0, uint16_t size = 30) { return library_.Send(id, p1, size); }
 
-  HostStandIn host_;
+  RecordingHost host_;
   PluginLibrary library_;  // freed before the host goes
   HMODULE module_ = nullptr;
 };

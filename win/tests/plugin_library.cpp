@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "support/send.h"
+
 namespace wendax {
 
 PluginLibrary::~PluginLibrary() {
@@ -26,11 +28,7 @@ bool PluginLibrary::Load(const char* name) {
 }
 
 intptr_t PluginLibrary::Send(int32_t id, intptr_t p1, uint16_t size) const {
-  HostMessage message{};
-  message.size = size;
-  message.id = id;
-  message.p1 = p1;
-  return entry_(&message);
+  return test_support::SendTo(entry_, id, p1, 0, size);
 }
 
 }  // namespace wendax

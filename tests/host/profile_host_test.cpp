@@ -1,33 +1,29 @@
-// The host stand-in where it does more than hand back what it was given: the
+// The profile host where it does more than hand back what it was given: the
 // row/column rule of FindEntry, the conversions of SetValue and GetValue, the
 // contacts it adds, the bounds of the texts it writes into the plug-in's
-// buffers, and the profile's table files.
+// buffers, what it answers for a person, a window and a contact list it does
+// not have, and the profile's table files.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "host/host_standin.h"
+#include "host/profile_host.h"
 #include "support/readable_text.h"
-#include "tables/table_test_util.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_host.h"
+#include "support/send.h"
 
 namespace wendax {
 
 namespace {
 
+using test_support::ScratchDir;
+using test_support::Send;
+
 constexpr int32_t kUid = 0, kNick = 1, kMail = 2, kPhone = 3, kAvatar = 4, kOdd = 5;
 constexpr uint32_t kOddKind = 5;
-
-intptr_t Send(HostStandIn& host, int32_t id, intptr_t p1 = 0, intptr_t p2 = 0,
-              uint16_t size = kHostMessageFullSize) {
-  HostMessage message{};
-  message.size = size;
-  message.id = id;
-  message.p1 = p1;
-  message.p2 = p2;
-  return host.SendHostMessage(&message);
-}
 
 template <typename T>
 intptr_t P(T* pointer) {
@@ -47,7 +43,7 @@ void DefineContacts(DataTable& table) {
   columns.SetColumnByName("Pass", COL_TEXT | COLF_SCRAMBLED, 0);
 }
 
-class HostStandInTest : public ::testing::Test {
+class ProfileHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DefineContacts(*host.Table(TABLE_CONTACTS));
@@ -70,7 +66,7 @@ class HostStandInTest : public ::testing::Test {
     return host.SetValue(TABLE_CONTACTS, row, column, &value);
   }
 
-  HostStandIn host;
+  ProfileHost host;
 };
 
 // ---- FindEntry and RowIdAt ---------------------------------------------------------
@@ -79,7 +75,7 @@ struct EntryCase {
   int32_t table, argument, expected;
 };
 
-class FindEntryTest : public HostStandInTest, public ::testing::WithParamInterface<EntryCase> {};
+class FindEntryTest : public ProfileHostTest, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(FindEntryTest, FlaggedIdsArePositionsAndEverythingElseComesBack) {
   EXPECT_EQ(host.FindEntry(GetParam().table, GetParam().argument), GetParam().expected);
@@ -97,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, FindEntryTest,
 
 // Rows are found by id through an index; it must follow the table when rows
 // move, appear or go, and agree with the table's own scan.
-TEST_F(HostStandInTest, RowsAreFoundByIdAfterTheTableChanges) {
+TEST_F(ProfileHostTest, RowsAreFoundByIdAfterTheTableChanges) {
   DataTable& contacts = *host.Table(TABLE_CONTACTS);
   ASSERT_EQ(host.FindEntry(TABLE_CONTACTS, 0x40000009), 1);
   contacts.DeleteRow(0);
@@ -113,7 +109,25 @@ TEST_F(HostStandInTest, RowsAreFoundByIdAfterTheTableChanges) {
   }
 }
 
-TEST_F(HostStandInTest, RowIdAtAnswersFlaggedIds) {
+// Contacts the host adds itself are found at once, and so is every other
+// row when the table changes around them.
+TEST_F(ProfileHostTest, ContactsItAddsAreFoundByIdAmongOtherChanges) {
+  DataTable& contacts = *host.Table(TABLE_CONTACTS);
+  std::vector<int32_t> ids = {0x40000005, 0x40000009};
+  ASSERT_EQ(host.FindEntry(TABLE_CONTACTS, ids[1]), 1);
+  for (int i = 0; i < 3; ++i) ids.push_back(static_cast<int32_t>(Send(host, HM_CONTACT_ADD)));
+  contacts.DeleteRow(1);  // the table changes under the host's index
+  ids.push_back(static_cast<int32_t>(Send(host, HM_CONTACT_ADD)));
+  contacts.AddRow(40);
+  ids.push_back(40 | ROWID_FLAG);
+  ids.push_back(static_cast<int32_t>(Send(host, HM_CONTACT_ADD)));
+  for (int32_t id : ids) {
+    EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, id), contacts.GetRowIndex(id)) << id;
+  }
+  EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, ids[1]), -1);  // the deleted row
+}
+
+TEST_F(ProfileHostTest, RowIdAtAnswersFlaggedIds) {
   EXPECT_EQ(host.RowCount(TABLE_CONTACTS), 2);
   EXPECT_EQ(host.RowIdAt(TABLE_CONTACTS, 1), 0x40000009);
   EXPECT_EQ(host.RowIdAt(TABLE_CONTACTS, 2), -1);
@@ -132,7 +146,7 @@ struct Conversion {
   std::string read;  // GetValue's text afterwards
 };
 
-class SetValueTest : public HostStandInTest, public ::testing::WithParamInterface<Conversion> {};
+class SetValueTest : public ProfileHostTest, public ::testing::WithParamInterface<Conversion> {};
 
 TEST_P(SetValueTest, TextIsConvertedIntoTheColumnsKind) {
   const Conversion& c = GetParam();
@@ -149,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SetValueTest,
                                            Conversion{kNick, W("Jan ła"), W("Jan ła")},
                                            Conversion{kMail, "jan@example.com", "jan@example.com"}));
 
-TEST_F(HostStandInTest, BinaryTakesTheBytesOfTheTextAndReadsAsEmpty) {
+TEST_F(ProfileHostTest, BinaryTakesTheBytesOfTheTextAndReadsAsEmpty) {
   EXPECT_EQ(SetText(1, kAvatar, "\x01\x02z"), 1);
   BinaryValue bytes = host.Table(TABLE_CONTACTS)->GetBinary(1, kAvatar);
   ASSERT_EQ(bytes.size, 3u);
@@ -157,7 +171,7 @@ TEST_F(HostStandInTest, BinaryTakesTheBytesOfTheTextAndReadsAsEmpty) {
   EXPECT_EQ(TextOf(1, kAvatar), "");
 }
 
-TEST_F(HostStandInTest, NumbersAreStoredIntoTextColumnsAsDecimal) {
+TEST_F(ProfileHostTest, NumbersAreStoredIntoTextColumnsAsDecimal) {
   ValueRecord value{};
   value.type = COL_INT64;
   value.int64Value = -9000000000LL;
@@ -165,7 +179,7 @@ TEST_F(HostStandInTest, NumbersAreStoredIntoTextColumnsAsDecimal) {
   EXPECT_EQ(TextOf(0, kNick), "-9000000000");
 }
 
-TEST_F(HostStandInTest, SetValueStoresNothingWhereThereIsNoCell) {
+TEST_F(ProfileHostTest, SetValueStoresNothingWhereThereIsNoCell) {
   EXPECT_EQ(SetText(0x40000007, kNick, "x"), 0);  // no such row
   EXPECT_EQ(SetText(2, kNick, "x"), 0);
   EXPECT_EQ(SetText(0, 77, "x"), 0);              // no such column
@@ -174,7 +188,7 @@ TEST_F(HostStandInTest, SetValueStoresNothingWhereThereIsNoCell) {
   EXPECT_EQ(TextOf(0, kNick), "");
 }
 
-TEST_F(HostStandInTest, GetValueTextLivesUntilTheNextCallAndRespectsABuffer) {
+TEST_F(ProfileHostTest, GetValueTextLivesUntilTheNextCallAndRespectsABuffer) {
   SetText(0, kNick, "Jan Kowalski");
   SetText(1, kNick, "Ola");
   ValueRecord first{};
@@ -206,15 +220,12 @@ TEST_F(HostStandInTest, GetValueTextLivesUntilTheNextCallAndRespectsABuffer) {
 
 // ---- Messages -------------------------------------------------------------------------
 
-TEST_F(HostStandInTest, ContactAddAnswersTheNewRowsFlaggedIdOrMinusOne) {
+TEST_F(ProfileHostTest, ContactAddAnswersTheNewRowsFlaggedId) {
   const intptr_t added = Send(host, HM_CONTACT_ADD);
   ASSERT_NE(added, -1);
   EXPECT_NE(added & ROWID_FLAG, 0);
   EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, static_cast<int32_t>(added)), 2);
   EXPECT_EQ(TextOf(2, kUid), "0");  // cells from the column defaults
-
-  host.SetContactAddFails(true);
-  EXPECT_EQ(Send(host, HM_CONTACT_ADD), -1);
   EXPECT_EQ(host.RowCount(TABLE_CONTACTS), 3);
 }
 
@@ -229,7 +240,7 @@ SettingRecord Setting(const char* name, const char* store, char* buffer, int32_t
   return record;
 }
 
-TEST_F(HostStandInTest, SettingsAreStoredAndReadWithinTheCallersCapacity) {
+TEST_F(ProfileHostTest, SettingsAreStoredAndReadWithinTheCallersCapacity) {
   char buffer[255];
   std::memset(buffer, '#', sizeof buffer);
   SettingRecord set = Setting("Wendax_dir", "D:\\Dane\\x", buffer, 255);
@@ -248,7 +259,23 @@ TEST_F(HostStandInTest, SettingsAreStoredAndReadWithinTheCallersCapacity) {
   EXPECT_EQ(Send(host, HM_SETTING_GET, P(&unknown), 0, kHostMessageNoP2Size - 1), 0);
 }
 
-TEST_F(HostStandInTest, VersionTextsFollowThePluginReference) {
+// The identity the tool's documents show: plug-in and host version 1.0.0.
+TEST_F(ProfileHostTest, VersionTextsFollowThePluginReference) {
+  char buffer[64];
+  const intptr_t ref = Send(host, HM_PLUGIN_REF, host.GetPluginId());
+  EXPECT_NE(ref, 0);
+  EXPECT_EQ(Send(host, HM_VERSION_TEXT, ref, P(buffer)), 1);
+  EXPECT_STREQ(buffer, "1.0.0");
+  EXPECT_EQ(Send(host, HM_VERSION_TEXT, -1, P(buffer)), 1);
+  EXPECT_STREQ(buffer, "1.0.0");
+  EXPECT_EQ(Send(host, HM_PLUGIN_REF, host.GetPluginId() + 1), 0);  // not this plug-in
+  EXPECT_EQ(Send(host, HM_VERSION_TEXT, 0, P(buffer)), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(Send(host, HM_VERSION_TEXT, ref, 0), 0);  // no buffer
+}
+
+TEST(ProfileHostIdentity, VersionTextsAreCutToTheBuffer) {
+  ScriptedHost host;
   host.SetPluginIdentity(4, 404, 0);
   host.SetVersions(std::string(80, 'v'), "2.5");
   char buffer[64];
@@ -260,40 +287,48 @@ TEST_F(HostStandInTest, VersionTextsFollowThePluginReference) {
   EXPECT_EQ(buffer[60], '#');
   EXPECT_EQ(Send(host, HM_VERSION_TEXT, -1, P(buffer)), 1);
   EXPECT_STREQ(buffer, "2.5");
-  EXPECT_EQ(Send(host, HM_PLUGIN_REF, 5), 0);  // not this plug-in
-  EXPECT_EQ(Send(host, HM_VERSION_TEXT, 0, P(buffer)), 0);
-  EXPECT_STREQ(buffer, "");
 }
 
-TEST_F(HostStandInTest, QuestionsTakeTheQueueThenTheHandlerThenTheDefault) {
-  host.SetDefaultAnswer(7);
-  host.QueueAnswers({0, 1});
+// A host with no person, window or contact list lets a run go on: every
+// question is answered yes, no window owns the dialogs, nothing is selected.
+TEST_F(ProfileHostTest, WithoutAPersonQuestionsAreAnsweredYesAndNothingIsSelected) {
   const std::string question = W("Zaimportować?");
-  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 0);
   EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 1);
-  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 7);
-  std::string asked;
-  host.SetQuestionHandler([&](const std::string& text) -> intptr_t {
-    asked = text;
-    return 3;
-  });
-  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 3);
-  EXPECT_EQ(asked, question);
-  EXPECT_EQ(host.MessageTexts(HM_QUESTION_BOX), std::vector<std::string>(4, question));
+  EXPECT_EQ(Send(host, HM_QUESTION_BOX, 0), 0);  // no text to ask
+  EXPECT_EQ(Send(host, HM_OWNER_WINDOW), 0);
+  EXPECT_EQ(Send(host, HM_SELECTED_COUNT), 0);
+  EXPECT_EQ(Send(host, HM_SELECTED_CONTACT, 0), -1);
+  EXPECT_EQ(Send(host, HM_LOG, P("- Export")), 1);
+  EXPECT_EQ(Send(host, HM_LOG, 0), 0);
 }
 
-TEST_F(HostStandInTest, ShownTextsReachTheDisplayHandler) {
-  std::vector<std::string> shown;
-  host.SetDisplayHandler([&](int32_t id, const std::string& text) {
-    shown.push_back(std::to_string(id) + ":" + text);
-  });
+// A host with a person overrides Ask and Show: questions and the texts shown
+// (log lines, error boxes) reach it, with the message id; a record too short
+// to carry its text reaches nobody.
+class PersonHost : public ProfileHost {
+ public:
+  std::vector<std::string> seen;
+
+ protected:
+  intptr_t Ask(const std::string& question) override {
+    seen.push_back("ask:" + question);
+    return 0;
+  }
+  void Show(int32_t id, const std::string& text) override { seen.push_back(std::to_string(id) + ":" + text); }
+};
+
+TEST(ProfileHostPerson, QuestionsAndShownTextsReachTheOverrides) {
+  PersonHost host;
+  const std::string question = W("Kontynuować?");
+  EXPECT_EQ(Send(host, HM_QUESTION_BOX, P(question.c_str())), 0);
   Send(host, HM_LOG, P("- Export"));
   Send(host, HM_ERROR_BOX, P("Nieznany typ danych."));
   Send(host, HM_LOG, P("- nie"), 0, 22);  // too short to carry the text
-  EXPECT_EQ(shown, (std::vector<std::string>{"1:- Export", "10201:Nieznany typ danych."}));
+  EXPECT_EQ(host.seen,
+            (std::vector<std::string>{"ask:" + question, "1:- Export", "10201:Nieznany typ danych."}));
 }
 
-TEST_F(HostStandInTest, LocksAreCounted) {
+TEST_F(ProfileHostTest, LocksAreCounted) {
   EXPECT_EQ(host.LockTable(TABLE_CONTACTS, -1, 0), 1);
   EXPECT_EQ(host.LockTable(TABLE_CONTACTS, -1, 0), 1);
   EXPECT_EQ(host.LockDepth(TABLE_CONTACTS), 2);
@@ -312,8 +347,8 @@ const char kSeparator[] = "\\";
 const char kSeparator[] = "/";
 #endif
 
-TEST(HostStandInProfile, DirectoryEndsInTheSeparator) {
-  HostStandIn host;
+TEST(ProfileHostFiles, DirectoryEndsInTheSeparator) {
+  ProfileHost host;
   host.SetProfile("jan", std::string("profile") + kSeparator + "jan");
   const std::string expected = std::string("profile") + kSeparator + "jan" + kSeparator;
   EXPECT_STREQ(reinterpret_cast<const char*>(Send(host, HM_PROFILE_DIR)), expected.c_str());
@@ -326,11 +361,11 @@ TEST(HostStandInProfile, DirectoryEndsInTheSeparator) {
   EXPECT_EQ(host.LoadTable(TABLE_SETTINGS), 1);
 }
 
-TEST(HostStandInProfile, TablesSurviveASaveAndALoadWithTheScrambleKey) {
-  tables_test::ScratchDir dir;
+TEST(ProfileHostFiles, TablesSurviveASaveAndALoadWithTheScrambleKey) {
+  ScratchDir dir;
   const char key[] = "k3y-0123456789AB";
   {
-    HostStandIn host;
+    ProfileHost host;
     host.SetProfile("jan", dir.Dir().string());
     host.SetScrambleKey(key);
     DefineContacts(*host.Table(TABLE_CONTACTS));
@@ -346,7 +381,7 @@ TEST(HostStandInProfile, TablesSurviveASaveAndALoadWithTheScrambleKey) {
     EXPECT_EQ(host.SaveTable(TABLE_CONTACTS), 0);
     EXPECT_EQ(Send(host, HM_SAVE_SETTINGS), 1);
   }
-  HostStandIn loaded;
+  ProfileHost loaded;
   loaded.SetProfile("jan", dir.Dir().string());
   loaded.SetScrambleKey(key);
   ASSERT_EQ(loaded.LoadTable(TABLE_CONTACTS), 0);
@@ -363,7 +398,7 @@ TEST(HostStandInProfile, TablesSurviveASaveAndALoadWithTheScrambleKey) {
   loaded.GetValue(TABLE_SETTINGS, 0, loaded.ColumnIdByName(TABLE_SETTINGS, "Motyw"), &value);
   EXPECT_STREQ(value.text, "ciemny");
 
-  HostStandIn wrongKey;
+  ProfileHost wrongKey;
   wrongKey.SetProfile("jan", dir.Dir().string());
   wrongKey.SetScrambleKey("another-key-0000");
   ASSERT_EQ(wrongKey.LoadTable(TABLE_CONTACTS), 0);
@@ -371,9 +406,9 @@ TEST(HostStandInProfile, TablesSurviveASaveAndALoadWithTheScrambleKey) {
   EXPECT_STRNE(value.text, "tajne");
 }
 
-TEST(HostStandInProfile, MissingFilesLeaveEmptyTablesAndTheSettingsRow) {
-  tables_test::ScratchDir dir;
-  HostStandIn host;
+TEST(ProfileHostFiles, MissingFilesLeaveEmptyTablesAndTheSettingsRow) {
+  ScratchDir dir;
+  ProfileHost host;
   host.SetProfile("jan", dir.Dir().string());
   EXPECT_EQ(host.LoadTable(TABLE_CONTACTS), 1);
   EXPECT_EQ(host.RowCount(TABLE_CONTACTS), 0);
