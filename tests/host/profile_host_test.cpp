@@ -21,6 +21,7 @@ namespace {
 
 using test_support::ScratchDir;
 using test_support::Send;
+using test_support::Setting;
 
 constexpr int32_t kUid = 0, kNick = 1, kMail = 2, kPhone = 3, kAvatar = 4, kOdd = 5;
 constexpr uint32_t kOddKind = 5;
@@ -227,17 +228,6 @@ TEST_F(ProfileHostTest, ContactAddAnswersTheNewRowsFlaggedId) {
   EXPECT_EQ(host.FindEntry(TABLE_CONTACTS, static_cast<int32_t>(added)), 2);
   EXPECT_EQ(TextOf(2, kUid), "0");  // cells from the column defaults
   EXPECT_EQ(host.RowCount(TABLE_CONTACTS), 3);
-}
-
-SettingRecord Setting(const char* name, const char* store, char* buffer, int32_t capacity) {
-  SettingRecord record{};
-  record.size = 16;
-  record.name = name;
-  record.one = 1;
-  record.capacity = capacity;
-  record.store = store;
-  record.buffer = buffer;
-  return record;
 }
 
 TEST_F(ProfileHostTest, SettingsAreStoredAndReadWithinTheCallersCapacity) {

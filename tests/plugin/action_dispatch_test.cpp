@@ -1,6 +1,5 @@
 // The action dispatch: which command each action id and notification code
 // starts, and the selection list of "Exportuj kontakty zaznaczone".
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/action_dispatch.h"
+#include "support/environment.h"
 #include "support/host_tables.h"
 #include "support/profile_fixture.h"
 #include "support/scratch_dir.h"
@@ -126,14 +126,7 @@ TEST_F(ActionDispatchTest, NothingRunsBeforeAHostIsKnown) {
   EXPECT_THAT(host_.Events(), IsEmpty());
 }
 
-void SetEnvironmentKey(const char* value) {
-#ifdef _WIN32
-  _putenv_s("WENDAX_SCRAMBLE_KEY", value != nullptr ? value : "");
-#else
-  if (value != nullptr) setenv("WENDAX_SCRAMBLE_KEY", value, 1);
-  else unsetenv("WENDAX_SCRAMBLE_KEY");
-#endif
-}
+void SetEnvironmentKey(const char* value) { test_support::SetEnvironment("WENDAX_SCRAMBLE_KEY", value); }
 
 // The export reads the host's table file with the key of the messenger's
 // environment: a scrambled password comes out in the clear.

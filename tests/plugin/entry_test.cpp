@@ -257,12 +257,7 @@ TEST_F(EntryTest, HostSendWithoutAHostAnswersZero) {
 TEST_F(EntryTest, HostSendUsesTheFullRecordExceptForSettings) {
   SetHost(&host);
   HostSend(HM_CONTACT_CHANGED, 0x40000005, 7);
-  SettingRecord record{};
-  record.size = 16;
-  record.name = "Wendax_dir";
-  record.one = 1;
-  record.capacity = 255;
-  record.store = "D:";
+  SettingRecord record = test_support::Setting("Wendax_dir", "D:", nullptr);
   HostSend(HM_SETTING_SET, reinterpret_cast<intptr_t>(&record), 99);
 
   ASSERT_EQ(host.Events().size(), 2u);

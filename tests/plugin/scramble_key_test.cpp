@@ -4,20 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "support/environment.h"
 
 namespace wendax {
 
 namespace {
 
-void SetEnvironmentKey(const char* value) {
-#ifdef _WIN32
-  _putenv_s("WENDAX_SCRAMBLE_KEY", value != nullptr ? value : "");
-#else
-  if (value != nullptr) setenv("WENDAX_SCRAMBLE_KEY", value, 1);
-  else unsetenv("WENDAX_SCRAMBLE_KEY");
-#endif
-}
+void SetEnvironmentKey(const char* value) { test_support::SetEnvironment("WENDAX_SCRAMBLE_KEY", value); }
 
 TEST(ScrambleKeyTest, EnvironmentElseEmpty) {
   SetEnvironmentKey(nullptr);

@@ -22,6 +22,20 @@ inline HostMessage Message(int32_t id, intptr_t p1 = 0, intptr_t p2 = 0,
   return message;
 }
 
+// The setting record of HM_SETTING_SET / HM_SETTING_GET as the plug-in
+// fills it: 16, the name, 1, the capacity, the text to store (null when
+// reading), the buffer that receives the stored text.
+inline SettingRecord Setting(const char* name, const char* store, char* buffer, int32_t capacity = 255) {
+  SettingRecord record{};
+  record.size = 16;
+  record.name = name;
+  record.one = 1;
+  record.capacity = capacity;
+  record.store = store;
+  record.buffer = buffer;
+  return record;
+}
+
 // Sends the record to a host object and answers its answer.
 inline intptr_t Send(HostControl& host, int32_t id, intptr_t p1 = 0, intptr_t p2 = 0,
                      uint16_t size = kHostMessageFullSize) {

@@ -88,13 +88,7 @@ TEST(RecordingHost, KeepsTextsRecordsAndAnswers) {
   const int32_t row = host.Table(TABLE_CONTACTS)->GetRowId(host.Table(TABLE_CONTACTS)->AddRow(-1));
 
   char buffer[255] = {};
-  SettingRecord setting{};
-  setting.size = 16;
-  setting.name = "Wendax_dir";
-  setting.one = 1;
-  setting.capacity = 255;
-  setting.store = "D:\\Dane";
-  setting.buffer = buffer;
+  SettingRecord setting = test_support::Setting("Wendax_dir", "D:\\Dane", buffer);
   EXPECT_EQ(Send(host, HM_SETTING_SET, P(&setting), 0, kHostMessageNoP2Size), 1);
   EXPECT_EQ(Send(host, HM_PROFILE_NAME), P(host.ProfileName().c_str()));
   std::string text = "Ala";
