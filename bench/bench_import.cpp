@@ -1,4 +1,4 @@
-// The contacts import at scale, through a light host: realistic contacts of
+// The contacts import at scale, through the production host: realistic contacts of
 // 20 columns (bench/contacts_document.h), matched by the key columns of the
 // export (0 and 1 on level 1, 8 on level 2).
 //
@@ -14,9 +14,7 @@
 //
 // The host is the production profile host (no record of calls; rows found
 // by id through its index, which follows the contacts it adds), with every
-// call counted; the hot calls (reads, column lookups and text values) are
-// answered straight from its contacts table without copying texts, so that
-// the figures are the import's, not the host's.
+// call counted and answered by the host itself, as the tool's import runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,7 +32,9 @@ using namespace wendax;
 
 namespace {
 
-class LightHost : public ProfileHost {
+// The production host with a count of the import's calls; every answer is
+// the production host's own.
+class CountingHost : public ProfileHost {
  public:
   uint64_t matchingReads = 0;  // RowCount, RowIdAt, GetValue
   uint64_t calls = 0;          // every call of the import
@@ -42,34 +42,29 @@ class LightHost : public ProfileHost {
   int32_t RowCount(int32_t table) override {
     ++calls;
     ++matchingReads;
-    return Table(table)->GetRowCount();
+    return ProfileHost::RowCount(table);
   }
   int32_t RowIdAt(int32_t table, int32_t index) override {
     ++calls;
     ++matchingReads;
-    return Table(table)->GetRowId(index);
+    return ProfileHost::RowIdAt(table, index);
   }
-  // Text columns only: the cell's own text.
   int32_t GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
     ++calls;
     ++matchingReads;
-    value->text = reinterpret_cast<char*>(Table(table)->GetValueRaw(ProfileHost::FindEntry(table, row), column));
-    return 1;
+    return ProfileHost::GetValue(table, row, column, value);
   }
   int32_t FindEntry(int32_t table, int32_t id) override {
     ++calls;
     return ProfileHost::FindEntry(table, id);
   }
-  // Text values into the text columns.
   int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
     ++calls;
-    if (table != TABLE_CONTACTS || value->type != COL_TEXT) return ProfileHost::SetValue(table, row, column, value);
-    Table(table)->SetText(ProfileHost::FindEntry(table, row), column, value->text);
-    return 1;
+    return ProfileHost::SetValue(table, row, column, value);
   }
   int32_t ColumnIdByName(int32_t table, const char* name) override {
     ++calls;
-    return Table(table)->descriptor.GetIdByName(name);
+    return ProfileHost::ColumnIdByName(table, name);
   }
   int32_t ColumnType(int32_t table, int32_t column) override {
     ++calls;
@@ -96,7 +91,7 @@ ImportFigures Import(benchmark::State& state, int hostContacts, int first, int c
       (std::filesystem::temp_directory_path() / ("wendax_bench_import_" + std::to_string(count) + ".xml")).string();
   state.PauseTiming();
   ImportFigures figures;
-  LightHost host;
+  CountingHost host;
   bench::FillContacts(*host.Table(TABLE_CONTACTS), 0, hostContacts);
   if (!bench::WriteContactsDocument(path, first, count, 0)) {
     state.SkipWithError("cannot write the document");
