@@ -2,6 +2,7 @@
 // the Windows-1250 bytes that the system uses: W("zażółć").
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ inline std::string W(std::string_view utf8) {
     throw std::invalid_argument("not a Windows-1250 text: " + std::string(utf8));
   }
   return bytes;
+}
+
+// Bytes that are no text (broken UTF-8, bytes the code page leaves empty),
+// given by their numbers so that nobody reads them as characters.
+inline std::string Bytes(std::initializer_list<unsigned char> values) {
+  return std::string(values.begin(), values.end());
 }
 
 }  // namespace wendax

@@ -13,7 +13,9 @@ inline constexpr auto kRefused = Cp1250("日本");  // outside the code page
 #elif WENDAX_REFUSED == 2
 inline constexpr auto kRefused = Cp1250("mañana");  // outside the code page
 #elif WENDAX_REFUSED == 3
-inline constexpr auto kRefused = Cp1250("cut \xC5");  // not UTF-8
+// "cut " and a lead byte whose sequence never comes: not UTF-8.
+inline constexpr char kCut[] = {'c', 'u', 't', ' ', static_cast<char>(0xC5), '\0'};
+inline constexpr auto kRefused = Cp1250(kCut);
 #elif WENDAX_REFUSED == 4
 inline constexpr Cp1250Field<8> kRefused = "żółwik";  // longer than the field
 #elif WENDAX_REFUSED == 5

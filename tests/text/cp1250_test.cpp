@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/readable_text.h"
+
 #if defined(__GLIBC__)
 #include <iconv.h>
 #endif
@@ -157,25 +159,25 @@ TEST(Cp1250, FieldsOfATableHoldTextsOfDifferentLengthsInOneType) {
 
 TEST(Cp1250, UnassignedBytesBecomeTheReplacementCharacter) {
   // The bytes themselves are the point here: the five the chart leaves empty.
-  EXPECT_EQ(Cp1250ToUtf8("a\x81" "b\x83\x88\x90\x98"), "a�b����");
+  EXPECT_EQ(Cp1250ToUtf8("a" + Bytes({0x81}) + "b" + Bytes({0x83, 0x88, 0x90, 0x98})), "a�b����");
 }
 
 TEST(Cp1250, RefusesInvalidUtf8AndCharactersWindows1250Lacks) {
-  // Broken UTF-8 is written as its bytes; characters as themselves.
-  const char* const refused[] = {
-      "\xC0\xAF",          // overlong "/"
-      "\x80",              // continuation byte alone
-      "\xC5",              // cut off
-      "a\xC5" "b",         // cut off inside a text
-      "\xED\xA0\x80",      // surrogate
-      "\xF4\x90\x80\x80",  // above U+10FFFF
-      "\xFF",              // never a lead byte
+  // Broken UTF-8 is given by its byte numbers; characters as themselves.
+  const std::string refused[] = {
+      Bytes({0xC0, 0xAF}),              // overlong "/"
+      Bytes({0x80}),                    // continuation byte alone
+      Bytes({0xC5}),                    // cut off
+      "a" + Bytes({0xC5}) + "b",        // cut off inside a text
+      Bytes({0xED, 0xA0, 0x80}),        // surrogate
+      Bytes({0xF4, 0x90, 0x80, 0x80}),  // above U+10FFFF
+      Bytes({0xFF}),                    // never a lead byte
       "日",
       "ñ",
       "Zażółć ñ",
-      "�",                 // the replacement character has no byte of its own
+      "�",  // the replacement character has no byte of its own
   };
-  for (const char* text : refused) {
+  for (const std::string& text : refused) {
     std::string out = "x";
     EXPECT_FALSE(Utf8ToCp1250(text, out)) << text;
     EXPECT_TRUE(out.empty()) << text;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "text/cp1250.h"
 #include "text/entities.h"
 #include "text/pattern.h"
 #include "text/xml_reader.h"
@@ -155,12 +156,16 @@ std::vector<PlainTag> PlainTags(const std::string& text) {
 
 // ---- Generated documents ---------------------------------------------------------------
 
+// A Polish letter, and the highest byte, among the pieces.
+constexpr auto kPolishLetter = Cp1250("ą");
+constexpr char kHighestByte[] = {static_cast<char>(0xFF), '\0'};
+
 // Pieces that make tags, near-tags, attributes, references and sections.
 const char* const kPieces[] = {
     "<",  ">",   "/",   " ",    "\t",   "\n",  "\r",   "?",       "!",      "a",     "cell",  "row",
     "=",  "\"",  "&",   "#",    "x",    "X",   ";",    "<![CDATA[", "]]>",  "name",  "ID",    "encoded",
     "1",  "42",  "z",   "&#60;", "&amp;", "&lt", "&#x4a;", "&#X4a;", "&x;",  "&#;",   "&quot;", "&AMP;",
-    "<cell name=\"", "\">", "</cell>", "<row id=\"7\">", "</row>", " />", "\xB9", "\xFF", "-->", "<!--",
+    "<cell name=\"", "\">", "</cell>", "<row id=\"7\">", "</row>", " />", kPolishLetter.c_str(), kHighestByte, "-->", "<!--",
 };
 
 std::string Generate(std::mt19937& random, size_t pieces) {
