@@ -10,9 +10,26 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh native
 build=build/native
-echo "== building the wendax tool in $build" >&2
+echo "== building the wendax tool in $build (the first build takes a few minutes)" >&2
+# The build's share done, as CMake counts it: redrawn on one line on a
+# terminal, a line per tenth otherwise. The compiler's messages go to stderr
+# as they are.
+build_progress() {
+  local line percent shown=-10
+  while IFS= read -r line; do
+    [[ $line =~ ^\[\ *([0-9]+)%\] ]] || continue
+    percent=${BASH_REMATCH[1]}
+    if [ -t 2 ]; then
+      printf '\r   built %3d%%' "$percent" >&2
+    elif ((percent / 10 > shown / 10)); then
+      printf '   built %3d%%\n' "$percent" >&2
+    fi
+    shown=$percent
+  done
+  if [ -t 2 ] && ((shown >= 0)); then printf '\r\033[K' >&2; fi
+}
 cmake -S . -B "$build" -DWENDAX_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target wendax wendax_extras >/dev/null
+cmake --build "$build" -j"$(nproc)" --target wendax wendax_extras | build_progress
 root=$PWD
 wendax="$root/$build/tools/wendax"
 

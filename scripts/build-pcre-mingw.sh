@@ -31,7 +31,7 @@ if ! have_sources; then
     missing=$(printf '%s\n' "$lines" | grep -vxF -f "$f" || true)
     [ -z "$missing" ] || printf '%s\n' "$missing" | $SUDO tee -a "$f" >/dev/null
   done
-  $SUDO apt-get update -qq
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
   have_sources || { echo "build-pcre-mingw: apt-get source finds no pcre3" >&2; exit 1; }
 fi
 

@@ -18,6 +18,10 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
 
+# apt-get waits up to 10 minutes for another package manager (an unattended
+# upgrade, a second install) to let go of its locks, instead of failing at once.
+apt_get() { $SUDO apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 missing=()
@@ -31,8 +35,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     esac
   done
   echo "Installing: ${missing[*]}" >&2
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 [ "$windows" -eq 1 ] || exit 0
@@ -51,19 +55,19 @@ qemu_bin() { command -v qemu-i386-static || command -v qemu-i386 || true; }
 
 have=$(dpkg-query -W -f='${Version}' qemu-user-static 2>/dev/null || true)
 if ! installed qemu-user-static || ! qemu_new_enough "$have"; then
-  $SUDO apt-get update -qq
+  apt_get update -qq
   if qemu_new_enough "$(qemu_candidate)"; then
-    $SUDO apt-get install -y -qq --no-install-recommends qemu-user-static >/dev/null
+    apt_get install -y -qq --no-install-recommends qemu-user-static >/dev/null
   else
     codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
     list=/etc/apt/sources.list.d/debian-backports.sources
     if [ -n "$codename" ] && [ ! -f "$list" ]; then
       printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: $codename-backports" \
         "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" | $SUDO tee "$list" >/dev/null
-      $SUDO apt-get update -qq
+      apt_get update -qq
     fi
     echo "Installing: qemu-user-static ($codename-backports)" >&2
-    $SUDO apt-get install -y -qq --no-install-recommends -t "$codename-backports" qemu-user-static >/dev/null
+    apt_get install -y -qq --no-install-recommends -t "$codename-backports" qemu-user-static >/dev/null
   fi
 fi
 qemu=$(qemu_bin)
