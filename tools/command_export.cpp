@@ -68,7 +68,7 @@ int RunExportCommand(CommandContext& context) {
   ToolHost host(context.console, "");
   host.SetProfile(owner, args.profile);
   host.SetScrambleKey(context.scrambleKey);
-  LoadProfileTable(host, kind);
+  LoadProfileTable(host, kind, args.profile);
   const std::string source = host.TablePath(kind);
   DataTable& table = *host.Table(kind);
 

@@ -1,7 +1,10 @@
 // wendax import FILE --profile DIR: imports an exchange document into a
 // profile's table files, as the plug-in's import does into the messenger.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -32,18 +35,16 @@ std::string CodePoint(uint32_t code) {
   return text;
 }
 
-// The document at path as the import reads it, in Windows-1250: a UTF-8
+// The document's bytes as the import reads them, in Windows-1250: a UTF-8
 // document converted, every document checked to be well-formed XML first.
-// ToolFailure when it cannot be: a UTF-8 document that is not valid UTF-8 or
-// holds a character Windows-1250 lacks, a document read as Windows-1250
-// whose bytes are UTF-8 (unless force), one that is not well-formed. An
-// empty document is handed on as it is (the import refuses it itself).
-std::string ReadDocument(const std::string& path, bool force) {
-  std::string text;
-  if (!ReadWholeFile(path, text)) throw ToolFailure{kExitFailure, "cannot read " + path};
-  if (text.empty()) return text;
-  const std::string cannot = "cannot import " + path + ": ";
+// `shown` names the document in messages. ToolFailure when it cannot be: an
+// empty document, a UTF-8 document that is not valid UTF-8 or holds a
+// character Windows-1250 lacks, a document read as Windows-1250 whose bytes
+// are UTF-8 (unless force), one that is not well-formed.
+std::string CheckDocument(std::string text, const std::string& shown, bool force) {
+  const std::string cannot = "cannot import " + shown + ": ";
   const std::string unchanged = "; nothing changed";
+  if (text.empty()) throw ToolFailure{kExitFailure, cannot + "it is empty" + unchanged};
   if (EncodingOf(text) == DocumentEncoding::Utf8) {
     const EncodingFault fault = MakeWindows1250(text);
     const std::string line = "line " + std::to_string(fault.line);
@@ -76,6 +77,61 @@ std::string ReadDocument(const std::string& path, bool force) {
   return text;
 }
 
+// The bytes of the document at path ("-": standard input), with the share
+// read on the progress line. ToolFailure when it cannot be read.
+std::string ReadDocument(Console& console, const std::string& path, const std::string& shown) {
+  std::string bytes;
+  if (path == "-") {
+    console.Progress("reading " + shown, true);
+    if (!console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input; nothing changed"};
+    return bytes;
+  }
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
+    throw ToolFailure{kExitFailure, "cannot read " + path + ": " + platform::LastFileError().message()};
+  }
+  std::error_code sizeError;
+  const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), sizeError);
+  const size_t total = sizeError ? 0 : static_cast<size_t>(size);
+  if (total > 0) bytes.reserve(total);
+  std::vector<char> block(1 << 20);
+  size_t n;
+  const std::string what = "reading " + shown + " (kB)";
+  while ((n = std::fread(block.data(), 1, block.size(), stream)) > 0) {
+    bytes.append(block.data(), n);
+    console.CountProgress(what, bytes.size() / 1024, std::max(total, bytes.size()) / 1024);
+  }
+  const bool failed = std::ferror(stream) != 0;
+  const std::error_code reason = platform::LastFileError();
+  std::fclose(stream);
+  if (failed) throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message()};
+  return bytes;
+}
+
+// One line, in English, for a document that the import refused, by the
+// refusal's code; the profile's files are never touched by then.
+std::string RefusalText(const std::string& shown, const RunFailure& failure, int32_t table) {
+  std::string why;
+  switch (failure.Code()) {
+    case kImportCannotLoad: why = "it is empty"; break;
+    case kImportLineNotUtf8: why = "it is said to be UTF-8, but is not valid UTF-8"; break;
+    case kImportLineNotWindows1250: why = "it holds a character that Windows-1250 lacks"; break;
+    case kImportNotExchangeDocument:
+      why = "it is not an exchange document (it has no <data> element holding <info> and <table>)";
+      break;
+    case kImportDocumentCut: why = "it is cut short (its <data> element is not closed)"; break;
+    case kImportWrongTable:
+      why = (table < 0 ? std::string("it names no table") : "it is for table " + std::to_string(table)) +
+            ", and only settings (0) and contacts (1) can be imported";
+      break;
+    default:
+      // A refusal without a code of its own: the import's own words.
+      why = "the import refused it: " + Cp1250ToUtf8(failure.Text());
+      break;
+  }
+  return "cannot import " + shown + ": " + why + "; nothing changed";
+}
+
 // The table a Windows-1250 document names (its data/info/table), or -1 when
 // it names none.
 int32_t DocumentTable(const std::string& text) {
@@ -101,92 +157,128 @@ size_t CountRowElements(const std::string& bytes) {
 
 int RunImportCommand(CommandContext& context) {
   const CommandLine::Import& args = context.line.importing;
+  Console& console = context.console;
   const std::string& document = args.document;
   if (args.profile.empty()) throw UsageFailure("import", "--profile is empty");
   const bool dryRun = args.dryRun;
-  if (!IsRegularFile(document)) throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
+  const bool fromInput = document == "-";
+  const std::string shown = fromInput ? "standard input" : document;
+  if (!fromInput && !IsRegularFile(document)) throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
   if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
 
-  // One writer at a time: from loading the tables to saving them, no other
-  // run changes the profile (a dry run writes nothing and takes no lock).
-  platform::FileLock profileLock;
-  std::string lockError;
-  if (!dryRun && !LockProfile(profileLock, args.profile, lockError)) {
-    throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
-  }
+  // Read, then show what the import changes, then ask: the profile is not
+  // locked while a person thinks. Only then is it locked, and the table read
+  // again: the import goes on only when no one changed it meanwhile.
+  std::string windows1250 = ReadDocument(console, document, shown);
+  console.Progress("checking " + shown, true);
+  windows1250 = CheckDocument(std::move(windows1250), shown, args.force);
+  // The document decides the table; only that one is read.
+  const int32_t target = DocumentTable(windows1250);
 
-  ToolHost host(context.console, dryRun ? "--dry-run" : args.yes ? "--yes" : "");
+  ToolHost host(console, dryRun ? "--dry-run" : args.yes ? "--yes" : "");
   host.SetProfile("", args.profile);
   host.SetScrambleKey(context.scrambleKey);
-  TableSnapshot before[2];
-  for (int32_t table : {TABLE_SETTINGS, TABLE_CONTACTS}) {
-    LoadProfileTable(host, table);
-    before[table] = TakeSnapshot(*host.Table(table));
-  }
-  std::string windows1250 = ReadDocument(document, args.force);
-
-  // An import saves the whole table it changes: one that lost rows as it was
-  // read would be saved without them.
-  const int32_t target = DocumentTable(windows1250);
+  host.DeferQuestions();
+  TableSnapshot before;
+  uint32_t lastRowIdBefore = 0;
   if (target == TABLE_SETTINGS || target == TABLE_CONTACTS) {
+    console.Progress("reading " + host.TablePath(target), true);
+    LoadProfileTable(host, target, args.profile);
+    // An import saves the whole table it changes: one that lost rows as it
+    // was read would be saved without them.
     const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
     if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
+    before = TakeSnapshot(*host.Table(target));
+    lastRowIdBefore = host.Table(target)->lastRowId;
   }
-  if (context.console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
+  if (console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
 
   ImportResult result;
   try {
     result = ImportWindows1250Document(host, std::move(windows1250));
   } catch (const RunFailure& failure) {
-    throw ToolFailure{kExitFailure, "cannot import " + document + ": " + Cp1250ToUtf8(failure.Text())};
+    throw ToolFailure{kExitFailure, RefusalText(shown, failure, target)};
   }
-  context.console.EndProgress();
-  if (!result.confirmed) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
+  console.EndProgress();
 
-  // The document decides the table.
   const int32_t table = result.table;
-  ImportReport report = BuildImportReport(before[table], TakeSnapshot(*host.Table(table)),
-                                          table == TABLE_CONTACTS, result.contacts);
-  report.document = document;
+  if (table != target) throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
+  ImportReport report = BuildImportReport(before, TakeSnapshot(*host.Table(table)), table == TABLE_CONTACTS,
+                                          result.contacts);
+  report.document = shown;
   report.tablePath = host.TablePath(table);
   report.dryRun = dryRun;
   const std::string& path = report.tablePath;
 
-  // The text report is the result of a dry run, and a report of what was
-  // done otherwise; JSON comes once the outcome is known.
+  // What the import changes comes first: the result of a dry run, and what
+  // a person is asked about otherwise. JSON comes once the outcome is known.
   const ReportDetail detail =
       args.summary ? ReportDetail::Summary : context.line.verbose ? ReportDetail::All : ReportDetail::Changes;
-  std::ostream& text = dryRun ? context.console.Out() : context.console.Report();
+  std::ostream& text = dryRun ? console.Out() : console.Report();
   if (!args.json) WriteImportReport(text, report, detail);
 
+  // Refused before any question, by a dry run as by the import itself.
   if (!report.scrambledNames.empty() && context.scrambleKey.empty()) {
-    const std::string problem = "the document sets scrambled columns (" + report.scrambledNames +
-                                ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY)";
-    if (!dryRun) throw ToolFailure{kExitFailure, problem + "; nothing saved"};
-    context.console.Error(problem + ": the import would refuse to save");
-  } else {
-    WarnMissingKey(context, path, ScrambledColumnNames(*host.Table(table)));
+    throw ToolFailure{kExitFailure, "the document sets scrambled columns (" + report.scrambledNames +
+                                        ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), "
+                                        "so the import refuses to save; nothing changed"};
   }
-  if (dryRun || !report.changed) {
+  WarnMissingKey(context, path, ScrambledColumnNames(*host.Table(table)),
+                 "so their stored values are kept as they are");
+
+  if (!dryRun && !report.changed) {
     if (args.json) {
-      WriteImportJson(context.console.Out(), report, args.summary, false, "");
-    } else if (dryRun) {
-      text << "dry run: nothing was written\n";
+      WriteImportJson(console.Out(), report, args.summary, false, "");
     } else {
       text << "nothing changes; " << path << " is left as it was\n";
     }
     return kExitSuccess;
   }
+  // The document's questions, answered by --dry-run, --yes or the user.
+  if (!host.AskDeferred()) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
+  if (dryRun) {
+    if (args.json) {
+      WriteImportJson(console.Out(), report, args.summary, false, "");
+    } else {
+      text << "dry run: nothing was written\n";
+    }
+    return kExitSuccess;
+  }
 
+  // One writer at a time: from reading the table again to saving it, no
+  // other run changes the profile.
+  platform::FileLock profileLock;
+  std::string lockError;
+  console.Progress("locking " + args.profile, true);
+  if (!LockProfile(profileLock, args.profile, lockError)) {
+    throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
+  }
+  console.Progress("checking " + path, true);
+  {
+    // Read as the import read it, so that the two compare column for column.
+    ProfileHost now;
+    now.SetProfile("", args.profile);
+    now.SetScrambleKey(context.scrambleKey);
+    const bool same = now.LoadTable(table) == TABLE_FILE_OK && !now.Table(table)->FileDamaged() &&
+                      now.Table(table)->lastRowId == lastRowIdBefore && TakeSnapshot(*now.Table(table)) == before;
+    if (!same) {
+      throw ToolFailure{kExitFailure, path + " changed while the import was waiting for the answer (another "
+                                             "program saved it); nothing changed: run the import again"};
+    }
+  }
+
+  console.Progress("backing up " + path, true);
   std::string backup, error;
   if (!BackUpFile(path, backup, error)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
+  console.Progress("saving " + path, true);
   if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
     const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";
     throw ToolFailure{kExitFailure, "cannot save " + path + ": " + reason + "; it is left as it was (backup: " +
                                         backup + ")"};
   }
+  console.EndProgress();
   if (args.json) {
-    WriteImportJson(context.console.Out(), report, args.summary, true, backup);
+    WriteImportJson(console.Out(), report, args.summary, true, backup);
   } else {
     text << "saved " << path << " (the previous file is kept as " << backup << ")\n";
   }

@@ -75,6 +75,36 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
+// The number of single-character edits (insert, delete, replace, swap two
+// neighbours) that turn a into b.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The one of candidates that word is most likely a slip of (at most two
+// edits, and fewer than half its letters), or "" when none is close.
+std::string Likeliest(const std::string& word, const std::vector<std::string>& candidates) {
+  std::string best;
+  size_t bestDistance = 3;
+  for (const std::string& candidate : candidates) {
+    const size_t distance = EditDistance(word, candidate);
+    if (distance < bestDistance && distance * 2 < candidate.size()) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 // The tool's commands and options, bound to line, and the options help and
 // version.
 class ToolApp {
@@ -129,7 +159,7 @@ class ToolApp {
 
     CLI::App* importing = Command("import", "import an exchange document into a profile (the table "
                                             "file it changes is backed up)");
-    importing->add_option("FILE", line.importing.document, "the exchange document")->type_name("")->required();
+    importing->add_option("FILE", line.importing.document, "the exchange document, - for standard input")->type_name("")->required();
     Profile(importing, line.importing.profile);
     importing->add_flag("--yes", line.importing.yes, "answer yes to the document's questions");
     importing->add_flag("--dry-run", line.importing.dryRun,
@@ -141,7 +171,7 @@ class ToolApp {
 
     CLI::App* show = Command("show", "print a table file's header, columns and rows, or a "
                                      "profile's tables");
-    show->add_option("PATH", line.show.path, "a table file (.dtb) or a profile directory")->type_name("")->required();
+    show->add_option("PATH", line.show.path, "a table file (.dtb), - for standard input, or a profile directory")->type_name("")->required();
     rows_ = show->add_option("--rows", line.show.rows,
                              "only these rows, by row id as wendax show prints it")
                 ->type_name("ID,...");
@@ -153,6 +183,8 @@ class ToolApp {
     CLI::Option* csv = show->add_flag("--csv", line.show.csv,
                                       "print the rows as CSV (RFC 4180, UTF-8, with a header)");
     json->excludes(csv);
+    show->add_flag("--show-secrets", line.show.showSecrets,
+                   "with the scramble key, show the values of scrambled columns (passwords) instead of (hidden)");
 
     CLI::App* restore = Command("restore", "list a profile's backups, or put one back (the "
                                            "table file it replaces is backed up)");
@@ -192,7 +224,8 @@ class ToolApp {
       }
       const CLI::App* topic = FindCommand(helpTopic_);
       if (topic == nullptr) {
-        error = "help: unknown command \"" + helpTopic_ + "\" (wendax --help lists them)";
+        error = "help: unknown command \"" + helpTopic_ + "\"" + DidYouMean(helpTopic_, CommandNames()) +
+                " (wendax --help lists them)";
         return false;
       }
       out << topic->help("wendax");
@@ -246,6 +279,73 @@ class ToolApp {
     return text + "\n" + footer + "\n";
   }
 
+  // When a word of args was taken by no one (app_.remaining(): CLI11 kept it
+  // aside), the one-line message about the first such word in error: an
+  // unknown command, with the likely one; an option in the wrong place, with
+  // where it belongs; an unknown option, with the likely one; an operand too
+  // many. command is the command that was named, or null. False when every
+  // word was taken.
+  bool Unclaimed(const std::vector<std::string>& args, const CLI::App* command, std::string& error) const {
+    const std::vector<std::string> extras = app_.remaining();
+    if (extras.empty()) return false;
+    const std::string& extra = extras.front();
+    const std::string name = command != nullptr ? command->get_name() : "";
+    const std::string prefix = name.empty() ? "" : name + ": ";
+    // After "--" everything is an operand, whatever it looks like.
+    const auto dashes = std::find(args.begin(), args.end(), "--");
+    const bool operand = dashes != args.end() && std::find(dashes + 1, args.end(), extra) != args.end();
+    if (command == nullptr && (extra.empty() || extra[0] != '-')) {
+      error = "unknown command \"" + extra + "\"" + DidYouMean(extra, CommandNames()) + " (wendax --help lists them)";
+      return true;
+    }
+    if (operand || extra.size() < 2 || extra[0] != '-') {
+      error = prefix + "unexpected argument \"" + extra + "\"" + UsageHint(name);
+      return true;
+    }
+    const std::string option = extra.substr(0, extra.find('='));
+    std::vector<std::string> owners;
+    for (const CLI::App* other : app_.get_subcommands([](const CLI::App*) { return true; })) {
+      if (HasOption(other, option)) owners.push_back(other->get_name());
+    }
+    if (command != nullptr && std::find(owners.begin(), owners.end(), name) != owners.end()) {
+      error = prefix + option + " goes after \"" + name + "\", not before it" + UsageHint(name);
+    } else if (!owners.empty()) {
+      std::string list;
+      for (size_t i = 0; i < owners.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+      }
+      error = prefix + option + " is an option of " + list + (name.empty() ? "" : ", not of " + name) +
+              UsageHint(owners.size() == 1 ? owners.front() : name);
+    } else {
+      std::vector<std::string> known;
+      std::vector<std::string> valued;
+      OptionWords(&app_, known, valued);
+      if (command != nullptr) {
+        OptionWords(command, known, valued);
+      } else {
+        for (const CLI::App* other : app_.get_subcommands([](const CLI::App*) { return true; })) {
+          OptionWords(other, known, valued);
+        }
+      }
+      error = prefix + "unknown option " + option + DidYouMean(option, known) + UsageHint(name);
+    }
+    return true;
+  }
+
+  std::vector<std::string> CommandNames() const {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app_.get_subcommands([](const CLI::App*) { return true; })) {
+      names.push_back(command->get_name());
+    }
+    return names;
+  }
+
+  // "; did you mean X?" for the likeliest of candidates, or "".
+  static std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates) {
+    const std::string likely = Likeliest(word, candidates);
+    return likely.empty() ? "" : "; did you mean " + likely + "?";
+  }
+
   bool IsBuiltIn(const CLI::App* command) const {
     return command == help_ || command == version_ || command == completion_;
   }
@@ -264,6 +364,17 @@ class ToolApp {
     command->footer(kCommandFooter);
     command->set_help_all_flag();  // the tool's own option only
     return command;
+  }
+
+  // Whether command has an option of that name ("--dry-run", "-o").
+  static bool HasOption(const CLI::App* command, const std::string& name) {
+    for (const CLI::Option* option : command->get_options()) {
+      if (option->get_positional() && !option->nonpositional()) continue;
+      for (const std::string& known : Names(option)) {
+        if (known == name) return true;
+      }
+    }
+    return false;
   }
 
   static void Profile(CLI::App* command, std::string& profile) {
@@ -305,6 +416,16 @@ class ToolApp {
     }
   }
 
+  // How _wendax_complete_operand of the script completes an operand.
+  static std::string OperandTag(Completion kind, const std::string& what) {
+    switch (kind) {
+      case Completion::Directory: return "directory";
+      case Completion::File: return what.empty() ? "file" : "file:" + what;
+      case Completion::Words: return "words:" + what;
+      default: return "";
+    }
+  }
+
   static std::string CompleteCommand(Completion kind, const std::string& what) {
     switch (kind) {
       case Completion::Directory: return "_filedir -d";
@@ -329,14 +450,14 @@ class ToolApp {
       std::vector<std::string> options, commandValued;
       OptionWords(command, options, commandValued);
       valued.insert(valued.end(), commandValued.begin(), commandValued.end());
-      std::string operands = ":";
+      std::string operands;
       for (const OperandCompletion& operand : kOperandCompletions) {
-        if (command->get_name() == operand.command) operands = CompleteCommand(operand.kind, operand.what);
+        if (command->get_name() == operand.command) operands = OperandTag(operand.kind, operand.what);
       }
-      if (command->get_name() == "restore") operands = "_wendax_backups";
-      if (command == help_) operands = CompleteCommand(Completion::Words, Join(commands));
+      if (command->get_name() == "restore") operands = "backups";
+      if (command == help_) operands = OperandTag(Completion::Words, Join(commands));
       options.insert(options.end(), globalAll.begin(), globalAll.end());
-      cases += "    " + command->get_name() + ")\n      options='" + Join(options) + "'\n      operands() { " + operands + "; } ;;\n";
+      cases += "    " + command->get_name() + ")\n      options='" + Join(options) + "'\n      operands='" + operands + "' ;;\n";
     }
     std::sort(valued.begin(), valued.end());
     valued.erase(std::unique(valued.begin(), valued.end()), valued.end());
@@ -378,6 +499,18 @@ class ToolApp {
            "2>/dev/null)\" -- \"$cur\"))\n"
            "}\n"
            "\n"
+           "# Completes an operand with the completion named by what: a directory, a\n"
+           "# file (of an extension), one of some words, or a profile's backups.\n"
+           "_wendax_complete_operand() {\n"
+           "  case $1 in\n"
+           "    directory) _filedir -d ;;\n"
+           "    file) _filedir ;;\n"
+           "    file:*) _filedir \"${1#file:}\" ;;\n"
+           "    words:*) COMPREPLY=($(compgen -W \"${1#words:}\" -- \"$cur\")) ;;\n"
+           "    backups) _wendax_backups ;;\n"
+           "  esac\n"
+           "}\n"
+           "\n"
            "_wendax() {\n"
            "  local cur prev words cword split\n"
            "  _init_completion -s || return\n"
@@ -398,7 +531,7 @@ class ToolApp {
            "  esac\n"
            "  $split && return\n"
            "\n"
-           "  local options\n"
+           "  local options operands\n"
            "  case $command in\n"
            "    '')\n"
            "      COMPREPLY=($(compgen -W '" + Join(commands) + " " + Join(globalAll) +
@@ -410,7 +543,7 @@ class ToolApp {
            "  if [[ $cur == -* ]]; then\n"
            "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
            "  else\n"
-           "    operands\n"
+           "    _wendax_complete_operand \"$operands\"\n"
            "  fi\n"
            "} &&\n"
            "  complete -F _wendax wendax\n";
@@ -445,9 +578,23 @@ class ToolApp {
   std::string shell_;
 };
 
+// The first required option or operand of app that was not given, by name
+// ("--profile", "PATH"); "" when there is none.
+std::string MissingRequired(const CLI::App* app) {
+  for (const CLI::Option* option : app->get_options()) {
+    if (option->get_required() && option->count() == 0) return option->get_name();
+  }
+  return "";
+}
+
 // A parse error of CLI11 as one line of ours: what is wrong, then the hint.
-std::string ErrorText(const CLI::ParseError& failure, const std::string& command) {
+std::string ErrorText(const CLI::ParseError& failure, const CLI::App* parsed) {
+  const std::string command = parsed != nullptr ? parsed->get_name() : "";
   std::string text = failure.what();
+  if (dynamic_cast<const CLI::RequiredError*>(&failure) != nullptr && parsed != nullptr) {
+    const std::string missing = MissingRequired(parsed);
+    if (!missing.empty()) text = missing + " is required";
+  }
   // "--profile: 1 required DIR missing", "--profile: At Most 1 required but received 2"
   const size_t colon = text.find(": ");
   if (colon != std::string::npos && dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr) {
@@ -487,27 +634,16 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     out << version.what() << '\n';
     return true;
   } catch (const CLI::ParseError& failure) {
+    // A word that no one took (a mistyped command or option) is what went
+    // wrong, more likely than what CLI11 found missing because of it.
     const std::vector<CLI::App*> parsed = app.get_subcommands();
-    error = ErrorText(failure, parsed.empty() ? "" : parsed.back()->get_name());
+    command = parsed.empty() ? nullptr : parsed.back();
+    if (!tool.Unclaimed(args, command, error)) error = ErrorText(failure, command);
     return false;
   }
 
   const std::string name = command != nullptr ? command->get_name() : "";
-  const std::vector<std::string> extras = app.remaining();
-  if (!extras.empty()) {
-    const std::string& extra = extras.front();
-    // After "--" everything is an operand, whatever it looks like.
-    const auto dashes = std::find(args.begin(), args.end(), "--");
-    const bool operand = dashes != args.end() && std::find(dashes + 1, args.end(), extra) != args.end();
-    if (command == nullptr && (extra.empty() || extra[0] != '-')) {
-      error = "unknown command \"" + extra + "\" (wendax --help lists them)";
-    } else if (!operand && extra.size() > 1 && extra[0] == '-') {
-      error = (name.empty() ? "" : name + ": ") + "unknown option " + extra + UsageHint(name);
-    } else {
-      error = (name.empty() ? "" : name + ": ") + "unexpected argument \"" + extra + "\"" + UsageHint(name);
-    }
-    return false;
-  }
+  if (tool.Unclaimed(args, command, error)) return false;
   if (command == nullptr) {
     error = "no command given (wendax --help lists them)";
     return false;

@@ -53,9 +53,10 @@ struct CommandLine {
   } importing;
 
   struct Show {
-    std::string path;  // a table file or a profile directory
+    std::string path;  // a table file, "-" for standard input, or a profile directory
     bool json = false;
     bool csv = false;
+    bool showSecrets = false;  // with the key: scrambled values shown, not "(hidden)"
     bool hasRows = false;
     std::string rows;
     bool hasColumns = false;

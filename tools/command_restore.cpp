@@ -56,6 +56,9 @@ int RunRestoreCommand(CommandContext& context) {
   const std::string& profile = args.profile;
   if (profile.empty()) throw UsageFailure("restore", "--profile is empty");
   if (!IsDirectory(profile)) throw ToolFailure{kExitFailure, "no profile directory " + profile};
+  // A directory with neither a table nor a backup of one is no profile (a
+  // profile that lost its tables still has its backups to put back).
+  if (ListBackups(profile).empty() && !HoldsTableFiles(profile)) throw NoProfileFailure(profile);
   // A restore is a writer like an import: one at a time, from reading the
   // table to replacing it (a list writes nothing and takes no lock).
   platform::FileLock profileLock;

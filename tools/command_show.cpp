@@ -1,7 +1,9 @@
 // wendax show FILE.dtb|DIR: a table file's header, columns and rows (as text,
 // JSON or CSV, limited to some rows and columns), or the tables of a profile
 // directory.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,9 +103,14 @@ std::vector<std::string> ListItems(const std::string& text) {
 // columns picked by --rows, --limit and --columns.
 class TableView {
  public:
-  TableView(CommandContext& context, const std::string& path) : context_(context), path_(path) {
-    ReadTableFile(path, context.scrambleKey, table_, file_);
-    showScrambled_ = !context.scrambleKey.empty();
+  // The table file at path, named `shown` in what is printed (the path
+  // itself, or "standard input" for a copy of it).
+  TableView(CommandContext& context, const std::string& path, const std::string& shown)
+      : context_(context), path_(shown) {
+    const int32_t result = LoadTableFile(path, context.scrambleKey, table_, file_);
+    if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, shown + " is not a table file"};
+    if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + shown};
+    haveKey_ = !context.scrambleKey.empty();
     PickRows();
     PickColumns();
   }
@@ -141,8 +148,9 @@ class TableView {
       out << '\n';
       for (const ColumnDef* column : columns_) {
         const std::string bytes = CellBytes(table_, position, *column);
+        const char* withheld = Withheld(*column, bytes);
         out << "    " << ColumnLabel(column->name, column->id) << " = "
-            << (Hidden(*column, bytes) ? "(scrambled)" : CellForTerminal(column->type, bytes)) << '\n';
+            << (withheld != nullptr ? withheld : CellForTerminal(column->type, bytes)) << '\n';
       }
     }
   }
@@ -173,7 +181,7 @@ class TableView {
       for (const ColumnDef* column : columns_) {
         const std::string bytes = CellBytes(table_, position, *column);
         cells[ColumnLabel(column->name, column->id)] =
-            Hidden(*column, bytes) ? Json(nullptr) : CellJson(column->type, bytes);
+            Withheld(*column, bytes) != nullptr ? Json(nullptr) : CellJson(column->type, bytes);
       }
       rows.push_back({{"id", row.id},
                       {"documentId", static_cast<uint32_t>(table_.GetRowId(position))},
@@ -193,7 +201,7 @@ class TableView {
       for (const ColumnDef* column : columns_) {
         const std::string bytes = CellBytes(table_, position, *column);
         const uint32_t kind = column->type & COL_KIND_MASK;
-        fields.push_back(Hidden(*column, bytes) ? std::string()
+        fields.push_back(Withheld(*column, bytes) != nullptr ? std::string()
                          : kind == COL_BINARY   ? HexBytes(bytes)
                                                 : Cp1250ToUtf8(bytes));
       }
@@ -239,8 +247,11 @@ class TableView {
     for (const ColumnDef& column : table_.descriptor.columns) {
       names += (names.empty() ? "" : ", ") + ColumnLabel(column.name, column.id);
     }
-    for (const std::string& name : ListItems(args.columns)) {
-      if (name.empty()) throw UsageFailure("show", "--columns: a name is missing in \"" + args.columns + "\"");
+    // Empty items are left out, as in a list of row ids.
+    std::vector<std::string> wanted = ListItems(args.columns);
+    wanted.erase(std::remove(wanted.begin(), wanted.end(), std::string()), wanted.end());
+    if (wanted.empty()) throw UsageFailure("show", "--columns: the list of column names is empty");
+    for (const std::string& name : wanted) {
       const ColumnDef* found = nullptr;
       for (const ColumnDef& column : table_.descriptor.columns) {
         if (ColumnLabel(column.name, column.id) == name) found = &column;
@@ -273,16 +284,31 @@ class TableView {
     return false;
   }
 
-  // A scrambled cell is shown only with the key.
-  bool Hidden(const ColumnDef& column, const std::string& bytes) const {
-    return (column.type & COLF_SCRAMBLED) != 0 && !showScrambled_ && !bytes.empty();
+  // What stands for a cell of a scrambled column that is not shown: without
+  // the key its bytes are no value ("(scrambled)"); with it the value is a
+  // secret, shown only on request ("(hidden)"). Null for a cell that is
+  // shown (every other cell, and an empty one).
+  const char* Withheld(const ColumnDef& column, const std::string& bytes) {
+    if ((column.type & COLF_SCRAMBLED) == 0 || bytes.empty()) return nullptr;
+    if (!haveKey_) return "(scrambled)";
+    if (context_.line.show.showSecrets) return nullptr;
+    hidOne_ = true;
+    return "(hidden)";
   }
+
+ public:
+  // Whether a value was left out as a secret (a key was given, and not
+  // --show-secrets).
+  bool HidSecrets() const { return hidOne_; }
+
+ private:
 
   CommandContext& context_;
   std::string path_;
   DataTable table_;
   BinaryTableFile file_;
-  bool showScrambled_ = false;
+  bool haveKey_ = false;
+  bool hidOne_ = false;
   bool columnsPicked_ = false;
   std::vector<int32_t> rows_;                // positions
   std::vector<const ColumnDef*> columns_;    // of table_.descriptor
@@ -297,8 +323,27 @@ struct ProfileTable {
   size_t columns = 0;
 };
 
-// The tables of a profile directory, their rows and columns, and how many
-// backups it holds.
+// The temporary files in directory that a save left behind when it was
+// stopped (a table's, a backup's: "cnt.dtb_.tmp"), by name, sorted.
+std::vector<std::string> LeftOverTemporaryFiles(const std::string& directory) {
+  static const std::string kMark = "_.tmp";
+  std::vector<std::string> names;
+  std::error_code failure;
+  for (std::filesystem::directory_iterator entry(std::filesystem::path(directory), failure), end;
+       !failure && entry != end; entry.increment(failure)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() > kMark.size() && name.compare(name.size() - kMark.size(), kMark.size(), kMark) == 0 &&
+        IsRegularFile(JoinPath(directory, name))) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The tables of a profile directory, their rows and columns, how many
+// backups it holds, and the temporary files that stopped runs left there. A
+// missing table is listed as such: a profile may hold one table only.
 int ShowProfile(CommandContext& context, const std::string& directory) {
   const CommandLine::Show& args = context.line.show;
   for (const auto& given : {std::make_pair(args.hasRows, "--rows"), std::make_pair(args.hasColumns, "--columns"),
@@ -332,9 +377,10 @@ int ShowProfile(CommandContext& context, const std::string& directory) {
     }
   }
   if (missing == 2) {
-    throw ToolFailure{kExitFailure, "no profile in " + directory + ": it holds neither cfg.dtb nor cnt.dtb"};
+    throw NoProfileFailure(directory);
   }
   const size_t backups = ListBackups(directory).size();
+  const std::vector<std::string> leftOver = LeftOverTemporaryFiles(directory);
 
   std::ostream& out = context.console.Out();
   if (args.json) {
@@ -347,7 +393,7 @@ int ShowProfile(CommandContext& context, const std::string& directory) {
                       {"rows", entry.state.empty() ? Json(entry.rows) : Json(nullptr)},
                       {"columns", entry.state.empty() ? Json(entry.columns) : Json(nullptr)}});
     }
-    WriteJson(out, {{"profile", directory}, {"tables", list}, {"backups", backups}});
+    WriteJson(out, {{"profile", directory}, {"tables", list}, {"backups", backups}, {"temporaryFiles", leftOver}});
   } else if (args.csv) {
     out << CsvRecord({"file", "table", "rows", "columns"});
     for (const ProfileTable& entry : tables) {
@@ -366,10 +412,14 @@ int ShowProfile(CommandContext& context, const std::string& directory) {
     out << "backups:  " << backups;
     if (backups > 0) out << " (wendax restore --profile " << directory << " lists them)";
     out << '\n';
-  }
-  if (missing > 0 && failure.empty()) {
-    for (const ProfileTable& entry : tables) {
-      if (entry.state == "missing") failure = JoinPath(directory, entry.name) + " does not exist";
+    if (!leftOver.empty()) {
+      std::string names;
+      for (const std::string& name : leftOver) names += (names.empty() ? "" : ", ") + name;
+      out << "left over: " << names << " (temporary "
+          << (leftOver.size() == 1 ? "file of a save that was stopped; the file it was to replace is whole, and "
+                                     "it can be deleted unless a run is saving now)\n"
+                                   : "files of saves that were stopped; the files they were to replace are whole, "
+                                     "and they can be deleted unless a run is saving now)\n");
     }
   }
   if (!failure.empty()) throw ToolFailure{kExitFailure, failure};
@@ -382,8 +432,28 @@ int RunShowCommand(CommandContext& context) {
   const CommandLine::Show& args = context.line.show;
   if (IsDirectory(args.path)) return ShowProfile(context, args.path);
 
-  TableView view(context, args.path);
-  WarnMissingKey(context, args.path, ScrambledColumnNames(view.Table()));
+  // A table file on standard input is read into a file of the run's own
+  // first (it may hold passwords), as the table library reads files.
+  const bool fromInput = args.path == "-";
+  const std::string shown = fromInput ? "standard input" : args.path;
+  PrivateDirectory scratch;
+  std::string path = args.path;
+  if (fromInput) {
+    std::string bytes, error;
+    if (!context.console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input"};
+    if (bytes.empty()) throw ToolFailure{kExitFailure, "standard input is empty: no table file to show"};
+    if (!scratch.Make(error)) throw ToolFailure{kExitFailure, "cannot read the table file: " + error};
+    path = JoinPath(scratch.Path(), "table.dtb");
+    if (!ReplaceWithBytes(path, bytes, error)) throw ToolFailure{kExitFailure, "cannot read the table file: " + error};
+  } else if (!IsRegularFile(path)) {
+    throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
+  }
+
+  TableView view(context, path, shown);
+  WarnMissingKey(context, shown, ScrambledColumnNames(view.Table()),
+                 args.json  ? "so their values are given as null"
+                 : args.csv ? "so their fields are left empty"
+                            : "so their values are shown as (scrambled)");
   std::ostream& out = context.console.Out();
   if (args.json) {
     view.WriteJson(out);
@@ -393,7 +463,11 @@ int RunShowCommand(CommandContext& context) {
     view.WriteText(out);
   }
   // What could be read is shown; that it is not the whole file ends the command.
-  const std::string damage = DamageReport(args.path, view.Table());
+  if (view.HidSecrets() && (args.json || args.csv)) {
+    context.console.Error(std::string("the values of scrambled columns (") + ScrambledColumnNames(view.Table()) +
+                          ") are left out" + (args.json ? " (null)" : "") + "; --show-secrets shows them");
+  }
+  const std::string damage = DamageReport(shown, view.Table());
   if (!damage.empty()) throw ToolFailure{kExitFailure, damage};
   return kExitSuccess;
 }

@@ -53,9 +53,18 @@ std::string CommandLineText(const std::string& utf8, const std::string& what);
 // is kept beside it, and the command reports the failure.
 SaveFailureAnswer AbortFailedSave(const std::string& fullPath);
 
-// Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile, or
-// ToolFailure naming the file: missing, unreadable, or not a table file.
-void LoadProfileTable(ProfileHost& host, int32_t table);
+// True when directory holds a settings or a contacts table file (cfg.dtb,
+// cnt.dtb); what makes it a profile.
+bool HoldsTableFiles(const std::string& directory);
+
+// The failure of a command given a directory that holds no table file.
+ToolFailure NoProfileFailure(const std::string& directory);
+
+// Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile
+// (directory as the user named it, for the messages), or
+// ToolFailure naming the file: missing (or no table at all: no profile),
+// unreadable, or not a table file. The profile's other table is not looked at.
+void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory);
 
 // Reads the table file at path into table through file, scrambled columns
 // with key (which must outlive table); answers the file's result code
@@ -77,8 +86,11 @@ std::string DamageReport(const std::string& path, const DataTable& table);
 // separated (by id when nameless); empty when there are none.
 std::string ScrambledColumnNames(const DataTable& table);
 
-// Says on the console that `file` has scrambled columns (names) and that no
-// key was given, when that is so.
-void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names);
+// Says on the console, in one sentence, that `file` has scrambled columns
+// (names), that no key was given, and what the command does with them
+// instead (`consequence`: "so their values are shown as (scrambled)"), when
+// that is so.
+void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names,
+                    const std::string& consequence);
 
 }  // namespace wendax

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "text/cp1250.h"
 
@@ -41,6 +42,15 @@ size_t Width(const std::string& utf8) {
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
   }
   return width;
+}
+
+// The first `columns` characters of a UTF-8 text.
+std::string Shortened(const std::string& utf8, size_t columns) {
+  size_t characters = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && characters++ == columns) return utf8.substr(0, i);
+  }
+  return utf8;
 }
 
 std::string TimeText(double seconds) {
@@ -85,6 +95,12 @@ void Console::Error(const std::string& message) {
   err_.flush();
 }
 
+bool Console::ReadInput(std::string& bytes) {
+  inputTaken_ = true;
+  bytes.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+  return !in_.bad();
+}
+
 bool Console::Ask(const std::string& text, const std::string& yesBy) { return AskUtf8(TerminalText(text), yesBy); }
 
 bool Console::AskUtf8(const std::string& text, const std::string& yesBy) {
@@ -95,6 +111,11 @@ bool Console::AskUtf8(const std::string& text, const std::string& yesBy) {
   if (!yesBy.empty()) {
     err_ << " yes (" << yesBy << ")\n";
     return true;
+  }
+  if (inputTaken_) {
+    err_ << " no\nwendax: standard input held the document, so no answer can be read there; the answer is no "
+            "(--yes answers yes)\n";
+    return false;
   }
   if (!terminal_.inputIsTerminal) {
     err_ << " no\nwendax: no terminal to answer on, so the answer is no (--yes answers yes)\n";
@@ -126,9 +147,17 @@ void Console::Progress(const std::string& text, bool force) {
   const auto now = clock_();
   if (!force && progressWidth_ != 0 && now - lastProgress_ < std::chrono::milliseconds(100)) return;
   lastProgress_ = now;
-  const size_t width = Width(text);
-  std::string line = "\r" + text;
-  if (width < progressWidth_) line.append(progressWidth_ - width, ' ');
+  // One character short of the terminal's width: a line that filled it
+  // would put the cursor on the next line, where "\r" cannot reach back.
+  const size_t columns = terminal_.errorColumns > 1 ? terminal_.errorColumns : 80;
+  const std::string shown = Shortened(text, columns - 1);
+  const size_t width = Width(shown);
+  std::string line = "\r" + shown;
+  if (terminal_.erasesLine) {
+    line += "\x1b[K";
+  } else if (width < progressWidth_) {
+    line.append(progressWidth_ - width, ' ');
+  }
   FlushOut();
   err_ << line;
   err_.flush();
@@ -154,7 +183,11 @@ void Console::CountProgress(const std::string& what, size_t done, size_t total) 
 void Console::EndProgress() {
   counting_ = false;
   if (progressWidth_ == 0) return;
-  err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
+  if (terminal_.erasesLine) {
+    err_ << "\r\x1b[K";
+  } else {
+    err_ << '\r' << std::string(progressWidth_, ' ') << '\r';
+  }
   err_.flush();
   progressWidth_ = 0;
 }

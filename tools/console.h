@@ -21,6 +21,12 @@ namespace wendax {
 struct TerminalInfo {
   bool inputIsTerminal = false;  // questions can be answered on the input
   bool errorIsTerminal = false;  // progress lines may be drawn on the error stream
+  // The width of the error stream's terminal in characters (0: not known,
+  // taken as 80); a progress line is kept shorter, so that it never wraps.
+  size_t errorColumns = 0;
+  // The terminal erases the rest of a line on "ESC [ K"; else a progress line
+  // is cleared by overwriting it with blanks.
+  bool erasesLine = true;
 };
 
 // The progress line of a count: "what: done/total (percent), about N s left"
@@ -38,6 +44,11 @@ class Console {
   // Results (UTF-8): what the user asked to see.
   std::ostream& Out() { return out_; }
 
+  // The whole of the input, as bytes (a document or table file given as
+  // "-"). From then on no question is answered on the input: the answer is
+  // no unless an option gives it. False when the input cannot be read.
+  bool ReadInput(std::string& bytes);
+
   // Reports of what was done ("wrote ...", "saved ..."): the output stream,
   // or the error stream once the output carries a document; nothing when the
   // run is quiet.
@@ -53,8 +64,8 @@ class Console {
   // Asks the yes/no question text (Windows-1250, CR LF line breaks) on the
   // error stream. A non-empty yesBy (the option that implies it, "--yes")
   // answers yes without reading (and, in a quiet run, without showing the
-  // question); without a terminal on the input the answer
-  // is no, and the console says so. Otherwise one line is read: "y", "yes",
+  // question); without a terminal on the input, or when the input held data
+  // (ReadInput), the answer is no, and the console says so. Otherwise one line is read: "y", "yes",
   // "t" or "tak" (any case) is yes; anything else, and the end of the input,
   // is no.
   bool Ask(const std::string& text, const std::string& yesBy);
@@ -81,7 +92,8 @@ class Console {
   // The progress line of a count (see ProgressLine); the time left is
   // measured from the first count after the last EndProgress.
   void CountProgress(const std::string& what, size_t done, size_t total);
-  // Clears the progress line, if one is shown.
+  // Clears the progress line, if one is shown: nothing of it is left on the
+  // terminal, and the cursor is back at the start of the line.
   void EndProgress();
 
   // The clock of the progress lines (the steady clock unless a test sets
@@ -101,6 +113,7 @@ class Console {
   bool verbose_ = false;
   bool quiet_ = false;
   bool reportToError_ = false;
+  bool inputTaken_ = false;   // the input held data (ReadInput): no answers there
   size_t progressWidth_ = 0;  // characters of the progress line shown; 0 for none
   std::chrono::steady_clock::time_point lastProgress_{};
   bool counting_ = false;     // a count has started since the last EndProgress

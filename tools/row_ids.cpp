@@ -19,17 +19,18 @@ std::string Trimmed(const std::string& text) {
 
 bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::string& error) {
   ids.clear();
-  if (Trimmed(text).empty()) {
-    error = "the list of row ids is empty";
-    return false;
-  }
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
     const std::string item =
         Trimmed(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (item.empty()) {
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+      continue;
+    }
     uint64_t value = 0;
-    bool valid = !item.empty() && item.size() <= 10;
+    bool valid = item.size() <= 10;
     for (char c : item) {
       if (c < '0' || c > '9') {
         valid = false;
@@ -38,7 +39,7 @@ bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::
       value = value * 10 + static_cast<uint64_t>(c - '0');
     }
     if (!valid || value == 0 || value > 0x7FFFFFFF) {
-      error = item.empty() ? "an id is missing in \"" + text + "\"" : "\"" + item + "\" is not a row id";
+      error = "\"" + item + "\" is not a row id";
       return false;
     }
     const int32_t id = static_cast<int32_t>(value) | ROWID_FLAG;
@@ -47,6 +48,10 @@ bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::
     if (!repeated) ids.push_back({item, id});
     if (comma == std::string::npos) break;
     start = comma + 1;
+  }
+  if (ids.empty()) {
+    error = "the list of row ids is empty";
+    return false;
   }
   return true;
 }

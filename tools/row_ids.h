@@ -18,11 +18,11 @@ struct TypedRowId {
 };
 
 // Parses a comma-separated list of row ids ("2, 5,1073741829"). Blanks around
-// an item are ignored, and so is an id that names a row already in the list
-// (in either form): each row is in the list once, where it first appears. An
-// id below ROWID_FLAG (0x40000000) is a plain row id and gets the flag. False
-// with a reason in error for an empty list, an empty item, or an item that is
-// not a number from 1 to 0x7FFFFFFF.
+// an item are ignored, as are empty items ("2,,5", a trailing comma) and an
+// id that names a row already in the list (in either form): each row is in the
+// list once, where it first appears. An id below ROWID_FLAG (0x40000000) is a
+// plain row id and gets the flag. False with a reason in error for a list
+// without any id, or an item that is not a number from 1 to 0x7FFFFFFF.
 bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::string& error);
 
 // The flagged ids of the list, in its order.

@@ -9,13 +9,14 @@
 
 namespace wendax {
 
-// Whether standard input and standard error are terminals.
+// Whether standard input and standard error are terminals, the width of
+// standard error's and whether it erases a line's rest on "ESC [ K".
 TerminalInfo DetectTerminal();
 
 // Makes the console show UTF-8 output and standard output take bytes as
 // they are (on Windows: the console's output code page becomes UTF-8 and
-// standard output is switched to binary, so that a document keeps its CR LF;
-// elsewhere nothing to do). Failures are ignored: the output is still correct
+// standard output and input are switched to binary, so that a document keeps
+// its CR LF; elsewhere nothing to do). Failures are ignored: the output is still correct
 // bytes.
 void PrepareConsole();
 

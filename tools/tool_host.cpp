@@ -30,7 +30,20 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
   return answer;
 }
 
-intptr_t ToolHost::Ask(const std::string& question) { return console_.Ask(question, yesBy_) ? 1 : 0; }
+intptr_t ToolHost::Ask(const std::string& question) {
+  if (deferring_) {
+    deferred_.push_back(question);
+    return 1;
+  }
+  return console_.Ask(question, yesBy_) ? 1 : 0;
+}
+
+bool ToolHost::AskDeferred() {
+  for (const std::string& question : deferred_) {
+    if (!console_.Ask(question, yesBy_)) return false;
+  }
+  return true;
+}
 
 void ToolHost::Show(int32_t id, const std::string& text) {
   if (id == HM_LOG) {

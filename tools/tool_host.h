@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "host/profile_host.h"
@@ -35,6 +36,14 @@ class ToolHost : public ProfileHost {
   // progress line's total.
   void ExpectContacts(size_t count) { expectedContacts_ = count; }
 
+  // From now on every question is answered yes without being shown, and
+  // kept (Windows-1250), so that the command can show what the answers lead
+  // to before it puts them to the user (AskDeferred).
+  void DeferQuestions() { deferring_ = true; }
+  // Puts the kept questions to the console in their order (answered by the
+  // host's yesBy where it names one). True when every one is answered yes.
+  bool AskDeferred();
+
  protected:
   intptr_t Ask(const std::string& question) override;
   void Show(int32_t id, const std::string& text) override;
@@ -44,6 +53,8 @@ class ToolHost : public ProfileHost {
   std::string yesBy_;
   size_t contactsDone_ = 0;
   size_t expectedContacts_ = 0;
+  bool deferring_ = false;
+  std::vector<std::string> deferred_;
 };
 
 }  // namespace wendax

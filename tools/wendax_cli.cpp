@@ -76,10 +76,23 @@ std::string CommandLineText(const std::string& utf8, const std::string& what) {
 
 SaveFailureAnswer AbortFailedSave(const std::string&) { return SaveFailureAnswer::Abort; }
 
-void LoadProfileTable(ProfileHost& host, int32_t table) {
+bool HoldsTableFiles(const std::string& directory) {
+  for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
+    if (platform::PathExists(JoinPath(directory, name))) return true;
+  }
+  return false;
+}
+
+ToolFailure NoProfileFailure(const std::string& directory) {
+  return ToolFailure{kExitFailure, "no profile in " + directory + ": it holds neither cfg.dtb nor cnt.dtb"};
+}
+
+void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory) {
   const std::string path = host.TablePath(table);
   if (!platform::PathExists(path)) {
-    throw ToolFailure{kExitFailure, "no profile there: " + path + " does not exist"};
+    if (!HoldsTableFiles(directory)) throw NoProfileFailure(directory);
+    throw ToolFailure{kExitFailure, std::string("no ") + (table == TABLE_SETTINGS ? "settings" : "contacts") +
+                                        " table in " + directory + ": " + path + " does not exist"};
   }
   switch (host.LoadTable(table)) {
     case TABLE_FILE_OK: return;
@@ -121,11 +134,11 @@ std::string ScrambledColumnNames(const DataTable& table) {
   return names;
 }
 
-void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names) {
+void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names,
+                    const std::string& consequence) {
   if (names.empty() || !context.scrambleKey.empty()) return;
   context.console.Error(file + " has scrambled columns (" + names +
-                        ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY): "
-                        "they are read and written with the empty key");
+                        ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), " + consequence);
 }
 
 // ---- Entry --------------------------------------------------------------------

@@ -105,32 +105,42 @@ bool DataElementClosed(std::string_view text) {
 
 ImportResult ImportDocument(HostControl& host, const std::string& path) {
   std::string bytes;
-  if (!XmlReader::ReadFileBytes(path, bytes) || bytes.empty()) throw RunFailure(import_texts::kCannotLoad);
+  if (!XmlReader::ReadFileBytes(path, bytes) || bytes.empty()) {
+    throw RunFailure(import_texts::kCannotLoad, kImportCannotLoad);
+  }
   return ImportDocumentBytes(host, std::move(bytes));
 }
 
 ImportResult ImportDocumentBytes(HostControl& host, std::string bytes) {
   const EncodingFault fault = MakeWindows1250(bytes);
   if (fault.kind == EncodingFault::Kind::NotUtf8) {
-    throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line));
+    throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line), kImportLineNotUtf8);
   }
-  if (fault) throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line));
+  if (fault) {
+    throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line), kImportLineNotWindows1250);
+  }
   return ImportWindows1250Document(host, std::move(bytes));
 }
 
 ImportResult ImportWindows1250Document(HostControl& host, std::string text) {
   ImportResult result;
   XmlReader document;
-  if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad);
-  if (!document.FindElement("data", false)) throw RunFailure(import_texts::kNotExchangeDocument);
-  if (!DataElementClosed(document.Document())) throw RunFailure(import_texts::kDocumentCut);
-  if (!document.FindElement("data/info/table", true)) throw RunFailure(import_texts::kNotExchangeDocument);
+  if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad, kImportCannotLoad);
+  if (!document.FindElement("data", false)) {
+    throw RunFailure(import_texts::kNotExchangeDocument, kImportNotExchangeDocument);
+  }
+  if (!DataElementClosed(document.Document())) throw RunFailure(import_texts::kDocumentCut, kImportDocumentCut);
+  if (!document.FindElement("data/info/table", true)) {
+    throw RunFailure(import_texts::kNotExchangeDocument, kImportNotExchangeDocument);
+  }
   HostLog(host, "%s", import_texts::kLogStart.c_str());
 
   const std::string tableText = document.Text("data/info/table");
-  if (tableText.empty()) throw RunFailure(import_texts::kWrongTable);
+  if (tableText.empty()) throw RunFailure(import_texts::kWrongTable, kImportWrongTable);
   const int32_t table = LeadingNumber(tableText);
-  if (table != TABLE_SETTINGS && table != TABLE_CONTACTS) throw RunFailure(import_texts::kWrongTable);
+  if (table != TABLE_SETTINGS && table != TABLE_CONTACTS) {
+    throw RunFailure(import_texts::kWrongTable, kImportWrongTable);
+  }
   result.table = table;
 
   std::string question = import_texts::kConfirmStart.str();

@@ -12,6 +12,17 @@
 
 namespace wendax {
 
+// Why an import refused a document: the code of the RunFailure it raises
+// (RunFailure::Code), one per text below.
+enum ImportRefusal : int {
+  kImportCannotLoad = 1,       // the file cannot be read, or is empty
+  kImportLineNotUtf8,          // a UTF-8 document with a line that is not UTF-8
+  kImportLineNotWindows1250,   // a UTF-8 document with a character Windows-1250 lacks
+  kImportNotExchangeDocument,  // no <data> element holding <info><table>
+  kImportDocumentCut,          // <data> is not closed
+  kImportWrongTable,           // the table element names neither table
+};
+
 // What an import run did, for its caller.
 struct ImportResult {
   // The table the document is for (TABLE_SETTINGS or TABLE_CONTACTS), as
@@ -40,7 +51,8 @@ struct ImportResult {
 // declares encoding="UTF-8") is read as Windows-1250 text converted from it;
 // every other document is read as Windows-1250.
 //
-// Raises RunFailure, with nothing logged and nothing handed to the host:
+// Raises RunFailure (its code the ImportRefusal named), with nothing logged
+// and nothing handed to the host:
 //   "Nie mogłem wczytać pliku!" when the file cannot be read or is empty;
 //   import_texts::kLineNotUtf8 / kLineNotWindows1250 (naming the line) when
 //     a UTF-8 document is not valid UTF-8, or holds a character that

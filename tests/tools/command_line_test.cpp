@@ -166,7 +166,20 @@ TEST(RowIds, TakeEitherFormIgnoreBlanksAndRepeatsAndKeepWhatWasTyped) {
   EXPECT_EQ(ids[1].typed, "1073741829");
   EXPECT_EQ(ids[2].typed, "1073741823");
   EXPECT_EQ(FlaggedIds(ids), (std::vector<int32_t>{0x40000002, 0x40000005, 0x7FFFFFFF}));
-  for (const char* bad : {"", " ", "1,,2", "5,", "abc", "0", "-3", "2 5", "2147483648", "12345678901"}) {
+  // Empty items are left out like blanks; a list of none is refused.
+  const struct {
+    const char* text;
+    std::vector<int32_t> ids;
+  } empties[] = {
+      {"3, 3,,4", {0x40000003, 0x40000004}},
+      {",5,", {0x40000005}},
+      {" , 2 ,\t,", {0x40000002}},
+  };
+  for (const auto& c : empties) {
+    ASSERT_TRUE(ParseRowIdList(c.text, ids, error)) << c.text << error;
+    EXPECT_EQ(FlaggedIds(ids), c.ids) << c.text;
+  }
+  for (const char* bad : {"", " ", ",", " , ,", "abc", "0", "-3", "2 5", "1,x,2", "2147483648", "12345678901"}) {
     EXPECT_FALSE(ParseRowIdList(bad, ids, error)) << bad;
   }
 }

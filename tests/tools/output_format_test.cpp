@@ -48,29 +48,58 @@ TEST(ProgressLine, TellsDoneTotalShareAndTimeLeft) {
 }
 
 TEST(Console, CountsAreDrawnInPlaceWithTheTimeLeftAndClearedAtTheEnd) {
+  const std::string erase = "\x1b[K";  // erases the rest of the line
+  const struct {
+    bool erasesLine;
+    std::string drawn;
+  } cases[] = {
+      // Each line erases what is left of the one before; the end erases all.
+      {true, "\rimporting contacts: 1/10 (10%)" + erase +
+                 "\rimporting contacts: 2/10 (20%), about 16 s left" + erase +
+                 "\rimporting contacts: 10/10 (100%)" + erase + "\r" + erase},
+      // Without that: the last line is padded to the 47 characters of the
+      // one before, and the end blanks out its own 32.
+      {false, "\rimporting contacts: 1/10 (10%)"
+              "\rimporting contacts: 2/10 (20%), about 16 s left"
+              "\rimporting contacts: 10/10 (100%)" + std::string(15, ' ') +
+              "\r" + std::string(32, ' ') + "\r"},
+  };
   std::istringstream in;
-  std::ostringstream out, err;
-  TerminalInfo terminal;
-  terminal.errorIsTerminal = true;
-  Console console(in, out, err, terminal);
-  std::chrono::steady_clock::time_point now{};
-  console.SetClock([&now] { return now; });
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    TerminalInfo terminal;
+    terminal.errorIsTerminal = true;
+    terminal.erasesLine = c.erasesLine;
+    Console console(in, out, err, terminal);
+    std::chrono::steady_clock::time_point now{};
+    console.SetClock([&now] { return now; });
 
-  console.CountProgress("importing contacts", 1, 10);
-  now += std::chrono::seconds(2);  // one contact took two seconds
-  console.CountProgress("importing contacts", 2, 10);
-  now += std::chrono::milliseconds(50);  // too soon to draw again
-  console.CountProgress("importing contacts", 3, 10);
-  now += std::chrono::seconds(1);
-  console.CountProgress("importing contacts", 10, 10);
-  console.EndProgress();
-  // The last line is padded to the 47 characters of the one before, and the
-  // end blanks out its own 32.
-  EXPECT_EQ(err.str(), "\rimporting contacts: 1/10 (10%)"
-                       "\rimporting contacts: 2/10 (20%), about 16 s left"
-                       "\rimporting contacts: 10/10 (100%)" + std::string(15, ' ') +
-                       "\r" + std::string(32, ' ') + "\r");
-  EXPECT_EQ(out.str(), "");
+    console.CountProgress("importing contacts", 1, 10);
+    now += std::chrono::seconds(2);  // one contact took two seconds
+    console.CountProgress("importing contacts", 2, 10);
+    now += std::chrono::milliseconds(50);  // too soon to draw again
+    console.CountProgress("importing contacts", 3, 10);
+    now += std::chrono::seconds(1);
+    console.CountProgress("importing contacts", 10, 10);
+    console.EndProgress();
+    EXPECT_EQ(err.str(), c.drawn) << c.erasesLine;
+    EXPECT_EQ(out.str(), "");
+  }
+
+  // A line never fills the terminal's width (the cursor would wrap to the
+  // next line, out of reach of "\r"): it is cut one character short,
+  // counted in characters, not bytes.
+  {
+    std::ostringstream out, err;
+    TerminalInfo narrow;
+    narrow.errorIsTerminal = true;
+    narrow.errorColumns = 12;
+    Console console(in, out, err, narrow);
+    console.Progress("reading żółw.xml (kB): 1/2", true);
+    console.EndProgress();
+    EXPECT_EQ(err.str(), "\rreading żół" + erase + "\r" + erase);
+  }
+  std::ostringstream out;
 
   // Quiet, or without a terminal: nothing.
   for (bool quiet : {true, false}) {

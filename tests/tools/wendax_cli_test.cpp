@@ -237,7 +237,15 @@ TEST_F(WendaxTool, SecretsAreCountedOrLeftOutAndShownOnlyWithTheKey) {
   EXPECT_NE(hidden.out.find("    Pass = (scrambled)\n"), std::string::npos) << hidden.out;
   EXPECT_NE(hidden.out.find("    Proxy/Pass = \"\"\n"), std::string::npos);
   EXPECT_NE(hidden.err.find("scrambled columns (Pass, Proxy/Pass)"), std::string::npos);
-  const RunResult shown = RunTool({"show", cfg, "--scramble-key", kKey});
+  // With the key a secret is still hidden unless asked for; an empty one
+  // hides nothing.
+  const RunResult withKey = RunTool({"show", cfg, "--scramble-key", kKey});
+  ASSERT_EQ(withKey.status, 0) << withKey.err;
+  EXPECT_NE(withKey.out.find("    Pass = (hidden)\n"), std::string::npos) << withKey.out;
+  EXPECT_NE(withKey.out.find("    Proxy/Pass = \"\"\n"), std::string::npos);
+  EXPECT_EQ(withKey.out.find(kPassword), std::string::npos);
+  EXPECT_EQ(withKey.err, "");
+  const RunResult shown = RunTool({"show", cfg, "--scramble-key", kKey, "--show-secrets"});
   EXPECT_NE(shown.out.find("    Pass = \"" + kPassword + "\"\n"), std::string::npos);
   EXPECT_EQ(shown.out.find(kKey), std::string::npos);
   EXPECT_EQ(shown.err.find(kKey), std::string::npos);
@@ -339,6 +347,9 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
   WriteFile(JoinPath(broken, "cfg.dtb"), "DTBIN9");
   WriteFile(dir_.File("empty.xml"), "");
   WriteFile(dir_.File("other.xml"), "<?xml version=\"1.0\"?>\r\n<data><info><table>2</table></info></data>\r\n");
+  WriteFile(dir_.File("notable.xml"), "<?xml version=\"1.0\"?>\r\n<data><info><table></table></info></data>\r\n");
+  WriteFile(dir_.File("root.xml"), "<?xml version=\"1.0\"?>\r\n<root><info><table>1</table></info></root>\r\n");
+  ASSERT_EQ(Export("contacts", profile_, dir_.File("contacts.xml")).status, 0);
   const std::string cnt = JoinPath(profile_, "cnt.dtb");
   const std::string cntBytes = ReadFile(cnt);
 
@@ -361,17 +372,21 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
       {{"export", "contacts", "--profile", profile_, "--select", "x"}, 2, "\"x\" is not a row id"},
       {{"export", "settings", "--profile", profile_, "--select", "2"}, 2, "--select applies to contacts only"},
       {{"export", "contacts", "--profile", dir_.File("nowhere")}, 1, "no profile directory"},
-      {{"export", "contacts", "--profile", empty}, 1, "cnt.dtb does not exist"},
+      {{"export", "contacts", "--profile", empty}, 1, "it holds neither cfg.dtb nor cnt.dtb"},
       {{"export", "contacts", "--profile", broken}, 1, "cnt.dtb is not a table file"},
       {{"export", "settings", "--profile", broken}, 1, "cfg.dtb is not a table file"},
       {{"export", "contacts", "--profile", profile_, "-o", cnt}, 1, "it is the table file being exported"},
       {{"export", "contacts", "--profile", profile_, "-o", dir_.File("no/such/dir/c.xml")}, 1, "cannot write"},
       {{"import", dir_.File("missing.xml"), "--profile", profile_}, 1, "no such file"},
       {{"import", dir_.File("empty.xml"), "--profile", profile_, "--yes"}, 1,
-       "Nie mogłem wczytać pliku!"},
+       "cannot import " + dir_.File("empty.xml") + ": it is empty; nothing changed"},
       {{"import", dir_.File("other.xml"), "--profile", profile_, "--yes"}, 1,
-       "Importowane mogą być tylko tablice"},
-      {{"import", dir_.File("empty.xml"), "--profile", broken, "--yes"}, 1, "is not a table file"},
+       ": it is for table 2, and only settings (0) and contacts (1) can be imported; nothing changed"},
+      {{"import", dir_.File("notable.xml"), "--profile", profile_, "--yes"}, 1,
+       ": it names no table, and only settings (0) and contacts (1) can be imported; nothing changed"},
+      {{"import", dir_.File("root.xml"), "--profile", profile_, "--dry-run"}, 1,
+       ": it is not an exchange document (it has no <data> element holding <info> and <table>); nothing changed"},
+      {{"import", dir_.File("contacts.xml"), "--profile", broken, "--yes"}, 1, "cnt.dtb is not a table file"},
       {{"import", dir_.File("empty.xml")}, 2, "import: --profile is required"},
       {{"show"}, 2, "show: PATH is required"},
       {{"show", JoinPath(broken, "cnt.dtb")}, 1, "is not a table file"},

@@ -278,7 +278,8 @@ TEST_F(WendaxProgram, SelectTakesIdsAsShowPrintsThemAndRefusesMissingOnes) {
       {"99,98", 1, {}, "has the row ids 99, 98 ("},
       {"2,1073741923", 1, {}, "has the row id 1073741923 ("},
       {"x", 2, {}, "wendax: export: --select: \"x\" is not a row id (see wendax export --help)\n"},
-      {"2,,3", 2, {}, "an id is missing"},
+      {"3, 3,,4", 0, {"1073741827", "1073741828"}, "2 selected of 30 contacts"},
+      {",", 2, {}, "wendax: export: --select: the list of row ids is empty (see wendax export --help)\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir_.File("sel.xml"));

@@ -87,7 +87,8 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
   const std::string lessThan = "<cell name=\"UID\">";
   const size_t lessThanAt = document_.find(lessThan);
   const std::string unopened = document_.substr(0, lessThanAt) + document_.substr(lessThanAt + 1);
-  const std::string notExchange = "To nie jest dokument wymiany danych Wendax";
+  const std::string notExchange =
+      "it is not an exchange document (it has no <data> element holding <info> and <table>); nothing changed";
   const std::string unchanged = "contacts: 0 updated, 30 unchanged, 0 added";
 
   const struct {
@@ -114,7 +115,7 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
       {"cutinarow", cut, {}, 1,
        "not well-formed XML: line " + std::to_string(LineAt(cut, cut.size())) + ", column " +
            std::to_string(ColumnAt(cut, cut.size())) + ": the document ends before its elements are closed",
-       true, "Dokument jest niekompletny"},
+       true, "it is cut short (its <data> element is not closed); nothing changed"},
       {"lessthanremoved", unopened, {}, 1,
        "not well-formed XML: line " + std::to_string(LineAt(unopened, lessThanAt)) + ", column ", true, ""},
       {"hello", "hello\n", {}, 1, "not well-formed XML: line 1, column 1", true, notExchange},
@@ -238,7 +239,7 @@ TEST_F(ToolRefusal, KeysOfAnotherLengthAreRefusedAndWithoutAKeySecretsAreLeftOut
   EXPECT_NE(document.find("\"Proxy/Port\""), std::string::npos);
   const RunResult imported = RunTool({"import", target, "--profile", profile_, "--yes", "--scramble-key", kKey});
   ASSERT_EQ(imported.status, 0) << imported.err;
-  const RunResult shown = RunTool({"show", cfg, "--scramble-key", kKey});
+  const RunResult shown = RunTool({"show", cfg, "--scramble-key", kKey, "--show-secrets"});
   EXPECT_NE(shown.out.find("    Pass = \"" + kPassword + "\"\n"), std::string::npos) << shown.out;
   EXPECT_NE(RunTool({"show", cfg}).out.find("    Pass = (scrambled)\n"), std::string::npos);
 }
