@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,10 +145,21 @@ inline ProgramResult RunProgram(const ProgramRun& run) {
   return result;
 }
 
+// One exchange with a program on a terminal: once the terminal has shown
+// `prompt` (after what the steps before waited for), `meanwhile` runs (when
+// given), and then `answer` is typed.
+struct TerminalStep {
+  std::string prompt;
+  std::function<void()> meanwhile;
+  std::string answer;
+};
+
 // Runs the program with standard input and standard error on a terminal of
-// its own and standard output on a pipe; result.err is what the terminal
-// showed (the terminal turns "\n" into "\r\n").
-inline ProgramResult RunOnTerminal(const ProgramRun& run) {
+// its own and standard output on a pipe, going through steps as the terminal
+// shows their prompts; result.err is what the terminal showed (the terminal
+// turns "\n" into "\r\n", and shows what is typed). A program that shows
+// nothing for 30 s is killed (status -1).
+inline ProgramResult RunOnTerminalTalking(const ProgramRun& run, const std::vector<TerminalStep>& steps) {
   ProgramResult result;
   int out[2];
   if (pipe(out) != 0) return result;
@@ -167,10 +179,48 @@ inline ProgramResult RunOnTerminal(const ProgramRun& run) {
     _exit(127);
   }
   close(out[1]);
-  Drain(-1, "", {{out[0], &result.out}, {master, &result.err}});
+  std::vector<std::pair<int, std::string*>> outputs = {{out[0], &result.out}, {master, &result.err}};
+  size_t step = 0;
+  size_t seen = 0;  // where the next prompt is looked for
+  while (!outputs.empty()) {
+    while (step < steps.size()) {
+      const size_t at = result.err.find(steps[step].prompt, seen);
+      if (at == std::string::npos) break;
+      seen = at + steps[step].prompt.size();
+      if (steps[step].meanwhile) steps[step].meanwhile();
+      const std::string& answer = steps[step].answer;
+      if (write(master, answer.data(), answer.size()) < 0) break;
+      ++step;
+    }
+    std::vector<pollfd> fds;
+    for (const auto& output : outputs) fds.push_back({output.first, POLLIN, 0});
+    const int ready = poll(fds.data(), fds.size(), 30000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      kill(pid, SIGKILL);
+      for (const auto& output : outputs) close(output.first);
+      break;
+    }
+    for (size_t i = outputs.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(outputs[i].first, buffer, sizeof buffer);
+      if (n > 0) {
+        outputs[i].second->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(outputs[i].first);
+        outputs.erase(outputs.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
   result.status = ExitStatus(pid);
   return result;
 }
+
+// Runs the program with standard input and standard error on a terminal of
+// its own and standard output on a pipe; result.err is what the terminal
+// showed (the terminal turns "\n" into "\r\n").
+inline ProgramResult RunOnTerminal(const ProgramRun& run) { return RunOnTerminalTalking(run, {}); }
 
 }  // namespace program_test
 

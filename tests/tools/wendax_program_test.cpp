@@ -199,13 +199,33 @@ TEST_F(WendaxProgram, FollowsTheConventionsOfCommandLineTools) {
       // Options of every command before or after it, --opt=value.
       {{"--verbose", "show", "profile/cnt.dtb", "--limit", "1"}, 0, "row id 2 (1 of 30, document id 1073741826)", ""},
       {{"show", "--limit=1", "profile/cnt.dtb", "--scramble-key=" + kKey}, 0, "    Display = \"Zbyszek Wójcik\"", ""},
-      {{"-q", "show", "profile/cfg.dtb"}, 0, "    Pass = \"k0t w butach!\"", ""},
-      {{"show", "profile/cfg.dtb", "--scramble-key", ""}, 0, "    Pass = (scrambled)",
+      // Secrets: hidden with the key unless asked for; without it no value.
+      {{"-q", "show", "profile/cfg.dtb"}, 0, "    Pass = (hidden)\n", ""},
+      {{"show", "profile/cfg.dtb", "--show-secrets"}, 0, "    Pass = \"k0t w butach!\"", ""},
+      {{"show", "profile/cfg.dtb", "--scramble-key", ""}, 0, "    Pass = (scrambled)\n",
        "wendax: profile/cfg.dtb has scrambled columns (Pass, Proxy/Pass) and no scramble key was given "
-       "(--scramble-key or WENDAX_SCRAMBLE_KEY): they are read and written with the empty key\n"},
+       "(--scramble-key or WENDAX_SCRAMBLE_KEY), so their values are shown as (scrambled)\n"},
+      {{"show", "profile/cfg.dtb", "--scramble-key", "", "--csv", "--columns", "Pass"}, 0, "id,Pass\r\n2,\r\n",
+       "wendax: profile/cfg.dtb has scrambled columns (Pass, Proxy/Pass) and no scramble key was given "
+       "(--scramble-key or WENDAX_SCRAMBLE_KEY), so their fields are left empty\n"},
+      {{"show", "profile/cfg.dtb", "--json", "--columns", "Pass"}, 0, "\"Pass\": null",
+       "wendax: the values of scrambled columns (Pass, Proxy/Pass) are left out (null); --show-secrets shows them\n"},
       // Usage errors: exit 2, the option named, the command's help pointed at.
       {{}, 2, "", "wendax: no command given (wendax --help lists them)\n"},
       {{"frobnicate"}, 2, "", "wendax: unknown command \"frobnicate\" (wendax --help lists them)\n"},
+      // Slips: the likely word, or where a known option belongs.
+      {{"exprot", "contacts", "--profile", "profile"}, 2, "",
+       "wendax: unknown command \"exprot\"; did you mean export? (wendax --help lists them)\n"},
+      {{"help", "imprt"}, 2, "", "wendax: help: unknown command \"imprt\"; did you mean import? (wendax --help lists them)\n"},
+      {{"export", "contacts", "--profle", "profile"}, 2, "",
+       "wendax: export: unknown option --profle; did you mean --profile? (see wendax export --help)\n"},
+      {{"show", "profile", "--limt=3"}, 2, "",
+       "wendax: show: unknown option --limt; did you mean --limit? (see wendax show --help)\n"},
+      {{"--dry-run", "import", "x.xml", "--profile", "profile"}, 2, "",
+       "wendax: import: --dry-run goes after \"import\", not before it (see wendax import --help)\n"},
+      {{"export", "contacts", "--profile", "profile", "--dry-run"}, 2, "",
+       "wendax: export: --dry-run is an option of import, not of export (see wendax import --help)\n"},
+      {{"--yes"}, 2, "", "wendax: --yes is an option of import and restore (see wendax --help)\n"},
       {{"export", "contacts", "--profile", "profile", "--bogus"}, 2, "",
        "wendax: export: unknown option --bogus (see wendax export --help)\n"},
       {{"export", "contacts", "-o", "x.xml"}, 2, "", "wendax: export: --profile is required (see wendax export --help)\n"},
@@ -614,38 +634,193 @@ TEST_F(WendaxProgram, RestoreListsBackupsNewestFirstAndPutsOneBackBackingUpTheCu
 
 // ---- Progress -------------------------------------------------------------------------
 
-TEST_F(WendaxProgram, ProgressIsDrawnOnATerminalOnlyAndClearedAtTheEnd) {
+TEST_F(WendaxProgram, ProgressNamesEveryPhaseOnATerminalOnlyAndLeavesNothingBehind) {
   WriteChangedContacts("changed.xml");
+  const std::string erase = "\x1b[K";
   const struct {
     std::vector<std::string> extra;
     bool progress;
-  } cases[] = {{{}, true}, {{"--quiet"}, false}, {{"--verbose"}, true}};
+    std::vector<std::string> phases;  // drawn, in this order
+  } cases[] = {
+      {{"--dry-run", "--summary"}, true,
+       {"reading changed.xml", "checking changed.xml", "reading profile/cnt.dtb", "importing contacts: "}},
+      {{"--dry-run", "--summary", "--quiet"}, false, {}},
+      {{"--dry-run", "--summary", "--verbose"}, true, {"reading changed.xml", "importing contacts: "}},
+      // A real import goes on to the save.
+      {{"--yes", "--summary"}, true,
+       {"reading changed.xml", "importing contacts: ", "locking profile", "checking profile/cnt.dtb",
+        "backing up profile/cnt.dtb", "saving profile/cnt.dtb"}},
+  };
   for (const auto& c : cases) {
     ProgramRun run;
-    run.args = {Program(), "import", "changed.xml", "--profile", "profile", "--dry-run", "--summary"};
+    run.args = {Program(), "import", "changed.xml", "--profile", "profile"};
     run.args.insert(run.args.end(), c.extra.begin(), c.extra.end());
     run.directory = dir_.Path();
     run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+    run.env["TERM"] = "xterm";
     const ProgramResult result = RunOnTerminal(run);
     ASSERT_EQ(result.status, 0) << Joined(run.args) << result.err;
     EXPECT_NE(result.out.find("contacts: 1 updated, 29 unchanged, 1 added\n"), std::string::npos) << result.out;
-    const std::regex drawn(R"(\rimporting contacts: (\d+)/31 \((\d+)%\))");
-    std::smatch match;
-    EXPECT_EQ(std::regex_search(result.err, match, drawn), c.progress) << Joined(run.args) << result.err;
     if (!c.progress) {
       EXPECT_EQ(result.err.find('\r' + std::string("importing")), std::string::npos);
+      EXPECT_EQ(result.err.find(erase), std::string::npos);
       continue;
     }
+    size_t at = 0;
+    for (const std::string& phase : c.phases) {
+      const size_t found = result.err.find("\r" + phase, at);
+      EXPECT_NE(found, std::string::npos) << Joined(run.args) << ": " << phase << "\n" << result.err;
+      if (found != std::string::npos) at = found;
+    }
+    const std::regex drawn("\rimporting contacts: (\\d+)/31 \\((\\d+)%\\)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(result.err, match, drawn)) << result.err;
     EXPECT_EQ(std::stoi(match[2]), std::stoi(match[1]) * 100 / 31);
-    // After the last line drawn the line is blanked out and the cursor put
-    // back; whatever follows are whole lines.
-    const std::string after = result.err.substr(result.err.rfind("\rimporting contacts: ") + 1);
-    EXPECT_TRUE(std::regex_search(after, std::regex("\r +\r([^\r]|\r\n)*$"))) << result.err;
+    // Every line drawn erases what is left of the one before, the last is
+    // erased at once; no blanks are left to stand for it.
+    EXPECT_EQ(result.err.find("   "), std::string::npos) << result.err;
+    const size_t last = result.err.rfind(erase);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(result.err.compare(last - 1, 1 + erase.size(), "\r" + erase), 0) << result.err;
+    EXPECT_TRUE(std::regex_search(result.err.substr(last + erase.size()), std::regex("^([^\r]|\r\n)*$")))
+        << result.err;
   }
   // Not a terminal: no line drawn at all.
   const ProgramResult piped = Run({"import", "changed.xml", "--profile", "profile", "--dry-run", "--summary"});
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+}
+
+// ---- An import on a terminal --------------------------------------------------------
+
+TEST_F(WendaxProgram, ImportShowsTheChangesThenAsksWithoutHoldingTheProfile) {
+  WriteChangedContacts("changed.xml");
+  const std::string before = File("profile/cnt.dtb");
+  const std::string question = "Zaimportować? [t/y = yes, N = no] ";
+  ProgramRun run;
+  run.args = {Program(), "import", "changed.xml", "--profile", "profile", "--summary"};
+  run.directory = dir_.Path();
+  run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+
+  // Answered no: nothing changes. The changes were shown before the question.
+  ProgramResult no = program_test::RunOnTerminalTalking(run, {{question, nullptr, "n\n"}});
+  EXPECT_EQ(no.status, 1) << no.err;
+  EXPECT_EQ(no.out, "import of changed.xml into profile/cnt.dtb\ncontacts: 1 updated, 29 unchanged, 1 added\n");
+  EXPECT_NE(no.err.find("Import kontaktów\r\n  Wygenerowany przez: profile\r\n"), std::string::npos) << no.err;
+  EXPECT_NE(no.err.find("wendax: the import was not confirmed; nothing changed\r\n"), std::string::npos) << no.err;
+  EXPECT_EQ(File("profile/cnt.dtb"), before);
+  EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
+
+  // Answered yes: saved, with a backup.
+  ProgramResult yes = program_test::RunOnTerminalTalking(run, {{question, nullptr, "t\n"}});
+  EXPECT_EQ(yes.status, 0) << yes.err;
+  EXPECT_NE(yes.out.find("contacts: 1 updated, 29 unchanged, 1 added\nsaved profile/cnt.dtb (the previous file is "
+                         "kept as profile/cnt.dtb."),
+            std::string::npos)
+      << yes.out;
+  EXPECT_EQ(tool_test::Backups(dir_.File("profile")).size(), 1u);
+  EXPECT_NE(File("profile/cnt.dtb"), before);
+
+  // While the question is open another run changes the profile without
+  // waiting for it; the answer then finds the table changed and saves
+  // nothing.
+  std::filesystem::remove(dir_.File("profile/cnt.dtb"));
+  WriteFile(dir_.File("profile/cnt.dtb"), before);
+  ProgramResult other;
+  const auto meanwhile = [&] {
+    other = Run({"import", "changed.xml", "--profile", "profile", "--yes", "-q"});
+  };
+  ProgramResult late = program_test::RunOnTerminalTalking(run, {{question, meanwhile, "t\n"}});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(other.err, "");
+  const std::string changedByOther = File("profile/cnt.dtb");
+  EXPECT_NE(changedByOther, before);
+  EXPECT_EQ(late.status, 1) << late.err;
+  EXPECT_NE(late.err.find("wendax: profile/cnt.dtb changed while the import was waiting for the answer (another "
+                          "program saved it); nothing changed: run the import again\r\n"),
+            std::string::npos)
+      << late.err;
+  EXPECT_EQ(File("profile/cnt.dtb"), changedByOther);
+  EXPECT_EQ(tool_test::Backups(dir_.File("profile")).size(), 2u);  // the first answer's and the other run's
+}
+
+// ---- Standard input, one-table profiles, refusals foreseen ------------------------------
+
+TEST_F(WendaxProgram, StandardInputOneTableProfilesAndForeseenRefusals) {
+  WriteChangedContacts("changed.xml");
+  const std::string document = File("changed.xml");
+  const std::string table = File("profile/cnt.dtb");
+  std::filesystem::create_directories(dir_.File("contactsonly"));
+  WriteFile(dir_.File("contactsonly/cnt.dtb"), table);
+  std::filesystem::create_directories(dir_.File("empty"));
+  ASSERT_EQ(Run({"export", "settings", "--profile", "profile", "-o", "s.xml"}).status, 0);
+  std::string settings = ReplaceOnce(File("s.xml"), ">k0t w butach!<", ">nowe<");
+  WriteFile(dir_.File("pass.xml"), settings);
+  const std::string keyRefusal =
+      "wendax: the document sets scrambled columns (Pass) and no scramble key was given (--scramble-key or "
+      "WENDAX_SCRAMBLE_KEY), so the import refuses to save; nothing changed\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;  // contained in stdout ("" for an empty stdout)
+    std::string err;  // contained in stderr ("" for an empty stderr)
+  } cases[] = {
+      {{"import", "-", "--profile", "profile", "--dry-run", "--summary"}, document, 0,
+       "dry run: import of standard input into profile/cnt.dtb\ncontacts: 1 updated, 29 unchanged, 1 added\n",
+       "Zaimportować? yes (--dry-run)\n"},
+      // The input held the document: no answer can come from there.
+      {{"import", "-", "--profile", "profile", "--summary"}, document, 1, "contacts: 1 updated",
+       "wendax: standard input held the document, so no answer can be read there; the answer is no (--yes "
+       "answers yes)\nwendax: the import was not confirmed; nothing changed\n"},
+      {{"import", "-", "--profile", "profile"}, "", 1, "", "wendax: cannot import standard input: it is empty; nothing changed\n"},
+      {{"show", "-", "--rows", "3", "--columns", "Display", "--csv"}, table, 0, "id,Display\r\n3,Gosia Kowalczyk\r\n", ""},
+      {{"show", "-", "--limit", "0"}, table, 0, "file:         standard input\n", ""},
+      {{"show", "-"}, "not a table", 1, "", "wendax: standard input is not a table file\n"},
+      // A profile of contacts alone is exported, imported and shown.
+      {{"import", "changed.xml", "--profile", "contactsonly", "--dry-run", "--summary"}, "", 0,
+       "contacts: 1 updated, 29 unchanged, 1 added\n", "Zaimportować? yes (--dry-run)\n"},
+      {{"export", "contacts", "--profile", "contactsonly", "-o", "only.xml"}, "", 0, "wrote only.xml: 30 contacts", ""},
+      {{"show", "contactsonly"}, "", 0, "  cfg.dtb  settings  missing\n  cnt.dtb  contacts  30 rows, 16 columns\n", ""},
+      {{"import", "s.xml", "--profile", "contactsonly", "--yes"}, "", 1, "",
+       "wendax: no settings table in contactsonly: contactsonly/cfg.dtb does not exist\n"},
+      {{"import", "changed.xml", "--profile", "empty", "--yes"}, "", 1, "",
+       "wendax: no profile in empty: it holds neither cfg.dtb nor cnt.dtb\n"},
+      {{"restore", "--profile", "empty"}, "", 1, "", "wendax: no profile in empty: it holds neither cfg.dtb nor cnt.dtb\n"},
+      // A dry run that foresees a refusal ends as the import would.
+      {{"import", "pass.xml", "--profile", "profile", "--dry-run", "--scramble-key", ""}, "", 1, "  Pass: (scrambled value changes)\n",
+       keyRefusal},
+      {{"import", "pass.xml", "--profile", "profile", "--yes", "--scramble-key", ""}, "", 1, "  Pass: (scrambled value changes)\n",
+       keyRefusal},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = Run(c.args, c.input);
+    ExpectRun(result, c.args, c.status, c.out, c.err);
+    if (c.status != 0) EXPECT_EQ(Count(result.err, "wendax: "), c.err.empty() ? 0u : Count(c.err, "wendax: "));
+  }
+  EXPECT_EQ(File("profile/cnt.dtb"), table);
+  EXPECT_EQ(File("contactsonly/cnt.dtb"), table);
+  EXPECT_FALSE(Exists("contactsonly/cfg.dtb"));
+  EXPECT_FALSE(Exists("empty/wendax.lock"));
+  EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
+}
+
+TEST_F(WendaxProgram, ProfileListingNamesTemporaryFilesThatStoppedSavesLeft) {
+  WriteFile(dir_.File("profile/cnt.dtb_.tmp"), "part of a table");
+  WriteFile(dir_.File("profile/cfg.dtb.20261215-031500.bak_.tmp"), "part of a backup");
+  const ProgramResult shown = Run({"show", "profile"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("backups:  0\nleft over: cfg.dtb.20261215-031500.bak_.tmp, cnt.dtb_.tmp (temporary files "
+                           "of saves that were stopped;"),
+            std::string::npos)
+      << shown.out;
+  const ProgramResult json = Run({"show", "profile", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out)["temporaryFiles"],
+            nlohmann::json::parse(R"(["cfg.dtb.20261215-031500.bak_.tmp", "cnt.dtb_.tmp"])"));
+  std::filesystem::remove(dir_.File("profile/cnt.dtb_.tmp"));
+  std::filesystem::remove(dir_.File("profile/cfg.dtb.20261215-031500.bak_.tmp"));
+  EXPECT_EQ(Run({"show", "profile"}).out.find("left over"), std::string::npos);
 }
 
 // ---- Manual page and completion ---------------------------------------------------
@@ -657,6 +832,7 @@ TEST(WendaxExtras, ManualPageIsMadeFromTheHelpAndTheVersion) {
        {std::string(".TH WENDAX \"1\""), std::string(".SH NAME"), std::string(".SH OPTIONS"),
         std::string("wendax export TABLE [OPTIONS]:"), std::string("wendax restore [BACKUP] [OPTIONS]:"),
         std::string("\\fB\\-\\-scramble\\-key\\fR KEY"), std::string(".SH ENVIRONMENT"), std::string("WENDAX_SCRAMBLE_KEY"),
+        std::string(".SH \"SCRAMBLED COLUMNS\""), std::string("\\fB\\-\\-show\\-secrets\\fR"),
         std::string("wendax ") + WENDAX_EXPECTED_VERSION}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
@@ -684,6 +860,7 @@ TEST(WendaxExtras, BashCompletesCommandsOptionsTablesAndBackups) {
       {"wendax export contacts -o d", "doc.xml"},
       {"wendax export contacts --without", "--without-secrets"},
       {"wendax show --c", "--columns|--csv"},
+      {"wendax show --sh", "--show-secrets"},
       {"wendax show x.dtb --scramble-key ", ""},
       {"wendax import ", "doc.xml|prof"},
       {"wendax import doc.xml --d", "--dry-run"},
@@ -691,7 +868,9 @@ TEST(WendaxExtras, BashCompletesCommandsOptionsTablesAndBackups) {
       {"wendax restore --profile prof ", "cfg.dtb.20261215-031501.bak|cnt.dtb.20261215-031500.bak"},
       {"wendax --scramble-key k show --l", "--limit"},
   };
-  std::string script = "source " + bashCompletion + "\nsource " + Setting("WENDAX_COMPLETION") + "\n" +
+  // The functions and variables the script leaves in the user's shell.
+  std::string script = "source " + bashCompletion + "\nbefore=$(declare -F | sort)\nsource " +
+                       Setting("WENDAX_COMPLETION") + "\n" +
                        R"(complete_line() {
   COMP_LINE=$1; COMP_POINT=${#COMP_LINE}
   read -ra COMP_WORDS <<< "$COMP_LINE"
@@ -703,6 +882,10 @@ TEST(WendaxExtras, BashCompletesCommandsOptionsTablesAndBackups) {
 }
 )";
   for (const auto& c : cases) script += std::string("complete_line '") + c.line + "'\n";
+  script += R"(comm -13 <(echo "$before") <(declare -F | sort) | sed 's/^declare -f //' | grep -vx complete_line | paste -sd '|'
+for name in operands options command i j profile; do [[ -v $name ]] && echo "left: $name"; done
+echo end
+)";
   ProgramRun run;
   run.args = {"bash", "-c", script};
   run.directory = dir.Path();
@@ -713,8 +896,11 @@ TEST(WendaxExtras, BashCompletesCommandsOptionsTablesAndBackups) {
   for (size_t end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
     lines.push_back(result.out.substr(start, end - start));
   }
-  ASSERT_EQ(lines.size(), std::size(cases)) << result.out << result.err;
-  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].words) << cases[i].line;
+  ASSERT_EQ(lines.size(), std::size(cases) + 2) << result.out << result.err;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(lines[i], cases[i].words) << cases[i].line;
+  // Every function it defines is named _wendax...; no variable is left set.
+  EXPECT_EQ(lines[std::size(cases)], "_wendax|_wendax_backups|_wendax_complete_operand");
+  EXPECT_EQ(lines[std::size(cases) + 1], "end");
 }
 
 // ---- README ---------------------------------------------------------------------
