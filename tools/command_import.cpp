@@ -168,7 +168,19 @@ int RunImportCommand(CommandContext& context) {
 
   // Read, then show what the import changes, then ask: the profile is not
   // locked while a person thinks. Only then is it locked, and the table read
-  // again: the import goes on only when no one changed it meanwhile.
+  // again: the import goes on only when no one changed it meanwhile. When
+  // --yes answers, no one thinks: the profile is locked from reading the
+  // table to saving it, and a run that waited for another one imports into
+  // what that one saved. A dry run writes nothing and takes no lock.
+  const bool lockFirst = args.yes && !dryRun;
+  platform::FileLock profileLock;
+  const auto lock = [&] {
+    std::string lockError;
+    console.Progress("locking " + args.profile, true);
+    if (!LockProfile(profileLock, args.profile, lockError)) {
+      throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
+    }
+  };
   std::string windows1250 = ReadDocument(console, document, shown);
   console.Progress("checking " + shown, true);
   windows1250 = CheckDocument(std::move(windows1250), shown, args.force);
@@ -182,6 +194,12 @@ int RunImportCommand(CommandContext& context) {
   TableSnapshot before;
   uint32_t lastRowIdBefore = 0;
   if (target == TABLE_SETTINGS || target == TABLE_CONTACTS) {
+    if (lockFirst) {
+      // A directory without the table gets no lock file: the load below
+      // says what is missing.
+      if (!platform::PathExists(host.TablePath(target))) LoadProfileTable(host, target, args.profile);
+      lock();
+    }
     console.Progress("reading " + host.TablePath(target), true);
     LoadProfileTable(host, target, args.profile);
     // An import saves the whole table it changes: one that lost rows as it
@@ -247,14 +265,9 @@ int RunImportCommand(CommandContext& context) {
 
   // One writer at a time: from reading the table again to saving it, no
   // other run changes the profile.
-  platform::FileLock profileLock;
-  std::string lockError;
-  console.Progress("locking " + args.profile, true);
-  if (!LockProfile(profileLock, args.profile, lockError)) {
-    throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
-  }
-  console.Progress("checking " + path, true);
-  {
+  if (!lockFirst) {
+    lock();
+    console.Progress("checking " + path, true);
     // Read as the import read it, so that the two compare column for column.
     ProfileHost now;
     now.SetProfile("", args.profile);

@@ -379,12 +379,8 @@ TEST_F(ToolFileSafety, SecondWriterWaitsForTheFirstOrRefusesChangingNothing) {
     if (c.status == 0) {
       EXPECT_NE(result.out.find(c.message), std::string::npos) << result.out;
     } else {
-      // The last line (an import shows the document's question, answered by
-      // --yes, before it locks the profile).
-      const std::string refusal = "wendax: another wendax run is changing the profile " + copy + " (it holds " +
-                                  JoinPath(copy, kProfileLockName) + ")" + c.message;
-      ASSERT_GE(result.err.size(), refusal.size()) << result.err;
-      EXPECT_EQ(result.err.substr(result.err.size() - refusal.size()), refusal);
+      EXPECT_EQ(result.err, "wendax: another wendax run is changing the profile " + copy + " (it holds " +
+                                JoinPath(copy, kProfileLockName) + ")" + c.message);
       EXPECT_EQ(ReadTree(copy), before);
     }
   }

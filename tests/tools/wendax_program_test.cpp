@@ -646,10 +646,11 @@ TEST_F(WendaxProgram, ProgressNamesEveryPhaseOnATerminalOnlyAndLeavesNothingBehi
        {"reading changed.xml", "checking changed.xml", "reading profile/cnt.dtb", "importing contacts: "}},
       {{"--dry-run", "--summary", "--quiet"}, false, {}},
       {{"--dry-run", "--summary", "--verbose"}, true, {"reading changed.xml", "importing contacts: "}},
-      // A real import goes on to the save.
+      // A real import goes on to the save (answered by --yes, it locks the
+      // profile before it reads the table).
       {{"--yes", "--summary"}, true,
-       {"reading changed.xml", "importing contacts: ", "locking profile", "checking profile/cnt.dtb",
-        "backing up profile/cnt.dtb", "saving profile/cnt.dtb"}},
+       {"reading changed.xml", "checking changed.xml", "locking profile", "reading profile/cnt.dtb",
+        "importing contacts: ", "backing up profile/cnt.dtb", "saving profile/cnt.dtb"}},
   };
   for (const auto& c : cases) {
     ProgramRun run;
