@@ -157,8 +157,8 @@ class ToolApp {
     exporting->add_flag("--salvage", line.exporting.salvage,
                         "export the rows that can be read of a damaged table file");
 
-    CLI::App* importing = Command("import", "import an exchange document into a profile (the table "
-                                            "file it changes is backed up)");
+    CLI::App* importing = Command("import", "import an exchange document into a profile: tell what "
+                                            "changes, then ask (the table file it changes is backed up)");
     importing->add_option("FILE", line.importing.document, "the exchange document, - for standard input")->type_name("")->required();
     Profile(importing, line.importing.profile);
     importing->add_flag("--yes", line.importing.yes, "answer yes to the document's questions");

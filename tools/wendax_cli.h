@@ -6,8 +6,9 @@
 //   wendax sample DIR [--force]
 //   wendax export settings|contacts --profile DIR [--owner NAME] [--select ID,...]
 //                 [-o FILE|-] [--without-secrets]
-//   wendax import FILE --profile DIR [--yes] [--dry-run] [--summary] [--json]
-//   wendax show FILE.dtb|DIR [--rows ID,...] [--columns NAME,...] [--limit N] [--json|--csv]
+//   wendax import FILE|- --profile DIR [--yes] [--dry-run] [--summary] [--json] [--force]
+//   wendax show FILE.dtb|-|DIR [--rows ID,...] [--columns NAME,...] [--limit N] [--json|--csv]
+//               [--show-secrets]
 //   wendax restore --profile DIR [BACKUP] [--yes]
 //   wendax help [COMMAND] | version | completion bash
 //
