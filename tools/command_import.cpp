@@ -163,7 +163,9 @@ int RunImportCommand(CommandContext& context) {
   const bool dryRun = args.dryRun;
   const bool fromInput = document == "-";
   const std::string shown = fromInput ? "standard input" : document;
-  if (!fromInput && !IsRegularFile(document)) throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
+  if (!fromInput && !IsRegularFile(document)) {
+    throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
+  }
   if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
 
   // Read, then show what the import changes, then ask: the profile is not
@@ -220,7 +222,9 @@ int RunImportCommand(CommandContext& context) {
   console.EndProgress();
 
   const int32_t table = result.table;
-  if (table != target) throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
+  if (table != target) {
+    throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
+  }
   ImportReport report = BuildImportReport(before, TakeSnapshot(*host.Table(table)), table == TABLE_CONTACTS,
                                           result.contacts);
   report.document = shown;

@@ -84,7 +84,9 @@ size_t EditDistance(const std::string& a, const std::string& b) {
   for (size_t i = 1; i <= a.size(); ++i) {
     for (size_t j = 1; j <= b.size(); ++j) {
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
     }
   }
   return d[a.size()][b.size()];
@@ -159,7 +161,9 @@ class ToolApp {
 
     CLI::App* importing = Command("import", "import an exchange document into a profile: tell what "
                                             "changes, then ask (the table file it changes is backed up)");
-    importing->add_option("FILE", line.importing.document, "the exchange document, - for standard input")->type_name("")->required();
+    importing->add_option("FILE", line.importing.document, "the exchange document, - for standard input")
+        ->type_name("")
+        ->required();
     Profile(importing, line.importing.profile);
     importing->add_flag("--yes", line.importing.yes, "answer yes to the document's questions");
     importing->add_flag("--dry-run", line.importing.dryRun,
@@ -171,7 +175,9 @@ class ToolApp {
 
     CLI::App* show = Command("show", "print a table file's header, columns and rows, or a "
                                      "profile's tables");
-    show->add_option("PATH", line.show.path, "a table file (.dtb), - for standard input, or a profile directory")->type_name("")->required();
+    show->add_option("PATH", line.show.path, "a table file (.dtb), - for standard input, or a profile directory")
+        ->type_name("")
+        ->required();
     rows_ = show->add_option("--rows", line.show.rows,
                              "only these rows, by row id as wendax show prints it")
                 ->type_name("ID,...");
@@ -457,7 +463,8 @@ class ToolApp {
       if (command->get_name() == "restore") operands = "backups";
       if (command == help_) operands = OperandTag(Completion::Words, Join(commands));
       options.insert(options.end(), globalAll.begin(), globalAll.end());
-      cases += "    " + command->get_name() + ")\n      options='" + Join(options) + "'\n      operands='" + operands + "' ;;\n";
+      cases += "    " + command->get_name() + ")\n      options='" + Join(options) + "'\n      operands='" + operands +
+               "' ;;\n";
     }
     std::sort(valued.begin(), valued.end());
     valued.erase(std::unique(valued.begin(), valued.end()), valued.end());
