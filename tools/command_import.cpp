@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "contacts_exchange.h"
 #include "host_interface/run_failure.h"
 #include "import/document_encoding.h"
 #include "import/exchange_reader.h"
@@ -123,7 +124,15 @@ int RunImportCommand(CommandContext& context) {
     LoadProfileTable(host, table);
     before[table] = TakeSnapshot(*host.Table(table));
   }
-  std::string windows1250 = ReadDocument(document, args.force);
+  // Cards and CSV come as the exchange document of their contacts.
+  std::vector<std::string> notes;
+  std::string windows1250;
+  std::string bytes;
+  if (!ReadWholeFile(document, bytes)) throw ToolFailure{kExitFailure, "cannot read " + document};
+  const ContactsFormat format = ImportFormat(context, bytes);
+  windows1250 = format == ContactsFormat::Xml
+                    ? ReadDocument(document, args.force)
+                    : ContactsDocument(context, document, bytes, format, *host.Table(TABLE_CONTACTS), notes);
 
   // An import saves the whole table it changes: one that lost rows as it was
   // read would be saved without them.
@@ -157,6 +166,13 @@ int RunImportCommand(CommandContext& context) {
   const ReportDetail detail =
       args.summary ? ReportDetail::Summary : context.line.verbose ? ReportDetail::All : ReportDetail::Changes;
   std::ostream& text = dryRun ? context.console.Out() : context.console.Report();
+  for (const std::string& note : notes) {
+    if (args.json || args.summary) {
+      context.console.Error(note);
+    } else {
+      text << note << '\n';
+    }
+  }
   if (!args.json) WriteImportReport(text, report, detail);
 
   if (!report.scrambledNames.empty() && context.scrambleKey.empty()) {
