@@ -551,7 +551,7 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
       if (column == nullptr) continue;
       // An empty number cell is no number: it leaves the value as it is.
       if (IsNumberColumn(*column) && record.fields[i].empty()) continue;
-      row.cells.push_back({column, record.fields[i], "the column " + header[i]});
+      row.cells.push_back({column, MessengerLineBreaks(record.fields[i]), "the column " + header[i]});
     }
   }
   return BuildDocument(rows, contacts, options, out, error);
