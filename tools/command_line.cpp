@@ -153,7 +153,8 @@ class ToolApp {
     importing->add_flag("--force", line.importing.force,
                         "read a document declared Windows-1250 as such even when its bytes are UTF-8");
     importing->add_option("--format", line.importing.format,
-                          "xml, vcard or csv (default: known by the file's content)")
+                          "xml, vcard or csv (default: vcard for a file that starts with BEGIN:VCARD, csv "
+                          "for a name ending in .csv, else xml)")
         ->type_name("FORMAT");
     importing->add_flag("--replace-unmappable", line.importing.replaceUnmappable,
                         "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "

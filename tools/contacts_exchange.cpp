@@ -126,10 +126,11 @@ ContactsFormat ImportFormat(const CommandContext& context, const std::string& by
   } else if (LooksLikeVcard(bytes)) {
     format = ContactsFormat::Vcard;
   } else {
-    std::string_view start(bytes);
-    if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
-    const size_t first = start.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && start[first] != '<') format = ContactsFormat::Csv;
+    // CSV has no mark of its own: a file is read as CSV by its name.
+    const std::string& name = args.document;
+    std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == ".csv") format = ContactsFormat::Csv;
   }
   if (format == ContactsFormat::Xml && args.replaceUnmappable) {
     throw UsageFailure("import", "--replace-unmappable applies to cards and CSV only (an exchange document "
@@ -161,9 +162,7 @@ std::string ContactsDocument(const CommandContext& context, const std::string& p
   } else {
     std::vector<CsvRow> records;
     CsvProblem problem;
-    const std::string as = context.line.importing.format.empty() ? "read as CSV (it is neither an exchange "
-                                                                   "document nor vCard), "
-                                                                 : "as CSV, ";
+    const std::string as = "as CSV, ";
     if (!ReadCsv(bytes, records, problem)) {
       throw ToolFailure{kExitFailure, cannot + as + "line " + std::to_string(problem.line) + " " +
                                           problem.message + unchanged};

@@ -33,9 +33,9 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
                        const std::string& target, bool toOutput, bool withoutScrambled);
 
 // The format of the file an import reads: --format when given (a usage
-// failure when it names none), else by its bytes: a vCard file starts with
-// BEGIN:VCARD, an exchange document with '<' (or is empty); anything else is
-// read as CSV.
+// failure when it names none); else a file that starts with BEGIN:VCARD is
+// vCard, one whose name ends in ".csv" CSV, and any other an exchange
+// document.
 ContactsFormat ImportFormat(const CommandContext& context, const std::string& bytes);
 
 // The cards or CSV rows of the file at path (bytes) as the exchange document
