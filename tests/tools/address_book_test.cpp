@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "support/readable_text.h"
+#include "tables/column_descriptor.h"
+#include "tables/data_table.h"
 #include "text/cp1250.h"
 #include "tools/tool_test_support.h"
 #include "vcard.h"
@@ -420,6 +423,55 @@ TEST_F(AddressBookImport, CsvRowsSetTheirCellsAndAnEmptyNumberNothing) {
   EXPECT_EQ(values.at("Cellphone"), "+48 512 000 777");
   EXPECT_EQ(values.at("Info"), "Dział kadr.\r\nPokój 214.");
   EXPECT_EQ(values.count("Flags"), 0u);
+}
+
+TEST_F(AddressBookImport, ScrambledColumnsFollowTheRulesOfTheDocument) {
+  // A contacts table with a password column, scrambled in the file; the
+  // first contact's password comes in through CSV, with the key.
+  tool_test::EditTable(dir_.File("p/cnt.dtb"), kKey, [](DataTable& table) {
+    table.descriptor.SetColumn(40, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
+  });
+  WriteFile(dir_.File("pass.csv"), "Net,UID,Pass\r\n1,104235,tajne hasło\r\n");
+  const RunResult set = RunTool({"-q", "import", dir_.File("pass.csv"), "--profile", dir_.File("p"), "--yes",
+                                 "--scramble-key", kKey});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const TableSnapshot stored = tool_test::LoadTable(dir_.File("p/cnt.dtb"), kKey);
+  ASSERT_EQ(stored.rows[0].cells[static_cast<size_t>(stored.ColumnIndex(40))], W("tajne hasło"));
+  EXPECT_EQ(ReadFile(dir_.File("p/cnt.dtb")).find(W("tajne hasło")), std::string::npos);
+  const std::string before = ReadFile(dir_.File("p/cnt.dtb"));
+  const struct {
+    const char* format;
+    std::vector<std::string> more;
+    bool inTheClear;
+    const char* says;
+  } cases[] = {
+      {"vcard", {"--scramble-key", kKey}, true, "holds 1 value of scrambled columns (Pass) in the clear"},
+      {"csv", {"--scramble-key", kKey}, true, "holds 1 value of scrambled columns (Pass) in the clear"},
+      {"vcard", {"--scramble-key", kKey, "--without-secrets"}, false, ""},
+      {"csv", {"--scramble-key", kKey, "--without-secrets"}, false, ""},
+      {"vcard", {}, false, "left out 1 scrambled column (Pass): no scramble key was given"},
+      {"csv", {}, false, "left out 1 scrambled column (Pass): no scramble key was given"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir_.File(std::string("out.") + c.format);
+    std::vector<std::string> args = {"export", "contacts", "--profile", dir_.File("p"), "--format", c.format, "-o",
+                                     file};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.more.size()));
+    const RunResult run = RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    const std::string written = ReadFile(file);
+    EXPECT_EQ(written.find("tajne hasło") != std::string::npos, c.inTheClear);
+    EXPECT_EQ(written.find("Pass") != std::string::npos, c.inTheClear);
+    if (!c.inTheClear) continue;
+    // Imported back with the key, the password is what it was.
+    const RunResult back =
+        RunTool({"import", file, "--profile", dir_.File("p"), "--yes", "--scramble-key", kKey});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("nothing changes"), std::string::npos) << back.out;
+    EXPECT_EQ(ReadFile(dir_.File("p/cnt.dtb")), before);
+  }
 }
 
 }  // namespace
