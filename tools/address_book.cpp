@@ -317,12 +317,19 @@ bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, Cont
       break;
     }
   }
-  bool firstEmail = true, firstAddress = true, firstNick = true, firstCategory = true, firstNote = true,
-       firstBirthday = true;
+  // The properties of which the first value is carried, the others named as left out.
+  std::set<std::string> taken;
   std::vector<std::pair<const ColumnDef*, CellValue>> columnValues;
   for (const VcardProperty& property : card.properties) {
     const std::string& name = property.name;
     const std::string text = MessengerLineBreaks(VcardText(property.value));
+    auto firstOf = [&](const std::string& value, const char* column) {
+      if (taken.insert(name).second) {
+        SetStandard(row, contacts, column, value, name);
+      } else {
+        row.leftOut.push_back(name + " " + Quoted(value) + " (only the first is carried)");
+      }
+    };
     if (&property == fn || &property == n) {
       if (&property == n) {
         SetStandard(row, contacts, kSurname, MessengerLineBreaks(names[0]), "N");
@@ -343,42 +350,29 @@ bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, Cont
         row.leftOut.push_back("TEL " + Quoted(number) + " (one phone is carried, the first cellphone)");
       }
     } else if (name == "EMAIL") {
-      if (firstEmail) {
-        SetStandard(row, contacts, kEmail, text, "EMAIL");
-      } else {
-        row.leftOut.push_back("EMAIL " + Quoted(text) + " (only the first is carried)");
-      }
-      firstEmail = false;
+      firstOf(text, kEmail);
     } else if (name == "ADR") {
       std::vector<std::string> parts = VcardParts(property.value, ';');
       parts.resize(7);
-      if (firstAddress) SetStandard(row, contacts, kCity, MessengerLineBreaks(parts[3]), "ADR");
-      bool more = !firstAddress;
+      const bool first = taken.insert(name).second;
+      if (first) SetStandard(row, contacts, kCity, MessengerLineBreaks(parts[3]), "ADR");
+      bool more = !first;
       for (size_t i = 0; i < parts.size(); ++i) more = more || (i != 3 && !parts[i].empty());
       if (more) row.leftOut.push_back("ADR " + Quoted(text) + " (only the first locality is carried)");
-      firstAddress = false;
     } else if (name == "NICKNAME" || name == "CATEGORIES") {
-      const bool nick = name == "NICKNAME";
-      bool& first = nick ? firstNick : firstCategory;
       const std::vector<std::string> items = VcardParts(property.value, ',');
       for (size_t i = 0; i < items.size(); ++i) {
-        if (first && i == 0) {
-          SetStandard(row, contacts, nick ? kNick : kGroup, MessengerLineBreaks(items[i]), name);
+        const std::string item = MessengerLineBreaks(items[i]);
+        if (i == 0) {
+          firstOf(item, name == "NICKNAME" ? kNick : kGroup);
         } else {
-          row.leftOut.push_back(name + " " + Quoted(items[i]) + " (only the first is carried)");
+          row.leftOut.push_back(name + " " + Quoted(item) + " (only the first is carried)");
         }
       }
-      first = false;
     } else if (name == "NOTE") {
-      if (firstNote) {
-        SetStandard(row, contacts, kInfo, text, "NOTE");
-      } else {
-        row.leftOut.push_back("NOTE " + Quoted(text) + " (only the first is carried)");
-      }
-      firstNote = false;
+      firstOf(text, kInfo);
     } else if (name == "BDAY") {
-      if (firstBirthday) SetStandard(row, contacts, kBirthday, BirthdayFromCard(text), "BDAY");
-      firstBirthday = false;
+      firstOf(BirthdayFromCard(text), kBirthday);
     } else if (name == kNetProperty) {
       SetStandard(row, contacts, kNet, text, name);
     } else if (name == kUidProperty) {

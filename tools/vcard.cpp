@@ -24,19 +24,6 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // ISO-8859-2 differs from Windows-1250 only from 0x80 to 0xBF: C1 controls
 // from 0x80, and these from 0xA0.
 constexpr uint16_t kIso88592A0[32] = {
