@@ -124,7 +124,7 @@ class ToolApp {
                   ->type_name("ID,...");
     exporting->add_option("-o,--output", line.exporting.output,
                           "the document, - for standard output (default: "
-                          "quelvin_OWNER_kontakty.xml, _ustawienia.xml)")
+                          "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml)")
         ->type_name("FILE");
     exporting->add_flag("--without-secrets", line.exporting.withoutSecrets,
                         "leave the scrambled columns (passwords) out");
