@@ -358,7 +358,10 @@ bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, Cont
       if (first) SetStandard(row, contacts, kCity, MessengerLineBreaks(parts[3]), "ADR");
       bool more = !first;
       for (size_t i = 0; i < parts.size(); ++i) more = more || (i != 3 && !parts[i].empty());
-      if (more) row.leftOut.push_back("ADR " + Quoted(text) + " (only the first locality is carried)");
+      if (more) {
+        row.leftOut.push_back("ADR " + Quoted(text) +
+                              (first ? " (only its locality is carried)" : " (only the first address's locality is carried)"));
+      }
     } else if (name == "NICKNAME" || name == "CATEGORIES") {
       const std::vector<std::string> items = VcardParts(property.value, ',');
       for (size_t i = 0; i < items.size(); ++i) {

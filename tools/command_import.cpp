@@ -166,11 +166,18 @@ int RunImportCommand(CommandContext& context) {
   const ReportDetail detail =
       args.summary ? ReportDetail::Summary : context.line.verbose ? ReportDetail::All : ReportDetail::Changes;
   std::ostream& text = dryRun ? context.console.Out() : context.console.Report();
-  for (const std::string& note : notes) {
-    if (args.json || args.summary) {
-      context.console.Error(note);
-    } else {
-      text << note << '\n';
+  // What cards or CSV rows left out or had replaced: named one by one, or
+  // counted in a summary.
+  if (args.summary && !args.json && !notes.empty()) {
+    text << notes.size() << (notes.size() == 1 ? " note" : " notes")
+         << " on values left out or replaced (the report without --summary names them)\n";
+  } else {
+    for (const std::string& note : notes) {
+      if (args.json) {
+        context.console.Error(note);
+      } else {
+        text << note << '\n';
+      }
     }
   }
   if (!args.json) WriteImportReport(text, report, detail);
