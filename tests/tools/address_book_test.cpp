@@ -425,6 +425,44 @@ TEST_F(AddressBookImport, CsvRowsSetTheirCellsAndAnEmptyNumberNothing) {
   EXPECT_EQ(values.count("Flags"), 0u);
 }
 
+TEST_F(AddressBookImport, ValuesThatNeedEscapesOrNoStandardFormComeBackUnchanged) {
+  // Row id 2 (position 0), Zbyszek Wójcik, given values a card must escape,
+  // a birthday that is no date, and a note long enough to be folded.
+  const std::string note = "Brat taty; imieniny 17 marca, urodziny – nie wiadomo.\r\n" +
+                           std::string("Zażółć gęślą jaźń. ") + "Zażółć gęślą jaźń. Zażółć gęślą jaźń.";
+  tool_test::EditTable(dir_.File("p/cnt.dtb"), kKey, [&](DataTable& table) {
+    table.SetText(0, 8, W("Wójcik; Zbyszek \\ (brat)").c_str());
+    table.SetText(0, 9, W("Rodzina, bliska").c_str());
+    table.SetText(0, 12, W("17 marca").c_str());
+    table.SetText(0, 5, W("Zbych,Zbyszek").c_str());
+    table.SetText(0, 10, W(note).c_str());
+  });
+  const std::string before = ReadFile(dir_.File("p/cnt.dtb"));
+  const struct {
+    const char* version;
+    std::vector<std::string> lines;  // lines of the card, typed
+  } cases[] = {
+      {"3.0",
+       {"FN:Wójcik\\; Zbyszek \\\\ (brat)\r\n", "CATEGORIES:Rodzina\\, bliska\r\n", "NICKNAME:Zbych\\,Zbyszek\r\n",
+        "X-WENDAX-COLUMN;X-NAME=Birthday:17 marca\r\n"}},
+      {"4.0", {"FN:Wójcik\\; Zbyszek \\\\ (brat)\r\n", "X-WENDAX-COLUMN;X-NAME=Birthday:17 marca\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::string file = dir_.File(std::string("cards-") + c.version + ".vcf");
+    const RunResult exported = RunTool({"export", "contacts", "--profile", dir_.File("p"), "--format", "vcard",
+                                        "--vcard-version", c.version, "--select", "2", "-o", file});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string card = ReadFile(file);
+    for (const std::string& line : c.lines) EXPECT_NE(card.find(line), std::string::npos) << line << card;
+    EXPECT_EQ(card.find("BDAY"), std::string::npos) << card;
+    const RunResult back = RunTool({"import", file, "--profile", dir_.File("p"), "--yes"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("contacts: 0 updated, 1 unchanged, 0 added"), std::string::npos) << back.out;
+    EXPECT_EQ(ReadFile(dir_.File("p/cnt.dtb")), before);
+  }
+}
+
 TEST_F(AddressBookImport, ScrambledColumnsFollowTheRulesOfTheDocument) {
   // A contacts table with a password column, scrambled in the file; the
   // first contact's password comes in through CSV, with the key.
