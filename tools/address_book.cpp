@@ -7,6 +7,7 @@
 
 #include "cell_format.h"
 #include "exchange/key_columns.h"
+#include "row_ids.h"
 #include "table_snapshot.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
@@ -130,6 +131,7 @@ struct CellValue {
 // A card or CSV row on its way into the document.
 struct ContactRow {
   std::string label;  // 'card 3 "Gosia Kowalczyk" (line 40)'
+  int32_t rowId = 0;  // the flagged row id that a CSV row's id names; 0 for none
   std::vector<CellValue> cells;
   std::vector<std::string> leftOut;
 };
@@ -214,6 +216,7 @@ bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, con
   std::vector<std::map<int32_t, std::string>> values(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!RowToWindows1250(rows[i], options.replaceUnmappable, values[i], out.notes, error)) return false;
+    out.named.push_back({rows[i].rowId, rows[i].label});
   }
   std::string owner;
   if (!Utf8ToCp1250(options.owner, owner)) owner.clear();
@@ -541,7 +544,11 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
     ContactRow& row = rows[r - 1];
     row.label = "line " + std::to_string(record.line);
     if (idField >= 0 && !record.fields[static_cast<size_t>(idField)].empty()) {
-      row.label += " (row id " + record.fields[static_cast<size_t>(idField)] + ")";
+      const std::string& id = record.fields[static_cast<size_t>(idField)];
+      row.label += " (row id " + id + ")";
+      std::vector<TypedRowId> ids;
+      std::string ignored;
+      if (ParseRowIdList(id, ids, ignored) && ids.size() == 1) row.rowId = ids[0].id;
     }
     for (size_t i = 0; i < columns.size(); ++i) {
       const ColumnDef* column = columns[i];

@@ -45,6 +45,13 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
 struct AddressBookDocument {
   std::string document;
   std::vector<std::string> notes;
+  // Per row of the document: the contact its file names (the flagged row id
+  // of a CSV row's id column; 0 for none) and how messages name it.
+  struct NamedRow {
+    int32_t rowId = 0;
+    std::string label;
+  };
+  std::vector<NamedRow> named;
 };
 
 struct AddressBookOptions {

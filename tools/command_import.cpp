@@ -126,13 +126,14 @@ int RunImportCommand(CommandContext& context) {
   }
   // Cards and CSV come as the exchange document of their contacts.
   std::vector<std::string> notes;
+  std::vector<AddressBookDocument::NamedRow> named;
   std::string windows1250;
   std::string bytes;
   if (!ReadWholeFile(document, bytes)) throw ToolFailure{kExitFailure, "cannot read " + document};
   const ContactsFormat format = ImportFormat(context, bytes);
   windows1250 = format == ContactsFormat::Xml
                     ? ReadDocument(document, args.force)
-                    : ContactsDocument(context, document, bytes, format, *host.Table(TABLE_CONTACTS), notes);
+                    : ContactsDocument(context, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
 
   // An import saves the whole table it changes: one that lost rows as it was
   // read would be saved without them.
@@ -151,6 +152,7 @@ int RunImportCommand(CommandContext& context) {
   }
   context.console.EndProgress();
   if (!result.confirmed) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
+  NoteOtherRows(named, result.contacts, notes);
 
   // The document decides the table.
   const int32_t table = result.table;

@@ -140,7 +140,8 @@ ContactsFormat ImportFormat(const CommandContext& context, const std::string& by
 }
 
 std::string ContactsDocument(const CommandContext& context, const std::string& path, const std::string& bytes,
-                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes) {
+                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
+                             std::vector<AddressBookDocument::NamedRow>& named) {
   const std::string cannot = "cannot import " + path + ": ";
   const std::string unchanged = "; nothing changed";
   AddressBookOptions options;
@@ -172,7 +173,22 @@ std::string ContactsDocument(const CommandContext& context, const std::string& p
     }
   }
   notes = std::move(document.notes);
+  named = std::move(document.named);
   return std::move(document.document);
+}
+
+void NoteOtherRows(const std::vector<AddressBookDocument::NamedRow>& named, const std::vector<ContactMatch>& matches,
+                   std::vector<std::string>& notes) {
+  for (size_t i = 0; i < named.size() && i < matches.size(); ++i) {
+    const int32_t wanted = named[i].rowId;
+    const ContactMatch& match = matches[i];
+    if (wanted == 0 || match.rowId == wanted || match.rowId == -1) continue;
+    const std::string found = std::to_string(match.rowId & ~ROWID_FLAG);
+    const std::string other = "row id " + std::to_string(wanted & ~ROWID_FLAG);
+    notes.push_back(named[i].label + ": " +
+                    (match.level == 0 ? "its keys match no contact, so it is added as row id " + found + ", not " + other
+                                      : "its keys match row id " + found + ", which it updates, not " + other));
+  }
 }
 
 }  // namespace wendax

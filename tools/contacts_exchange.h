@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address_book.h"
+#include "import/row_import.h"
 #include "row_ids.h"
 
 namespace wendax {
@@ -44,6 +45,13 @@ ContactsFormat ImportFormat(const CommandContext& context, const std::string& by
 // one line each). ToolFailure naming the line, card or row when the file
 // cannot be taken; nothing is changed then.
 std::string ContactsDocument(const CommandContext& context, const std::string& path, const std::string& bytes,
-                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes);
+                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
+                             std::vector<AddressBookDocument::NamedRow>& named);
+
+// Notes for the CSV rows whose id column names another contact than the one
+// their keys found (matches: the import's account, in the same order), or
+// that were added: the keys decide, and the note makes that plain.
+void NoteOtherRows(const std::vector<AddressBookDocument::NamedRow>& named, const std::vector<ContactMatch>& matches,
+                   std::vector<std::string>& notes);
 
 }  // namespace wendax

@@ -423,6 +423,21 @@ TEST_F(AddressBookImport, CsvRowsSetTheirCellsAndAnEmptyNumberNothing) {
   EXPECT_EQ(values.at("Cellphone"), "+48 512 000 777");
   EXPECT_EQ(values.at("Info"), "Dział kadr.\r\nPokój 214.");
   EXPECT_EQ(values.count("Flags"), 0u);
+
+  // The id names a row; the keys decide, and a row they take elsewhere is
+  // named. Row 4 is Łukasz Żółkiewski (network 1, user 338412).
+  const RunResult elsewhere = DryRun("d.csv",
+                                     "id,Net,UID,City\r\n"
+                                     "3,1,338412,Gdynia\r\n"
+                                     "5,1,999999,Sopot\r\n");
+  ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_NE(elsewhere.err.find("line 2 (row id 3): its keys match row id 4, which it updates, not row id 3"),
+            std::string::npos)
+      << elsewhere.err;
+  EXPECT_NE(elsewhere.err.find("line 3 (row id 5): its keys match no contact, so it is added as row id 32, not "
+                               "row id 5"),
+            std::string::npos)
+      << elsewhere.err;
 }
 
 TEST_F(AddressBookImport, ValuesThatNeedEscapesOrNoStandardFormComeBackUnchanged) {
