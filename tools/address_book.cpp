@@ -163,6 +163,8 @@ bool RowToWindows1250(ContactRow& row, bool replace, std::map<int32_t, std::stri
                       std::vector<std::string>& notes, std::string& error) {
   std::vector<std::string> replaced;
   for (const CellValue& cell : row.cells) {
+    // An empty number is no number: it leaves the value as it is.
+    if (IsNumberColumn(*cell.column) && cell.utf8.empty()) continue;
     std::string bytes;
     size_t i = 0;
     while (i < cell.utf8.size()) {
@@ -553,8 +555,6 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
     for (size_t i = 0; i < columns.size(); ++i) {
       const ColumnDef* column = columns[i];
       if (column == nullptr) continue;
-      // An empty number cell is no number: it leaves the value as it is.
-      if (IsNumberColumn(*column) && record.fields[i].empty()) continue;
       row.cells.push_back({column, MessengerLineBreaks(record.fields[i]), "the column " + header[i]});
     }
   }

@@ -73,8 +73,9 @@ bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts,
 // The CSV records (the first the header of column names, as `wendax show
 // --csv` writes it; an "id" column names the rows in messages) as an
 // exchange document for contacts. An empty field of a number column sets
-// nothing. False, with one line in error, when the header names a column the
-// table lacks (or one twice), or a value cannot be taken (as above).
+// nothing (nor does an empty number in a card). False, with one line in
+// error, when the header names a column the table lacks (or one twice), or a
+// value cannot be taken (as above).
 bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts,
                    const AddressBookOptions& options, AddressBookDocument& out, std::string& error);
 

@@ -345,6 +345,12 @@ TEST_F(AddressBookImport, CardsSetTheColumnsTheirPropertiesMean) {
       EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
     }
   }
+  // An empty number is no number: Gosia Kowalczyk's flags (1) stay.
+  const RunResult empty = DryRun(
+      "card.vcf", Card("3.0", "FN:Gosia Kowalczyk\r\nX-WENDAX-NET:1\r\nX-WENDAX-UID:220871\r\n"
+                              "X-WENDAX-COLUMN;X-NAME=Flags:\r\n"));
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(nlohmann::json::parse(empty.out)["contacts"][0]["decision"], "unchanged") << empty.out;
   EXPECT_TRUE(ProfileUnchanged());
 }
 
