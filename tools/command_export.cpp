@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands.h"
+#include "contacts_exchange.h"
 #include "export/exchange_writer.h"
 #include "host_interface/run_failure.h"
 #include "profile_files.h"
@@ -34,6 +35,29 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
   return "cannot write " + target + ": " + Cp1250ToUtf8(run.Text());
 }
 
+// What the export wrote (target empty: standard output), and a warning when
+// it holds values of scrambled columns in the clear.
+void ReportExport(CommandContext& context, const std::string& target, int32_t kind, size_t selected,
+                  int32_t rowCount, const std::string& source, int32_t secrets, const std::string& scrambledNames) {
+  const bool toOutput = target.empty();
+  std::ostream& report = context.console.Report();
+  report << "wrote " << (toOutput ? "the document to standard output" : target) << ": ";
+  if (kind == TABLE_SETTINGS) {
+    report << "settings";
+  } else if (selected == 0) {
+    report << rowCount << " contacts";
+  } else {
+    report << selected << " selected of " << rowCount << " contacts";
+  }
+  report << " of " << source << '\n';
+  if (secrets > 0) {
+    context.console.Error((toOutput ? std::string("the document") : target) + " holds " +
+                          std::to_string(secrets) + (secrets == 1 ? " value" : " values") +
+                          " of scrambled columns (" + scrambledNames +
+                          ") in the clear; keep it safe, or export with --without-secrets");
+  }
+}
+
 }  // namespace
 
 int RunExportCommand(CommandContext& context) {
@@ -47,6 +71,7 @@ int RunExportCommand(CommandContext& context) {
     throw UsageFailure("export", "unknown table \"" + args.table + "\" (settings or contacts)");
   }
   if (args.profile.empty()) throw UsageFailure("export", "--profile is empty");
+  const ContactsFormat format = ExportFormat(context, kind == TABLE_CONTACTS);
   std::vector<TypedRowId> selection;
   if (args.hasSelect) {
     if (kind != TABLE_CONTACTS) throw UsageFailure("export", "--select applies to contacts only");
@@ -61,7 +86,7 @@ int RunExportCommand(CommandContext& context) {
   const bool toOutput = args.output == "-";
   std::string target = args.output;
   if (target.empty()) {
-    target = "quelvin_" + ownerUtf8 + (kind == TABLE_CONTACTS ? "_kontakty.xml" : "_ustawienia.xml");
+    target = kind == TABLE_CONTACTS ? ContactsFileName(ownerUtf8, format) : "quelvin_" + ownerUtf8 + "_ustawienia.xml";
   }
   const std::string shownTarget = toOutput ? "standard output" : target;
 
@@ -106,6 +131,13 @@ int RunExportCommand(CommandContext& context) {
                           "it their values cannot be read");
   }
   const int32_t rowCount = table.GetRowCount();
+  // Cards and CSV are written from the rows read for the checks above.
+  if (format != ContactsFormat::Xml) {
+    const int32_t secrets = ExportContacts(context, table, format, selection, source, target, toOutput,
+                                           withoutSecrets || keyless);
+    ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
+    return kExitSuccess;
+  }
   // The export reads the table file itself. The host's copy of the rows,
   // loaded for the checks above, goes first: the tool then holds one copy
   // of the table at a time, as the plug-in does.
@@ -141,22 +173,7 @@ int RunExportCommand(CommandContext& context) {
     context.console.Out().flush();
   }
 
-  std::ostream& report = context.console.Report();
-  report << "wrote " << (toOutput ? "the document to standard output" : target) << ": ";
-  if (kind == TABLE_SETTINGS) {
-    report << "settings";
-  } else if (selection.empty()) {
-    report << rowCount << " contacts";
-  } else {
-    report << selection.size() << " selected of " << rowCount << " contacts";
-  }
-  report << " of " << source << '\n';
-  if (secrets > 0) {
-    context.console.Error((toOutput ? std::string("the document") : target) + " holds " +
-                          std::to_string(secrets) + (secrets == 1 ? " value" : " values") +
-                          " of scrambled columns (" + scrambledNames +
-                          ") in the clear; keep it safe, or export with --without-secrets");
-  }
+  ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
   return kExitSuccess;
 }
 

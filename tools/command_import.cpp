@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "contacts_exchange.h"
 #include "host_interface/run_failure.h"
 #include "import/document_encoding.h"
 #include "import/exchange_reader.h"
@@ -183,11 +184,19 @@ int RunImportCommand(CommandContext& context) {
       throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
     }
   };
-  std::string windows1250 = ReadDocument(console, document, shown);
-  console.Progress("checking " + shown, true);
-  windows1250 = CheckDocument(std::move(windows1250), shown, args.force);
-  // The document decides the table; only that one is read.
-  const int32_t target = DocumentTable(windows1250);
+  std::string bytes = ReadDocument(console, document, shown);
+  // Cards and CSV come as the exchange document of their contacts, made
+  // once the contacts table is read; an exchange document decides its table.
+  const ContactsFormat format = ImportFormat(context, bytes);
+  std::string windows1250;
+  int32_t target = TABLE_CONTACTS;
+  if (format == ContactsFormat::Xml) {
+    console.Progress("checking " + shown, true);
+    windows1250 = CheckDocument(std::move(bytes), shown, args.force);
+    target = DocumentTable(windows1250);
+  }
+  std::vector<std::string> notes;
+  std::vector<AddressBookDocument::NamedRow> named;
 
   ToolHost host(console, dryRun ? "--dry-run" : args.yes ? "--yes" : "");
   host.SetProfile("", args.profile);
@@ -211,6 +220,9 @@ int RunImportCommand(CommandContext& context) {
     before = TakeSnapshot(*host.Table(target));
     lastRowIdBefore = host.Table(target)->lastRowId;
   }
+  if (format != ContactsFormat::Xml) {
+    windows1250 = ContactsDocument(context, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
+  }
   if (console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
 
   ImportResult result;
@@ -220,6 +232,7 @@ int RunImportCommand(CommandContext& context) {
     throw ToolFailure{kExitFailure, RefusalText(shown, failure, target)};
   }
   console.EndProgress();
+  NoteOtherRows(named, result.contacts, notes);
 
   const int32_t table = result.table;
   if (table != target) {
@@ -237,6 +250,20 @@ int RunImportCommand(CommandContext& context) {
   const ReportDetail detail =
       args.summary ? ReportDetail::Summary : context.line.verbose ? ReportDetail::All : ReportDetail::Changes;
   std::ostream& text = dryRun ? console.Out() : console.Report();
+  // What cards or CSV rows left out or had replaced: named one by one, or
+  // counted in a summary.
+  if (args.summary && !args.json && !notes.empty()) {
+    text << notes.size() << (notes.size() == 1 ? " note" : " notes")
+         << " on values left out or replaced (the report without --summary names them)\n";
+  } else {
+    for (const std::string& note : notes) {
+      if (args.json) {
+        console.Error(note);
+      } else {
+        text << note << '\n';
+      }
+    }
+  }
   if (!args.json) WriteImportReport(text, report, detail);
 
   // Refused before any question, by a dry run as by the import itself.

@@ -19,10 +19,13 @@ enum class Completion { None, Directory, File, Words };
 struct ValueCompletion {
   const char* option;
   Completion kind;
+  const char* what;  // the words
 };
 const ValueCompletion kValueCompletions[] = {
-    {"--profile", Completion::Directory},
-    {"--output", Completion::File},
+    {"--profile", Completion::Directory, ""},
+    {"--output", Completion::File, ""},
+    {"--format", Completion::Words, "xml vcard csv"},
+    {"--vcard-version", Completion::Words, "3.0 4.0"},
 };
 
 // The completion of a command's operand.
@@ -34,7 +37,7 @@ struct OperandCompletion {
 const OperandCompletion kOperandCompletions[] = {
     {"sample", Completion::Directory, ""},
     {"export", Completion::Words, "settings contacts"},
-    {"import", Completion::File, "xml"},
+    {"import", Completion::File, "@(xml|vcf|csv)"},
     {"show", Completion::File, "dtb"},
     {"completion", Completion::Words, "bash"},
 };
@@ -42,7 +45,8 @@ const OperandCompletion kOperandCompletions[] = {
 const char kDescription[] =
     "wendax moves a Quelvin profile's settings and contacts in and out of exchange\n"
     "documents, with the plug-in's own export and import code, straight on the\n"
-    "profile's table files (cfg.dtb, cnt.dtb).";
+    "profile's table files (cfg.dtb, cnt.dtb); contacts also to and from address\n"
+    "books as vCard cards and CSV.";
 
 const char kFooter[] =
     "The options above go before or after the command's name. The scramble key also comes\n"
@@ -152,16 +156,24 @@ class ToolApp {
                   ->type_name("ID,...");
     exporting->add_option("-o,--output", line.exporting.output,
                           "the document, - for standard output (default: "
-                          "quelvin_OWNER_kontakty.xml, _ustawienia.xml)")
+                          "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml)")
         ->type_name("FILE");
     exporting->add_flag("--without-secrets", line.exporting.withoutSecrets,
                         "leave the scrambled columns (passwords) out");
     exporting->add_flag("--salvage", line.exporting.salvage,
                         "export the rows that can be read of a damaged table file");
+    exporting->add_option("--format", line.exporting.format,
+                          "xml (the exchange document, the default), vcard (contacts as address-book cards, "
+                          ".vcf) or csv (contacts as show --csv prints them)")
+        ->type_name("FORMAT");
+    vcardVersion_ = exporting->add_option("--vcard-version", line.exporting.vcardVersion,
+                                          "the cards' vCard version: 3.0 (the default) or 4.0")
+                        ->type_name("VERSION");
 
     CLI::App* importing = Command("import", "import an exchange document into a profile: tell what "
                                             "changes, then ask (the table file it changes is backed up)");
-    importing->add_option("FILE", line.importing.document, "the exchange document, - for standard input")
+    importing->add_option("FILE", line.importing.document,
+                          "the exchange document, or contacts as vCard cards (.vcf) or CSV; - for standard input")
         ->type_name("")
         ->required();
     Profile(importing, line.importing.profile);
@@ -172,6 +184,13 @@ class ToolApp {
     importing->add_flag("--json", line.importing.json, "tell it as JSON on standard output");
     importing->add_flag("--force", line.importing.force,
                         "read a document declared Windows-1250 as such even when its bytes are UTF-8");
+    importing->add_option("--format", line.importing.format,
+                          "xml, vcard or csv (default: vcard for a file that starts with BEGIN:VCARD, csv "
+                          "for a name ending in .csv, else xml)")
+        ->type_name("FORMAT");
+    importing->add_flag("--replace-unmappable", line.importing.replaceUnmappable,
+                        "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
+                        "card is refused)");
 
     CLI::App* show = Command("show", "print a table file's header, columns and rows, or a "
                                      "profile's tables");
@@ -213,6 +232,7 @@ class ToolApp {
     line.hasScrambleKey = scrambleKey_->count() > 0;
     line.exporting.hasOwner = owner_->count() > 0;
     line.exporting.hasSelect = select_->count() > 0;
+    line.exporting.hasVcardVersion = vcardVersion_->count() > 0;
     line.show.hasRows = rows_->count() > 0;
     line.show.hasColumns = columns_->count() > 0;
     line.show.hasLimit = limit_->count() > 0;
@@ -480,7 +500,7 @@ class ToolApp {
       for (const std::string& name : names) free.erase(std::remove(free.begin(), free.end(), name), free.end());
       std::string pattern;
       for (const std::string& name : names) pattern += (pattern.empty() ? "" : "|") + name;
-      valueCases += "    " + pattern + ") " + CompleteCommand(value.kind, "") + "; return ;;\n";
+      valueCases += "    " + pattern + ") " + CompleteCommand(value.kind, value.what) + "; return ;;\n";
     }
     std::string freePattern;
     for (const std::string& name : free) freePattern += (freePattern.empty() ? "" : "|") + name;
@@ -575,6 +595,7 @@ class ToolApp {
   CLI::Option* scrambleKey_ = nullptr;
   CLI::Option* owner_ = nullptr;
   CLI::Option* select_ = nullptr;
+  CLI::Option* vcardVersion_ = nullptr;
   CLI::Option* rows_ = nullptr;
   CLI::Option* columns_ = nullptr;
   CLI::Option* limit_ = nullptr;

@@ -40,6 +40,9 @@ struct CommandLine {
     std::string output;  // empty: the default name; "-": standard output
     bool withoutSecrets = false;
     bool salvage = false;  // export the rows that can be read of a damaged table file
+    std::string format = "xml";  // as typed: "xml", "vcard" or "csv" to be valid
+    bool hasVcardVersion = false;
+    std::string vcardVersion = "3.0";  // as typed: "3.0" or "4.0" to be valid
   } exporting;
 
   struct Import {
@@ -50,6 +53,8 @@ struct CommandLine {
     bool summary = false;
     bool json = false;
     bool force = false;  // read a document said to be Windows-1250 as such, whatever its bytes
+    std::string format;  // empty: known by the file's content; else as typed ("xml", "vcard", "csv")
+    bool replaceUnmappable = false;  // cards and CSV: a character Windows-1250 lacks replaced by a near one
   } importing;
 
   struct Show {

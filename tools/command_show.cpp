@@ -13,6 +13,7 @@
 #include "json_output.h"
 #include "profile_files.h"
 #include "row_ids.h"
+#include "table_csv.h"
 #include "table_snapshot.h"
 #include "tables/binary_table_file.h"
 #include "tables/column_descriptor.h"
@@ -193,20 +194,9 @@ class TableView {
   }
 
   void WriteCsv(std::ostream& out) {
-    std::vector<std::string> fields = {"id"};
-    for (const ColumnDef* column : columns_) fields.push_back(ColumnLabel(column->name, column->id));
-    out << CsvRecord(fields);
-    for (int32_t position : rows_) {
-      fields.assign(1, std::to_string(table_.rows[static_cast<size_t>(position)]->id));
-      for (const ColumnDef* column : columns_) {
-        const std::string bytes = CellBytes(table_, position, *column);
-        const uint32_t kind = column->type & COL_KIND_MASK;
-        fields.push_back(Withheld(*column, bytes) != nullptr ? std::string()
-                         : kind == COL_BINARY   ? HexBytes(bytes)
-                                                : Cp1250ToUtf8(bytes));
-      }
-      out << CsvRecord(fields);
-    }
+    WriteTableCsv(out, table_, rows_, columns_, [this](const ColumnDef& column, const std::string& bytes) {
+      return Withheld(column, bytes) != nullptr;
+    });
   }
 
  private:

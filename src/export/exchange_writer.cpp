@@ -351,6 +351,10 @@ ExportProblem RefusedTarget(const std::string& source, const std::string& target
 
 }  // namespace
 
+ExportProblem RefusedExportTarget(const std::string& source, const std::string& target) {
+  return RefusedTarget(source, target);
+}
+
 void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, int32_t kind,
                            const char* sourcePath, const char* targetPath, const SelectionList& selection,
                            const ExportOptions& options) {

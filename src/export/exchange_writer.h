@@ -48,6 +48,11 @@ struct ExportOptions {
   ExportFailure* failure = nullptr;
 };
 
+// Why target may not receive a file written from the table file at source:
+// it is that file itself (the same file by identity), or an existing table
+// file. None when it may (a directory is left to the writing to refuse).
+ExportProblem RefusedExportTarget(const std::string& source, const std::string& target);
+
 // Writes the exchange document of the table file at sourcePath (kind 0 the
 // settings table, 1 the contacts table, kForeignTableKind any other file)
 // to targetPath, limited to the rows of selection when it is not empty.

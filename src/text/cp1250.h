@@ -146,6 +146,10 @@ struct Cp1250Field : Cp1250Text<Capacity> {
   }
 };
 
+// Appends the UTF-8 form of a code point below U+10000 (every character of
+// the code pages read here) to out.
+void AppendUtf8(std::string& out, uint32_t code);
+
 // The UTF-8 form of a Windows-1250 text. Bytes below 0x80 are copied; the
 // five unassigned bytes become U+FFFD, so every input gives valid UTF-8.
 std::string Cp1250ToUtf8(std::string_view text);

@@ -386,6 +386,56 @@ TEST_F(WendaxProgram, DryRunShowsEveryChangeOldToNewAndTheKeysOfAddedContacts) {
                      "dry run: nothing was written\n");
 }
 
+// ---- Address books ---------------------------------------------------------------
+
+TEST_F(WendaxProgram, CardsAndCsvOfAnExportImportBackChangingNothing) {
+  const std::string before = File("profile/cnt.dtb");
+  const struct {
+    std::vector<std::string> format;
+    std::string file;
+  } cases[] = {
+      {{"--format", "vcard"}, "quelvin_profile_kontakty.vcf"},
+      {{"--format", "vcard", "--vcard-version", "4.0"}, "cards4.vcf"},
+      {{"--format", "csv"}, "quelvin_profile_kontakty.csv"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"export", "contacts", "--profile", "profile"};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    if (c.file == "cards4.vcf") args.insert(args.end(), {"-o", "cards4.vcf"});
+    ExpectRun(Run(args), args, 0, "wrote " + c.file + ": 30 contacts of profile/cnt.dtb\n", "");
+    const std::vector<std::string> import = {"import", c.file, "--profile", "profile", "--yes"};
+    const ProgramResult result = Run(import);
+    EXPECT_EQ(result.status, 0) << Joined(import) << result.err;
+    EXPECT_NE(result.out.find("contacts: 0 updated, 30 unchanged, 0 added\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("nothing changes; profile/cnt.dtb is left as it was\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(File("profile/cnt.dtb"), before) << Joined(import);
+  }
+  EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
+  // The CSV is what show --csv prints.
+  EXPECT_EQ(File("quelvin_profile_kontakty.csv"), Run({"show", "profile/cnt.dtb", "--csv"}).out);
+}
+
+TEST_F(WendaxProgram, DryRunOfAnEditedCardShowsTheChangeAndWritesNothing) {
+  ASSERT_EQ(Run({"export", "contacts", "--profile", "profile", "--select", "3", "--format", "vcard", "-o",
+                 "gosia.vcf"}).status, 0);
+  WriteFile(dir_.File("gosia.vcf"), ReplaceOnce(File("gosia.vcf"), "TEL;TYPE=CELL:+48 512 908 331\r\n",
+                                                "TEL;TYPE=CELL:+48 512 000 777\r\nTEL;TYPE=HOME:42 630 00 00\r\n"));
+  const std::string before = File("profile/cnt.dtb");
+  const std::vector<std::string> args = {"import", "gosia.vcf", "--profile", "profile", "--dry-run"};
+  const ProgramResult result = Run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "card 1 \"Gosia Kowalczyk\" (line 1): left out TEL \"42 630 00 00\" (one phone is carried, the first "
+            "cellphone)\n"
+            "dry run: import of gosia.vcf into profile/cnt.dtb\n"
+            "  \"Gosia Kowalczyk\" (contact 1 of the document): updates row id 3, matched on key level 1\n"
+            "      Cellphone: \"+48 512 908 331\" -> \"+48 512 000 777\"\n"
+            "contacts: 1 updated, 0 unchanged, 0 added\n"
+            "dry run: nothing was written\n");
+  EXPECT_EQ(File("profile/cnt.dtb"), before);
+}
+
 // ---- JSON -------------------------------------------------------------------------
 
 TEST_F(WendaxProgram, JsonOfShowAndOfTheDryRunReadsBack) {
@@ -797,7 +847,9 @@ TEST_F(WendaxProgram, StandardInputOneTableProfilesAndForeseenRefusals) {
   for (const auto& c : cases) {
     const ProgramResult result = Run(c.args, c.input);
     ExpectRun(result, c.args, c.status, c.out, c.err);
-    if (c.status != 0) EXPECT_EQ(Count(result.err, "wendax: "), c.err.empty() ? 0u : Count(c.err, "wendax: "));
+    if (c.status != 0) {
+      EXPECT_EQ(Count(result.err, "wendax: "), c.err.empty() ? 0u : Count(c.err, "wendax: "));
+    }
   }
   EXPECT_EQ(File("profile/cnt.dtb"), table);
   EXPECT_EQ(File("contactsonly/cnt.dtb"), table);

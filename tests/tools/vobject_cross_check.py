@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Cards between the wendax program and vobject (Debian's python3-vobject),
+an independent reader and writer of vCard.
+
+1. The cards wendax writes (vCard 3.0 and 4.0) read in vobject as the table's
+   own values, which `wendax show --json` prints: every property where the
+   table's column says, every line at most 75 octets.
+2. Cards that vobject writes, imported by wendax, give the profile what
+   vobject reads in them.
+
+Exits 77 (skipped) when vobject is not installed.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+try:
+    import vobject
+except ImportError:
+    print("skipped: python3-vobject is not installed (scripts/install-deps.sh native installs it)")
+    sys.exit(77)
+
+PROGRAM = os.environ.get("WENDAX_PROGRAM", "")
+KEY = "wendax-sample-16"
+failures = []
+checked = [0]
+
+
+def check(condition, what):
+    checked[0] += 1
+    if not condition:
+        failures.append(what)
+
+
+def run(directory, *args):
+    env = dict(os.environ, WENDAX_SCRAMBLE_KEY=KEY)
+    result = subprocess.run([PROGRAM, *args], cwd=directory, env=env, capture_output=True)
+    if result.returncode != 0:
+        sys.exit("wendax %s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr.decode()))
+    return result.stdout
+
+
+def contacts(directory, profile):
+    shown = json.loads(run(directory, "show", profile + "/cnt.dtb", "--json"))
+    return [row["cells"] for row in shown["rows"]]
+
+
+def text(value):
+    return "" if value is None else str(value)
+
+
+def first(card, name):
+    found = card.contents.get(name.lower(), [])
+    return found[0] if found else None
+
+
+def types(prop):
+    return [t.upper() for value in prop.params.get("TYPE", []) for t in value.split(",")]
+
+
+def wendax_writes_vobject_reads(directory, version):
+    name = "contacts-%s.vcf" % version
+    run(directory, "export", "contacts", "--profile", "p", "--format", "vcard", "--vcard-version", version, "-o", name)
+    raw = open(os.path.join(directory, name), "rb").read()
+    for number, line in enumerate(raw.split(b"\r\n"), 1):
+        check(len(line) <= 75, "%s line %d has %d octets" % (name, number, len(line)))
+    cards = list(vobject.readComponents(raw.decode("utf-8")))
+    rows = contacts(directory, "p")
+    check(len(cards) == len(rows), "%s: %d cards for %d contacts" % (name, len(cards), len(rows)))
+    others = ("Flags", "LastMessage", "Sms/Gate")
+    for card, cells in zip(cards, rows):
+        who = "%s: %s" % (name, cells["Display"])
+        check(card.version.value == version, who + ": VERSION")
+        check(card.fn.value == cells["Display"], who + ": FN")
+        n = first(card, "n")
+        if n is not None:
+            check(n.value.family == cells["Surname"] and n.value.given == cells["Name"], who + ": N")
+        else:
+            check(version == "4.0" and not cells["Name"] and not cells["Surname"], who + ": no N")
+        expected = {
+            "nickname": cells["Nick"],
+            "email": cells["Email"],
+            "note": cells["Info"].replace("\r\n", "\n"),
+            "x-wendax-net": text(cells["Net"]),
+            "x-wendax-uid": cells["UID"],
+        }
+        for prop, value in expected.items():
+            found = first(card, prop)
+            check((found.value if found else "") == value, "%s: %s %r" % (who, prop, found and found.value))
+        tel = first(card, "tel")
+        check((tel.value if tel else "") == cells["Cellphone"], who + ": TEL")
+        if tel is not None:
+            check("CELL" in types(tel), who + ": TEL is no cellphone")
+        adr = first(card, "adr")
+        check((adr.value.city if adr else "") == cells["City"], who + ": ADR")
+        categories = first(card, "categories")
+        check((categories.value if categories else []) == ([cells["Group"]] if cells["Group"] else []),
+              who + ": CATEGORIES")
+        bday = first(card, "bday")
+        birthday = cells["Birthday"]
+        check((bday.value if bday else "") == (birthday.replace("-", "") if version == "4.0" else birthday),
+              who + ": BDAY")
+        columns = {c.params["X-NAME"][0]: c.value for c in card.contents.get("x-wendax-column", [])}
+        check(columns == {o: text(cells[o]) for o in others if text(cells[o])}, who + ": X-WENDAX-COLUMN %r" % columns)
+
+
+def vobject_writes_wendax_reads(directory):
+    def card(fn, family, given, **more):
+        c = vobject.vCard()
+        c.add("fn").value = fn
+        c.add("n").value = vobject.vcard.Name(family=family, given=given)
+        for prop, values in more.items():
+            for value, params in values:
+                p = c.add(prop.replace("_", "-"))
+                p.value = value
+                for key, param in params.items():
+                    p.params[key] = param
+        return c
+
+    cards = [
+        card("Jadwiga Zielińska-Nowak", "Zielińska-Nowak", "Jadwiga",
+             tel=[("18 201 00 00", {"TYPE": ["HOME"]}), ("+48 600 700 801", {"TYPE": ["CELL"]})],
+             email=[("jadwiga@example.pl", {"TYPE": ["INTERNET"]}), ("babcia@example.pl", {"TYPE": ["INTERNET"]})],
+             note=[("Babcia.\nNie dzwonić po 20:00; tylko SMS, najlepiej rano.\n" * 4, {})],
+             categories=[(["Rodzina", "Znajomi"], {})],
+             nickname=[("Jadzia, babcia", {})],
+             adr=[(vobject.vcard.Address(street="ul. Krupówki 1", city="Zakopane", country="Polska"), {})]),
+        card("Tomek \\ admin; serwery", "Kamiński", "Tomasz",
+             email=[("tomek@example.com", {})], bday=[("1986-06-06", {})]),
+        card("Gosia Kowalczyk", "Kowalczyk", "Małgorzata",
+             tel=[("+48 512 000 777", {"TYPE": ["CELL"]})],
+             x_wendax_net=[("1", {})], x_wendax_uid=[("220871", {})]),
+    ]
+    path = os.path.join(directory, "vobject.vcf")
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        for c in cards:
+            f.write(c.serialize())
+    with open(path, encoding="utf-8", newline="") as f:
+        read = list(vobject.readComponents(f.read()))
+
+    before = contacts(directory, "p")
+    run(directory, "-q", "import", "vobject.vcf", "--profile", "p", "--yes")
+    after = contacts(directory, "p")
+    check(len(after) == len(before) + 2, "vobject.vcf: %d contacts after, %d before" % (len(after), len(before)))
+    for c in read:
+        rows = [r for r in after if r["Display"] == c.fn.value]
+        check(len(rows) == 1, "vobject.vcf: %r is %d contacts" % (c.fn.value, len(rows)))
+        if len(rows) != 1:
+            continue
+        cells = rows[0]
+        who = "vobject.vcf: " + c.fn.value
+        check(cells["Surname"] == c.n.value.family and cells["Name"] == c.n.value.given, who + ": N")
+        tels = c.contents.get("tel", [])
+        cell = [t for t in tels if "CELL" in types(t)]
+        if tels:
+            check(cells["Cellphone"] == (cell or tels)[0].value, who + ": TEL")
+        for prop, column in (("email", "Email"), ("nickname", "Nick"), ("bday", "Birthday")):
+            found = first(c, prop)
+            if found:
+                check(cells[column] == found.value, "%s: %s %r" % (who, column, cells[column]))
+        note = first(c, "note")
+        if note:
+            check(cells["Info"] == note.value.replace("\n", "\r\n"), who + ": NOTE")
+        categories = first(c, "categories")
+        if categories:
+            check(cells["Group"] == categories.value[0], who + ": CATEGORIES")
+        adr = first(c, "adr")
+        if adr:
+            check(cells["City"] == adr.value.city, who + ": ADR")
+    gosia = [r for r in after if r["UID"] == "220871"]
+    check(len(gosia) == 1 and gosia[0]["Cellphone"] == "+48 512 000 777", "vobject.vcf: Gosia's contact updated")
+
+
+def main():
+    if not PROGRAM:
+        sys.exit("WENDAX_PROGRAM names the program under test")
+    with tempfile.TemporaryDirectory() as directory:
+        run(directory, "-q", "sample", "p")
+        for version in ("3.0", "4.0"):
+            wendax_writes_vobject_reads(directory, version)
+        vobject_writes_wendax_reads(directory)
+    for failure in failures:
+        print("FAILED: " + failure)
+    print("%d checks, %d failed" % (checked[0], len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,26 @@
+// Rows of a table as CSV (RFC 4180, UTF-8, a header of column names, first
+// the row id): what `wendax show --csv` prints and `wendax export contacts
+// --format csv` writes, so that a spreadsheet's edit comes back by the same
+// names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace wendax {
+
+class DataTable;
+struct ColumnDef;
+
+// Writes the header ("id" and the columns' names) and one record per row
+// position: the row id, then each cell (texts in UTF-8, binary cells as
+// hexadecimal digits). A cell for which hidden answers true is written
+// empty.
+void WriteTableCsv(std::ostream& out, DataTable& table, const std::vector<int32_t>& positions,
+                   const std::vector<const ColumnDef*>& columns,
+                   const std::function<bool(const ColumnDef&, const std::string&)>& hidden);
+
+}  // namespace wendax
