@@ -38,21 +38,30 @@ std::string CodePoint(uint32_t code) {
 // holds a character Windows-1250 lacks, a document read as Windows-1250
 // whose bytes are UTF-8 (unless force), one that is not well-formed. An
 // empty document is handed on as it is (the import refuses it itself).
-std::string ReadDocument(const std::string& path, bool force) {
+std::string ReadDocument(const std::string& path, bool force, bool& converted) {
   std::string text;
+  converted = false;
   if (!ReadWholeFile(path, text)) throw ToolFailure{kExitFailure, "cannot read " + path};
   if (text.empty()) return text;
   const std::string cannot = "cannot import " + path + ": ";
   const std::string unchanged = "; nothing changed";
-  if (EncodingOf(text) == DocumentEncoding::Utf8) {
+  const DocumentEncoding encoding = EncodingOf(text);
+  if (encoding != DocumentEncoding::Windows1250) {
     const EncodingFault fault = MakeWindows1250(text);
+    converted = true;
     const std::string line = "line " + std::to_string(fault.line);
-    if (fault.kind == EncodingFault::Kind::NotUtf8) {
-      throw ToolFailure{kExitFailure, cannot + "it is said to be UTF-8, but " + line + " is not valid UTF-8" + unchanged};
-    }
-    if (fault) {
-      throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
-                                          CodePoint(fault.character) + ")" + unchanged};
+    switch (fault.kind) {
+      case EncodingFault::Kind::None: break;
+      case EncodingFault::Kind::NotUtf8:
+        throw ToolFailure{kExitFailure, cannot + "it is said to be UTF-8, but " + line + " is not valid UTF-8" + unchanged};
+      case EncodingFault::Kind::NotAscii:
+        throw ToolFailure{kExitFailure, cannot + "it is said to be US-ASCII, but " + line + " holds other bytes" + unchanged};
+      case EncodingFault::Kind::UnknownEncoding:
+        throw ToolFailure{kExitFailure, cannot + "it is written in the encoding \"" + fault.encoding +
+                                            "\", which the import cannot read" + unchanged};
+      default:
+        throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
+                                            CodePoint(fault.character) + ")" + unchanged};
     }
   } else if (!force) {
     const int line = FirstUtf8Line(text);
@@ -123,7 +132,8 @@ int RunImportCommand(CommandContext& context) {
     LoadProfileTable(host, table);
     before[table] = TakeSnapshot(*host.Table(table));
   }
-  std::string windows1250 = ReadDocument(document, args.force);
+  bool converted = false;
+  std::string windows1250 = ReadDocument(document, args.force, converted);
 
   // An import saves the whole table it changes: one that lost rows as it was
   // read would be saved without them.
@@ -136,9 +146,10 @@ int RunImportCommand(CommandContext& context) {
 
   ImportResult result;
   try {
-    result = ImportWindows1250Document(host, std::move(windows1250));
+    result = ImportWindows1250Document(host, std::move(windows1250), converted);
   } catch (const RunFailure& failure) {
-    throw ToolFailure{kExitFailure, "cannot import " + document + ": " + Cp1250ToUtf8(failure.Text())};
+    const std::string why = failure.English() != nullptr ? failure.English() : Cp1250ToUtf8(failure.Text());
+    throw ToolFailure{kExitFailure, "cannot import " + document + ": " + why + "; nothing changed"};
   }
   context.console.EndProgress();
   if (!result.confirmed) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
@@ -147,6 +158,7 @@ int RunImportCommand(CommandContext& context) {
   const int32_t table = result.table;
   ImportReport report = BuildImportReport(before[table], TakeSnapshot(*host.Table(table)),
                                           table == TABLE_CONTACTS, result.contacts);
+  report.leftOut = result.leftOut;
   report.document = document;
   report.tablePath = host.TablePath(table);
   report.dryRun = dryRun;

@@ -24,6 +24,9 @@ struct ImportResult {
   // came to, in document order: the contact written and the key level it
   // matched on, or 0 when it was added.
   std::vector<ContactMatch> contacts;
+  // The document's columns (descriptor and cells) that the host's table
+  // lacks, left out: each once, by name or as "id N", in the order met.
+  std::vector<std::string> leftOut;
 };
 
 // Imports the exchange document at path into the host's settings table or
@@ -37,8 +40,16 @@ struct ImportResult {
 // settings table HM_SETTINGS_CHANGED then HM_SAVE_SETTINGS at the end.
 //
 // A document saved as UTF-8 (it starts with the UTF-8 byte order mark or
-// declares encoding="UTF-8") is read as Windows-1250 text converted from it;
-// every other document is read as Windows-1250.
+// declares encoding="UTF-8"), ISO-8859-2, ISO-8859-1 or US-ASCII is read as
+// Windows-1250 text converted from it; one that declares no encoding or
+// Windows-1250 is read as Windows-1250; any other is refused naming the
+// encoding. The document is read as XML reads it (CheckXml; the character
+// references below 256 name Windows-1250 bytes): one that XML cannot read,
+// that declares entities of its own or points at an outside document type,
+// or that refers to a character Windows-1250 lacks is refused naming its
+// line, before anything is asked or written. The rows must fit the table and
+// their values their columns (ImportRows), else the import is refused before
+// anything is written.
 //
 // Raises RunFailure, with nothing logged and nothing handed to the host:
 //   "Nie mogłem wczytać pliku!" when the file cannot be read or is empty;
@@ -64,6 +75,9 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes);
 // ImportDocument on a document already in Windows-1250 (a caller that has
 // converted a UTF-8 document itself, with MakeWindows1250): its encoding is
 // not looked at again.
-ImportResult ImportWindows1250Document(HostControl& host, std::string text);
+// converted: the text was converted from another encoding, so the bytes that
+// Windows-1250 leaves unassigned stand for the characters U+0081 ... and are
+// not refused.
+ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted = false);
 
 }  // namespace wendax

@@ -132,15 +132,13 @@ TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
               "\t\t<col name=\"skin\" type=\"1\"/>",
               "\t\t<col id=\"12\" name=\"sig\" type=\"1025\" encoded=\"1\"/>",
               "\t</descriptor>",
-              "\t<rows count=\"2\">",
+              "\t<rows count=\"1\">",
               "\t\t<row id=\"1073741825\">",
               "\t\t\t<cell name=\"skin\">Zielony</cell>",
               "\t\t\t<cell name=\"lang\">pl</cell>",
               "\t\t\t<cell name=\"volume\">-7</cell>",
               "\t\t\t<cell id=\"9\">a&#60;b &amp; c</cell>",
               "\t\t\t<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>",
-              "\t\t</row>",
-              "\t\t<row id=\"1073741826\">",
               "\t\t\t<cell name=\"lang\">en</cell>",
               "\t\t</row>",
               "\t</rows>",
@@ -157,9 +155,9 @@ TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
   for (size_t i = host_.Positions(HM_SETTINGS_CHANGED).at(0); i < host_.Events().size(); ++i) {
     EXPECT_NE(host_.Events()[i].call, HostCall::SetValue) << "call " << i;
   }
-  // Both rows go into row 0, the later value winning; the column whose type
-  // differs above the low four bits is taken; references and base64 are
-  // decoded.
+  // The row goes into row 0, a later cell of a column winning; the column
+  // whose type differs above the low four bits is taken; references and
+  // base64 are decoded.
   EXPECT_EQ(Setting(5), "en");
   EXPECT_EQ(Setting(6), "-7");
   EXPECT_EQ(Setting(9), "a<b & c");
@@ -291,29 +289,41 @@ TEST_F(ImportDocumentTest, RejectedColumnsAreListedAndTheirCellsSkipped) {
 }
 
 TEST_F(ImportDocumentTest, EncodedCellsAreDecodedByTheirOwnAttribute) {
+  const std::string notBase64 = W("Rekord 1 dokumentu, kolumna sig: wartość nie jest poprawnym tekstem base64.");
   const struct {
     const char* cell;
-    std::string value;
+    std::string value;  // or the failure
+    bool refused;
   } cases[] = {
-      {"<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>", W("Zażółć")},
-      {"<cell name=\"sig\" encoded=\"0\">YWJj</cell>", "abc"},    // the value is not looked at
-      {"<cell name=\"sig\">YWJj</cell>", "YWJj"},                 // no attribute: taken as it stands
-      {"<cell name=\"sig\" encoded=\"1\">YWJjZG!!</cell>", "abc"},  // failed decode keeps the decoded part
-      {"<cell name=\"sig\" encoded=\"1\">YQBi</cell>", "a"},      // up to the zero byte
-      {"<cell name=\"sig\" encoded=\"1\">+ YWJj</cell>", "abc"},
-      {"<cell name=\"sig\" encoded=\"1\">+ YWJjYW</cell>", "abc"},  // a group reaching past the end
-      {"<cell name=\"sig\" encoded=\"1\"></cell>", ""},
-      {"<cell name=\"sig\" encoded=\"1\">Y</cell>", ""},
+      {"<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>", W("Zażółć"), false},
+      {"<cell name=\"sig\" encoded=\"0\">YWJj</cell>", "abc", false},    // the value is not looked at
+      {"<cell name=\"sig\">YWJj</cell>", "YWJj", false},                 // no attribute: taken as it stands
+      {"<cell name=\"sig\" encoded=\"1\">YQBi</cell>", "a", false},      // up to the zero byte
+      {"<cell name=\"sig\" encoded=\"1\">+ YWJj</cell>", "abc", false},
+      {"<cell name=\"sig\" encoded=\"1\">YQ==</cell>", "a", false},
+      {"<cell name=\"sig\" encoded=\"1\"></cell>", "", false},  // what the writer writes for no value
+      // What is no base64 is refused, never stored in part.
+      {"<cell name=\"sig\" encoded=\"1\">YWJjZG!!</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">+ YWJjYW</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">Y</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">YQ==YWJj</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">Y=Jj</cell>", notBase64, true},
   };
-  std::vector<std::string> lines = Concat(DocumentHead("0"), {"\t<rows>"});
-  std::vector<std::string> expected;
   for (const auto& c : cases) {
-    lines.insert(lines.end(), {"\t\t<row>", std::string("\t\t\t") + c.cell, "\t\t</row>"});
-    expected.push_back(std::string("set 0 12 ") + c.value);
+    SCOPED_TRACE(c.cell);
+    host_.ClearEvents();
+    const std::vector<std::string> lines =
+        Concat(DocumentHead("0"), {"\t<rows>", "\t\t<row>", std::string("\t\t\t") + c.cell, "\t\t</row>", "\t</rows>", "</data>"});
+    try {
+      Import("encoded.xml", lines);
+      EXPECT_FALSE(c.refused);
+      EXPECT_THAT(Values(), ElementsAre(std::string("set 0 12 ") + c.value));
+    } catch (const RunFailure& failure) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(failure.Text(), c.value);
+      EXPECT_THAT(Values(), IsEmpty());
+    }
   }
-  lines.insert(lines.end(), {"\t</rows>", "</data>"});
-  Import("encoded.xml", lines);
-  EXPECT_THAT(Values(), ElementsAreArray(expected));
 }
 
 // The value of a row is the text the host receives, up to the first zero
