@@ -177,8 +177,57 @@ class Checker {
     return true;
   }
 
+  // A pseudo-attribute of the XML declaration at i_ (behind a blank):
+  // name, "=", a quoted value; value receives it.
+  bool DeclarationValue(const char* name, std::string_view& value) {
+    if (!StartsWith(i_, name)) return false;
+    size_t at = i_ + std::strlen(name);
+    while (at < n_ && IsBlank(t_[at])) ++at;
+    if (at >= n_ || t_[at] != '=') return false;
+    ++at;
+    while (at < n_ && IsBlank(t_[at])) ++at;
+    if (at >= n_ || (t_[at] != '"' && t_[at] != '\'')) return false;
+    const size_t end = t_.find(t_[at], at + 1);
+    if (end == std::string_view::npos) return false;
+    value = t_.substr(at + 1, end - at - 1);
+    i_ = end + 1;
+    return true;
+  }
+
+  // The XML declaration at the start: version, then optionally encoding and
+  // standalone, in this order.
+  bool XmlDeclaration() {
+    const size_t start = i_;
+    i_ += 5;
+    std::string_view value;
+    SkipBlanks();
+    if (i_ == start + 5 || !DeclarationValue("version", value) || value.size() < 3 || value.substr(0, 2) != "1." ||
+        value.find_first_not_of("0123456789", 2) != std::string_view::npos) {
+      return Bad(start, "the XML declaration has no version 1.x");
+    }
+    size_t before = i_;
+    SkipBlanks();
+    if (i_ > before && DeclarationValue("encoding", value)) {
+      if (value.empty() || !((value[0] | 0x20) >= 'a' && (value[0] | 0x20) <= 'z') ||
+          value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-", 1) !=
+              std::string_view::npos) {
+        return Bad(start, "the XML declaration names no encoding");
+      }
+      before = i_;
+      SkipBlanks();
+    }
+    if (i_ > before && DeclarationValue("standalone", value)) {
+      if (value != "yes" && value != "no") return Bad(start, "the XML declaration's standalone is neither yes nor no");
+      SkipBlanks();
+    }
+    if (!StartsWith(i_, "?>")) return Bad(i_, "the XML declaration is not closed");
+    i_ += 2;
+    return true;
+  }
+
   // "<?" at i_.
   bool ProcessingInstruction() {
+    if (i_ == 0 && StartsWith(0, "<?xml") && n_ > 5 && IsBlank(t_[5])) return XmlDeclaration();
     const size_t start = i_;
     i_ += 2;
     std::string_view target;
