@@ -187,11 +187,11 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   HostLog(host, import_texts::kLogColumnsRead, static_cast<int>(map.size()));
   HostLog(host, "%s", import_texts::kLogReadingData.c_str());
 
-  document.LoadContent("data/rows");
   RowReading reading;
-  reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
   reading.unassignedByte = check.unassignedByte;
   if (check.unassignedByte != std::string::npos) reading.unassignedLine = LineAt(document.Document(), check.unassignedByte);
+  document.LoadContent("data/rows");
+  reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
   reading.leftOut = &result.leftOut;
   result.contacts = ImportRows(host, table, map, document, reading);
 
