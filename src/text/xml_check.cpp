@@ -349,6 +349,7 @@ class Checker {
     if (i_ >= n_ || t_[i_] != '>') return Bad(i_, "a closing tag is not closed");
     ++i_;
     if (open_.empty() || open_.back() != name) {
+      i_ = start;
       return Bad(start, open_.empty() ? "a closing tag without its opening tag"
                                       : "a closing tag that does not close the element open here");
     }
