@@ -6,6 +6,10 @@
 
 #include "text/cp1250.h"
 
+#ifndef _WIN32
+#include <iconv.h>
+#endif
+
 namespace wendax {
 
 namespace {
@@ -87,6 +91,49 @@ EncodingFault ConvertOneByte(DocumentEncoding encoding, std::string& document) {
   }
   document.swap(converted);
   return fault;
+}
+
+// The document converted from encoding to UTF-8 by the system's converter
+// (iconv), where it has one that knows the encoding; false otherwise, or
+// when the bytes are not of that encoding. The Windows build has none.
+bool ConvertBySystem(const std::string& encoding, const std::string& document, std::string& utf8) {
+#ifndef _WIN32
+  iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  utf8.assign(document.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(document.data());
+  size_t inLeft = document.size();
+  char* out = &utf8[0];
+  size_t outLeft = utf8.size();
+  const size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+  iconv_close(converter);
+  if (done == static_cast<size_t>(-1)) return false;
+  utf8.resize(utf8.size() - outLeft);
+  return true;
+#else
+  (void)encoding;
+  (void)document;
+  (void)utf8;
+  return false;
+#endif
+}
+
+EncodingFault FirstFault(std::string_view text);
+
+// A UTF-8 text in Windows-1250 into converted (U+0080 to U+009F as those
+// bytes); the fault, converted unspecified, when it cannot be.
+EncodingFault Utf8ToDocument(std::string_view text, std::string& converted) {
+  converted.clear();
+  converted.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    uint32_t code = 0;
+    if (!NextUtf8CodePoint(text, i, code)) return FirstFault(text);
+    const int byte = DocumentByte(code);
+    if (byte < 0) return FirstFault(text);
+    converted += static_cast<char>(byte);
+  }
+  return EncodingFault();
 }
 
 // The first fault of a UTF-8 text on its way to Windows-1250.
@@ -179,7 +226,14 @@ EncodingFault MakeWindows1250(std::string& document) {
       fault.line = 1;
       fault.encoding = DeclaredEncoding(document);
       if (fault.encoding.empty()) fault.encoding = "UTF-16";
-      return fault;
+      // Another encoding that the system converts (natively), by way of UTF-8.
+      std::string utf8;
+      if (fault.encoding == "UTF-16" || !ConvertBySystem(fault.encoding, document, utf8)) return fault;
+      std::string converted;
+      const EncodingFault utf8Fault = Utf8ToDocument(utf8, converted);
+      if (utf8Fault) return utf8Fault.kind == EncodingFault::Kind::NotUtf8 ? fault : utf8Fault;
+      document = std::move(converted);
+      return EncodingFault();
     }
     case DocumentEncoding::Utf8:
       break;
@@ -189,17 +243,9 @@ EncodingFault MakeWindows1250(std::string& document) {
   std::string_view text = document;
   if (StartsWithBom(text)) text.remove_prefix(kUtf8BomSize);
   std::string converted;
-  converted.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    uint32_t code = 0;
-    if (!NextUtf8CodePoint(text, i, code)) return FirstFault(text);
-    const int byte = DocumentByte(code);
-    if (byte < 0) return FirstFault(text);
-    converted += static_cast<char>(byte);
-  }
-  document = std::move(converted);
-  return EncodingFault();
+  const EncodingFault fault = Utf8ToDocument(text, converted);
+  if (!fault) document = std::move(converted);
+  return fault;
 }
 
 int FirstUtf8Line(std::string_view text) {

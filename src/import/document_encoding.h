@@ -50,6 +50,8 @@ struct EncodingFault {
 // "&#159;"). The fault, with the document unchanged, when a UTF-8 document is
 // not valid UTF-8, a character has no Windows-1250 form, an ASCII document
 // holds a byte above 7F, or the encoding is one the import cannot convert.
+// Beyond the encodings named in DocumentEncoding, the native build converts
+// what the system's converter (iconv) knows; the Windows build refuses them.
 // Lines and their ends stay where they were, so a line named later is the
 // line of the file.
 EncodingFault MakeWindows1250(std::string& document);

@@ -460,12 +460,12 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
   lines[1] = "<!-- -->";
   Import("latin2.xml", lines);
   EXPECT_EQ(Contact(ala_, 30), W("Ścibor"));
-  lines[0] = "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>";
+  lines[0] = "<?xml version=\"1.0\" encoding=\"X-NIEZNANE\"?>";
   try {
-    Import("koi8.xml", lines);
+    Import("unknown.xml", lines);
     ADD_FAILURE() << "imported";
   } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu KOI8-R, którego nie umiem odczytać."));
+    EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu X-NIEZNANE, którego nie umiem odczytać."));
   }
 }
 

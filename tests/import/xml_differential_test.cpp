@@ -135,7 +135,9 @@ void Compare(const std::string& bytes, bool strict, int* refusedReadable = nullp
   const xml_oracle::Reading reading = xml_oracle::Read(bytes, declares);
   const Imported imported = Import(bytes);
   if (!reading.readable || reading.table != "1") {
-    if (!reading.readable) EXPECT_TRUE(imported.refused) << "libxml2 cannot read it, the import took it:\n" << Show(bytes);
+    if (!reading.readable) {
+      EXPECT_TRUE(imported.refused) << "libxml2 cannot read it, the import took it:\n" << Show(bytes);
+    }
     return;
   }
   if (imported.refused) {
