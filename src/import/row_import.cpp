@@ -28,8 +28,8 @@ constexpr int kKeyLevels = KEY_LEVEL_WEAKEST;
 
 // The value of an encoded cell: the bytes that Base64Decode produces, up to
 // the first zero byte (what the host receives of a zero-terminated text).
-// When the decode fails the bytes decoded before the fault count. The
-// buffer holds the decoder's worst case, (length / 4) * 3 bytes and a NUL,
+// A cell that is not base64 is refused before it gets here; the empty text,
+// which the decoder refuses, gives the empty value. The buffer holds the decoder's worst case, (length / 4) * 3 bytes and a NUL,
 // and is zero-filled, so the result always ends inside it.
 std::string DecodeCell(const std::string& encoded) {
   // Lengths of 4 GiB and more cannot be given to the decoder; such a value
