@@ -460,6 +460,16 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
   lines[1] = "<!-- -->";
   Import("latin2.xml", lines);
   EXPECT_EQ(Contact(ala_, 30), W("Ścibor"));
+  // Windows-1252: é is E9 there and in Windows-1250; the native build
+  // converts it with the system's converter, the Windows build names it.
+  lines[0] = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+  lines[lines.size() - 3] = "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">caf\xE9</cell></row>";
+#ifndef _WIN32
+  Import("cp1252.xml", lines);
+  EXPECT_EQ(Contact(ala_, 30), W("café"));
+#else
+  EXPECT_THROW(Import("cp1252.xml", lines), RunFailure);
+#endif
   lines[0] = "<?xml version=\"1.0\" encoding=\"X-NIEZNANE\"?>";
   try {
     Import("unknown.xml", lines);
