@@ -3,7 +3,10 @@
 // profile host with a few settings and contacts columns and contacts, every
 // question answered yes. Every input must be imported or refused with a
 // RunFailure: anything else that escapes, a crash, a hang or an out-of-bounds
-// access is a finding.
+// access is a finding. Where libxml2 is at hand (the oracle of
+// tests/support/xml_oracle.h), a document that libxml2 cannot read as an
+// exchange document under the byte-reference convention must be refused
+// too: the import never stores what XML does not read.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +15,13 @@
 #include "host_interface/run_failure.h"
 #include "import/exchange_reader.h"
 #include "tables/column_descriptor.h"
+
+#ifdef WENDAX_FUZZ_ORACLE
+#include <cstdlib>
+
+#include "import/document_encoding.h"
+#include "support/xml_oracle.h"
+#endif
 
 using namespace wendax;
 
@@ -81,10 +91,26 @@ FuzzHost& HostForInput() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  bool refused = false;
   try {
-    ImportDocumentBytes(HostForInput(), std::string(reinterpret_cast<const char*>(data), size));
+    ImportDocumentBytes(HostForInput(), bytes);
   } catch (const RunFailure&) {
-    // refused: fine
+    refused = true;  // fine
   }
+#ifdef WENDAX_FUZZ_ORACLE
+  if (!refused) {
+    // Zero bytes and end-of-file marks trailing a document are no part of
+    // it, as the import reads it; a document without a declared encoding is
+    // Windows-1250.
+    std::string document = bytes;
+    while (!document.empty() && (document.back() == '\0' || document.back() == 0x1A || document.back() == ' ' ||
+                                 document.back() == '\t' || document.back() == '\r' || document.back() == '\n')) {
+      document.pop_back();
+    }
+    const bool declares = !DeclaredEncoding(document).empty() || document.rfind("\xEF\xBB\xBF", 0) == 0;
+    if (!xml_oracle::Read(document, declares).readable) std::abort();  // imported what XML cannot read
+  }
+#endif
   return 0;
 }

@@ -38,23 +38,33 @@ std::string CodePoint(uint32_t code) {
 
 // The document's bytes as the import reads them, in Windows-1250: a UTF-8
 // document converted, every document checked to be well-formed XML first.
-// `shown` names the document in messages. ToolFailure when it cannot be: an
-// empty document, a UTF-8 document that is not valid UTF-8 or holds a
-// character Windows-1250 lacks, a document read as Windows-1250 whose bytes
-// are UTF-8 (unless force), one that is not well-formed.
-std::string CheckDocument(std::string text, const std::string& shown, bool force) {
+// `shown` names the document in messages; converted tells whether it was
+// written in another encoding. ToolFailure when it cannot be: an empty
+// document, one in an encoding the import cannot read or whose bytes do not
+// fit its encoding, one with a character Windows-1250 lacks, a document read
+// as Windows-1250 whose bytes are UTF-8 (unless force), one that is not
+// well-formed.
+std::string CheckDocument(std::string text, const std::string& shown, bool force, bool& converted) {
   const std::string cannot = "cannot import " + shown + ": ";
   const std::string unchanged = "; nothing changed";
+  converted = false;
   if (text.empty()) throw ToolFailure{kExitFailure, cannot + "it is empty" + unchanged};
-  if (EncodingOf(text) == DocumentEncoding::Utf8) {
+  if (EncodingOf(text) != DocumentEncoding::Windows1250) {
     const EncodingFault fault = MakeWindows1250(text);
+    converted = true;
     const std::string line = "line " + std::to_string(fault.line);
-    if (fault.kind == EncodingFault::Kind::NotUtf8) {
-      throw ToolFailure{kExitFailure, cannot + "it is said to be UTF-8, but " + line + " is not valid UTF-8" + unchanged};
-    }
-    if (fault) {
-      throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
-                                          CodePoint(fault.character) + ")" + unchanged};
+    switch (fault.kind) {
+      case EncodingFault::Kind::None: break;
+      case EncodingFault::Kind::NotUtf8:
+        throw ToolFailure{kExitFailure, cannot + "it is said to be UTF-8, but " + line + " is not valid UTF-8" + unchanged};
+      case EncodingFault::Kind::NotAscii:
+        throw ToolFailure{kExitFailure, cannot + "it is said to be US-ASCII, but " + line + " holds other bytes" + unchanged};
+      case EncodingFault::Kind::UnknownEncoding:
+        throw ToolFailure{kExitFailure, cannot + "it is written in the encoding \"" + fault.encoding +
+                                            "\", which the import cannot read" + unchanged};
+      default:
+        throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
+                                            CodePoint(fault.character) + ")" + unchanged};
     }
   } else if (!force) {
     const int line = FirstUtf8Line(text);
@@ -113,6 +123,9 @@ std::string ReadDocument(Console& console, const std::string& path, const std::s
 // refusal's code; the profile's files are never touched by then.
 std::string RefusalText(const std::string& shown, const RunFailure& failure, int32_t table) {
   std::string why;
+  // A refusal that says itself in English (naming the line, row or column)
+  // is shown as it says it; the others by their code.
+  if (failure.English() != nullptr) return "cannot import " + shown + ": " + failure.English() + "; nothing changed";
   switch (failure.Code()) {
     case kImportCannotLoad: why = "it is empty"; break;
     case kImportLineNotUtf8: why = "it is said to be UTF-8, but is not valid UTF-8"; break;
@@ -120,7 +133,6 @@ std::string RefusalText(const std::string& shown, const RunFailure& failure, int
     case kImportNotExchangeDocument:
       why = "it is not an exchange document (it has no <data> element holding <info> and <table>)";
       break;
-    case kImportDocumentCut: why = "it is cut short (its <data> element is not closed)"; break;
     case kImportWrongTable:
       why = (table < 0 ? std::string("it names no table") : "it is for table " + std::to_string(table)) +
             ", and only settings (0) and contacts (1) can be imported";
@@ -190,9 +202,10 @@ int RunImportCommand(CommandContext& context) {
   const ContactsFormat format = ImportFormat(context, bytes);
   std::string windows1250;
   int32_t target = TABLE_CONTACTS;
+  bool converted = false;
   if (format == ContactsFormat::Xml) {
     console.Progress("checking " + shown, true);
-    windows1250 = CheckDocument(std::move(bytes), shown, args.force);
+    windows1250 = CheckDocument(std::move(bytes), shown, args.force, converted);
     target = DocumentTable(windows1250);
   }
   std::vector<std::string> notes;
@@ -227,7 +240,7 @@ int RunImportCommand(CommandContext& context) {
 
   ImportResult result;
   try {
-    result = ImportWindows1250Document(host, std::move(windows1250));
+    result = ImportWindows1250Document(host, std::move(windows1250), converted);
   } catch (const RunFailure& failure) {
     throw ToolFailure{kExitFailure, RefusalText(shown, failure, target)};
   }
@@ -240,6 +253,7 @@ int RunImportCommand(CommandContext& context) {
   }
   ImportReport report = BuildImportReport(before, TakeSnapshot(*host.Table(table)), table == TABLE_CONTACTS,
                                           result.contacts);
+  report.leftOut = result.leftOut;
   report.document = shown;
   report.tablePath = host.TablePath(table);
   report.dryRun = dryRun;

@@ -113,6 +113,99 @@ Json ChangesJson(const std::vector<ValueChange>& changes, bool added) {
   return list;
 }
 
+// The contacts that several row elements went to: each element's changes
+// become its own step (the cells it wrote, from what the contact held just
+// before it to its own value), and the group is noted with its key.
+void TellSteps(ImportReport& report, const TableSnapshot& before, const TableSnapshot& after,
+               const std::vector<ContactMatch>& matches) {
+  std::unordered_map<int32_t, std::vector<size_t>> elementsOf;
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < report.outcomes.size() && i < matches.size(); ++i) {
+    const int32_t row = report.outcomes[i].rowId;
+    if (row == -1) continue;
+    auto& elements = elementsOf[row];
+    if (elements.empty()) order.push_back(row);
+    elements.push_back(i);
+  }
+  for (int32_t row : order) {
+    const std::vector<size_t>& elements = elementsOf[row];
+    if (elements.size() < 2) continue;
+    const int32_t oldPosition = before.RowPosition(row);
+    const int32_t position = after.RowPosition(row);
+    // What the contact holds, by column id, as the steps go on.
+    std::unordered_map<int32_t, std::string> holds;
+    if (oldPosition >= 0) {
+      const TableSnapshot::Row& old = before.rows[static_cast<size_t>(oldPosition)];
+      for (size_t c = 0; c < before.columns.size() && c < old.cells.size(); ++c) {
+        holds[before.columns[c].id] = old.cells[c];
+      }
+    }
+    for (size_t step = 0; step < elements.size(); ++step) {
+      ContactOutcome& outcome = report.outcomes[elements[step]];
+      const bool last = step + 1 == elements.size();
+      outcome.changes.clear();
+      for (const auto& written : matches[elements[step]].values) {
+        const int32_t index = after.ColumnIndex(written.first);
+        if (index < 0) continue;
+        const TableSnapshot::Column& column = after.columns[static_cast<size_t>(index)];
+        if ((column.type & COLF_NOT_STORED) != 0) continue;
+        // The last step's value is the one stored; the earlier ones as written.
+        std::string value = written.second;
+        if (last && position >= 0) value = after.rows[static_cast<size_t>(position)].cells[static_cast<size_t>(index)];
+        std::string& held = holds[written.first];
+        if (held != value) outcome.changes.push_back({column, held, value});
+        held = value;
+      }
+      if (outcome.decision == ContactDecision::Updated || outcome.decision == ContactDecision::Unchanged) {
+        const bool changes = !outcome.changes.empty();
+        if (changes != (outcome.decision == ContactDecision::Updated)) {
+          --(changes ? report.unchanged : report.updated);
+          ++(changes ? report.updated : report.unchanged);
+          outcome.decision = changes ? ContactDecision::Updated : ContactDecision::Unchanged;
+        }
+      }
+    }
+    ImportReport::RepeatedKey repeated;
+    repeated.rowId = row;
+    for (size_t element : elements) repeated.elements.push_back(report.outcomes[element].element);
+    const int level = report.outcomes[elements.back()].keyLevel;
+    if (position >= 0) {
+      const TableSnapshot::Row& now = after.rows[static_cast<size_t>(position)];
+      for (const KeyColumn& key : kContactKeyColumns) {
+        if (key.level != level) continue;
+        const int32_t index = after.ColumnIndex(key.id);
+        if (index < 0 || static_cast<size_t>(index) >= now.cells.size()) continue;
+        repeated.key.push_back({after.columns[static_cast<size_t>(index)], "", now.cells[static_cast<size_t>(index)]});
+      }
+    }
+    report.repeatedKeys.push_back(std::move(repeated));
+  }
+}
+
+// "Net 1, UID 104235": the key a repeated group shares.
+std::string KeyText(const ImportReport::RepeatedKey& repeated) {
+  std::string text;
+  for (const ValueChange& key : repeated.key) {
+    if (!text.empty()) text += ", ";
+    text += Label(key.column) + " " + ChangeForTerminal(key.column.type, key.after, key.after, kShownValueLength).second;
+  }
+  return text;
+}
+
+std::string ElementList(const std::vector<int>& elements) {
+  std::string text;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == elements.size() ? " and " : ", ") + std::to_string(elements[i]);
+  }
+  return text;
+}
+
+std::string LeftOutText(const std::vector<std::string>& leftOut) {
+  std::string text;
+  for (const std::string& name : leftOut) text += (text.empty() ? "" : ", ") + QuotedText(name);
+  return text;
+}
+
 }  // namespace
 
 ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
@@ -176,6 +269,7 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
     NoteScrambled(report, scrambled, outcome.changes);
     report.outcomes.push_back(std::move(outcome));
   }
+  TellSteps(report, before, after, matches);
   return report;
 }
 
@@ -183,6 +277,9 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
   const size_t limit = detail == ReportDetail::All ? std::numeric_limits<size_t>::max() : kShownValueLength;
   out << (report.dryRun ? "dry run: " : "") << "import of " << report.document << " into " << report.tablePath
       << '\n';
+  if (!report.leftOut.empty()) {
+    out << "  columns the table lacks, left out: " << LeftOutText(report.leftOut) << '\n';
+  }
   if (!report.contacts) {
     if (detail != ReportDetail::Summary) {
       for (const ValueChange& change : report.settings) WriteChange(out, "  ", change, limit);
@@ -221,6 +318,10 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
       }
     }
   }
+  for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
+    out << "warning: contacts " << ElementList(repeated.elements) << " of the document have one key ("
+        << KeyText(repeated) << "): each changes row id " << repeated.rowId << " in turn, the last one's values stay\n";
+  }
   out << "contacts: " << report.updated << " updated, " << report.unchanged << " unchanged, " << report.added
       << " added";
   if (report.notAdded > 0) out << ", " << report.notAdded << " not added";
@@ -237,6 +338,11 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
       {"saved", saved},
       {"backup", backup.empty() ? Json(nullptr) : Json(backup)},
   };
+  if (!report.leftOut.empty()) {
+    Json leftOut = Json::array();
+    for (const std::string& name : report.leftOut) leftOut.push_back(CellJson(COL_TEXT, name));
+    json["leftOutColumns"] = std::move(leftOut);
+  }
   if (!report.contacts) {
     json["totals"] = {{"changes", report.settings.size()}};
     if (!summary) json["changes"] = ChangesJson(report.settings, false);
@@ -270,6 +376,16 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
       contacts.push_back(std::move(contact));
     }
     json["contacts"] = std::move(contacts);
+  }
+  if (!report.repeatedKeys.empty()) {
+    // A warning: several row elements of the document changed one contact.
+    Json repeatedKeys = Json::array();
+    for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
+      Json key = Json::object();
+      for (const ValueChange& column : repeated.key) key[Label(column.column)] = CellJson(column.column.type, column.after);
+      repeatedKeys.push_back({{"elements", repeated.elements}, {"rowId", repeated.rowId}, {"key", key}});
+    }
+    json["repeatedKeys"] = std::move(repeatedKeys);
   }
   WriteJson(out, json);
 }

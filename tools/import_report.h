@@ -46,14 +46,27 @@ struct ImportReport {
   std::vector<ContactOutcome> outcomes;  // contacts, in the document's order
   std::vector<ValueChange> settings;     // settings: the values that change
   int updated = 0, unchanged = 0, added = 0, notAdded = 0;
+  // Contacts that the document gives one key: each group of its row
+  // elements that went to one contact, in the document's order.
+  struct RepeatedKey {
+    std::vector<int> elements;  // from 1
+    int32_t rowId = -1;
+    std::vector<ValueChange> key;  // the key columns of the level matched, with their values (after)
+  };
+  std::vector<RepeatedKey> repeatedKeys;
+  // The document's columns that the table lacks, left out (Windows-1250).
+  std::vector<std::string> leftOut;
   bool changed = false;        // the table differs from before
   std::string scrambledNames;  // scrambled columns with a changed cell, ", " separated
 };
 
 // The report of an import from the table before and after it. matches are
 // the import's own account of its contacts (ImportResult::contacts: the row
-// written, -1 for a contact that could not be added, and the key level each
-// matched on), in the document's order; not looked at for settings.
+// written, -1 for a contact that could not be added, the key level each
+// matched on and the values it wrote), in the document's order; not looked
+// at for settings. Where several row elements go to one contact, each tells
+// its own step: the first old -> its value, the next that value -> its own,
+// and the group is listed in repeatedKeys.
 ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
                                const std::vector<ContactMatch>& matches);
 

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "text/cp1250.h"
+#include "text/xml_check.h"
 
 #ifdef WENDAX_HAVE_LIBXML2
 #include <libxml/xmlerror.h>
@@ -59,8 +60,10 @@ bool IsEnd(const std::string& utf8, int line, int column) {
 bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   problem = XmlProblem();
   // libxml2 reads the text as UTF-8 whatever the declaration says, so the
-  // check sees the characters the import will read.
-  const std::string utf8 = Cp1250ToUtf8(windows1250);
+  // check sees the characters the import will read; the writer's byte
+  // references (control bytes among them, which XML forbids) reach it as
+  // characters it takes.
+  const std::string utf8 = Cp1250ToUtf8(ByteReferencesAsPrivateUse(windows1250));
   if (utf8.size() > static_cast<size_t>(INT_MAX)) {
     problem.line = 1;
     problem.column = 1;

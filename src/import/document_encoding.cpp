@@ -1,9 +1,14 @@
 #include "import/document_encoding.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <utility>
 
 #include "text/cp1250.h"
+
+#ifndef _WIN32
+#include <iconv.h>
+#endif
 
 namespace wendax {
 
@@ -31,6 +36,106 @@ bool SameCaseless(std::string_view a, std::string_view b) {
   return true;
 }
 
+// ISO-8859-2's characters from A0 to FF.
+constexpr uint16_t kIso88592High[96] = {
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,  // A0
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,  // A8
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,  // B0
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,  // B8
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,  // C0
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,  // D0
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,  // D8
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,  // E0
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,  // E8
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,  // F0
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
+};
+
+// The Windows-1250 byte of a character of a document: the code page's own,
+// and for U+0080 to U+009F the byte of that number; -1 when it has none.
+int DocumentByte(uint32_t code) {
+  if (code >= 0x80 && code <= 0x9F) return static_cast<int>(code);
+  return Cp1250Byte(code);
+}
+
+// The character of a byte of a one-byte encoding.
+uint32_t CodeIn(DocumentEncoding encoding, unsigned char byte) {
+  if (encoding == DocumentEncoding::Iso88592 && byte >= 0xA0) return kIso88592High[byte - 0xA0];
+  return byte;
+}
+
+// Converts a document in a one-byte encoding; the fault when a byte is no
+// character of it or its character has no Windows-1250 form.
+EncodingFault ConvertOneByte(DocumentEncoding encoding, std::string& document) {
+  EncodingFault fault;
+  std::string converted(document.size(), '\0');
+  int line = 1;
+  for (size_t i = 0; i < document.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(document[i]);
+    if (byte == '\n') ++line;
+    if (encoding == DocumentEncoding::Ascii && byte >= 0x80) {
+      fault.kind = EncodingFault::Kind::NotAscii;
+      fault.line = line;
+      return fault;
+    }
+    const uint32_t code = CodeIn(encoding, byte);
+    const int converted1250 = DocumentByte(code);
+    if (converted1250 < 0) {
+      fault.kind = EncodingFault::Kind::NotInWindows1250;
+      fault.line = line;
+      fault.character = code;
+      return fault;
+    }
+    converted[i] = static_cast<char>(converted1250);
+  }
+  document.swap(converted);
+  return fault;
+}
+
+// The document converted from encoding to UTF-8 by the system's converter
+// (iconv), where it has one that knows the encoding; false otherwise, or
+// when the bytes are not of that encoding. The Windows build has none.
+bool ConvertBySystem(const std::string& encoding, const std::string& document, std::string& utf8) {
+#ifndef _WIN32
+  iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  utf8.assign(document.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(document.data());
+  size_t inLeft = document.size();
+  char* out = &utf8[0];
+  size_t outLeft = utf8.size();
+  const size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+  iconv_close(converter);
+  if (done == static_cast<size_t>(-1)) return false;
+  utf8.resize(utf8.size() - outLeft);
+  return true;
+#else
+  (void)encoding;
+  (void)document;
+  (void)utf8;
+  return false;
+#endif
+}
+
+EncodingFault FirstFault(std::string_view text);
+
+// A UTF-8 text in Windows-1250 into converted (U+0080 to U+009F as those
+// bytes); the fault, converted unspecified, when it cannot be.
+EncodingFault Utf8ToDocument(std::string_view text, std::string& converted) {
+  converted.clear();
+  converted.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    uint32_t code = 0;
+    if (!NextUtf8CodePoint(text, i, code)) return FirstFault(text);
+    const int byte = DocumentByte(code);
+    if (byte < 0) return FirstFault(text);
+    converted += static_cast<char>(byte);
+  }
+  return EncodingFault();
+}
+
 // The first fault of a UTF-8 text on its way to Windows-1250.
 EncodingFault FirstFault(std::string_view text) {
   EncodingFault fault;
@@ -43,7 +148,7 @@ EncodingFault FirstFault(std::string_view text) {
       fault.line = line;
       return fault;
     }
-    if (Cp1250Byte(code) < 0) {
+    if (DocumentByte(code) < 0) {
       fault.kind = EncodingFault::Kind::NotInWindows1250;
       fault.line = line;
       fault.character = code;
@@ -83,19 +188,64 @@ std::string DeclaredEncoding(std::string_view document) {
 
 DocumentEncoding EncodingOf(std::string_view document) {
   if (StartsWithBom(document)) return DocumentEncoding::Utf8;
+  if (document.size() >= 2 && ((static_cast<unsigned char>(document[0]) == 0xFF &&
+                                static_cast<unsigned char>(document[1]) == 0xFE) ||
+                               (static_cast<unsigned char>(document[0]) == 0xFE &&
+                                static_cast<unsigned char>(document[1]) == 0xFF))) {
+    return DocumentEncoding::Unknown;
+  }
   const std::string declared = DeclaredEncoding(document);
-  return SameCaseless(declared, "UTF-8") || SameCaseless(declared, "UTF8") ? DocumentEncoding::Utf8
-                                                                           : DocumentEncoding::Windows1250;
+  const auto Is = [&declared](std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+      if (SameCaseless(declared, name)) return true;
+    }
+    return false;
+  };
+  if (declared.empty() || Is({"Windows-1250", "cp1250", "x-cp1250", "windows1250"})) {
+    return DocumentEncoding::Windows1250;
+  }
+  if (Is({"UTF-8", "UTF8"})) return DocumentEncoding::Utf8;
+  if (Is({"ISO-8859-2", "ISO8859-2", "ISO_8859-2", "ISO-8859-2:1987", "latin2", "l2", "iso-ir-101", "csISOLatin2"})) {
+    return DocumentEncoding::Iso88592;
+  }
+  if (Is({"ISO-8859-1", "ISO8859-1", "ISO_8859-1", "ISO-8859-1:1987", "latin1", "l1", "iso-ir-100", "csISOLatin1"})) {
+    return DocumentEncoding::Iso88591;
+  }
+  if (Is({"US-ASCII", "ASCII", "ANSI_X3.4-1968", "us", "csASCII"})) return DocumentEncoding::Ascii;
+  return DocumentEncoding::Unknown;
 }
 
 EncodingFault MakeWindows1250(std::string& document) {
-  if (EncodingOf(document) != DocumentEncoding::Utf8) return EncodingFault();
+  const DocumentEncoding encoding = EncodingOf(document);
+  switch (encoding) {
+    case DocumentEncoding::Windows1250:
+      return EncodingFault();
+    case DocumentEncoding::Unknown: {
+      EncodingFault fault;
+      fault.kind = EncodingFault::Kind::UnknownEncoding;
+      fault.line = 1;
+      fault.encoding = DeclaredEncoding(document);
+      if (fault.encoding.empty()) fault.encoding = "UTF-16";
+      // Another encoding that the system converts (natively), by way of UTF-8.
+      std::string utf8;
+      if (fault.encoding == "UTF-16" || !ConvertBySystem(fault.encoding, document, utf8)) return fault;
+      std::string converted;
+      const EncodingFault utf8Fault = Utf8ToDocument(utf8, converted);
+      if (utf8Fault) return utf8Fault.kind == EncodingFault::Kind::NotUtf8 ? fault : utf8Fault;
+      document = std::move(converted);
+      return EncodingFault();
+    }
+    case DocumentEncoding::Utf8:
+      break;
+    default:
+      return ConvertOneByte(encoding, document);
+  }
   std::string_view text = document;
   if (StartsWithBom(text)) text.remove_prefix(kUtf8BomSize);
   std::string converted;
-  if (!Utf8ToCp1250(text, converted)) return FirstFault(text);
-  document = std::move(converted);
-  return EncodingFault();
+  const EncodingFault fault = Utf8ToDocument(text, converted);
+  if (!fault) document = std::move(converted);
+  return fault;
 }
 
 int FirstUtf8Line(std::string_view text) {

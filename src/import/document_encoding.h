@@ -12,8 +12,12 @@ namespace wendax {
 
 // What the start of a document says of its encoding.
 enum class DocumentEncoding {
-  Windows1250,  // its declaration names Windows-1250, another encoding, or none
+  Windows1250,  // its declaration names Windows-1250, or no encoding
   Utf8,         // it starts with the UTF-8 byte order mark, or declares UTF-8
+  Iso88592,     // it declares ISO-8859-2 (Latin-2)
+  Iso88591,     // it declares ISO-8859-1 (Latin-1)
+  Ascii,        // it declares US-ASCII
+  Unknown,      // it declares an encoding that the import cannot convert, or is UTF-16
 };
 
 // The value of the encoding attribute of the XML declaration that the
@@ -22,24 +26,34 @@ enum class DocumentEncoding {
 std::string DeclaredEncoding(std::string_view document);
 
 // Utf8 when the document starts with the UTF-8 byte order mark or its
-// declaration names UTF-8 ("UTF-8" or "UTF8", any case); else Windows1250.
+// declaration names UTF-8 ("UTF-8" or "UTF8", any case); the encoding its
+// declaration names (any case, the usual other names too); Windows1250 when
+// it names none; Unknown for any other name, and for a document that starts
+// with a UTF-16 byte order mark.
 DocumentEncoding EncodingOf(std::string_view document);
 
 // Where a text is not what its encoding says.
 struct EncodingFault {
-  enum class Kind { None, NotUtf8, NotInWindows1250 };
+  enum class Kind { None, NotUtf8, NotInWindows1250, NotAscii, UnknownEncoding };
   Kind kind = Kind::None;
   int line = 0;            // the line of the fault, from 1 (lines end with line feeds)
   uint32_t character = 0;  // NotInWindows1250: the code point Windows-1250 lacks
+  std::string encoding;    // UnknownEncoding: the encoding as the document names it
 
   explicit operator bool() const { return kind != Kind::None; }
 };
 
-// Makes a UTF-8 document (EncodingOf) Windows-1250 in place, its byte order
-// mark dropped; any other document is left as it is. The fault, with the
-// document unchanged, when the UTF-8 document is not valid UTF-8 or holds a
-// character that Windows-1250 lacks. Lines and their ends stay where they
-// were, so a line named later is the line of the file.
+// Makes a document in another encoding (EncodingOf) Windows-1250 in place,
+// its byte order mark dropped; a Windows-1250 document is left as it is.
+// The characters U+0080 to U+009F become the Windows-1250 bytes 80 to 9F
+// (what a standard tool makes of the writer's references "&#128;" to
+// "&#159;"). The fault, with the document unchanged, when a UTF-8 document is
+// not valid UTF-8, a character has no Windows-1250 form, an ASCII document
+// holds a byte above 7F, or the encoding is one the import cannot convert.
+// Beyond the encodings named in DocumentEncoding, the native build converts
+// what the system's converter (iconv) knows; the Windows build refuses them.
+// Lines and their ends stay where they were, so a line named later is the
+// line of the file.
 EncodingFault MakeWindows1250(std::string& document);
 
 // The first line of text (from 1) that holds a multi-byte UTF-8 sequence,

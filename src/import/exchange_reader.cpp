@@ -1,6 +1,8 @@
 #include "import/exchange_reader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -13,6 +15,8 @@
 #include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
 #include "tables/column_descriptor.h"
+#include "text/cp1250.h"
+#include "text/xml_check.h"
 #include "text/xml_reader.h"
 
 namespace wendax {
@@ -24,12 +28,17 @@ namespace {
 // column the host does not know is left out silently; one whose type
 // differs, or that was rejected before, is marked not accepted and named in
 // the returned list (", "-separated; by name, or by id when nameless).
-std::string ReadDescriptor(HostControl& host, int32_t table, ColumnMap& map, XmlReader& descriptor) {
+std::string ReadDescriptor(HostControl& host, int32_t table, ColumnMap& map, XmlReader& descriptor,
+                           std::vector<std::string>& leftOut) {
   std::string rejected;
   while (descriptor.FindElement("col", true)) {
     const std::string name = descriptor.Attribute("name");
     const std::string idText = descriptor.Attribute("id");
     ColumnInfo* entry = ResolveColumn(host, table, map, idText, name);
+    if (entry == nullptr && (!name.empty() || !idText.empty())) {
+      const std::string label = name.empty() ? "id " + idText : name;
+      if (std::find(leftOut.begin(), leftOut.end(), label) == leftOut.end()) leftOut.push_back(label);
+    }
     if (entry != nullptr) {
       bool accepted = false;
       if (entry->accepted) {
@@ -68,39 +77,6 @@ constexpr char kEndOfFileMark = 0x1A;
 // bytes and end-of-file mark that some programs append.
 bool IsTrailingFill(char c) { return IsBlank(c) || c == '\0' || c == kEndOfFileMark; }
 
-// Whether the document's <data> element is closed: its last tag, behind
-// which only blanks, comments and processing instructions follow, is the
-// closing tag of data. A document cut anywhere before its end lacks it.
-bool DataElementClosed(std::string_view text) {
-  size_t end = text.size();
-  for (;;) {
-    while (end > 0 && IsTrailingFill(text[end - 1])) --end;
-    const std::string_view head = text.substr(0, end);
-    size_t open = std::string_view::npos;
-    if (head.size() >= 3 && head.substr(head.size() - 3) == "-->") {
-      open = head.rfind("<!--");
-    } else if (head.size() >= 2 && head.substr(head.size() - 2) == "?>") {
-      open = head.rfind("<?");
-    } else {
-      break;
-    }
-    if (open == std::string_view::npos) return false;
-    end = open;
-  }
-  if (end == 0 || text[end - 1] != '>') return false;
-  const size_t open = text.rfind('<', end - 1);
-  if (open == std::string_view::npos) return false;
-  // "<", blanks, "/data", blanks, ">" as the reader's tag scanner sees a
-  // closing tag.
-  size_t i = open + 1;
-  while (text[i] == ' ' || text[i] == '\t') ++i;
-  if (text.substr(i, 5) != "/data") return false;
-  for (i += 5; i < end - 1; ++i) {
-    if (!IsBlank(text[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 ImportResult ImportDocument(HostControl& host, const std::string& path) {
@@ -112,25 +88,72 @@ ImportResult ImportDocument(HostControl& host, const std::string& path) {
 }
 
 ImportResult ImportDocumentBytes(HostControl& host, std::string bytes) {
+  const bool windows1250 = EncodingOf(bytes) == DocumentEncoding::Windows1250;
   const EncodingFault fault = MakeWindows1250(bytes);
-  if (fault.kind == EncodingFault::Kind::NotUtf8) {
-    throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line), kImportLineNotUtf8);
+  switch (fault.kind) {
+    case EncodingFault::Kind::None: break;
+    case EncodingFault::Kind::NotUtf8:
+      throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line), kImportLineNotUtf8);
+    case EncodingFault::Kind::NotAscii: throw RunFailure(WithNumber(import_texts::kLineNotAscii, fault.line));
+    case EncodingFault::Kind::UnknownEncoding: {
+      std::string text(import_texts::kUnknownEncoding.view());
+      text.replace(text.find("%s"), 2, fault.encoding);
+      throw RunFailure(std::move(text),
+                       "it is written in the encoding \"" + fault.encoding + "\", which the import cannot read");
+    }
+    default:
+      throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line), kImportLineNotWindows1250);
   }
-  if (fault) {
-    throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line), kImportLineNotWindows1250);
-  }
-  return ImportWindows1250Document(host, std::move(bytes));
+  return ImportWindows1250Document(host, std::move(bytes), !windows1250);
 }
 
-ImportResult ImportWindows1250Document(HostControl& host, std::string text) {
+void RefuseXmlFault(const XmlFault& fault) {
+  const std::string line = "line " + std::to_string(fault.line) + ": ";
+  switch (fault.kind) {
+    case XmlFault::Kind::DeclaresEntities:
+      throw RunFailure(WithNumber(import_texts::kOwnEntities, fault.line),
+                       line + "the document declares entities (or other markup) of its own; Wendax reads no such "
+                              "document");
+    case XmlFault::Kind::ExternalDocumentType:
+      throw RunFailure(WithNumber(import_texts::kExternalDocumentType, fault.line),
+                       line + "the document's type points at an outside document; Wendax loads nothing a "
+                              "document points at");
+    case XmlFault::Kind::UnknownEntity: {
+      std::string text = WithNumber(import_texts::kUnknownEntity, fault.line);
+      text.replace(text.find("%s"), 2, "&" + fault.what + ";");
+      throw RunFailure(std::move(text), line + "the entity &" + Cp1250ToUtf8(fault.what) +
+                                            "; is not one of XML's five and the document declares none");
+    }
+    case XmlFault::Kind::Cut:
+      throw RunFailure(import_texts::kDocumentCut.str(), line + fault.what);
+    case XmlFault::Kind::NoElement:
+      throw RunFailure(import_texts::kNotExchangeDocument.str(),
+                       "it is no exchange document: no <data> element with <info> and <table>");
+    case XmlFault::Kind::NotInWindows1250: {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04lX", fault.character);
+      throw RunFailure(WithNumber(import_texts::kReferenceNotWindows1250, fault.line),
+                       line + "a character reference names a character that Windows-1250 lacks (" + code + ")");
+    }
+    default:
+      throw RunFailure(WithNumber(import_texts::kNotXml, fault.line),
+                       line + "the document is not well-formed XML: " + fault.what);
+  }
+}
+
+ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted) {
   ImportResult result;
   XmlReader document;
+  // Zero bytes and the end-of-file mark behind the document are no part of it.
+  size_t end = text.size();
+  while (end > 0 && IsTrailingFill(text[end - 1])) --end;
+  if (end > 0) text.resize(end);
   if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad, kImportCannotLoad);
-  if (!document.FindElement("data", false)) {
-    throw RunFailure(import_texts::kNotExchangeDocument, kImportNotExchangeDocument);
-  }
-  if (!DataElementClosed(document.Document())) throw RunFailure(import_texts::kDocumentCut, kImportDocumentCut);
-  if (!document.FindElement("data/info/table", true)) {
+  // What XML cannot read, or reads only by loading something else, is
+  // refused before anything of it is looked at.
+  const XmlCheck check = CheckXml(document.Document(), !converted);
+  if (check.fault) RefuseXmlFault(check.fault);
+  if (!document.FindElement("data", false) || !document.FindElement("data/info/table", true)) {
     throw RunFailure(import_texts::kNotExchangeDocument, kImportNotExchangeDocument);
   }
   HostLog(host, "%s", import_texts::kLogStart.c_str());
@@ -159,7 +182,7 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text) {
   ColumnMap map;
   XmlReader descriptor;
   descriptor.LoadText(document.Content("data/descriptor"));
-  const std::string rejected = ReadDescriptor(host, table, map, descriptor);
+  const std::string rejected = ReadDescriptor(host, table, map, descriptor, result.leftOut);
 
   if (!rejected.empty()) {
     const std::string warning =
@@ -171,8 +194,13 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text) {
   HostLog(host, import_texts::kLogColumnsRead, static_cast<int>(map.size()));
   HostLog(host, "%s", import_texts::kLogReadingData.c_str());
 
+  RowReading reading;
+  reading.unassignedByte = check.unassignedByte;
+  if (check.unassignedByte != std::string::npos) reading.unassignedLine = LineAt(document.Document(), check.unassignedByte);
   document.LoadContent("data/rows");
-  result.contacts = ImportRows(host, table, map, document);
+  reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
+  reading.leftOut = &result.leftOut;
+  result.contacts = ImportRows(host, table, map, document, reading);
 
   if (table == TABLE_SETTINGS) {
     HostSend(host, HM_SETTINGS_CHANGED, 0, 0);

@@ -19,7 +19,6 @@ enum ImportRefusal : int {
   kImportLineNotUtf8,          // a UTF-8 document with a line that is not UTF-8
   kImportLineNotWindows1250,   // a UTF-8 document with a character Windows-1250 lacks
   kImportNotExchangeDocument,  // no <data> element holding <info><table>
-  kImportDocumentCut,          // <data> is not closed
   kImportWrongTable,           // the table element names neither table
 };
 
@@ -35,6 +34,9 @@ struct ImportResult {
   // came to, in document order: the contact written and the key level it
   // matched on, or 0 when it was added.
   std::vector<ContactMatch> contacts;
+  // The document's columns (descriptor and cells) that the host's table
+  // lacks, left out: each once, by name or as "id N", in the order met.
+  std::vector<std::string> leftOut;
 };
 
 // Imports the exchange document at path into the host's settings table or
@@ -48,8 +50,16 @@ struct ImportResult {
 // settings table HM_SETTINGS_CHANGED then HM_SAVE_SETTINGS at the end.
 //
 // A document saved as UTF-8 (it starts with the UTF-8 byte order mark or
-// declares encoding="UTF-8") is read as Windows-1250 text converted from it;
-// every other document is read as Windows-1250.
+// declares encoding="UTF-8"), ISO-8859-2, ISO-8859-1 or US-ASCII is read as
+// Windows-1250 text converted from it; one that declares no encoding or
+// Windows-1250 is read as Windows-1250; any other is refused naming the
+// encoding. The document is read as XML reads it (CheckXml; the character
+// references below 256 name Windows-1250 bytes): one that XML cannot read,
+// that declares entities of its own or points at an outside document type,
+// or that refers to a character Windows-1250 lacks is refused naming its
+// line, before anything is asked or written. The rows must fit the table and
+// their values their columns (ImportRows), else the import is refused before
+// anything is written.
 //
 // Raises RunFailure (its code the ImportRefusal named), with nothing logged
 // and nothing handed to the host:
@@ -59,8 +69,9 @@ struct ImportResult {
 //     Windows-1250 lacks;
 //   import_texts::kNotExchangeDocument when the document has no <data>
 //     element, or none holding <info><table>;
-//   import_texts::kDocumentCut when its <data> element is not closed (the
-//     last tag is not </data>: a file cut short).
+//   import_texts::kDocumentCut when the document ends before its elements
+//     are closed (a file cut short), and the other texts of what XML cannot
+//     read, naming the line, with their English form (RunFailure::English).
 // Raises "Importowane mogą być tylko tablice ustawień i kontaktów!" (after
 // "- Importuję") when the table element is empty or names neither table.
 // Memory exhaustion passes on as std::bad_alloc. Values already handed to the
@@ -76,6 +87,9 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes);
 // ImportDocument on a document already in Windows-1250 (a caller that has
 // converted a UTF-8 document itself, with MakeWindows1250): its encoding is
 // not looked at again.
-ImportResult ImportWindows1250Document(HostControl& host, std::string text);
+// converted: the text was converted from another encoding, so the bytes that
+// Windows-1250 leaves unassigned stand for the characters U+0081 ... and are
+// not refused.
+ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted = false);
 
 }  // namespace wendax

@@ -53,4 +53,49 @@ inline constexpr auto kLineNotWindows1250 =
 inline constexpr auto kLineNotUtf8 =
     Cp1250("Dokument jest zapisany w UTF-8, ale wiersz %d nie jest poprawnym tekstem UTF-8.");
 
+// A document in an encoding the import cannot read; %s is its name.
+inline constexpr auto kUnknownEncoding =
+    Cp1250("Dokument jest zapisany w kodowaniu %s, którego nie umiem odczytać.");
+// A document said to be US-ASCII with other bytes; %d is the line.
+inline constexpr auto kLineNotAscii =
+    Cp1250("Dokument jest zapisany w kodowaniu US-ASCII, ale wiersz %d zawiera inne znaki.");
+
+// A document that XML cannot read; %d is the line.
+inline constexpr auto kNotXml = Cp1250("Wiersz %d: dokument nie jest poprawnym dokumentem XML.");
+// A document type that declares entities or other markup; %d is the line.
+inline constexpr auto kOwnEntities =
+    Cp1250("Wiersz %d: dokument deklaruje własne encje; takiego dokumentu nie importuję.");
+// A document type that points at another document; %d is the line.
+inline constexpr auto kExternalDocumentType = Cp1250(
+    "Wiersz %d: dokument wskazuje zewnętrzny opis swojego typu; nie wczytuję niczego spoza dokumentu.");
+// A reference to an entity that XML does not define; %d is the line, %s its name.
+inline constexpr auto kUnknownEntity = Cp1250("Wiersz %d: dokument używa nieznanej encji %s.");
+// A character reference to a character that Windows-1250 lacks; %d is the line.
+inline constexpr auto kReferenceNotWindows1250 =
+    Cp1250("Wiersz %d dokumentu odwołuje się do znaku, którego nie ma w kodowaniu Windows-1250.");
+// A byte Windows-1250 assigns no character, outside every cell; %d is the line.
+inline constexpr auto kLineUnassignedByte =
+    Cp1250("Wiersz %d dokumentu zawiera bajt, któremu Windows-1250 nie przypisuje znaku.");
+
+// The document does not fit its table. %d is the number of rows.
+inline constexpr auto kSettingsRows =
+    Cp1250("Dokument ustawień musi zawierać dokładnie jeden rekord, a zawiera %d.");
+// %s names the record (kRecord).
+inline constexpr auto kContactsInSettings = Cp1250(
+    "%s zawiera kolumny kluczowe kontaktów, a dokument jest oznaczony jako ustawienia (<table>0</table>).");
+// %s names the record (kRecord), the second %s the column.
+inline constexpr auto kSettingsInContacts = Cp1250(
+    "%s zawiera kolumnę ustawień %s, a dokument jest oznaczony jako kontakty (<table>1</table>).");
+
+// A value that does not fit its column; %s names the record (kRecord), the
+// second %s the column.
+inline constexpr auto kBadNumber = Cp1250("%s, kolumna %s: wartość nie jest liczbą z zakresu tej kolumny.");
+inline constexpr auto kBadBase64 = Cp1250("%s, kolumna %s: wartość nie jest poprawnym tekstem base64.");
+inline constexpr auto kUnassignedInCell =
+    Cp1250("%s, kolumna %s: wartość zawiera bajt, któremu Windows-1250 nie przypisuje znaku.");
+// A record of the document: %d its place among the records, from 1; the
+// key, when it has one, follows in brackets.
+inline constexpr auto kRecord = Cp1250("Rekord %d dokumentu");
+inline constexpr auto kRecordKey = Cp1250(" (klucz: %s)");
+
 }  // namespace wendax::import_texts

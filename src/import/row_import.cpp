@@ -1,13 +1,21 @@
 #include "import/row_import.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/key_columns.h"
 #include "import/contact_index.h"
 #include "import/leading_number.h"
 #include "host_interface/host_control.h"
+#include "host_interface/run_failure.h"
+#include "import/import_texts.h"
+#include "text/cp1250.h"
 #include "tables/column_descriptor.h"
 #include "text/base64.h"
 #include "text/xml_reader.h"
@@ -20,8 +28,8 @@ constexpr int kKeyLevels = KEY_LEVEL_WEAKEST;
 
 // The value of an encoded cell: the bytes that Base64Decode produces, up to
 // the first zero byte (what the host receives of a zero-terminated text).
-// When the decode fails the bytes decoded before the fault count. The
-// buffer holds the decoder's worst case, (length / 4) * 3 bytes and a NUL,
+// A cell that is not base64 is refused before it gets here; the empty text,
+// which the decoder refuses, gives the empty value. The buffer holds the decoder's worst case, (length / 4) * 3 bytes and a NUL,
 // and is zero-filled, so the result always ends inside it.
 std::string DecodeCell(const std::string& encoded) {
   // Lengths of 4 GiB and more cannot be given to the decoder; such a value
@@ -135,25 +143,254 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
   return 0;
 }
 
-std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows) {
-  std::vector<ContactMatch> contacts;
-  XmlReader cells;
-  RowValues values;
-  std::unique_ptr<ContactIndex> index;
-  while (rows.FindElement("row", true)) {
-    cells.LoadText(rows.Content(nullptr));
-    while (cells.FindElement("cell", true)) {
-      const std::string name = cells.Attribute("name");
-      const std::string idText = cells.Attribute("id");
-      const ColumnInfo* entry = ResolveColumn(host, table, map, idText, name);
-      if (entry != nullptr && entry->accepted) {
-        std::string& value = values[entry->id];
-        value = cells.Text(nullptr);
-        if (!cells.Attribute("encoded").empty()) value = DecodeCell(value);
-      }
-      cells.SkipElement();
-    }
+namespace {
 
+// One row element as read, before anything of it is written.
+struct DocumentRow {
+  RowValues values;
+};
+
+// The text with its "%d" and "%s" directives replaced by args, in order.
+std::string Filled(std::string_view text, std::initializer_list<std::string> args) {
+  std::string out;
+  auto arg = args.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'd' || text[i + 1] == 's') && arg != args.end()) {
+      out += *arg++;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether text is a whole number (optional sign, digits; blanks around it
+// allowed and cut off) in [low, high]; text becomes the number as written.
+bool FitsNumber(std::string& text, int64_t low, int64_t high) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsXmlBlank(text[begin])) ++begin;
+  while (end > begin && IsXmlBlank(text[end - 1])) --end;
+  if (begin == end) {
+    text.clear();
+    return true;  // no value: what the writer writes for a missing one
+  }
+  size_t i = begin;
+  const bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  if (i == end) return false;
+  // The magnitude, kept within the range's bound so nothing overflows.
+  const uint64_t bound = negative ? static_cast<uint64_t>(-(low + 1)) + 1 : static_cast<uint64_t>(high);
+  uint64_t magnitude = 0;
+  for (; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (magnitude > (bound - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  text = text.substr(begin, end - begin);
+  return true;
+}
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+' || c == '/') return 62;
+  return -1;
+}
+
+// Whether an encoded cell's text is base64 (RFC 4648: whole groups of four,
+// "=" only to fill the last one), behind the "+ " that the decoder passes
+// over. An empty text is what the writer writes for an empty value.
+bool IsBase64(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '+' && text[1] == ' ') text.remove_prefix(2);
+  if (text.size() % 4 != 0) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (Base64Value(text[i]) >= 0) continue;
+    const size_t fromEnd = text.size() - i;
+    if (text[i] != '=' || fromEnd > 2) return false;
+    if (fromEnd == 2 && text[i + 1] != '=') return false;
+  }
+  return true;
+}
+
+// Why a value does not fit its column.
+enum class ValueFault { None, Number, Base64, Unassigned };
+
+constexpr size_t kNoByte = std::string::npos;
+
+// Reads every row element of `rows` and checks it, as ImportRows says;
+// raises RunFailure at the first that does not fit.
+class RowReader {
+ public:
+  RowReader(HostControl& host, int32_t table, ColumnMap& map, const RowReading& reading)
+      : host_(host), table_(table), map_(map), reading_(reading) {}
+
+  std::vector<DocumentRow> ReadAll(XmlReader& rows) {
+    std::vector<DocumentRow> read;
+    XmlReader cells;
+    while (rows.FindElement("row", true)) {
+      const int element = static_cast<int>(read.size()) + 1;
+      const size_t rowOffset = reading_.rowsOffset + static_cast<size_t>(rows.Span().contentStart);
+      cells.LoadText(rows.Content(nullptr));
+      DocumentRow row;
+      ValueFault fault = ValueFault::None;
+      std::string faultColumn, otherTable;
+      while (cells.FindElement("cell", true)) {
+        const std::string name = cells.Attribute("name");
+        const std::string idText = cells.Attribute("id");
+        const ColumnInfo* entry = ResolveColumn(host_, table_, map_, idText, name);
+        if (entry == nullptr) {
+          LeftOut(name, idText);
+          if (otherTable.empty() && BelongsToTheOtherTable(name)) otherTable = name.empty() ? idText : name;
+        }
+        if (entry != nullptr && entry->accepted) {
+          std::string& value = row.values[entry->id];
+          value = cells.Text(nullptr);
+          ValueFault cellFault = ValueFault::None;
+          if (reading_.unassignedByte != kNoByte) {
+            const size_t start = rowOffset + static_cast<size_t>(cells.Span().contentStart);
+            const size_t end = rowOffset + static_cast<size_t>(cells.Span().contentEnd);
+            if (reading_.unassignedByte >= start && reading_.unassignedByte < end) cellFault = ValueFault::Unassigned;
+          }
+          if (!cells.Attribute("encoded").empty()) {
+            if (!IsBase64(value)) cellFault = ValueFault::Base64;
+            value = DecodeCell(value);
+          } else if (IsNumberColumn(entry->id)) {
+            const uint32_t kind = NumberKind(entry->id);
+            const bool fits = kind == COL_INT ? FitsNumber(value, INT32_MIN, INT32_MAX)
+                                              : FitsNumber(value, INT64_MIN, INT64_MAX);
+            if (!fits) cellFault = ValueFault::Number;
+          }
+          if (cellFault != ValueFault::None && fault == ValueFault::None) {
+            fault = cellFault;
+            faultColumn = entry->name.empty() ? std::to_string(entry->id) : entry->name;
+          }
+        }
+        cells.SkipElement();
+      }
+      if (table_ == TABLE_SETTINGS && !otherTable.empty()) {
+        Refuse(Filled(import_texts::kContactsInSettings, {Record(element, row.values)}),
+               Record(element, row.values, true) + " carries the contacts' key columns, but the document is " +
+                   "marked as settings (<table>0</table>)");
+      }
+      if (table_ == TABLE_CONTACTS && !otherTable.empty()) {
+        Refuse(Filled(import_texts::kSettingsInContacts, {Record(element, row.values), otherTable}),
+               Record(element, row.values, true) + " carries the settings column \"" + Cp1250ToUtf8(otherTable) +
+                   "\", but the document is marked as contacts (<table>1</table>)");
+      }
+      if (fault != ValueFault::None) RefuseValue(fault, element, row.values, faultColumn);
+      read.push_back(std::move(row));
+      rows.SkipElement();
+    }
+    if (reading_.unassignedByte != kNoByte) {
+      const std::string line = std::to_string(reading_.unassignedLine);
+      Refuse(Filled(import_texts::kLineUnassignedByte, {line}),
+             "line " + line + " holds a byte that Windows-1250 assigns no character");
+    }
+    if (table_ == TABLE_SETTINGS && read.size() != 1) {
+      Refuse(Filled(import_texts::kSettingsRows, {std::to_string(read.size())}),
+             "a settings document holds exactly one row, this one holds " + std::to_string(read.size()));
+    }
+    return read;
+  }
+
+ private:
+  [[noreturn]] static void Refuse(std::string text, const std::string& english) {
+    throw RunFailure(std::move(text), english);
+  }
+
+  [[noreturn]] void RefuseValue(ValueFault fault, int element, const RowValues& values, const std::string& column) {
+    const std::string record = Record(element, values);
+    const std::string english = Record(element, values, true) + ", column \"" + Cp1250ToUtf8(column) + "\": ";
+    switch (fault) {
+      case ValueFault::Number:
+        Refuse(Filled(import_texts::kBadNumber, {record, column}),
+               english + "the value is not a whole number in the column's range");
+      case ValueFault::Base64:
+        Refuse(Filled(import_texts::kBadBase64, {record, column}), english + "the value is not base64");
+      default:
+        Refuse(Filled(import_texts::kUnassignedInCell, {record, column}),
+               english + "the value holds a byte that Windows-1250 assigns no character");
+    }
+  }
+
+  // "Rekord 3 dokumentu (klucz: Net 1, UID 104235)" or, in English, "row 3
+  // of the document (key: Net 1, UID 104235)".
+  std::string Record(int element, const RowValues& values, bool english = false) const {
+    std::string key;
+    for (const auto& column : map_) {
+      const int level = column.second.key;
+      if (level < 1 || level > KEY_LEVEL_WEAKEST) continue;
+      const auto value = values.find(column.second.id);
+      if (value == values.end()) continue;
+      if (!key.empty()) key += ", ";
+      key += (column.second.name.empty() ? std::to_string(column.first) : column.second.name) + " " + value->second;
+    }
+    if (english) {
+      return "row " + std::to_string(element) + " of the document" +
+             (key.empty() ? std::string() : " (key: " + Cp1250ToUtf8(key) + ")");
+    }
+    return Filled(import_texts::kRecord, {std::to_string(element)}) +
+           (key.empty() ? std::string() : Filled(import_texts::kRecordKey, {key}));
+  }
+
+  void LeftOut(const std::string& name, const std::string& idText) {
+    if (reading_.leftOut == nullptr || (name.empty() && idText.empty())) return;
+    const std::string label = name.empty() ? "id " + idText : name;
+    std::vector<std::string>& leftOut = *reading_.leftOut;
+    if (std::find(leftOut.begin(), leftOut.end(), label) == leftOut.end()) leftOut.push_back(label);
+  }
+
+  // Whether a cell the table lacks is one of the other table's: under
+  // settings a contacts key column, under contacts a settings column.
+  bool BelongsToTheOtherTable(const std::string& name) {
+    if (name.empty()) return false;
+    const auto known = otherTable_.find(name);
+    if (known != otherTable_.end()) return known->second;
+    bool belongs = false;
+    if (table_ == TABLE_SETTINGS) {
+      const int32_t id = host_.ColumnIdByName(TABLE_CONTACTS, name.c_str());
+      for (const KeyColumn& key : kContactKeyColumns) belongs = belongs || id == key.id;
+    } else if (table_ == TABLE_CONTACTS) {
+      belongs = host_.ColumnIdByName(TABLE_SETTINGS, name.c_str()) != -1;
+    }
+    otherTable_.emplace(name, belongs);
+    return belongs;
+  }
+
+  uint32_t NumberKind(int32_t id) {
+    const auto known = kinds_.find(id);
+    if (known != kinds_.end()) return known->second;
+    const uint32_t kind = static_cast<uint32_t>(host_.ColumnType(table_, id)) & COL_KIND_MASK_TYPED;
+    kinds_.emplace(id, kind);
+    return kind;
+  }
+  bool IsNumberColumn(int32_t id) {
+    const uint32_t kind = NumberKind(id);
+    return kind == COL_INT || kind == COL_INT64;
+  }
+
+  HostControl& host_;
+  int32_t table_;
+  ColumnMap& map_;
+  const RowReading& reading_;
+  std::unordered_map<int32_t, uint32_t> kinds_;
+  std::unordered_map<std::string, bool> otherTable_;
+};
+
+}  // namespace
+
+std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows,
+                                     const RowReading& reading) {
+  std::vector<DocumentRow> read = RowReader(host, table, map, reading).ReadAll(rows);
+  std::vector<ContactMatch> contacts;
+  std::unique_ptr<ContactIndex> index;
+  for (DocumentRow& documentRow : read) {
+    RowValues& values = documentRow.values;
     int32_t row = 0;
     int level = 0;
     bool added = false;
@@ -187,10 +424,9 @@ std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap
       ContactMatch match;
       match.rowId = row;
       match.level = level;
-      contacts.push_back(match);
+      match.values = std::move(values);
+      contacts.push_back(std::move(match));
     }
-    rows.SkipElement();
-    values.clear();
   }
   return contacts;
 }

@@ -17,6 +17,10 @@ namespace wendax {
 
 class XmlReader;
 
+// The values of one document row by host column id, iterated in ascending
+// id. A value is the text handed to the host: it never holds a zero byte.
+using RowValues = std::map<int32_t, std::string>;
+
 // What one contact row element of a document came to.
 struct ContactMatch {
   // The contact the values were written to (its flagged row id): the one
@@ -25,12 +29,22 @@ struct ContactMatch {
   // The key level (1 to 3) on which it matched an existing contact; 0 when
   // it matched none and was added (or could not be).
   int level = 0;
+  // The values the row element wrote.
+  RowValues values;
 };
 
-// The values of one document row by host column id, iterated in ascending
-// id. A value is the text handed to the host: it never holds a zero byte.
-using RowValues = std::map<int32_t, std::string>;
-
+// What the row phase is told of the document besides its rows.
+struct RowReading {
+  // Where the rows' content began in the checked document (its offset
+  // there), and the first byte of that document that Windows-1250 leaves
+  // unassigned (npos for none), so that a cell holding it can be named.
+  size_t rowsOffset = 0;
+  size_t unassignedByte = std::string::npos;
+  int unassignedLine = 0;  // its line
+  // Receives the document's columns that the host's table lacks, each once,
+  // by name (or "id N"), in the order met; may be null.
+  std::vector<std::string>* leftOut = nullptr;
+};
 // Whether a key value can take part in matching: neither empty nor "0".
 bool UsableKeyValue(const char* text);
 
@@ -72,8 +86,7 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // Writes every row element of `rows` (a reader holding the content of the
 // document's rows section) into the host's table: each cell resolved with
 // ResolveColumn (cells of unknown or rejected columns are skipped; a cell
-// with a non-empty encoded attribute is base64-decoded, a failed decode
-// keeping the part decoded before the fault), then the target row chosen
+// with a non-empty encoded attribute is base64-decoded), then the target row chosen
 // (row 0 for settings; for contacts FindContactRow, else HM_CONTACT_ADD),
 // and the values set with SetValue in ascending column id when FindEntry
 // knows the row. Contacts are matched through a ContactIndex made on the
@@ -87,6 +100,20 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // for a contacts import, what each contact row element came to, in the
 // order of the HM_CONTACT_CHANGED notifications (the row id each of them
 // carries); for a settings import nothing.
-std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows);
+//
+// Before anything is written, every row is read and checked; the first that
+// does not fit raises RunFailure (a Windows-1250 text for the plug-in's box
+// and the same in English for the tool), with nothing handed to the host:
+// a settings document that does not hold exactly one row, a settings row
+// carrying the contacts' key columns (cells named as the host's contacts
+// columns 0, 1 or 8 that the settings table lacks), a contacts row carrying
+// a column only the settings table has; a value of a number column that is
+// not a whole number in the column's range (an empty one is no value and
+// passes), an encoded cell that is not base64, a cell holding a byte that
+// Windows-1250 leaves unassigned (reading.unassignedByte; one outside the
+// cells read is refused naming its line). The failure names the row element
+// (its place, from 1, and its key values) and the column.
+std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows,
+                                     const RowReading& reading = RowReading());
 
 }  // namespace wendax

@@ -69,8 +69,10 @@ int DigitValue(char c) {
 bool IsLetterOrDigit(char c) { return DigitValue(c) < 36; }
 
 // Appends what one reference stands for: `name` is its group 1 (letters and
-// digits), `third` the third byte of the whole reference ("&#x41;": x).
-void AppendDecoded(std::string& out, std::string_view name, char third) {
+// digits), `third` the third byte of the whole reference ("&#x41;": x),
+// `whole` the reference itself, copied when it stands for nothing that a
+// text can hold.
+void AppendDecoded(std::string& out, std::string_view name, char third, std::string_view whole) {
   if (name == "amp") {
     out += '&';
   } else if (name == "lt") {
@@ -79,16 +81,24 @@ void AppendDecoded(std::string& out, std::string_view name, char third) {
     out += '>';
   } else if (name == "quot") {
     out += '"';
+  } else if (name == "apos") {
+    out += '\'';
   } else {
     const int base = third == 'x' ? 16 : 10;
-    uint32_t number = 0;  // wraps: only the low 8 bits count
+    // Saturates: a number too large for any character can never wrap round
+    // to a small one.
+    uint32_t number = 0;
     for (char c : name) {
       const int digit = DigitValue(c);
       if (digit >= base) break;
-      number = number * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+      number = number > 0x10FFFF ? number : number * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
     }
-    const char byte = static_cast<char>(number & 0xFF);
-    if (byte != '\0') out += byte;
+    const int byte = ReferencedByte(number);
+    if (byte > 0) {
+      out += static_cast<char>(byte);
+    } else if (byte < 0) {
+      out.append(whole.data(), whole.size());
+    }
   }
 }
 
@@ -115,6 +125,11 @@ size_t ReferenceAt(const std::string& text, size_t at, size_t& nameStart, size_t
 }
 
 }  // namespace
+
+int ReferencedByte(uint32_t number) {
+  if (number < 256) return static_cast<int>(number);
+  return Cp1250Byte(number) > 0 ? Cp1250Byte(number) : -1;
+}
 
 std::string EncodeEntities(const std::string& text) {
   const EncodeTable& table = Escaped();
@@ -150,7 +165,8 @@ std::string DecodeEntities(const std::string& text) {
       continue;
     }
     out.append(text, copied, amp - copied);
-    AppendDecoded(out, std::string_view(text).substr(nameStart, nameEnd - nameStart), text[amp + 2]);
+    AppendDecoded(out, std::string_view(text).substr(nameStart, nameEnd - nameStart), text[amp + 2],
+                  std::string_view(text).substr(amp, length));
     copied = amp + length;
     amp = text.find('&', copied);
   }

@@ -6,6 +6,7 @@
 // for every text t. Neither fails: text that is no reference is copied.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace wendax {
@@ -24,12 +25,21 @@ extern const char* const ENTITY_DECODE_PATTERN;
 // reference: "a<b" gives "a&#60;b", the byte 8A gives "&#138;".
 std::string EncodeEntities(const std::string& text);
 
+// The Windows-1250 byte that the character reference number `number` stands
+// for in an exchange document: below 256 the byte itself (that is how the
+// writer escapes bytes, so every byte value comes back as it was written);
+// from 256 up the Unicode character of that number in Windows-1250. -1 when
+// Windows-1250 has no such character.
+int ReferencedByte(uint32_t number);
+
 // The text with every reference replaced, in one pass (so "&amp;lt;" gives
-// "&lt;"): "amp", "lt", "gt" and "quot" (lower case only) give & < > and the
-// double quote; anything else is read as a number, hexadecimal when the third
-// character of the reference is a lower-case "x", else decimal, from its
-// leading digits (none give 0). The number's low 8 bits become one byte, or
-// nothing when they are 0.
+// "&lt;"): "amp", "lt", "gt", "quot" and "apos" (lower case only) give & < >
+// and the two quotes; anything else is read as a number, hexadecimal when
+// the third character of the reference is a lower-case "x", else decimal,
+// from its leading digits (none give 0), and stands for ReferencedByte of
+// that number: 0 gives nothing, and a reference to a character that
+// Windows-1250 lacks ("&#256;") is copied as it stands, never cut to
+// another byte.
 std::string DecodeEntities(const std::string& text);
 // The same; a text without references is handed back without a copy.
 std::string DecodeEntities(std::string&& text);

@@ -9,33 +9,14 @@
 
 namespace wendax {
 
-const char* const XML_TAG_PATTERN = R"(#<(?!\?|\!)[ \t]*(/?)([^>/ \t\n\r]+)(?=\t| |\n|>|\r).*?(/?)>#is)";
 
 namespace {
-
-// The inside of a one-line CDATA section, behind optional blanks and line
-// feeds.
-const char* const kCdataPattern = R"(/[ \n]*<!\[CDATA\[(.*?)\]\]>/m)";
-// Markup on one line: from its first "<" to its last ">".
-const char* const kMarkupPattern = "/<.+>/m";
-
-// The patterns are run anchored (flag A) at a start found by hand first:
-// searching unanchored would retry every candidate start over the rest of
-// the text and go quadratic on crafted input. The hand search finds exactly
-// the start the unanchored search would, and the pattern, run from there,
-// still decides the match and fills the captures.
-std::string Anchored(const char* patternText) { return std::string(patternText) + "A"; }
-
-
-// Attribute names whose pattern a reader keeps.
-constexpr size_t kAttributePatterns = 16;
-
-const char kCdataOpen[] = "<![CDATA[";
-constexpr size_t kCdataOpenSize = sizeof kCdataOpen - 1;
 
 bool EndsTagName(char c) {
   return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool PathFits(const std::string& wanted, const std::string& path) {
   if (wanted.empty() || wanted[0] != '*') return wanted == path;
@@ -43,70 +24,108 @@ bool PathFits(const std::string& wanted, const std::string& path) {
   return path.size() >= rest && path.compare(path.size() - rest, rest, wanted, 1, rest) == 0;
 }
 
-// Position of the first CDATA section of `content` that closes on its own
-// line, or npos. A line whose first opener finds no "]]>" before the line
-// feed has no section at all, so the search goes on at the next line.
-size_t FindCdata(const std::string& content) {
-  size_t closeFrom = 0, closeAt = std::string::npos;  // no "]]>" in [closeFrom, closeAt)
-  bool closeKnown = false;
-  size_t from = 0;
-  while (from < content.size()) {
-    const size_t open = content.find(kCdataOpen, from);
-    if (open == std::string::npos) return std::string::npos;
-    const size_t inside = open + kCdataOpenSize;
-    size_t lineEnd = content.find('\n', inside);
-    if (lineEnd == std::string::npos) lineEnd = content.size();
-    if (!closeKnown || inside < closeFrom || (closeAt != std::string::npos && inside > closeAt)) {
-      closeFrom = inside;
-      closeAt = content.find("]]>", inside);
-      closeKnown = true;
-    }
-    if (closeAt != std::string::npos && closeAt + 3 <= lineEnd) return open;
-    from = lineEnd;
-  }
-  return std::string::npos;
+bool At(std::string_view text, size_t at, std::string_view what) {
+  return at <= text.size() && text.size() - at >= what.size() && text.compare(at, what.size(), what) == 0;
 }
 
-// The content with everything from the first "<" to the last ">" of each
-// line removed (when the two are at least two bytes apart). `markup` runs
-// the markup pattern; it is given the content only when a line needs it.
-std::string RemoveMarkup(std::string&& content, Pattern& markup) {
-  bool loaded = false;
-  std::string out;
-  size_t copied = 0;
-  const size_t size = content.size();
-  size_t lineStart = 0;
-  while (lineStart < size) {
-    size_t lineEnd = content.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = size;
-    const void* lt = std::memchr(content.data() + lineStart, '<', lineEnd - lineStart);
-    if (lt) {
-      const size_t first = static_cast<const char*>(lt) - content.data();
-      size_t last = lineEnd;
-      while (last > first + 2 && content[last - 1] != '>') --last;
-      if (last > first + 2) {
-        if (!loaded) {
-          markup.SetPattern(Anchored(kMarkupPattern));
-          markup.SetSubject(content);
-          loaded = true;
-        }
-        markup.startOffset = static_cast<int>(first);
-        if (markup.Match() > 0) {
-          out.append(content, copied, first - copied);
-          copied = static_cast<size_t>(markup.offsets[1]);
-        }
-      }
-    }
-    lineStart = lineEnd + 1;
+// Where the markup that is no element (a comment, CDATA section, processing
+// instruction or declaration) beginning at text[at] ("<!" or "<?") ends:
+// just behind it, or npos when it is never closed. A CDATA section's inside
+// is given in [insideStart, insideEnd), else both stay npos.
+size_t SkipOtherMarkup(std::string_view text, size_t at, size_t& insideStart, size_t& insideEnd) {
+  insideStart = insideEnd = std::string_view::npos;
+  if (At(text, at, "<!--")) {
+    const size_t end = text.find("-->", at + 4);
+    return end == std::string_view::npos ? end : end + 3;
   }
-  if (copied == 0) return std::move(content);
-  out.append(content, copied, std::string::npos);
-  return out;
+  if (At(text, at, "<![CDATA[")) {
+    const size_t end = text.find("]]>", at + 9);
+    if (end == std::string_view::npos) return end;
+    insideStart = at + 9;
+    insideEnd = end;
+    return end + 3;
+  }
+  if (At(text, at, "<?")) {
+    const size_t end = text.find("?>", at + 2);
+    return end == std::string_view::npos ? end : end + 2;
+  }
+  // A declaration: up to its ">", its quoted texts and bracketed part
+  // passed over.
+  char quote = 0;
+  int brackets = 0;
+  for (size_t i = at + 2; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      ++brackets;
+    } else if (c == ']') {
+      --brackets;
+    } else if (c == '>' && brackets <= 0) {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The ">" that ends the tag whose name ends at text[from]: the first one
+// outside the quoted attribute values; npos when a "<" comes first (no tag
+// holds one) or the text ends.
+size_t TagEnd(std::string_view text, size_t from) {
+  char quote = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') return std::string_view::npos;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '>') {
+      return i;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// An attribute's value as XML reads it: every blank written as itself (tab,
+// line feed) becomes a space, then the references are decoded (so "&#10;"
+// stays a line feed).
+std::string AttributeValue(std::string_view raw) {
+  std::string value(raw);
+  for (char& c : value) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return DecodeEntities(std::move(value));
+}
+
+// The value of the attribute `name` in the attributes of a tag, which begin
+// at text[at]: the first attribute of that name (names compare exactly, as
+// XML compares them), its value in either quotes. Empty when there is none.
+std::string FindAttribute(std::string_view text, size_t at, const std::string& name) {
+  const size_t size = text.size();
+  for (;;) {
+    while (at < size && IsBlank(text[at])) ++at;
+    if (at >= size || text[at] == '>' || text[at] == '/') return std::string();
+    const size_t nameStart = at;
+    while (at < size && text[at] != '=' && !IsBlank(text[at]) && text[at] != '>' && text[at] != '/') ++at;
+    const std::string_view found = text.substr(nameStart, at - nameStart);
+    while (at < size && IsBlank(text[at])) ++at;
+    if (at >= size || text[at] != '=') return std::string();
+    ++at;
+    while (at < size && IsBlank(text[at])) ++at;
+    if (at >= size || (text[at] != '"' && text[at] != '\'')) return std::string();
+    const size_t end = text.find(text[at], at + 1);
+    if (end == std::string_view::npos) return std::string();
+    if (found == name) return AttributeValue(text.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
 }
 
 }  // namespace
 
-XmlReader::XmlReader() : attribute_(false), section_(false), markup_(false) {}
+XmlReader::XmlReader() = default;
 
 XmlReader::~XmlReader() = default;
 
@@ -137,11 +156,14 @@ bool XmlReader::LoadFile(const std::string& path) {
 }
 
 bool XmlReader::LoadDocument(std::string text) {
-  // Carriage return + line feed pairs arrive as line feeds (a lone carriage
-  // return stays).
+  // Line ends arrive as line feeds, as XML reads them: a carriage return +
+  // line feed pair, and a carriage return alone.
   size_t out = 0;
   for (size_t in = 0; in < text.size(); ++in) {
-    if (text[in] == '\r' && in + 1 < text.size() && text[in + 1] == '\n') continue;
+    if (text[in] == '\r') {
+      if (in + 1 < text.size() && text[in + 1] == '\n') continue;
+      text[in] = '\n';
+    }
     text[out++] = text[in];
   }
   text.resize(out);
@@ -151,8 +173,10 @@ bool XmlReader::LoadDocument(std::string text) {
 bool XmlReader::LoadText(const std::string& text) { return LoadText(std::string(text)); }
 
 bool XmlReader::LoadContent(const char* path) {
+  contentOffset_ = 0;
   if (!FindElement(path, true) || span_.contentEnd < span_.contentStart) return LoadText(std::string());
   const ElementSpan span = span_;
+  contentOffset_ = span.contentStart;
   text_.erase(static_cast<size_t>(span.contentEnd));
   text_.erase(0, static_cast<size_t>(span.contentStart));
   Restart();
@@ -162,8 +186,6 @@ bool XmlReader::LoadContent(const char* path) {
 void XmlReader::Restart() {
   searchStart_ = 0;
   span_ = ElementSpan();
-  stopFrom_ = gtFrom_ = 0;
-  stopAt_ = gtAt_ = -1;
 }
 
 bool XmlReader::LoadText(std::string&& text) {
@@ -172,66 +194,52 @@ bool XmlReader::LoadText(std::string&& text) {
   return !text_.empty();
 }
 
-int XmlReader::NextNameStop(int from) {
-  if (stopAt_ >= 0 && from >= stopFrom_ && from <= stopAt_) return stopAt_;
-  const std::string& text = Document();
-  const int size = static_cast<int>(text.size());
-  int at = from;
-  while (at < size && !EndsTagName(text[at])) {
-    if (at == stopFrom_ && stopAt_ >= 0) {
-      at = stopAt_;
-      break;
-    }
-    ++at;
-  }
-  stopFrom_ = from;
-  stopAt_ = at;
-  return at;
-}
-
-int XmlReader::NextTagEnd(int from) {
-  if (gtAt_ >= 0 && from >= gtFrom_ && from <= gtAt_) return gtAt_;
-  const std::string& text = Document();
-  const int size = static_cast<int>(text.size());
-  // Before the remembered range only the stretch up to it needs a look.
-  const int limit = (gtAt_ >= 0 && from < gtFrom_) ? gtFrom_ : size;
-  const void* gt = std::memchr(text.data() + from, '>', limit - from);
-  const int at = gt ? static_cast<int>(static_cast<const char*>(gt) - text.data()) : (limit < size ? gtAt_ : size);
-  gtFrom_ = from;
-  gtAt_ = at;
-  return at;
-}
-
 bool XmlReader::FindTag(int from, TagAt& tag) {
-  const std::string& text = Document();
-  const int size = static_cast<int>(text.size());
-  for (int at = from < 0 ? 0 : from; at < size; ++at) {
+  const std::string_view text = Document();
+  const size_t size = text.size();
+  size_t at = from < 0 ? 0 : static_cast<size_t>(from);
+  while (at < size) {
     const void* lt = std::memchr(text.data() + at, '<', size - at);
     if (!lt) return false;
-    at = static_cast<int>(static_cast<const char*>(lt) - text.data());
-    // A "<" begins a tag exactly when: no "?" or "!" follows; behind blanks
-    // and an optional "/" a name begins; the name ends at a blank, tab, line
-    // feed, carriage return or ">" (not at "/" or the text end); and a ">"
-    // follows at or behind that point.
-    int next = at + 1;
-    if (next < size && (text[next] == '?' || text[next] == '!')) continue;
+    at = static_cast<size_t>(static_cast<const char*>(lt) - text.data());
+    size_t next = at + 1;
+    // Comments, CDATA sections, processing instructions and declarations are
+    // no elements, and nothing inside them is a tag.
+    if (next < size && (text[next] == '!' || text[next] == '?')) {
+      size_t insideStart, insideEnd;
+      at = SkipOtherMarkup(text, at, insideStart, insideEnd);
+      if (at == std::string_view::npos) return false;
+      continue;
+    }
+    // A tag: "<", blanks, an optional "/", the name (not beginning with a
+    // quote or "="; up to a blank, "/" or ">"), then attributes up to the
+    // first ">" outside quotes.
     while (next < size && (text[next] == ' ' || text[next] == '\t')) ++next;
     const bool closing = next < size && text[next] == '/';
     if (closing) ++next;
-    if (next >= size || EndsTagName(text[next])) continue;
-    const int nameEnd = NextNameStop(next);
-    if (nameEnd >= size || text[nameEnd] == '/') continue;
-    const int gt = NextTagEnd(nameEnd);
-    if (gt >= size) continue;
-    // The pattern's groups: the "/" before the name, the name (the longest
-    // run that the name's class allows) and the "/" directly before the
-    // first ">" behind it, which the lazy run leaves to the last group.
-    tag.start = at;
-    tag.end = gt + 1;
+    if (next >= size || EndsTagName(text[next]) || text[next] == '<' || text[next] == '"' || text[next] == '\'' ||
+        text[next] == '=') {
+      at = next;
+      continue;
+    }
+    size_t nameEnd = next;
+    while (nameEnd < size && !EndsTagName(text[nameEnd]) && text[nameEnd] != '<') ++nameEnd;
+    if (nameEnd >= size) return false;
+    if (text[nameEnd] == '<') {
+      at = nameEnd;
+      continue;
+    }
+    const size_t gt = TagEnd(text, nameEnd);
+    if (gt == std::string_view::npos) {
+      at = nameEnd;
+      continue;
+    }
+    tag.start = static_cast<int>(at);
+    tag.end = static_cast<int>(gt + 1);
     tag.closing = closing;
-    tag.nameStart = next;
-    tag.nameEnd = nameEnd;
-    tag.selfClosing = gt > nameEnd && text[gt - 1] == '/';
+    tag.nameStart = static_cast<int>(next);
+    tag.nameEnd = static_cast<int>(nameEnd);
+    tag.selfClosing = !closing && text[gt - 1] == '/';
     return true;
   }
   return false;
@@ -320,43 +328,56 @@ std::string XmlReader::Content(const char* path) {
 
 std::string XmlReader::Text(const char* path) {
   std::string content = Content(path);
-  if (content.empty()) return content;
-  const size_t cdata = FindCdata(content);
-  if (cdata != std::string::npos) {
-    section_.SetPattern(Anchored(kCdataPattern));
-    section_.SetSubject(content);
-    section_.startOffset = static_cast<int>(cdata);
-    if (section_.Match() > 0) return DecodeEntities(section_.Capture(1));
+  if (content.find('<') == std::string::npos) return DecodeEntities(std::move(content));
+  // The text of the content as XML reads it: tags, comments and processing
+  // instructions go, a CDATA section's inside stays as it is written, and
+  // the references of the text around them are decoded.
+  const std::string_view text = content;
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t lt = text.find('<', at);
+    out += DecodeEntities(std::string(text.substr(at, lt == std::string_view::npos ? lt : lt - at)));
+    if (lt == std::string_view::npos) break;
+    size_t end;
+    if (lt + 1 < text.size() && (text[lt + 1] == '!' || text[lt + 1] == '?')) {
+      size_t insideStart, insideEnd;
+      end = SkipOtherMarkup(text, lt, insideStart, insideEnd);
+      if (insideStart != std::string_view::npos) out.append(text.substr(insideStart, insideEnd - insideStart));
+    } else {
+      end = TagEnd(text, lt + 1);
+      if (end != std::string_view::npos) ++end;
+    }
+    if (end == std::string_view::npos) {
+      out += DecodeEntities(std::string(text.substr(lt)));
+      break;
+    }
+    at = end;
   }
-  return DecodeEntities(RemoveMarkup(std::move(content), markup_));
+  return out;
 }
 
 std::string XmlReader::Attribute(const std::string& name, const char* tagText) {
   if (!tagText && span_.elementStart < 0) return std::string();
   // The searched text: the given tag text, or the opening tag in the document.
-  const char* searched = tagText;
-  size_t searchedSize = tagText ? std::strlen(tagText) : 0;
-  if (!tagText) {
-    searched = Document().data() + span_.elementStart;
-    searchedSize = span_.contentStart >= span_.elementStart
-                       ? static_cast<size_t>(span_.contentStart - span_.elementStart)
-                       : 0;
-  }
-  // One pattern per attribute name, kept for the reader's life (a few names
-  // at most; any further name shares one pattern set anew each time).
-  Pattern* attribute = &attribute_;
-  const auto known = attributes_.find(name);
-  if (known != attributes_.end()) {
-    attribute = &known->second;
+  std::string_view searched;
+  if (tagText) {
+    searched = tagText;
   } else {
-    if (attributes_.size() < kAttributePatterns) {
-      attribute = &attributes_.try_emplace(name, false).first->second;
-    }
-    attribute->SetPattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
+    const size_t size = span_.contentStart >= span_.elementStart
+                            ? static_cast<size_t>(span_.contentStart - span_.elementStart)
+                            : 0;
+    searched = std::string_view(Document()).substr(static_cast<size_t>(span_.elementStart), size);
   }
-  attribute->SetSubject(searched, searchedSize);
-  attribute->Match();
-  return DecodeEntities(attribute->Capture(1));
+  // The attributes begin behind the tag's name (a given text without "<"
+  // is taken as attributes alone).
+  size_t at = 0;
+  if (!searched.empty() && searched[0] == '<') {
+    at = 1;
+    while (at < searched.size() && (searched[at] == ' ' || searched[at] == '\t')) ++at;
+    while (at < searched.size() && !EndsTagName(searched[at])) ++at;
+  }
+  return FindAttribute(searched, at, name);
 }
 
 }  // namespace wendax

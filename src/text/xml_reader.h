@@ -2,9 +2,12 @@
 // document.
 //
 // It builds no tree: it keeps the whole document in memory as one text and
-// answers questions about it by scanning its tags. What a tag is, is said by
-// one regular expression (XML_TAG_PATTERN); the scan finds the tags by hand,
-// exactly where and as that expression matches them, without running it. Elements are addressed by slash paths built from the
+// answers questions about it by scanning its tags, found by hand. It reads
+// what XML reads: comments, CDATA sections, processing instructions and the
+// document type are no elements and hide no tags; an attribute's value
+// stands in either quotes and may hold ">"; a text is the content without
+// its markup, with CDATA taken as written and references decoded. Elements
+// are addressed by slash paths built from the
 // tags met since the current search start ("data/info/table"), so a part of a
 // document cut out and loaded into a reader of its own is addressed from
 // there ("col", "row", "cell"). A path beginning with "*" fits every element
@@ -18,26 +21,17 @@
 //     rows.SkipElement();
 //   }
 //
-// The reader checks nothing: a document that is not well-formed gives wrong
-// or empty answers, never an error, and never makes the reader hang, crash or
-// read out of bounds. Every scan stays roughly linear in the document size.
-// Nothing here throws.
+// The reader checks nothing (CheckXml does, in text/xml_check.h): a document
+// that is not well-formed gives wrong or empty answers, never an error, and
+// never makes the reader hang, crash or read out of bounds. Every scan stays
+// linear in the document size. Nothing here throws.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "text/pattern.h"
 
 namespace wendax {
-
-// What a tag is: a "<" not followed directly by "?" or "!", optional blanks,
-// group 1 an optional "/", group 2 the name (no ">", "/", blank, tab, line
-// feed or carriage return) followed by a blank, tab, line feed, carriage
-// return or ">", then the shortest run up to the first ">", with group 3 an
-// optional "/" directly before it. So "<a/>" is no tag, "<a />" is a
-// self-closing one and "< a>" an opening one.
-extern const char* const XML_TAG_PATTERN;
 
 enum class TagKind { None = 0, Open = 1, SelfClosing = 2, Close = 3 };
 
@@ -70,8 +64,9 @@ class XmlReader {
   // cannot be opened or read, or holds no text.
   bool LoadFile(const std::string& path);
 
-  // A document as its file holds it: carriage return + line feed pairs
-  // become line feeds (on every platform), then LoadText. False for an
+  // A document as its file holds it: its line ends become line feeds, as
+  // XML reads them (carriage return + line feed, and a carriage return
+  // alone; on every platform), then LoadText. False for an
   // empty document.
   bool LoadDocument(std::string bytes);
 
@@ -86,7 +81,9 @@ class XmlReader {
 
   // LoadText(Content(path)), made in place: the element's content becomes
   // the whole document, without a copy of it beside the old one.
+  // ContentOffset() then tells where the content began in the old text.
   bool LoadContent(const char* path);
+  int ContentOffset() const { return contentOffset_; }
 
   // Finds the first element at or after the search start whose path fits and
   // fills the span. With `withContent` an opening tag counts only together
@@ -106,16 +103,17 @@ class XmlReader {
   std::string Content(const char* path = nullptr);
   std::string Content(const std::string& path) { return Content(path.c_str()); }
 
-  // The content made plain: the inside of its first one-line CDATA section
-  // when it holds one, else the content with everything from the first "<"
-  // to the last ">" of each line removed; references decoded in both cases.
+  // The content's text as XML reads it: tags, comments and processing
+  // instructions removed, CDATA sections as written, the references of the
+  // rest decoded (DecodeEntities).
   std::string Text(const char* path = nullptr);
   std::string Text(const std::string& path) { return Text(path.c_str()); }
 
-  // The decoded value of attribute `name` (caseless; right after a blank or
-  // tab; value in double quotes, which may span lines) in `tagText`, or
-  // without one (null) in the opening tag of the element found last. Empty
-  // when there is no such attribute or no element.
+  // The value of attribute `name` as XML reads it (the name compared
+  // exactly; the value in double or single quotes, its blanks written as
+  // themselves read as spaces, its references decoded) in `tagText` (a tag,
+  // or attributes alone), or without one (null) in the opening tag of the
+  // element found last. Empty when there is no such attribute or no element.
   std::string Attribute(const std::string& name, const char* tagText = nullptr);
   std::string Attribute(const std::string& name, const std::string& tagText) {
     return Attribute(name, tagText.c_str());
@@ -144,27 +142,15 @@ class XmlReader {
     int nameEnd = -1;
     bool selfClosing = false;  // group 3 is "/"
   };
-  // The first tag at or after `from`, found by hand exactly as the tag
-  // pattern would match it; false when none is left.
+  // The first tag at or after `from`; false when none is left. Comments,
+  // CDATA sections, processing instructions and declarations are passed
+  // over whole.
   bool FindTag(int from, TagAt& tag);
-  // First position at or after `from` holding a byte that ends a tag name
-  // (">", "/", blank, tab, line feed, carriage return), or the text size.
-  int NextNameStop(int from);
-  // First ">" at or after `from`, or the text size.
-  int NextTagEnd(int from);
 
   std::string text_;     // the document
   int searchStart_ = 0;  // where the next search begins
-  // The patterns of Attribute and Text, kept so that no call builds one.
-  std::map<std::string, Pattern> attributes_;  // by attribute name
-  Pattern attribute_;                          // for names beyond those
-  Pattern section_;
-  Pattern markup_;
   ElementSpan span_;
-  // Answers of the last NextNameStop / NextTagEnd scan: no such byte lies in
-  // [from, at), so every query inside that range has the same answer.
-  int stopFrom_ = 0, stopAt_ = -1;
-  int gtFrom_ = 0, gtAt_ = -1;
+  int contentOffset_ = 0;  // see LoadContent
 };
 
 }  // namespace wendax

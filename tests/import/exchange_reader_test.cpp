@@ -28,6 +28,17 @@ using test_support::RenderCalls;
 using test_support::RenderMessages;
 using test_support::ScratchDir;
 
+// lines from line `from` (from 0) on.
+std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t from) {
+  return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+}
+
+// lines with line `index` (from 0) replaced.
+std::vector<std::string> ReplaceLine(std::vector<std::string> lines, size_t index, const std::string& line) {
+  lines.at(index) = line;
+  return lines;
+}
+
 // text with the first `from` replaced by `to`; fails the test when there is none.
 std::string ReplaceFirst(const std::string& text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -132,15 +143,13 @@ TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
               "\t\t<col name=\"skin\" type=\"1\"/>",
               "\t\t<col id=\"12\" name=\"sig\" type=\"1025\" encoded=\"1\"/>",
               "\t</descriptor>",
-              "\t<rows count=\"2\">",
+              "\t<rows count=\"1\">",
               "\t\t<row id=\"1073741825\">",
               "\t\t\t<cell name=\"skin\">Zielony</cell>",
               "\t\t\t<cell name=\"lang\">pl</cell>",
               "\t\t\t<cell name=\"volume\">-7</cell>",
               "\t\t\t<cell id=\"9\">a&#60;b &amp; c</cell>",
               "\t\t\t<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>",
-              "\t\t</row>",
-              "\t\t<row id=\"1073741826\">",
               "\t\t\t<cell name=\"lang\">en</cell>",
               "\t\t</row>",
               "\t</rows>",
@@ -157,9 +166,9 @@ TEST_F(ImportDocumentTest, SettingsDocumentGoesIntoRowZeroAndIsSaved) {
   for (size_t i = host_.Positions(HM_SETTINGS_CHANGED).at(0); i < host_.Events().size(); ++i) {
     EXPECT_NE(host_.Events()[i].call, HostCall::SetValue) << "call " << i;
   }
-  // Both rows go into row 0, the later value winning; the column whose type
-  // differs above the low four bits is taken; references and base64 are
-  // decoded.
+  // The row goes into row 0, a later cell of a column winning; the column
+  // whose type differs above the low four bits is taken; references and
+  // base64 are decoded.
   EXPECT_EQ(Setting(5), "en");
   EXPECT_EQ(Setting(6), "-7");
   EXPECT_EQ(Setting(9), "a<b & c");
@@ -291,29 +300,41 @@ TEST_F(ImportDocumentTest, RejectedColumnsAreListedAndTheirCellsSkipped) {
 }
 
 TEST_F(ImportDocumentTest, EncodedCellsAreDecodedByTheirOwnAttribute) {
+  const std::string notBase64 = W("Rekord 1 dokumentu, kolumna sig: wartość nie jest poprawnym tekstem base64.");
   const struct {
     const char* cell;
-    std::string value;
+    std::string value;  // or the failure
+    bool refused;
   } cases[] = {
-      {"<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>", W("Zażółć")},
-      {"<cell name=\"sig\" encoded=\"0\">YWJj</cell>", "abc"},    // the value is not looked at
-      {"<cell name=\"sig\">YWJj</cell>", "YWJj"},                 // no attribute: taken as it stands
-      {"<cell name=\"sig\" encoded=\"1\">YWJjZG!!</cell>", "abc"},  // failed decode keeps the decoded part
-      {"<cell name=\"sig\" encoded=\"1\">YQBi</cell>", "a"},      // up to the zero byte
-      {"<cell name=\"sig\" encoded=\"1\">+ YWJj</cell>", "abc"},
-      {"<cell name=\"sig\" encoded=\"1\">+ YWJjYW</cell>", "abc"},  // a group reaching past the end
-      {"<cell name=\"sig\" encoded=\"1\"></cell>", ""},
-      {"<cell name=\"sig\" encoded=\"1\">Y</cell>", ""},
+      {"<cell name=\"sig\" encoded=\"1\">WmG&#47;87Pm</cell>", W("Zażółć"), false},
+      {"<cell name=\"sig\" encoded=\"0\">YWJj</cell>", "abc", false},    // the value is not looked at
+      {"<cell name=\"sig\">YWJj</cell>", "YWJj", false},                 // no attribute: taken as it stands
+      {"<cell name=\"sig\" encoded=\"1\">YQBi</cell>", "a", false},      // up to the zero byte
+      {"<cell name=\"sig\" encoded=\"1\">+ YWJj</cell>", "abc", false},
+      {"<cell name=\"sig\" encoded=\"1\">YQ==</cell>", "a", false},
+      {"<cell name=\"sig\" encoded=\"1\"></cell>", "", false},  // what the writer writes for no value
+      // What is no base64 is refused, never stored in part.
+      {"<cell name=\"sig\" encoded=\"1\">YWJjZG!!</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">+ YWJjYW</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">Y</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">YQ==YWJj</cell>", notBase64, true},
+      {"<cell name=\"sig\" encoded=\"1\">Y=Jj</cell>", notBase64, true},
   };
-  std::vector<std::string> lines = Concat(DocumentHead("0"), {"\t<rows>"});
-  std::vector<std::string> expected;
   for (const auto& c : cases) {
-    lines.insert(lines.end(), {"\t\t<row>", std::string("\t\t\t") + c.cell, "\t\t</row>"});
-    expected.push_back(std::string("set 0 12 ") + c.value);
+    SCOPED_TRACE(c.cell);
+    host_.ClearEvents();
+    const std::vector<std::string> lines =
+        Concat(DocumentHead("0"), {"\t<rows>", "\t\t<row>", std::string("\t\t\t") + c.cell, "\t\t</row>", "\t</rows>", "</data>"});
+    try {
+      Import("encoded.xml", lines);
+      EXPECT_FALSE(c.refused);
+      EXPECT_THAT(Values(), ElementsAre(std::string("set 0 12 ") + c.value));
+    } catch (const RunFailure& failure) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(failure.Text(), c.value);
+      EXPECT_THAT(Values(), IsEmpty());
+    }
   }
-  lines.insert(lines.end(), {"\t</rows>", "</data>"});
-  Import("encoded.xml", lines);
-  EXPECT_THAT(Values(), ElementsAreArray(expected));
 }
 
 // The value of a row is the text the host receives, up to the first zero
@@ -410,6 +431,126 @@ TEST_F(ImportDocumentTest, DocumentsInUtf8ArriveWithTheirPolishLetters) {
                 ElementsAre(W("Import kontaktów\r\n  Wygenerowany przez: Jan Wójcik\r\n  Dnia: "
                                      "\r\n  \r\nZaimportować?")));
   }
+}
+
+// What a user writes by hand or with an XML tool arrives as XML reads it.
+TEST_F(ImportDocumentTest, WhatXmlReadsIsWhatArrives) {
+  const ImportResult result = Import(
+      "xml.xml",
+      Concat(DocumentHead("1"),
+             {"\t<descriptor>", "\t\t<col id='0' name='uid' type='1' key='1'/>", "\t</descriptor>", "\t<rows>",
+              "\t\t<!-- <row><cell name=\"uid\">999</cell></row> -->",
+              "\t\t<row><cell name=\"uid\">100</cell>"
+              "<cell name='display'>Ma&#322;gorzata &#x141;&#8211;&#8364; O&apos;Neill</cell>"
+              "<cell name=\"note\"><![CDATA[<row><cell name=\"uid\">998</cell></row> &#60;]]></cell></row>",
+              "\t</rows>", "</data>"}));
+  EXPECT_THAT(Matches(result), ElementsAre(std::to_string(ala_) + " on 1"));
+  EXPECT_TRUE(host_.Messages(HM_CONTACT_ADD).empty());
+  EXPECT_EQ(Contact(ala_, 8), W("Małgorzata Ł–€ O'Neill"));
+  EXPECT_EQ(Contact(ala_, 30), "<row><cell name=\"uid\">998</cell></row> &#60;");
+}
+
+TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName) {
+  // "Ścibor" in ISO-8859-2 (Ś is A6 there, 8C in Windows-1250).
+  const std::string latin2 = "\xA6" "cibor";
+  const std::vector<std::string> rows = {"\t<rows>", "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">" +
+                                                         latin2 + "</cell></row>", "\t</rows>", "</data>"};
+  std::vector<std::string> lines = Concat(DocumentHead("1"), Concat({"\t<descriptor><col id='0' name='uid' type='1' key='1'/></descriptor>"}, rows));
+  lines[0] = "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>";
+  lines[1] = "<!-- -->";
+  Import("latin2.xml", lines);
+  EXPECT_EQ(Contact(ala_, 30), W("Ścibor"));
+  // Windows-1252: é is E9 there and in Windows-1250; the native build
+  // converts it with the system's converter, the Windows build names it.
+  lines[0] = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+  lines[lines.size() - 3] = "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">caf\xE9</cell></row>";
+#ifndef _WIN32
+  Import("cp1252.xml", lines);
+  EXPECT_EQ(Contact(ala_, 30), W("café"));
+#else
+  EXPECT_THROW(Import("cp1252.xml", lines), RunFailure);
+#endif
+  lines[0] = "<?xml version=\"1.0\" encoding=\"X-NIEZNANE\"?>";
+  try {
+    Import("unknown.xml", lines);
+    ADD_FAILURE() << "imported";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu X-NIEZNANE, którego nie umiem odczytać."));
+  }
+}
+
+// A document that does not fit its table, or a value that does not fit its
+// column, is refused before anything is written.
+TEST_F(ImportDocumentTest, RowsThatDoNotFitTheirTableOrValuesTheirColumnsAreRefused) {
+  const std::vector<std::string> keys = {"\t<descriptor>", "\t\t<col id='0' name='uid' type='1' key='1'/>",
+                                         "\t</descriptor>"};
+  const auto Rows = [](std::vector<std::string> rows) {
+    rows.insert(rows.begin(), "\t<rows>");
+    rows.insert(rows.end(), {"\t</rows>", "</data>"});
+    return rows;
+  };
+  const std::string row = "\t\t<row><cell name=\"lang\">pl</cell></row>";
+  const char unassigned = static_cast<char>(0x98);
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string failure;
+  } cases[] = {
+      {"two settings rows", Concat(DocumentHead("0"), Rows({row, row})),
+       W("Dokument ustawień musi zawierać dokładnie jeden rekord, a zawiera 2.")},
+      {"no settings row", Concat(DocumentHead("0"), Rows({})),
+       W("Dokument ustawień musi zawierać dokładnie jeden rekord, a zawiera 0.")},
+      {"contacts under 0", Concat(DocumentHead("0"), Rows({"\t\t<row><cell name=\"uid\">1</cell><cell name=\"display\">Ala</cell></row>"})),
+       W("Rekord 1 dokumentu zawiera kolumny kluczowe kontaktów, a dokument jest oznaczony jako ustawienia "
+         "(<table>0</table>).")},
+      {"settings under 1", Concat(Concat(DocumentHead("1"), keys), Rows({"\t\t<row><cell name=\"lang\">pl</cell></row>"})),
+       W("Rekord 1 dokumentu zawiera kolumnę ustawień lang, a dokument jest oznaczony jako kontakty "
+         "(<table>1</table>).")},
+      {"no number", Concat(Concat(DocumentHead("1"), keys),
+                           Rows({"\t\t<row><cell name=\"uid\">100</cell><cell name=\"net\">2</cell></row>",
+                                 "\t\t<row><cell name=\"uid\">300</cell><cell name=\"net\">x</cell></row>"})),
+       W("Rekord 2 dokumentu (klucz: uid 300), kolumna net: wartość nie jest liczbą z zakresu tej kolumny.")},
+      {"number too large", Concat(DocumentHead("0"), Rows({"\t\t<row><cell name=\"volume\">99999999999999999999</cell></row>"})),
+       W("Rekord 1 dokumentu, kolumna volume: wartość nie jest liczbą z zakresu tej kolumny.")},
+      {"number just too large", Concat(DocumentHead("0"), Rows({"\t\t<row><cell name=\"volume\">2147483648</cell></row>"})),
+       W("Rekord 1 dokumentu, kolumna volume: wartość nie jest liczbą z zakresu tej kolumny.")},
+      {"unassigned byte in a cell", Concat(Concat(DocumentHead("1"), keys),
+                                          Rows({"\t\t<row><cell name=\"uid\">300</cell><cell name=\"note\">a" +
+                                                std::string(1, unassigned) + "</cell></row>"})),
+       W("Rekord 1 dokumentu (klucz: uid 300), kolumna note: wartość zawiera bajt, któremu Windows-1250 nie "
+         "przypisuje znaku.")},
+      {"unassigned byte elsewhere", Concat(ReplaceLine(DocumentHead("1"), 7, "\t\t<owner>" + std::string(1, unassigned) + "</owner>"), Rows({})),
+       W("Wiersz 8 dokumentu zawiera bajt, któremu Windows-1250 nie przypisuje znaku.")},
+      {"own entities", Concat(Concat({"<?xml version=\"1.0\"?>", "<!DOCTYPE data [<!ENTITY firma \"Acme\">]>"},
+                                     Tail(DocumentHead("1"), 2)),
+                              Rows({"\t\t<row><cell name=\"note\">&firma;</cell></row>"})),
+       W("Wiersz 2: dokument deklaruje własne encje; takiego dokumentu nie importuję.")},
+      {"outside document type", Concat(Concat({"<?xml version=\"1.0\"?>", "<!DOCTYPE data SYSTEM \"file:///etc/hostname\">"},
+                                              Tail(DocumentHead("1"), 2)),
+                                       Rows({})),
+       W("Wiersz 2: dokument wskazuje zewnętrzny opis swojego typu; nie wczytuję niczego spoza dokumentu.")},
+      {"unknown entity", Concat(DocumentHead("1"), Rows({"\t\t<row><cell name=\"note\">&firma;</cell></row>"})),
+       W("Wiersz 12: dokument używa nieznanej encji &firma;.")},
+      {"no Windows-1250 form", Concat(DocumentHead("1"), Rows({"\t\t<row><cell name=\"note\">&#256;</cell></row>"})),
+       W("Wiersz 12 dokumentu odwołuje się do znaku, którego nie ma w kodowaniu Windows-1250.")},
+      {"not XML", Concat(DocumentHead("1"), Rows({"\t\t<row><cell name=\"note\">a & b</cell></row>"})),
+       W("Wiersz 12: dokument nie jest poprawnym dokumentem XML.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.ClearEvents();
+    try {
+      Import("unfit.xml", c.lines);
+      ADD_FAILURE() << "imported";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.Text(), c.failure);
+    }
+    EXPECT_THAT(Values(), IsEmpty());
+    EXPECT_TRUE(host_.Messages(HM_CONTACT_ADD).empty());
+  }
+  // The ends of a column's range fit it; blanks around a number are no part of it.
+  Import("range.xml", Concat(DocumentHead("0"), Rows({"\t\t<row><cell name=\"volume\"> -2147483648\n</cell></row>"})));
+  EXPECT_EQ(Setting(6), "-2147483648");
 }
 
 TEST_F(ImportDocumentTest, UnreadableCutAndForeignDocumentsAreRefusedWithNothingChanged) {

@@ -74,10 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase{"&lt;", "<"}, TextCase{"&#60;", "<"}, TextCase{"&#x3c;", "<"},
                       TextCase{"&#x3C;", "<"}, TextCase{"&gt;&quot;&amp;", ">\"&"},
                       TextCase{"&amp;lt;", "&lt;"},  // one pass
-                      TextCase{"&apos;", ""}, TextCase{"&AMP;", ""}, TextCase{"&LT;", ""},
-                      TextCase{"&#321;", "A"},  // low 8 bits
-                      TextCase{"&#256;", ""}, TextCase{"&#0;", ""},
-                      TextCase{"&#99999999999999999999;", "\xFF"},
+                      TextCase{"&apos;", "'"}, TextCase{"&AMP;", ""}, TextCase{"&LT;", ""},
+                      // From 256 up the character, in Windows-1250; one it
+                      // lacks stays as it was written, never cut to a byte.
+                      TextCase{"&#321;", W("Ł")}, TextCase{"&#x141;", W("Ł")}, TextCase{"&#8211;", W("–")},
+                      TextCase{"&#8364;", W("€")}, TextCase{"&#256;", "&#256;"}, TextCase{"&#0;", ""},
+                      TextCase{"&#99999999999999999999;", "&#99999999999999999999;"},
+                      // Below 256 the byte of that number, control bytes and
+                      // those Windows-1250 leaves unassigned included.
+                      TextCase{"&#1;&#27;&#152;&#179;", "\x01\x1B\x98\xB3"},
                       // Hexadecimal only with a lower-case x as the third character.
                       TextCase{"&#X41;", ")"}, TextCase{"&x41;", ")"}, TextCase{"&#xff;", "\xFF"},
                       TextCase{"&#12ab;", "\x0C"}, TextCase{"&#xzz;", ""},

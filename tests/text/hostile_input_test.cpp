@@ -41,19 +41,20 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HostileInputTest, ::testing::ValuesIn(hostile::
 
 TEST(HostileInputTest, MarkupLineOfAMegabyte) {
   XmlReader reader;
-  // "<!" never begins a tag, so the element holds no tag.
-  const std::string run = hostile::Repeat("<!", hostile::kSize);
-  reader.LoadText(hostile::Element("x" + run + ">y\n" + run));
-  EXPECT_TRUE(reader.Text("t") == "xy\n" + run);
+  // A megabyte of comments, CDATA sections and processing instructions.
+  const std::string run = hostile::Repeat("<!-- <a> -->", hostile::kSize / 3) +
+                          hostile::Repeat("<![CDATA[c]]>", hostile::kSize / 3) + hostile::Repeat("<?p <a>?>", hostile::kSize / 3);
+  reader.LoadText(hostile::Element("x" + run + "y\n"));
+  EXPECT_TRUE(reader.Text("t") == "x" + std::string(hostile::Repeat("<![CDATA[c]]>", hostile::kSize / 3).size() / 13, 'c') + "y\n");
 }
 
 TEST(HostileInputTest, AttributeOfAMegabyteTag) {
   XmlReader reader;
-  reader.LoadText("<a" + hostile::Repeat(" b = \"1\"", hostile::kSize) + " c=\"" + std::string(hostile::kSize, 'v') +
-                  " />");
+  reader.LoadText("<a" + hostile::Repeat(" b = \"1\"", hostile::kSize) + " c='" + std::string(hostile::kSize, 'v') +
+                  "' />");
   ASSERT_TRUE(reader.FindElement("a", true));
   EXPECT_EQ(reader.Attribute("b"), "1");
-  EXPECT_EQ(reader.Attribute("c"), "");
+  EXPECT_TRUE(reader.Attribute("c") == std::string(hostile::kSize, 'v'));
   EXPECT_EQ(reader.Attribute("d"), "");
 }
 

@@ -28,7 +28,7 @@ struct Input {
   const char* name;
   std::string text;
   // Still free of tags inside an element (Element below), and then its own
-  // plain text: no closed CDATA section, no ">" behind a "<" on one line.
+  // plain text: no markup that would swallow the element's closing tag.
   bool plainInElement;
 };
 
@@ -37,11 +37,14 @@ inline std::vector<Input> TaglessInputs() {
   return {
       {"LessThanRun", std::string(kSize, '<'), true},
       {"OpenTagsWithoutEnd", Repeat("<a ", kSize), false},
-      {"NamesRunningIntoSlash", Repeat("<a", kSize) + "/>", false},
-      {"BlanksBeforeBrokenCdata", std::string(kSize, ' ') + "<![CDATA[x", true},
-      {"BlankLinesBeforeBrokenCdata", Repeat(" \n", kSize) + "<![CDATA[x", true},
-      {"CdataOpenersOnOneLine", Repeat("<![CDATA[", kSize), true},
-      {"CdataOpenerLines", Repeat("<![CDATA[x\n", kSize), true},
+      {"NamesRunningIntoSlash", Repeat("<a", kSize) + "/", false},
+      {"QuotedValuesWithoutEnd", Repeat("<a b=\"", kSize), false},
+      {"BlanksBeforeBrokenCdata", std::string(kSize, ' ') + "<![CDATA[x", false},
+      {"BlankLinesBeforeBrokenCdata", Repeat(" \n", kSize) + "<![CDATA[x", false},
+      {"CdataOpenersOnOneLine", Repeat("<![CDATA[", kSize), false},
+      {"CdataOpenerLines", Repeat("<![CDATA[x\n", kSize), false},
+      {"CommentOpeners", Repeat("<!--", kSize), false},
+      {"DeclarationOpeners", Repeat("<!", kSize), false},
   };
 }
 

@@ -65,14 +65,17 @@ std::string Group(const std::string& subject, const std::vector<int>& offsets, i
   return subject.substr(offsets[2 * index], offsets[2 * index + 1] - offsets[2 * index]);
 }
 
-// What one reference stands for: the four names, else the leading digits of
+// What one reference stands for: the five names, else the leading digits of
 // the name as a number (hexadecimal when the third character of the
-// reference is a lower-case x), its low 8 bits one character, none for 0.
+// reference is a lower-case x): below 256 that byte (none for 0), above it
+// the character's Windows-1250 byte, and the reference itself when it has
+// none.
 std::string Referenced(const std::string& reference, const std::string& name) {
   if (name == "amp") return "&";
   if (name == "lt") return "<";
   if (name == "gt") return ">";
   if (name == "quot") return "\"";
+  if (name == "apos") return "'";
   const unsigned base = reference[2] == 'x' ? 16 : 10;
   uint32_t number = 0;
   for (char c : name) {
@@ -81,10 +84,14 @@ std::string Referenced(const std::string& reference, const std::string& name) {
     if (c >= 'a' && c <= 'z') digit = static_cast<unsigned>(c - 'a' + 10);
     if (c >= 'A' && c <= 'Z') digit = static_cast<unsigned>(c - 'A' + 10);
     if (digit >= base) break;
-    number = number * base + digit;
+    if (number <= 0x10FFFF) number = number * base + digit;
   }
-  const char byte = static_cast<char>(number & 0xFF);
-  return byte == '\0' ? std::string() : std::string(1, byte);
+  if (number == 0) return std::string();
+  if (number < 256) return std::string(1, static_cast<char>(number));
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    if (kCp1250HighHalf[byte - 0x80] == number) return std::string(1, static_cast<char>(byte));
+  }
+  return reference;
 }
 
 // A replacement run: every match (none is empty here) replaced by what
@@ -114,46 +121,6 @@ std::string PlainDecode(const std::string& text) {
   });
 }
 
-std::string PlainAttribute(const std::string& name, const std::string& tagText) {
-  const PlainPattern pattern(R"(/[ \t])" + name + R"([ \t]*=[ \t]*["](.*?)["]/is)");
-  std::vector<int> offsets;
-  const int count = pattern.Exec(tagText, 0, 0, offsets);
-  return PlainDecode(Group(tagText, offsets, count, 1));
-}
-
-// The text of an element's content: the inside of its first one-line CDATA
-// section, else the content without the markup of each line; decoded.
-std::string PlainText(const std::string& content) {
-  static const PlainPattern cdata(R"(/[ \n]*<!\[CDATA\[(.*?)\]\]>/m)");
-  static const PlainPattern markup("/<.+>/m");
-  std::vector<int> offsets;
-  const int count = cdata.Exec(content, 0, 0, offsets);
-  if (count > 0) return PlainDecode(Group(content, offsets, count, 1));
-  return PlainDecode(PlainReplace(markup, content, [](int, const std::vector<int>&) { return std::string(); }));
-}
-
-// The tags of a text as the tag pattern finds them, searched from the start
-// of the text on, each at the first match behind the one before.
-struct PlainTag {
-  int start, end;
-  std::string slash, name, selfSlash;
-};
-
-std::vector<PlainTag> PlainTags(const std::string& text) {
-  static const PlainPattern tag(XML_TAG_PATTERN);
-  std::vector<PlainTag> tags;
-  std::vector<int> offsets;
-  int from = 0;
-  while (true) {
-    const int count = tag.Exec(text, from, 0, offsets);
-    if (count < 1) break;
-    tags.push_back({offsets[0], offsets[1], Group(text, offsets, count, 1), Group(text, offsets, count, 2),
-                    Group(text, offsets, count, 3)});
-    from = offsets[1];
-  }
-  return tags;
-}
-
 // ---- Generated documents ---------------------------------------------------------------
 
 // A Polish letter, and the highest byte, among the pieces.
@@ -178,10 +145,14 @@ constexpr uint32_t kDocuments = 1500;
 
 // ---- The comparisons ---------------------------------------------------------------------
 
+// A pattern of the kind the reader once ran for every tag: lazy runs,
+// look-ahead, caseless and dot-all.
+const char* const kTagPattern = R"(#<(?!\?|\!)[ \t]*(/?)([^>/ \t\n\r]+)(?=\t| |\n|>|\r).*?(/?)>#is)";
+
 TEST(PatternReuse, ReusedFormsAnswerAsAFreshCompilation) {
   const std::vector<std::string> patterns = {
-      XML_TAG_PATTERN,
-      std::string(XML_TAG_PATTERN) + "A",
+      kTagPattern,
+      std::string(kTagPattern) + "A",
       R"(/[ \t]name[ \t]*=[ \t]*["](.*?)["]/is)",
       R"(/[ \t]encoded[ \t]*=[ \t]*["](.*?)["]/is)",
       R"(/[ \n]*<!\[CDATA\[(.*?)\]\]>/mA)",
@@ -215,55 +186,11 @@ TEST(PatternReuse, ReusedFormsAnswerAsAFreshCompilation) {
   }
 }
 
-TEST(PatternReuse, TagsFoundByHandAreThePatternsMatches) {
-  for (uint32_t seed = 1; seed <= kDocuments; ++seed) {
-    std::mt19937 random(seed);
-    const std::string text = Generate(random, 60);
-    const std::vector<PlainTag> expected = PlainTags(text);
-    XmlReader reader;
-    reader.LoadText(text);
-    TagCursor cursor;
-    for (size_t i = 0; i < expected.size(); ++i) {
-      ASSERT_TRUE(reader.NextTag(cursor)) << "seed " << seed << " tag " << i;
-      ASSERT_EQ(cursor.start, expected[i].start) << "seed " << seed << " tag " << i;
-      ASSERT_EQ(cursor.end, expected[i].end) << "seed " << seed << " tag " << i;
-      const bool closes = cursor.kind == TagKind::Close;
-      // A closing tag is Close only when it closes the innermost name; every
-      // other tag ends the path with its name.
-      if (closes) {
-        ASSERT_EQ(expected[i].slash, "/");
-      } else {
-        const std::string& path = cursor.path;
-        ASSERT_GE(path.size(), expected[i].name.size());
-        ASSERT_EQ(path.substr(path.size() - expected[i].name.size()), expected[i].name) << "seed " << seed;
-        ASSERT_EQ(cursor.kind == TagKind::SelfClosing, expected[i].selfSlash == "/") << "seed " << seed;
-      }
-    }
-    EXPECT_FALSE(reader.NextTag(cursor)) << "seed " << seed;
-  }
-}
-
 TEST(PatternReuse, ReferencesDecodedByHandAsThePatternReplacesThem) {
   for (uint32_t seed = 1; seed <= kDocuments; ++seed) {
     std::mt19937 random(seed);
     const std::string text = Generate(random, 30);
     ASSERT_EQ(DecodeEntities(text), PlainDecode(text)) << "seed " << seed;
-  }
-}
-
-TEST(PatternReuse, AttributesAndTextsAsThePlainPatternsGiveThem) {
-  XmlReader reader;  // one reader for all: its kept patterns serve every call
-  for (uint32_t seed = 1; seed <= kDocuments; ++seed) {
-    std::mt19937 random(seed);
-    const std::string tagText = Generate(random, 12);
-    for (const char* name : {"name", "id", "encoded", "ID"}) {
-      ASSERT_EQ(reader.Attribute(name, tagText), PlainAttribute(name, tagText))
-          << "seed " << seed << " attribute " << name;
-    }
-    const std::string content = Generate(random, 25);
-    reader.LoadText("<t>" + content + "</t>");
-    if (reader.Content("t") != content) continue;  // the content holds a tag that ends t first
-    ASSERT_EQ(reader.Text("t"), PlainText(content)) << "seed " << seed;
   }
 }
 

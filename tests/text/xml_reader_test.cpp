@@ -53,19 +53,26 @@ TEST_P(XmlTagTest, ScansTags) { EXPECT_EQ(AllTags(GetParam().text), GetParam().t
 INSTANTIATE_TEST_SUITE_P(
     Texts, XmlTagTest,
     ::testing::Values(
-        TagCase{"<a/>", {}}, TagCase{"<a />", {{"a", TagKind::SelfClosing, 0, 5}}},
+        TagCase{"<a/>", {{"a", TagKind::SelfClosing, 0, 4}}}, TagCase{"<a />", {{"a", TagKind::SelfClosing, 0, 5}}},
         TagCase{"< a>", {{"a", TagKind::Open, 0, 4}}}, TagCase{"<\t/ a>", {}},
         TagCase{"x<a\tb=\"1\">y", {{"a", TagKind::Open, 1, 10}}},
         TagCase{"<a\r\n/>", {{"a", TagKind::SelfClosing, 0, 6}}},
-        TagCase{"<a x=\"/>\">", {{"a", TagKind::SelfClosing, 0, 8}}},  // ">" in a value ends the tag
-        TagCase{"<?xml version=\"1.0\"?><!-- <b> --><a>", {{"b", TagKind::Open, 26, 29}, {"b/a", TagKind::Open, 33, 36}}},
-        TagCase{"<![CDATA[<c >]]>", {{"c", TagKind::Open, 9, 13}}}, TagCase{"<a", {}}, TagCase{"<a b", {}},
+        // A ">" or "/" inside a quoted value, in either quotes, is part of it.
+        TagCase{"<a x=\"/>\">", {{"a", TagKind::Open, 0, 10}}},
+        TagCase{"<a x='>' y=\"'\"/>", {{"a", TagKind::SelfClosing, 0, 16}}},
+        // Nothing inside a comment, CDATA section, processing instruction or
+        // declaration is a tag.
+        TagCase{"<?xml version=\"1.0\"?><!-- <b> --><a>", {{"a", TagKind::Open, 33, 36}}},
+        TagCase{"<![CDATA[<c >]]>", {}}, TagCase{"<?p <c>?><!DOCTYPE d [<!-- <e> -->]><f>", {{"f", TagKind::Open, 36, 39}}},
+        TagCase{"<!-- <b> -- <c>", {}}, TagCase{"<a", {}}, TagCase{"<a b", {}},
         TagCase{"<", {}}, TagCase{"<>", {}}, TagCase{"< >", {}}, TagCase{"<//a>", {}},
-        TagCase{"<a<b >", {{"a<b", TagKind::Open, 0, 6}}}, TagCase{"<<a >", {{"<a", TagKind::Open, 0, 5}}},
+        // No tag holds a "<".
+        TagCase{"<a<b >", {{"b", TagKind::Open, 2, 6}}}, TagCase{"<<a >", {{"a", TagKind::Open, 1, 5}}},
+        TagCase{"<a x=\"<\">", {}},
         TagCase{W("<łódź >"), {{W("łódź"), TagKind::Open, 0, 7}}},
         TagCase{"<a><b/><c></c></a>",
-                {{"a", TagKind::Open, 0, 3}, {"a/c", TagKind::Open, 7, 10}, {"a/c", TagKind::Close, 10, 14},
-                 {"a", TagKind::Close, 14, 18}}},
+                {{"a", TagKind::Open, 0, 3}, {"a/b", TagKind::SelfClosing, 3, 7}, {"a/c", TagKind::Open, 7, 10},
+                 {"a/c", TagKind::Close, 10, 14}, {"a", TagKind::Close, 14, 18}}},
         TagCase{"<a><b /></a>",
                 {{"a", TagKind::Open, 0, 3}, {"a/b", TagKind::SelfClosing, 3, 8}, {"a", TagKind::Close, 8, 12}}},
         // A closing tag that does not close the innermost element opens one.
@@ -73,50 +80,30 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"</a>", {{"a", TagKind::Open, 0, 4}}},
         TagCase{"<A></a>", {{"A", TagKind::Open, 0, 3}, {"A/a", TagKind::Open, 3, 7}}}));
 
-// The reader finds tags by hand before running the tag pattern anchored; on
-// any text it must see exactly the tags that an unanchored search with the
-// pattern sees.
-std::vector<TagSeen> TagsByPattern(const std::string& text) {
-  Pattern scanner;
-  scanner.SetSubject(text);
-  std::vector<TagSeen> tags;
-  std::string path;
-  TagKind kind = TagKind::None;
-  for (;;) {
-    if (kind == TagKind::SelfClosing || kind == TagKind::Close) {
-      const size_t slash = path.rfind('/');
-      path.erase(slash == std::string::npos ? 0 : slash);
-    }
-    scanner.SetPattern(XML_TAG_PATTERN);
-    if (scanner.Match() < 1) break;
-    const size_t slash = path.rfind('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (scanner.Capture(1) == "/" && scanner.Capture(2) == last) {
-      kind = TagKind::Close;
-    } else {
-      path += (path.empty() ? "" : "/") + scanner.Capture(2);
-      kind = scanner.Capture(3) == "/" ? TagKind::SelfClosing : TagKind::Open;
-    }
-    tags.push_back({path, kind, scanner.offsets[0], scanner.offsets[1]});
-    scanner.startOffset = scanner.offsets[1];
-  }
-  return tags;
-}
-
-// Random texts built from the pieces that matter to the tag, CDATA and
-// markup rules.
+// Random texts built from the pieces that matter to the tag and text rules.
 std::string RandomText(std::mt19937& random, const std::vector<std::string>& pieces, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
   return text;
 }
 
-TEST(XmlReaderTest, TagsEqualThoseOfTheUnanchoredPattern) {
-  const std::vector<std::string> pieces = {"<", ">", "/", " ", "\t", "\n", "\r", "?", "!", "a", "b", "</a", "<a", "/>"};
+// However broken the text, every tag found lies inside it, after the one
+// before, and starts with "<" and ends with ">".
+TEST(XmlReaderTest, TagsOfAnyTextLieInOrderInsideIt) {
+  const std::vector<std::string> pieces = {"<",    ">",  "/",  " ",   "\t", "\n", "\"", "'",   "?", "!",
+                                           "a",    "b",  "</a", "<a", "/>", "<!--", "-->", "<![CDATA[", "]]>", "<?"};
   std::mt19937 random(1250);
   for (int round = 0; round < 3000; ++round) {
     const std::string text = RandomText(random, pieces, 1 + round % 24);
-    ASSERT_EQ(AllTags(text), TagsByPattern(text)) << "'" << text << "'";
+    int previousEnd = 0;
+    for (const TagSeen& tag : AllTags(text)) {
+      ASSERT_GE(tag.start, previousEnd) << "'" << text << "'";
+      ASSERT_LT(tag.start, tag.end) << "'" << text << "'";
+      ASSERT_LE(tag.end, static_cast<int>(text.size())) << "'" << text << "'";
+      ASSERT_EQ(text[tag.start], '<');
+      ASSERT_EQ(text[tag.end - 1], '>');
+      previousEnd = tag.end;
+    }
   }
 }
 
@@ -248,17 +235,21 @@ class XmlAttributeTest : public ::testing::TestWithParam<AttributeCase> {};
 TEST_P(XmlAttributeTest, ReadsTheOpeningTag) {
   XmlReader reader;
   reader.LoadText(
-      "<d><col id=\"3\" name=\"a&#38;b\" type = \"x\ny\" single='s'\nafter=\"lf\" \tq=\"\" e=\"1\"/><col />"
-      "<z other=\"v\" /></d>");
+      "<d><col id=\"3\" name=\"a&#38;b\" type = \"x\ny&#10;z\" single='s&apos;\"'\nafter=\"lf\" \tq=\"\" e=\"1\""
+      " v=\"a name='no' >\"/><col /><z other=\"v\" /></d>");
   ASSERT_TRUE(reader.FindElement("d/col", true));
   EXPECT_EQ(reader.Attribute(GetParam().name), GetParam().value) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, XmlAttributeTest,
                          ::testing::Values(AttributeCase{"id", "3"}, AttributeCase{"name", "a&b"},
-                                           AttributeCase{"NAME", "a&b"}, AttributeCase{"type", "x\ny"},
-                                           AttributeCase{"single", ""}, AttributeCase{"after", ""},
+                                           // Names compare exactly, as in XML.
+                                           AttributeCase{"NAME", ""},
+                                           // A blank written as itself reads as a space.
+                                           AttributeCase{"type", "x y\nz"},
+                                           AttributeCase{"single", "s'\""}, AttributeCase{"after", "lf"},
                                            AttributeCase{"q", ""}, AttributeCase{"e", "1"},
+                                           AttributeCase{"v", "a name='no' >"},
                                            AttributeCase{"missing", ""}, AttributeCase{"other", ""}));
 
 TEST(XmlReaderTest, AttributeOfAGivenTagText) {
@@ -285,38 +276,18 @@ TEST_P(XmlTextRuleTest, MakesTheContentPlain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, XmlTextRuleTest,
-    ::testing::Values(TextCase{"x &#60; y", "x < y"}, TextCase{"a<b>x</b>c", "ac"},
-                      TextCase{"<![CDATA[v&#60;]]>", "v<"}, TextCase{"\n\t<![CDATA[a<b />c]]>\n", "a<b />c"},
-                      TextCase{"p <![CDATA[q]]> <![CDATA[r]]>", "q"},
+    ::testing::Values(TextCase{"x &#60; y", "x < y"}, TextCase{"a<b>x</b>c", "axc"},
+                      // CDATA is taken as written, and the text around it too.
+                      TextCase{"<![CDATA[v&#60;]]>", "v&#60;"}, TextCase{"\n\t<![CDATA[a<b />c]]>\n", "\n\ta<b />c\n"},
+                      TextCase{"p <![CDATA[q]]> <![CDATA[r]]>", "p q r"},
                       TextCase{"<![CDATA[a]]]>", "a]"}, TextCase{"<![CDATA[]]>", ""},
-                      // A section with a line feed inside is not taken as one.
-                      TextCase{"<![CDATA[a\nb]]>", "<![CDATA[a\nb]]>"},
-                      TextCase{"<![CDATA[bad\n <![CDATA[ok]]>", "ok"},
-                      TextCase{"a<b/>\nc<d/>e<f", "a\nce<f"}, TextCase{"<>x", "<>x"}, TextCase{"<x>", ""},
-                      TextCase{"a>b<c", "a>b<c"}, TextCase{W("łódź &amp; <i>x</i>"), W("łódź & ")},
+                      TextCase{"<![CDATA[a\nb]]>", "a\nb"}, TextCase{"&lt;<![CDATA[&lt;]]>", "<&lt;"},
+                      // Comments and processing instructions are no text.
+                      TextCase{"a<!-- b <c> -->d<?p e?>f", "adf"}, TextCase{"O&apos;Neill", "O'Neill"},
+                      TextCase{"&#322;&#x141;&#8211;&#8364;", W("łŁ–€")},
+                      TextCase{"a<b x='>'/>c", "ac"}, TextCase{"<x>", ""},
+                      TextCase{"a>b", "a>b"}, TextCase{W("łódź &amp; <i>x</i>"), W("łódź & x")},
                       TextCase{"", ""}));
-
-// Text must equal what the unanchored CDATA search and the replacement with
-// the markup pattern give.
-std::string TextByPatterns(const std::string& content) {
-  Pattern pattern(false);
-  if (pattern.Match(R"(/[ \n]*<!\[CDATA\[(.*?)\]\]>/m)", content) > 0) return DecodeEntities(pattern.Capture(1));
-  return DecodeEntities(pattern.Replace("/<.+>/m", "", content, 0));
-}
-
-TEST(XmlReaderTest, TextEqualsThatOfTheUnanchoredPatterns) {
-  // Every "<" is followed by "!", so the content holds no tag and the element
-  // around it always closes where it should.
-  const std::vector<std::string> pieces = {"<![CDATA[", "]]>", "<!", "<!>", ">", " ", "\n", "a", "&#60;", "]", "\r"};
-  std::mt19937 random(1250);
-  XmlReader reader;
-  for (int round = 0; round < 3000; ++round) {
-    const std::string content = RandomText(random, pieces, 1 + round % 16);
-    reader.LoadText("<x >" + content + "</x >");
-    ASSERT_EQ(reader.Content("x"), content);
-    ASSERT_EQ(reader.Text(), TextByPatterns(content)) << "'" << content << "'";
-  }
-}
 
 // ---- Whole documents and files -----------------------------------------------------------
 
@@ -404,12 +375,12 @@ TEST_F(XmlFileTest, ReadsAnExchangeDocumentTheWayTheImportDoes) {
                                              "1073741830:8=-7", "1073741830:Notes= (encoded)"}));
 }
 
-TEST_F(XmlFileTest, LoadFileFoldsCarriageReturnLineFeedPairsOnly) {
+TEST_F(XmlFileTest, LoadFileReadsEveryLineEndAsALineFeed) {
   Write("<a>\r\n\rx\r\r\n</a>\r");
   XmlReader reader;
   ASSERT_TRUE(reader.LoadFile(path_));
-  EXPECT_EQ(reader.Document(), "<a>\n\rx\r\n</a>\r");
-  EXPECT_EQ(reader.Content("a"), "\n\rx\r\n");
+  EXPECT_EQ(reader.Document(), "<a>\n\nx\n\n</a>\n");
+  EXPECT_EQ(reader.Content("a"), "\n\nx\n\n");
 }
 
 TEST_F(XmlFileTest, LoadFileFailsOnAMissingOrEmptyFile) {

@@ -115,6 +115,64 @@ TEST_F(WendaxTool, ImportIntoABlankedCopyGivesBackEqualTablesAndTheSameDocuments
   EXPECT_EQ(WithoutDate(ReadFile(dir_.File("s2.xml"))), WithoutDate(ReadFile(settings)));
 }
 
+// A value holding every byte (control bytes too, which users paste into the
+// messenger) is exported as references and imported back byte for byte.
+TEST_F(WendaxTool, EveryByteValueComesBackFromTheToolsOwnExport) {
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  EditTable(JoinPath(profile_, "cnt.dtb"), kKey, [&](DataTable& table) { table.SetText(0, 10, every.c_str()); });
+  const std::string contacts = dir_.File("c.xml");
+  ASSERT_EQ(Export("contacts", profile_, contacts, {"--scramble-key", kKey}).status, 0);
+  const std::string copy = CopyProfile("copy");
+  EditTable(JoinPath(copy, "cnt.dtb"), kKey, [&](DataTable& table) { table.SetText(0, 10, ""); });
+  const RunResult result = RunTool({"import", contacts, "--profile", copy, "--yes", "--scramble-key", kKey});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(LoadTable(JoinPath(copy, "cnt.dtb"), kKey).rows, LoadTable(JoinPath(profile_, "cnt.dtb"), kKey).rows);
+}
+
+// Two row elements of one key: each tells its own step, and a warning names
+// the key; columns the table lacks are named as left out.
+TEST_F(WendaxTool, RepeatedKeysTellEachStepAndColumnsLeftOutAreNamed) {
+  const std::string one = dir_.File("one.xml");
+  ASSERT_EQ(Export("contacts", profile_, one, {"--select", "3"}).status, 0);
+  std::string document = ReadFile(one);
+  const size_t rowStart = document.find("\t\t<row ");
+  const size_t rowEnd = document.find("\t\t</row>\r\n") + 10;
+  const std::string row = document.substr(rowStart, rowEnd - rowStart);
+  const std::string first = ReplaceOnce(row, "+48 512 908 331", "111");
+  const std::string second = ReplaceOnce(ReplaceOnce(row, "+48 512 908 331", "222"), "\t\t</row>",
+                                         "\t\t\t<cell name=\"Fax\">1</cell>\r\n\t\t</row>");
+  document = document.substr(0, rowStart) + first + second + document.substr(rowEnd);
+  const std::string twice = dir_.File("twice.xml");
+  WriteFile(twice, document);
+
+  const RunResult dry = RunTool({"import", twice, "--profile", profile_, "--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("  columns the table lacks, left out: \"Fax\"\n"), std::string::npos) << dry.out;
+  EXPECT_NE(dry.out.find("(contact 1 of the document): updates row id 3, matched on key level 1\n"
+                         "      Cellphone: \"+48 512 908 331\" -> \"111\"\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("(contact 2 of the document): updates row id 3, matched on key level 1\n"
+                         "      Cellphone: \"111\" -> \"222\"\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("warning: contacts 1 and 2 of the document have one key (Net 1, UID \"220871\"): each "
+                         "changes row id 3 in turn, the last one's values stay\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("contacts: 2 updated, 0 unchanged, 0 added\n"), std::string::npos) << dry.out;
+
+  const RunResult json = RunTool({"-q", "import", twice, "--profile", profile_, "--dry-run", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"leftOutColumns\": [\n    \"Fax\"\n  ]"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"old\": \"111\",\n          \"new\": \"222\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"repeatedKeys\": [\n    {\n      \"elements\": [\n        1,\n        2\n      ],\n"
+                          "      \"rowId\": 3,\n      \"key\": {\n        \"Net\": 1,\n        \"UID\": \"220871\"\n      }\n"),
+            std::string::npos)
+      << json.out;
+}
+
 TEST_F(WendaxTool, DryRunLeavesEveryFileAsItWasAndTellsWhatTheImportWouldDo) {
   const std::string contacts = dir_.File("c.xml");
   ASSERT_EQ(Export("contacts", profile_, contacts).status, 0);

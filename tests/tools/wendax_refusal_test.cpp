@@ -106,7 +106,10 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
       {"utf8declared1250", utf8Bytes, {}, 1,
        "it declares encoding=\"Windows-1250\", but its bytes are UTF-8 (from line 2); declare it as UTF-8", false,
        ""},
-      {"utf8declared1250forced", utf8Bytes, {"--force", "--dry-run"}, 0, "dry run: nothing was written", false, ""},
+      // Read as Windows-1250 after all, its UTF-8 bytes hold one that
+      // Windows-1250 does not assign (the second of "Ł"): no value is garbled.
+      {"utf8declared1250forced", utf8Bytes, {"--force", "--dry-run"}, 1,
+       "the value holds a byte that Windows-1250 assigns no character; nothing changed", false, ""},
       {"notinwindows1250", snowman, {}, 1,
        "line " + std::to_string(LineAt(snowman, nameAt)) + " holds a character that Windows-1250 lacks (U+2603)",
        false, ""},
@@ -115,10 +118,11 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
       {"cutinarow", cut, {}, 1,
        "not well-formed XML: line " + std::to_string(LineAt(cut, cut.size())) + ", column " +
            std::to_string(ColumnAt(cut, cut.size())) + ": the document ends before its elements are closed",
-       true, "it is cut short (its <data> element is not closed); nothing changed"},
+       true, "the document ends before its elements are closed"},
       {"lessthanremoved", unopened, {}, 1,
-       "not well-formed XML: line " + std::to_string(LineAt(unopened, lessThanAt)) + ", column ", true, ""},
-      {"hello", "hello\n", {}, 1, "not well-formed XML: line 1, column 1", true, notExchange},
+       "not well-formed XML: line " + std::to_string(LineAt(unopened, lessThanAt)) + ", column ", true,
+       "line " + std::to_string(LineAt(unopened, lessThanAt)) + ": the document is not well-formed XML"},
+      {"hello", "hello\n", {}, 1, "not well-formed XML: line 1, column 1", true, "it is no exchange document"},
       {"notable", "<?xml version=\"1.0\"?>\n<data><info><owner>x</owner></info></data>\n", {}, 1, notExchange,
        false, ""},
   };

@@ -492,6 +492,47 @@ TEST_F(EndToEndTest, ImportsADocumentSavedAsUtf8WithItsPolishLetters) {
   EXPECT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 30);
 }
 
+// What XML reads is what arrives: a row the user commented out is not
+// imported, and a character reference from 256 up ("&#322;", what XML tools
+// write for "ł") is that letter.
+TEST_F(EndToEndTest, ImportsWhatXmlReadsOfACommentedOutRowAndAReferenceAbove255) {
+  host_.SetSetting("Wendax_dir", out_);
+  std::string document = ReadFile(work_ + "\\expected\\selected.xml");
+  document = ReplaceOnce(document, "<cell name=\"Nick\">Gosia</cell>", "<cell name=\"Nick\">Ma&#322;gosia</cell>");
+  const size_t fifth = document.find("\t\t<row id=\"1073741829\">");
+  ASSERT_NE(fifth, std::string::npos);
+  const size_t fifthEnd = document.find("</row>", fifth) + 6;
+  std::string row = document.substr(fifth, fifthEnd - fifth);
+  const std::string nickBefore = CellText(TABLE_CONTACTS, 5 | ROWID_FLAG, 5);
+  row = ReplaceOnce(row, "<cell name=\"Nick\">", "<cell name=\"Nick\">Duch");
+  document = document.substr(0, fifth) + "<!--" + row + "-->" + document.substr(fifthEnd);
+  WriteFile(out_ + "\\xml.xml", document);
+  Import("xml.xml");
+  EXPECT_TRUE(At(HM_ERROR_BOX).empty()) << host_.MessageTexts(HM_ERROR_BOX).front();
+  std::string nick;
+  ASSERT_TRUE(Utf8ToCp1250("Małgosia", nick));
+  EXPECT_EQ(CellText(TABLE_CONTACTS, 3 | ROWID_FLAG, 5), nick);
+  EXPECT_EQ(CellText(TABLE_CONTACTS, 5 | ROWID_FLAG, 5), nickBefore);
+  // One contact reported: the commented-out one is none.
+  EXPECT_EQ(At(HM_CONTACT_CHANGED).size(), 1u);
+  EXPECT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 30);
+}
+
+// A contacts document marked as settings is refused in the error box, and
+// nothing changes.
+TEST_F(EndToEndTest, AContactsDocumentMarkedAsSettingsShowsTheErrorBoxAndChangesNothing) {
+  host_.SetSetting("Wendax_dir", out_);
+  WriteFile(out_ + "\\marked.xml", ReplaceOnce(ReadFile(work_ + "\\expected\\selected.xml"), "<table>1</table>",
+                                               "<table>0</table>"));
+  Import("marked.xml");
+  const std::vector<std::string> boxes = host_.MessageTexts(HM_ERROR_BOX);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(kImportErrorPrefix.str(), 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("<table>0</table>"), std::string::npos) << boxes[0];
+  for (const HostEvent& event : host_.Events()) EXPECT_NE(event.call, HostCall::SetValue);
+  EXPECT_TRUE(At(HM_SAVE_SETTINGS).empty());
+}
+
 TEST_F(EndToEndTest, ImportOfAnotherTableShowsTheErrorBox) {
   host_.SetSetting("Wendax_dir", out_);
   WriteFile(out_ + "\\other.xml", ReplaceOnce(ReadFile(work_ + "\\expected\\settings.xml"),

@@ -1,0 +1,72 @@
+// Whether a Windows-1250 text is a document that XML reads, and reads the
+// way the exchange document's reader does.
+//
+// The check is XML 1.0's well-formedness over the characters the bytes stand
+// for, with the exchange document's one convention: a character reference
+// below 256 names that Windows-1250 byte (the writer escapes bytes so, the
+// control bytes included), one from 256 up the Unicode character, which must
+// have a Windows-1250 form. A document that declares entities or markup of
+// its own, or whose document type points at anything outside it, is refused:
+// nothing a document points at is ever loaded. One pass, linear in the
+// text; nothing here throws.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wendax {
+
+struct XmlFault {
+  enum class Kind {
+    None,
+    NotWellFormed,         // `what` says where XML stops reading it
+    Cut,                   // it ends before its elements are closed (a file cut short?)
+    NoElement,             // it holds no element where the document element should be
+    DeclaresEntities,      // its document type declares entities (or other markup) of its own
+    ExternalDocumentType,  // its document type names an outside document (SYSTEM or PUBLIC)
+    UnknownEntity,         // a reference to an entity that is not one of XML's five
+    NotInWindows1250,      // a character reference to a character Windows-1250 lacks
+  };
+  Kind kind = Kind::None;
+  int line = 0;        // from 1
+  size_t offset = 0;   // of the fault in the text
+  std::string what;    // English, short: what is wrong there (the entity's name for UnknownEntity)
+  unsigned long character = 0;  // NotInWindows1250: the code point
+
+  explicit operator bool() const { return kind != Kind::None; }
+};
+
+// What the check found.
+struct XmlCheck {
+  XmlFault fault;  // the first fault that stops the document being read
+  // The first byte that Windows-1250 leaves unassigned (81, 83, 88, 90, 98)
+  // standing as itself in the text, or npos. Only looked for when asked:
+  // a document converted from another encoding carries them on purpose (the
+  // characters U+0080 to U+009F read as those bytes).
+  size_t unassignedByte = std::string::npos;
+};
+
+// Checks text, a document whose line ends are line feeds (as XmlReader
+// loads it). looksForUnassigned: note the first unassigned byte.
+XmlCheck CheckXml(std::string_view text, bool looksForUnassigned);
+
+// The line (from 1) of offset in text.
+int LineAt(std::string_view text, size_t offset);
+
+// Where the byte references go for a standard XML tool: the reference of
+// byte N (below 256) becomes that of the private-use character
+// kByteReferenceBase + N, which every tool reads (XML itself forbids most
+// control characters, so "&#1;" would stop it), and which maps back to the
+// byte.
+constexpr unsigned long kByteReferenceBase = 0xE000;
+
+// The text with every character reference below 256 outside comments and
+// CDATA sections written as the reference of kByteReferenceBase + N; all
+// else as it was.
+std::string ByteReferencesAsPrivateUse(std::string_view text);
+
+// Whether byte is one that Windows-1250 leaves unassigned.
+bool IsUnassignedCp1250(unsigned char byte);
+
+}  // namespace wendax

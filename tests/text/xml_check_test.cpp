@@ -1,0 +1,71 @@
+#include "text/xml_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wendax {
+
+namespace {
+
+using Kind = XmlFault::Kind;
+
+struct CheckCase {
+  std::string text;
+  Kind kind;
+  int line;  // of the fault
+};
+
+class XmlCheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(XmlCheckTest, FindsTheFirstFault) {
+  const XmlCheck check = CheckXml(GetParam().text, true);
+  EXPECT_EQ(check.fault.kind, GetParam().kind) << GetParam().text << "\n" << check.fault.what;
+  if (GetParam().kind != Kind::None) {
+    EXPECT_EQ(check.fault.line, GetParam().line) << GetParam().text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlCheckTest,
+    ::testing::Values(
+        // What XML reads.
+        CheckCase{"<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\n<!-- c -->\n<d a='1' b=\"'\"><e/>t&#1;&#322;&apos;"
+                  "<![CDATA[<x>&]]><?p q?></d>\n<!-- after -->\n",
+                  Kind::None, 0},
+        CheckCase{"<!DOCTYPE d [<!-- only a comment -->]><d/>", Kind::None, 0},
+        CheckCase{"<d>&#152;&#x81;&#255;</d>", Kind::None, 0},  // the writer's bytes, unassigned ones too
+        // What it does not.
+        CheckCase{"<d>\n<e></d>", Kind::NotWellFormed, 2}, CheckCase{"<d>\na & b</d>", Kind::NotWellFormed, 2},
+        CheckCase{"<d>a < b</d>", Kind::NotWellFormed, 1}, CheckCase{"<d a=1/>", Kind::NotWellFormed, 1},
+        CheckCase{"<d a='1' a='2'/>", Kind::NotWellFormed, 1}, CheckCase{"<d a='<'/>", Kind::NotWellFormed, 1},
+        CheckCase{"<d>]]></d>", Kind::NotWellFormed, 1}, CheckCase{"<d><!-- a -- b --></d>", Kind::NotWellFormed, 1},
+        CheckCase{"<d>\x01</d>", Kind::NotWellFormed, 1}, CheckCase{"<d>&#0;</d>", Kind::NotWellFormed, 1},
+        CheckCase{"<d>&#X41;</d>", Kind::NotWellFormed, 1}, CheckCase{"<d>&#xD800;</d>", Kind::NotWellFormed, 1},
+        CheckCase{"<d/><e/>", Kind::NotWellFormed, 1}, CheckCase{"< d/>", Kind::NotWellFormed, 1},
+        CheckCase{"hello", Kind::NoElement, 1}, CheckCase{"", Kind::NoElement, 1},
+        CheckCase{"<?xml encoding=\"UTF-8\"?><d/>", Kind::NotWellFormed, 1},
+        CheckCase{"<d/>\n<?xml version=\"1.0\"?>", Kind::NotWellFormed, 2},
+        CheckCase{"<d>\n<e>x", Kind::Cut, 2}, CheckCase{"<d></d", Kind::Cut, 1},
+        CheckCase{"<d>&nbsp;</d>", Kind::UnknownEntity, 1}, CheckCase{"<d>&AMP;</d>", Kind::UnknownEntity, 1},
+        CheckCase{"<!DOCTYPE d [\n<!ENTITY f \"Acme\">]><d>&f;</d>", Kind::DeclaresEntities, 2},
+        CheckCase{"<!DOCTYPE d [<!ATTLIST d a CDATA 'x'>]><d/>", Kind::DeclaresEntities, 1},
+        CheckCase{"<!DOCTYPE d SYSTEM \"file:///etc/hostname\"><d/>", Kind::ExternalDocumentType, 1},
+        CheckCase{"<!DOCTYPE d PUBLIC \"-//x\" \"http://example.com/d.dtd\"><d/>", Kind::ExternalDocumentType, 1},
+        CheckCase{"<d>\n\n&#256;</d>", Kind::NotInWindows1250, 3}, CheckCase{"<d a='&#x2603;'/>", Kind::NotInWindows1250, 1}));
+
+TEST(XmlCheckTest, NotesTheFirstUnassignedByteWhenAsked) {
+  const std::string text = "<d>\xA3\n<e>\x98</e>\x81</d>";
+  EXPECT_EQ(CheckXml(text, true).unassignedByte, text.find('\x98'));
+  EXPECT_FALSE(CheckXml(text, true).fault);
+  EXPECT_EQ(CheckXml(text, false).unassignedByte, std::string::npos);
+}
+
+TEST(XmlCheckTest, ByteReferencesGoToPrivateUseOutsideCommentsAndCdata) {
+  EXPECT_EQ(ByteReferencesAsPrivateUse("<d a='&#1;'>&#x1b;&#255;&#256;&#322;<!-- &#1; --><![CDATA[&#1;]]>&amp;</d>"),
+            "<d a='&#57345;'>&#57371;&#57599;&#256;&#322;<!-- &#1; --><![CDATA[&#1;]]>&amp;</d>");
+}
+
+}  // namespace
+
+}  // namespace wendax
