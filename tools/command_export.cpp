@@ -29,6 +29,19 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
       return "refusing to write " + target + ": it is a table file, which an export never replaces; nothing changed";
     case ExportProblem::TargetFailed:
       return "cannot write " + target + ": " + failure.error.message() + "; nothing changed";
+    case ExportProblem::TargetIsForeignLink:
+      return "refusing to write " + target + ": it is a symbolic link of another user in a shared directory; "
+             "nothing changed";
+    case ExportProblem::TargetNotRegular:
+      return "refusing to write " + target + ": it is not a regular file (a FIFO, device or socket); nothing changed";
+    case ExportProblem::TargetUnreadable:
+      return "refusing to write " + target + ": it cannot be read (" + failure.error.message() +
+             "), so it may be a table file; nothing changed";
+    case ExportProblem::TargetOfAnotherUser:
+      return "refusing to write " + target + ": it belongs to another user, and the document holds passwords in "
+             "the clear; nothing changed";
+    case ExportProblem::SourceFailed:
+      return "cannot read " + source + ": " + failure.error.message() + "; nothing written";
     case ExportProblem::None: break;
   }
   return "cannot write " + target + ": " + Cp1250ToUtf8(run.Text());
@@ -106,10 +119,6 @@ int RunExportCommand(CommandContext& context) {
                           "it their values cannot be read");
   }
   const int32_t rowCount = table.GetRowCount();
-  // The export reads the table file itself. The host's copy of the rows,
-  // loaded for the checks above, goes first: the tool then holds one copy
-  // of the table at a time, as the plug-in does.
-  table.ClearRows();
 
   // A document for standard output is written in a directory of the run's
   // own first (it may hold passwords), then copied out whole.
@@ -127,6 +136,11 @@ int RunExportCommand(CommandContext& context) {
   options.scrambledValues = &secrets;
   ExportFailure failure;
   options.failure = &failure;
+  // The document is written from the table read and checked above: the
+  // file is read once.
+  options.table = &table;
+  platform::LaterFailure later;
+  options.later = &later;
   try {
     WriteExchangeDocument(host, context.scrambleKey, kind, source.c_str(), target.c_str(), FlaggedIds(selection),
                           options);
@@ -136,9 +150,21 @@ int RunExportCommand(CommandContext& context) {
   context.console.EndProgress();
   if (toOutput) {
     std::string document;
-    if (!ReadWholeFile(target, document)) throw ToolFailure{kExitFailure, "cannot read back " + target};
-    context.console.Out().write(document.data(), static_cast<std::streamsize>(document.size()));
-    context.console.Out().flush();
+    std::error_code reason;
+    if (!ReadWholeFile(target, document, reason)) {
+      throw ToolFailure{kExitFailure, "cannot read back " + target + ": " + reason.message() + "; nothing written"};
+    }
+    std::ostream& out = context.console.Out();
+    out.write(document.data(), static_cast<std::streamsize>(document.size()));
+    out.flush();
+    if (!out) {
+      const std::error_code failed = StreamFailure(out);
+      throw ToolFailure{kExitFailure, "cannot write the document to standard output" +
+                                          (failed ? ": " + failed.message() : std::string()) +
+                                          "; what was written is cut short"};
+    }
+  } else {
+    WarnLaterFailure(context.console, "wrote " + target, later);
   }
 
   std::ostream& report = context.console.Report();

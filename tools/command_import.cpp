@@ -40,7 +40,10 @@ std::string CodePoint(uint32_t code) {
 // empty document is handed on as it is (the import refuses it itself).
 std::string ReadDocument(const std::string& path, bool force) {
   std::string text;
-  if (!ReadWholeFile(path, text)) throw ToolFailure{kExitFailure, "cannot read " + path};
+  std::error_code reason;
+  if (!ReadWholeFile(path, text, reason)) {
+    throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message() + "; nothing changed"};
+  }
   if (text.empty()) return text;
   const std::string cannot = "cannot import " + path + ": ";
   const std::string unchanged = "; nothing changed";
@@ -179,12 +182,15 @@ int RunImportCommand(CommandContext& context) {
   }
 
   std::string backup, error;
-  if (!BackUpFile(path, backup, error)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
+  platform::LaterFailure backupLater;
+  if (!BackUpFile(path, backup, error, backupLater)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
   if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
     const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";
     throw ToolFailure{kExitFailure, "cannot save " + path + ": " + reason + "; it is left as it was (backup: " +
                                         backup + ")"};
   }
+  WarnLaterFailure(context.console, "kept the backup " + backup, backupLater);
+  WarnLaterFailure(context.console, "saved " + path, host.SaveLater());
   if (args.json) {
     WriteImportJson(context.console.Out(), report, args.summary, true, backup);
   } else {

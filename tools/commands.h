@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "platform/platform.h"
 #include "tables/binary_table_file.h"
 
 namespace wendax {
@@ -80,5 +81,10 @@ std::string ScrambledColumnNames(const DataTable& table);
 // Says on the console that `file` has scrambled columns (names) and that no
 // key was given, when that is so.
 void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names);
+
+// When a step after a change failed (later), one warning line that says
+// the change (`done`, "saved P/cnt.dtb") was made, what failed and what it
+// means; nothing otherwise. The command still ends with status 0.
+void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later);
 
 }  // namespace wendax
