@@ -50,8 +50,9 @@ int RunRestoreCommand(CommandContext& context);
 std::string CommandLineText(const std::string& utf8, const std::string& what);
 
 // The tool's answer when a saved table file cannot replace the old one: it
-// asks no one and gives up (Abort). The old file stays as it was, the new one
-// is kept beside it, and the command reports the failure.
+// asks no one and gives up (Discard). The old file stays as it was, the new
+// one is removed (a run that survives a failure leaves no temporary file),
+// and the command reports the failure.
 SaveFailureAnswer AbortFailedSave(const std::string& fullPath);
 
 // Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile, or

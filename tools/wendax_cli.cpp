@@ -74,7 +74,7 @@ std::string CommandLineText(const std::string& utf8, const std::string& what) {
   return text;
 }
 
-SaveFailureAnswer AbortFailedSave(const std::string&) { return SaveFailureAnswer::Abort; }
+SaveFailureAnswer AbortFailedSave(const std::string&) { return SaveFailureAnswer::Discard; }
 
 namespace {
 

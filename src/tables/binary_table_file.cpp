@@ -166,10 +166,46 @@ BinaryTableFile::~BinaryTableFile() { Close(); }
 
 bool BinaryTableFile::ReadExact(void* out, size_t n) {
   if (!file) return false;
-  size_t got = 0;
-  if (n && !platform::ReadStream(file, out, n, got)) ReadFailed();
-  position_ += static_cast<int64_t>(got);
-  return got == n;
+  if (!(mode == OPEN_READ)) {
+    size_t got = 0;
+    if (n && !platform::ReadStream(file, out, n, got)) ReadFailed();
+    position_ += static_cast<int64_t>(got);
+    return got == n;
+  }
+  // A file only read is read in large blocks: one call to the system for
+  // many fields and records.
+  uint8_t* into = static_cast<uint8_t*>(out);
+  size_t done = 0;
+  while (done < n) {
+    if (readAt_ == readAhead_.size()) {
+      if (readFailed_) return false;
+      readAhead_.resize(kReadAheadSize);
+      size_t got = 0;
+      if (!platform::ReadStream(file, readAhead_.data(), readAhead_.size(), got)) ReadFailed();
+      readAhead_.resize(got);
+      readAt_ = 0;
+      if (got == 0) return false;
+    }
+    const size_t take = std::min(n - done, readAhead_.size() - readAt_);
+    std::memcpy(into + done, readAhead_.data() + readAt_, take);
+    readAt_ += take;
+    done += take;
+    position_ += static_cast<int64_t>(take);
+  }
+  return true;
+}
+
+void BinaryTableFile::DropReadAhead() {
+  readAhead_.clear();
+  readAt_ = 0;
+}
+
+bool BinaryTableFile::DrainWrites() {
+  if (pending_.empty()) return !writeFailed_;
+  const bool written = !writeFailed_ && platform::WriteStream(file, pending_.data(), pending_.size());
+  pending_.clear();
+  if (!written && !writeFailed_) WriteFailed();
+  return written;
 }
 
 void BinaryTableFile::ReadFailed() {
@@ -180,6 +216,14 @@ void BinaryTableFile::ReadFailed() {
 bool BinaryTableFile::SkipBytes(uint64_t n) {
   if (!file || n > static_cast<uint64_t>(std::max<int64_t>(fileSize_ - position_, 0))) return false;
   if (n == 0) return true;
+  if (mode == OPEN_READ) {
+    if (n <= readAhead_.size() - readAt_) {
+      readAt_ += static_cast<size_t>(n);
+      position_ += static_cast<int64_t>(n);
+      return true;
+    }
+    return SeekTo(static_cast<long>(position_ + static_cast<int64_t>(n)), SEEK_SET);
+  }
   if (!platform::SeekStream(file, static_cast<long>(n), SEEK_CUR)) {
     ReadFailed();
     return false;
@@ -200,7 +244,12 @@ bool BinaryTableFile::WriteBytes(const void* data, size_t n) {
     }
     return true;
   }
-  if (n && !platform::WriteStream(file, data, n)) {
+  if (mode == OPEN_WRITE) {
+    // A new file is written in large blocks, in order: one call to the
+    // system for many records.
+    pending_.append(static_cast<const char*>(data), n);
+    if (pending_.size() >= kReadAheadSize && !DrainWrites()) return false;
+  } else if (n && !platform::WriteStream(file, data, n)) {
     WriteFailed();
     return false;
   }
@@ -226,6 +275,13 @@ bool BinaryTableFile::WriteU32(uint32_t value) {
 
 bool BinaryTableFile::SeekTo(long offset, int origin) {
   if (!file) return false;
+  if (!DrainWrites() && (mode & (OPEN_WRITE | OPEN_UPDATE))) return false;
+  if (origin == SEEK_CUR) {
+    // The stream stands ahead of position_ by what was read ahead.
+    offset = static_cast<long>(position_ + offset);
+    origin = SEEK_SET;
+  }
+  DropReadAhead();
   long at = -1;
   if (!platform::SeekStream(file, offset, origin) || (at = platform::TellStream(file)) < 0) {
     if (mode & (OPEN_WRITE | OPEN_UPDATE)) WriteFailed();
@@ -285,6 +341,8 @@ void BinaryTableFile::Attach(std::FILE* stream) {
   isOpen = 1;
   writeFailed_ = false;
   readFailed_ = false;
+  DropReadAhead();
+  pending_.clear();
   position_ = 0;
   fileSize_ = 0;
   long size = -1;
@@ -340,6 +398,7 @@ int32_t BinaryTableFile::Close() {
   if (!isOpen) return TABLE_FILE_OK;
   UpdateHeader();
   bool writing = (mode & (OPEN_WRITE | OPEN_UPDATE)) != 0;
+  if (writing) DrainWrites();
   if (tempInUse && !writeFailed_ && !platform::FlushToDisk(file)) WriteFailed();
   if (!platform::CloseStream(file) && writing) WriteFailed();
   file = nullptr;
@@ -377,6 +436,7 @@ bool BinaryTableFile::PutTempInPlace() {
     }
     const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(fullPath) : SaveFailureAnswer::Abort;
     if (answer == SaveFailureAnswer::Retry) continue;
+    if (answer == SaveFailureAnswer::Discard) RemoveTemporary();
     // Ignore gives the temporary file up only when nothing is lost by it.
     if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath, replacedPath_)) {
       RemoveTemporary();

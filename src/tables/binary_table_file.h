@@ -54,8 +54,10 @@ constexpr uint32_t DTB_ROW_EXT_SIZE = 8;
 
 // What to do when a completely written temporary file cannot replace the
 // target: give up and keep the temporary file (Abort), try the replacement
-// again (Retry), or give the temporary file up (Ignore).
-enum class SaveFailureAnswer { Abort, Retry, Ignore };
+// again (Retry), give the temporary file up (Ignore), or give the save up
+// and remove the temporary file (Discard: the caller reports the failure,
+// and the target is as it was).
+enum class SaveFailureAnswer { Abort, Retry, Ignore, Discard };
 
 // Decides, each time the replacement fails, with the target's full path. The
 // table library asks no one itself: whoever saves a file decides (the
@@ -197,6 +199,10 @@ class BinaryTableFile : public TableFile {
   int32_t ReadCells(ByteSource& source, int32_t position);
   void WriteCells(int32_t position);
   bool PutTempInPlace();
+  void DropReadAhead();
+  // Writes what WriteBytes gathered; false (and the write failed) when the
+  // system refused.
+  bool DrainWrites();
   void RemoveTemporary();
   int32_t ReadHeader();
   // Marks a read as failed by the system, keeping the first reason.
@@ -209,6 +215,10 @@ class BinaryTableFile : public TableFile {
   int64_t fileSize_ = 0;    // size of the open file
   bool writeFailed_ = false;
   bool readFailed_ = false;
+  static constexpr size_t kReadAheadSize = 1 << 16;
+  std::vector<uint8_t> readAhead_;  // read from the stream, not yet taken (mode OPEN_READ)
+  size_t readAt_ = 0;
+  std::string pending_;             // written, not yet handed to the stream (mode OPEN_WRITE)
   platform::LaterFailure later_;
   std::error_code error_;        // reason of the first failure since Open
   std::string replacedPath_;     // the file the temporary file replaces
