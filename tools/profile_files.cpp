@@ -95,7 +95,13 @@ std::string BackupName(const std::string& path, std::time_t when) {
   }
   const std::string base = path + "." + stamp;
   std::string name = base + ".bak";
-  for (int n = 2; platform::PathExists(name); ++n) name = base + "-" + std::to_string(n) + ".bak";
+  // A name is taken by anything there, a link that points nowhere included.
+  auto taken = [](const std::string& candidate) {
+    std::error_code unknown;
+    return std::filesystem::symlink_status(std::filesystem::path(candidate), unknown).type() !=
+           std::filesystem::file_type::not_found;
+  };
+  for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n) + ".bak";
   return name;
 }
 

@@ -28,7 +28,8 @@ bool IsRegularFile(const std::string& path);
 // when it cannot, or when something else than a directory is in the way.
 bool MakeDirectories(const std::string& directory, std::string& error);
 
-// The first backup name for path at time `when` that no file takes:
+// The first backup name for path at time `when` that nothing takes (no file,
+// no link, dangling or not):
 // path + ".YYYYMMDD-HHMMSS.bak" in local time, then with "-2", "-3", ...
 // before ".bak".
 std::string BackupName(const std::string& path, std::time_t when);

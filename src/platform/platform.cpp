@@ -984,8 +984,11 @@ bool FileLock::AcquireAlso(const std::string& path, std::chrono::milliseconds wa
   return true;
 #else
   auto impl = std::make_unique<Impl>();
-  std::error_code missing;
-  if (LookFor(path, missing) == Presence::Absent) return true;
+  switch (LookFor(path, error)) {
+    case Presence::Absent: return true;
+    case Presence::Unknown: return false;
+    case Presence::Present: break;
+  }
   if (!LockOne(*impl, path, false, std::chrono::steady_clock::now() + wait, error)) return false;
   if (impl->IsOpen()) held_.push_back(std::move(impl));
   return true;

@@ -59,8 +59,9 @@ command[restore]="restore --profile s/p $backup --yes"
 run() {
   rm -rf s hit && mkdir s
   eval "${setup[$1]}"
+  # In a subshell of its own, so that a killed run is not reported here.
   if [ -n "$2" ]; then
-    WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit "$wendax" ${command[$1]} >s.out 2>s.err
+    (WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit exec "$wendax" ${command[$1]} >s.out 2>s.err) 2>/dev/null
   else
     "$wendax" ${command[$1]} >s.out 2>s.err
   fi
@@ -72,10 +73,17 @@ run() {
 # checksum: of a table's contents as show prints them (two equal saves may
 # give the dynamic column another id), of a backup's bytes, of a document
 # without its date line.
+declare -A plainTable
 state() {
-  local f
+  local f sum
   for f in s/p/cfg.dtb s/p/cnt.dtb; do
     [ -e "$f" ] || continue
+    # A table with its old bytes needs no look at its contents.
+    sum=$(md5sum < "$f" | cut -c1-32)
+    if [ -n "${plainTable[$sum]:-}" ]; then
+      printf '%s %s\n' "${f#s/}" "${plainTable[$sum]}"
+      continue
+    fi
     printf '%s %s\n' "${f#s/}" "$("$wendax" show "$f" 2>&1 | grep -av -e '^file:' -e 'dynamic-id' | md5sum | cut -c1-32)"
   done
   (cd s && md5sum p/*.bak 2>/dev/null | awk '{ print $2, $1 }')
@@ -91,6 +99,10 @@ for scenario in sample export export-stdout import restore; do
   output[$scenario]=$(grep -av '<date>' s.out | md5sum)
   rm -rf s && mkdir s && eval "${setup[$scenario]}"
   before[$scenario]=$(state)
+  for f in s/p/cfg.dtb s/p/cnt.dtb; do
+    [ -e "$f" ] || continue
+    plainTable[$(md5sum < "$f" | cut -c1-32)]=$(grep -a "^${f#s/} " <<<"${before[$scenario]}" | cut -d' ' -f2)
+  done
   oldTable[$scenario]=$( [ -e s/p/cnt.dtb ] && md5sum < s/p/cnt.dtb | cut -c1-32)
 done
 
@@ -153,20 +165,37 @@ check() {
   esac
 }
 
+# The calls of a run are the same in every run of a scenario: the first pass
+# (every call) notes which call each number is, and the later kinds of fault
+# go where they mean something: ENOSPC where something is written, a short
+# transfer where bytes are read or written.
+fits() {
+  case "$1:$2" in
+    enospc:write | enospc:flush | enospc:fsync | enospc:close | enospc:open | enospc:mkdir | enospc:rename | \
+      enospc:setxattr | short:read | short:write | eio:* | kill:* | eacces:*) return 0 ;;
+  esac
+  return 1
+}
 for scenario in ${WENDAX_FAULT_SCENARIOS:-sample export export-stdout import restore}; do
+  declare -A callName=()
   for kind in $kinds; do
-    n=1
+    n=1 tried=0
     while :; do
+      if [ -n "${callName[$n]:-}" ] && ! fits "$kind" "${callName[$n]}"; then
+        n=$((n + 1))
+        continue
+      fi
       run "$scenario" "$n:$kind"
       if [ ! -e hit ]; then
         # The run made fewer calls: it must have done its work untouched.
         [ "$status" -eq 0 ] || fail "$scenario, $kind: a run past its last call failed: $(tail -1 s.err)"
         break
       fi
+      [ -n "${callName[$n]:-}" ] || callName[$n]=$(cut -d' ' -f2 hit)
       check "$scenario" "$n:$kind"
-      n=$((n + 1))
+      n=$((n + 1)) tried=$((tried + 1))
     done
-    echo "$scenario, $kind: $((n - 1)) calls, each made to fail"
+    echo "$scenario, $kind: $tried of $((n - 1)) calls made to fail"
   done
 done
 
