@@ -61,7 +61,7 @@ run() {
   eval "${setup[$1]}"
   # In a subshell of its own, so that a killed run is not reported here.
   if [ -n "$2" ]; then
-    (WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit exec "$wendax" ${command[$1]} >s.out 2>s.err) 2>/dev/null
+    (WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit "$wendax" ${command[$1]} >s.out 2>s.err) 2>/dev/null
   else
     "$wendax" ${command[$1]} >s.out 2>s.err
   fi
