@@ -141,14 +141,13 @@ std::error_code ErrnoError(int code) {
 // call is to fail, with the reason in errno.
 bool Faulted(const char* call) { return CountFileCall(call) == CallFault::Fail; }
 
+#ifndef _WIN32
+// The directory part of path ("." when it has none).
 std::string DirectoryOf(const std::string& path) {
-#ifdef _WIN32
-  const size_t slash = path.find_last_of("/\\");
-#else
   const size_t slash = path.rfind('/');
-#endif
   return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
+#endif
 
 // Letters for the names no one can foretell.
 std::string RandomLetters(size_t count) {
