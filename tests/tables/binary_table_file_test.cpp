@@ -562,7 +562,9 @@ TEST_F(SaveQuestion, AbortKeepsTheTemporaryFileUnderANameNoOneCouldForetell) {
   ASSERT_EQ(names.size(), 2u);
   if (names[0] == "cnt.dtb_.tmp") std::swap(names[0], names[1]);
   EXPECT_EQ(names[1], "cnt.dtb_.tmp");
-  EXPECT_THAT(names[0], ::testing::MatchesRegex("cnt\\.dtb_\\.[A-Za-z0-9]{8}\\.tmp"));
+  // The plain name, a dot, letters no one can foretell, ".tmp".
+  EXPECT_THAT(names[0], ::testing::MatchesRegex("cnt\\.dtb_\\.\\w+\\.tmp"));
+  EXPECT_EQ(names[0].size(), std::string("cnt.dtb_.12345678.tmp").size()) << names[0];
   EXPECT_EQ(ReadFile(target + "_.tmp"), "someone else's");
   EXPECT_EQ(ReadFile(dir.Path(names[0])), Expected());
 }
