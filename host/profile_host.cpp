@@ -160,6 +160,7 @@ int32_t ProfileHost::MoveTable(int32_t table, bool save, const SaveFailureDecisi
   int32_t result = save ? file.Save(path.c_str()) : file.LoadMerged(path.c_str());
   int32_t closed = file.Close();  // also closes a file a failed load left open
   fileError_ = file.Error();
+  saveLater_ = save ? file.Later() : platform::LaterFailure();
   return result != 0 ? result : closed;
 }
 

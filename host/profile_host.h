@@ -116,6 +116,9 @@ class ProfileHost : public HostControl {
   // (full disk, read-only file system, ...); empty after one that worked or
   // failed for another reason.
   const std::error_code& FileError() const { return fileError_; }
+  // After a save that was made: a step after it that failed (see
+  // BinaryTableFile::Later), else empty.
+  const platform::LaterFailure& SaveLater() const { return saveLater_; }
 
   // Nesting depth of LockTable on the table (0 when free).
   int32_t LockDepth(int32_t table) const;
@@ -214,6 +217,7 @@ class ProfileHost : public HostControl {
   std::map<std::string, std::string> settingStore_;
   int32_t lockDepth_[2] = {0, 0};
   std::error_code fileError_;  // reason of the last failed load or save
+  platform::LaterFailure saveLater_;  // of the last save
   std::string valueText_;  // the last GetValue text handed out
   std::unordered_map<int32_t, int32_t> rowIndex_[2];  // row id -> position, per table
   int32_t indexedRows_[2] = {0, 0};  // the rows the index was made from (a prefix of the table)

@@ -6,6 +6,7 @@
 
 #include "profile_files.h"
 #include "host_interface/host_control.h"
+#include "platform/platform.h"
 
 namespace wendax {
 
@@ -57,14 +58,21 @@ bool ParseBackupName(const std::string& name, TableBackup& backup) {
 }
 
 std::vector<TableBackup> ListBackups(const std::string& directory) {
+  std::error_code ignored;
+  return ListBackups(directory, ignored);
+}
+
+std::vector<TableBackup> ListBackups(const std::string& directory, std::error_code& error) {
   std::vector<TableBackup> backups;
-  std::error_code failure;
-  for (std::filesystem::directory_iterator entry(std::filesystem::path(directory), failure), end;
-       !failure && entry != end; entry.increment(failure)) {
+  std::vector<std::string> names;
+  if (!platform::ListDirectory(directory, names, error)) return backups;
+  for (const std::string& name : names) {
     TableBackup backup;
-    if (!ParseBackupName(entry->path().filename().string(), backup)) continue;
+    if (!ParseBackupName(name, backup)) continue;
     backup.path = JoinPath(directory, backup.name);
-    if (!IsRegularFile(backup.path)) continue;
+    // Only a file of its own: a link planted under a backup's name is no backup.
+    std::error_code unknown;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(backup.path, unknown))) continue;
     backups.push_back(std::move(backup));
   }
   std::sort(backups.begin(), backups.end(), [](const TableBackup& a, const TableBackup& b) {

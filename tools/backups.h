@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace wendax {
@@ -27,5 +28,8 @@ bool ParseBackupName(const std::string& name, TableBackup& backup);
 
 // The backups in directory, newest first (by time, then sequence).
 std::vector<TableBackup> ListBackups(const std::string& directory);
+// The same; error names why the directory could not be read (the list is
+// then empty).
+std::vector<TableBackup> ListBackups(const std::string& directory, std::error_code& error);
 
 }  // namespace wendax

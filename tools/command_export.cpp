@@ -16,12 +16,9 @@
 
 namespace wendax {
 
-namespace {
-
-// One line that says why the document was not written; the earlier file at
-// the target, if any, is always left as it was.
+// The earlier file at the target, if any, is always left as it was.
 std::string ExportFailureText(const std::string& target, const std::string& source, const ExportFailure& failure,
-                              const RunFailure& run) {
+                              const char* runText) {
   switch (failure.problem) {
     case ExportProblem::TargetIsSource:
       return "refusing to write " + target + ": it is the table file being exported (" + source +
@@ -30,10 +27,25 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
       return "refusing to write " + target + ": it is a table file, which an export never replaces; nothing changed";
     case ExportProblem::TargetFailed:
       return "cannot write " + target + ": " + failure.error.message() + "; nothing changed";
+    case ExportProblem::TargetIsForeignLink:
+      return "refusing to write " + target + ": it is a symbolic link of another user in a shared directory; "
+             "nothing changed";
+    case ExportProblem::TargetNotRegular:
+      return "refusing to write " + target + ": it is not a regular file (a FIFO, device or socket); nothing changed";
+    case ExportProblem::TargetUnreadable:
+      return "refusing to write " + target + ": it cannot be read (" + failure.error.message() +
+             "), so it may be a table file; nothing changed";
+    case ExportProblem::TargetOfAnotherUser:
+      return "refusing to write " + target + ": it belongs to another user, and the document holds passwords in "
+             "the clear; nothing changed";
+    case ExportProblem::SourceFailed:
+      return "cannot read " + source + ": " + failure.error.message() + "; nothing written";
     case ExportProblem::None: break;
   }
-  return "cannot write " + target + ": " + Cp1250ToUtf8(run.Text());
+  return "cannot write " + target + ": " + Cp1250ToUtf8(runText != nullptr ? runText : "") + "; nothing changed";
 }
+
+namespace {
 
 // What the export wrote (target empty: standard output), and a warning when
 // it holds values of scrambled columns in the clear.
@@ -138,10 +150,6 @@ int RunExportCommand(CommandContext& context) {
     ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
     return kExitSuccess;
   }
-  // The export reads the table file itself. The host's copy of the rows,
-  // loaded for the checks above, goes first: the tool then holds one copy
-  // of the table at a time, as the plug-in does.
-  table.ClearRows();
 
   // A document for standard output is written in a directory of the run's
   // own first (it may hold passwords), then copied out whole.
@@ -159,18 +167,35 @@ int RunExportCommand(CommandContext& context) {
   options.scrambledValues = &secrets;
   ExportFailure failure;
   options.failure = &failure;
+  // The document is written from the table read and checked above: the
+  // file is read once.
+  options.table = &table;
+  platform::LaterFailure later;
+  options.later = &later;
   try {
     WriteExchangeDocument(host, context.scrambleKey, kind, source.c_str(), target.c_str(), FlaggedIds(selection),
                           options);
   } catch (const RunFailure& run) {
-    throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run)};
+    throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run.Text())};
   }
   context.console.EndProgress();
   if (toOutput) {
     std::string document;
-    if (!ReadWholeFile(target, document)) throw ToolFailure{kExitFailure, "cannot read back " + target};
-    context.console.Out().write(document.data(), static_cast<std::streamsize>(document.size()));
-    context.console.Out().flush();
+    std::error_code reason;
+    if (!ReadWholeFile(target, document, reason)) {
+      throw ToolFailure{kExitFailure, "cannot read back " + target + ": " + reason.message() + "; nothing written"};
+    }
+    std::ostream& out = context.console.Out();
+    out.write(document.data(), static_cast<std::streamsize>(document.size()));
+    out.flush();
+    if (!out) {
+      const std::error_code failed = StreamFailure(out);
+      throw ToolFailure{kExitFailure, "cannot write the document to standard output" +
+                                          (failed ? ": " + failed.message() : std::string()) +
+                                          "; what was written is cut short"};
+    }
+  } else {
+    WarnLaterFailure(context.console, "wrote " + target, later);
   }
 
   ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);

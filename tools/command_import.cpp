@@ -327,7 +327,8 @@ int RunImportCommand(CommandContext& context) {
 
   console.Progress("backing up " + path, true);
   std::string backup, error;
-  if (!BackUpFile(path, backup, error)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
+  platform::LaterFailure backupLater;
+  if (!BackUpFile(path, backup, error, backupLater)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
   console.Progress("saving " + path, true);
   if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
     const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";
@@ -335,6 +336,8 @@ int RunImportCommand(CommandContext& context) {
                                         backup + ")"};
   }
   console.EndProgress();
+  WarnLaterFailure(console, "kept the backup " + backup, backupLater);
+  WarnLaterFailure(console, "saved " + path, host.SaveLater());
   if (args.json) {
     WriteImportJson(console.Out(), report, args.summary, true, backup);
   } else {

@@ -20,17 +20,20 @@ namespace {
 
 const char* TableName(int32_t table) { return table == TABLE_SETTINGS ? "settings" : "contacts"; }
 
-// "30 rows" for a table file, or what is wrong with it.
+// "30 rows" for a table file, or what is wrong with it ("unreadable: ..."
+// with the system's reason).
 std::string RowsText(const std::string& path) {
   static const std::string kNoKey;  // rows are counted, not read
   DataTable table;
   BinaryTableFile file;
   const int32_t result = LoadTableFile(path, kNoKey, table, file);
   if (result == TABLE_FILE_BAD_FORMAT) return "not a table file";
-  if (result != TABLE_FILE_OK) return "unreadable";
+  if (result != TABLE_FILE_OK) return "unreadable" + (file.Error() ? ": " + file.Error().message() : std::string());
   const int32_t rows = table.GetRowCount();
   return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
+
+bool Readable(const std::string& rows) { return rows != "not a table file" && rows.rfind("unreadable", 0) != 0; }
 
 void ListProfileBackups(CommandContext& context, const std::string& profile,
                         const std::vector<TableBackup>& backups) {
@@ -66,7 +69,12 @@ int RunRestoreCommand(CommandContext& context) {
   if (!args.backup.empty() && !LockProfile(profileLock, profile, lockError)) {
     throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
   }
-  const std::vector<TableBackup> backups = ListBackups(profile);
+  std::error_code listFailure;
+  const std::vector<TableBackup> backups = ListBackups(profile, listFailure);
+  if (listFailure) {
+    throw ToolFailure{kExitFailure, "cannot list the backups in " + profile + ": " + listFailure.message() +
+                                        (args.backup.empty() ? "" : "; nothing changed")};
+  }
   if (args.backup.empty()) {
     ListProfileBackups(context, profile, backups);
     return kExitSuccess;
@@ -86,18 +94,26 @@ int RunRestoreCommand(CommandContext& context) {
                                         " (wendax restore --profile " + profile + " lists them)"};
   }
   const std::string rows = RowsText(chosen->path);
-  if (rows == "not a table file" || rows == "unreadable") {
-    throw ToolFailure{kExitFailure, chosen->path + " is " + (rows == "unreadable" ? "unreadable" : rows) +
-                                        "; nothing changed"};
-  }
+  if (!Readable(rows)) throw ToolFailure{kExitFailure, chosen->path + " is " + rows + "; nothing changed"};
   std::string bytes;
-  if (!ReadWholeFile(chosen->path, bytes)) throw ToolFailure{kExitFailure, "cannot read " + chosen->path};
+  std::error_code reason;
+  if (!ReadWholeFile(chosen->path, bytes, reason)) {
+    throw ToolFailure{kExitFailure, "cannot read " + chosen->path + ": " + reason.message() + "; nothing changed"};
+  }
 
+  // The current table is backed up before it is replaced; a restore that
+  // cannot tell whether there is one replaces nothing.
   const std::string target = JoinPath(profile, chosen->TableFileName());
-  const bool current = platform::PathExists(target);
+  const platform::Presence presence = platform::LookFor(target, reason);
+  if (presence == platform::Presence::Unknown) {
+    throw ToolFailure{kExitFailure, "cannot tell whether " + target + " is there to be backed up: " +
+                                        reason.message() + "; nothing changed"};
+  }
+  const bool current = presence == platform::Presence::Present;
+  const std::string currentRows = current ? RowsText(target) : std::string();
   const std::string question = "Put back " + target + " from " + chosen->name + " (" + chosen->Date() + ", " +
                                rows + ")?" +
-                               (current ? "\nThe current " + chosen->TableFileName() + " (" + RowsText(target) +
+                               (current ? "\nThe current " + chosen->TableFileName() + " (" + currentRows +
                                               ") is backed up first."
                                         : std::string());
   if (!context.console.AskUtf8(question, args.yes ? "--yes" : "")) {
@@ -105,10 +121,16 @@ int RunRestoreCommand(CommandContext& context) {
   }
 
   std::string kept, error;
-  if (current && !BackUpFile(target, kept, error)) throw ToolFailure{kExitFailure, error + "; nothing changed"};
-  if (!ReplaceWithBytes(target, bytes, error)) {
-    throw ToolFailure{kExitFailure, "cannot restore " + target + ": " + error + "; it is left as it was"};
+  platform::LaterFailure backupLater, later;
+  if (current && !BackUpFile(target, kept, error, backupLater)) {
+    throw ToolFailure{kExitFailure, error + "; nothing changed"};
   }
+  if (!ReplaceWithBytes(target, bytes, error, later)) {
+    throw ToolFailure{kExitFailure, "cannot restore " + target + ": " + error + "; it is left as it was" +
+                                        (current ? " (backup: " + kept + ")" : std::string())};
+  }
+  WarnLaterFailure(context.console, "kept the backup " + kept, backupLater);
+  WarnLaterFailure(context.console, "restored " + target, later);
   context.console.Report() << "restored " << target << " from " << chosen->name << " (" << rows << ")";
   if (current) context.console.Report() << "; the file it replaced is kept as " << kept;
   context.console.Report() << '\n';

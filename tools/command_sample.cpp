@@ -18,9 +18,15 @@ int RunSampleCommand(CommandContext& context) {
   if (!LockProfile(profileLock, directory, error)) throw ToolFailure{kExitFailure, error + "; nothing changed"};
   if (!args.force) {
     for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
-      if (platform::PathExists(JoinPath(directory, name))) {
-        throw ToolFailure{kExitFailure, directory + " already holds a profile (" + name +
-                                            "); --force replaces it"};
+      std::error_code reason;
+      switch (platform::LookFor(JoinPath(directory, name), reason)) {
+        case platform::Presence::Present:
+          throw ToolFailure{kExitFailure, directory + " already holds a profile (" + name +
+                                              "); --force replaces it"};
+        case platform::Presence::Unknown:
+          throw ToolFailure{kExitFailure, "cannot tell whether " + JoinPath(directory, name) +
+                                              " is there: " + reason.message() + "; nothing changed"};
+        case platform::Presence::Absent: break;
       }
     }
   }
@@ -29,7 +35,9 @@ int RunSampleCommand(CommandContext& context) {
         "no scramble key given (--scramble-key or WENDAX_SCRAMBLE_KEY): the scrambled columns "
         "of cfg.dtb (Pass, Proxy/Pass) are written with the empty key");
   }
-  if (!WriteSampleProfile(directory, context.scrambleKey, error)) throw ToolFailure{kExitFailure, error};
+  platform::LaterFailure later;
+  if (!WriteSampleProfile(directory, context.scrambleKey, error, later)) throw ToolFailure{kExitFailure, error};
+  WarnLaterFailure(context.console, "wrote the sample profile " + directory, later);
   context.console.Report() << "sample profile written to " << directory << ": "
                            << JoinPath(directory, "cfg.dtb") << " (settings), "
                            << JoinPath(directory, "cnt.dtb") << " (" << kSampleContactCount

@@ -434,7 +434,10 @@ int RunShowCommand(CommandContext& context) {
     if (bytes.empty()) throw ToolFailure{kExitFailure, "standard input is empty: no table file to show"};
     if (!scratch.Make(error)) throw ToolFailure{kExitFailure, "cannot read the table file: " + error};
     path = JoinPath(scratch.Path(), "table.dtb");
-    if (!ReplaceWithBytes(path, bytes, error)) throw ToolFailure{kExitFailure, "cannot read the table file: " + error};
+    platform::LaterFailure later;  // a scratch file: its durability does not matter
+    if (!ReplaceWithBytes(path, bytes, error, later)) {
+      throw ToolFailure{kExitFailure, "cannot read the table file: " + error};
+    }
   } else if (!IsRegularFile(path)) {
     throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
   }

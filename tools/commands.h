@@ -9,6 +9,8 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "platform/platform.h"
+#include "export/exchange_writer.h"
 #include "tables/binary_table_file.h"
 
 namespace wendax {
@@ -49,8 +51,9 @@ int RunRestoreCommand(CommandContext& context);
 std::string CommandLineText(const std::string& utf8, const std::string& what);
 
 // The tool's answer when a saved table file cannot replace the old one: it
-// asks no one and gives up (Abort). The old file stays as it was, the new one
-// is kept beside it, and the command reports the failure.
+// asks no one and gives up (Discard). The old file stays as it was, the new
+// one is removed (a run that survives a failure leaves no temporary file),
+// and the command reports the failure.
 SaveFailureAnswer AbortFailedSave(const std::string& fullPath);
 
 // True when directory holds a settings or a contacts table file (cfg.dtb,
@@ -59,6 +62,12 @@ bool HoldsTableFiles(const std::string& directory);
 
 // The failure of a command given a directory that holds no table file.
 ToolFailure NoProfileFailure(const std::string& directory);
+
+// One line for an export that wrote nothing: why target was refused or
+// could not be written, or, when failure names no problem, the plug-in's
+// failure text runText (Windows-1250).
+std::string ExportFailureText(const std::string& target, const std::string& source, const ExportFailure& failure,
+                              const char* runText);
 
 // Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile
 // (directory as the user named it, for the messages), or
@@ -92,5 +101,10 @@ std::string ScrambledColumnNames(const DataTable& table);
 // that is so.
 void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names,
                     const std::string& consequence);
+
+// When a step after a change failed (later), one warning line that says
+// the change (`done`, "saved P/cnt.dtb") was made, what failed and what it
+// means; nothing otherwise. The command still ends with status 0.
+void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later);
 
 }  // namespace wendax

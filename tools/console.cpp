@@ -1,5 +1,8 @@
 #include "console.h"
 
+#include "platform/file_calls.h"
+#include "platform/platform.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +79,50 @@ std::string ProgressLine(const std::string& what, size_t done, size_t total, dou
   }
   if (secondsLeft >= 0 && done < total) line += ", about " + TimeText(secondsLeft) + " left";
   return line;
+}
+
+CheckedOutputBuffer::CheckedOutputBuffer(std::FILE* stream) : stream_(stream) {}
+
+CheckedOutputBuffer::~CheckedOutputBuffer() {
+  if (!pending_.empty()) Drain();
+}
+
+bool CheckedOutputBuffer::Drain() {
+  if (error_) return false;
+  if (!pending_.empty() && !platform::WriteStream(stream_, pending_.data(), pending_.size())) {
+    error_ = platform::LastFileError();
+  }
+  pending_.clear();
+  return !error_;
+}
+
+CheckedOutputBuffer::int_type CheckedOutputBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (error_) return traits_type::eof();
+  pending_ += traits_type::to_char_type(c);
+  if (pending_.size() >= (1 << 16) && !Drain()) return traits_type::eof();
+  return c;
+}
+
+std::streamsize CheckedOutputBuffer::xsputn(const char* data, std::streamsize n) {
+  if (error_) return 0;
+  pending_.append(data, static_cast<size_t>(n));
+  if (pending_.size() >= (1 << 16) && !Drain()) return 0;
+  return n;
+}
+
+int CheckedOutputBuffer::sync() {
+  if (!Drain()) return -1;
+  if (!platform::FlushStream(stream_)) {
+    error_ = platform::LastFileError();
+    return -1;
+  }
+  return 0;
+}
+
+std::error_code StreamFailure(std::ostream& stream) {
+  const auto* checked = dynamic_cast<const CheckedOutputBuffer*>(stream.rdbuf());
+  return checked != nullptr ? checked->Error() : std::error_code();
 }
 
 std::ostream& Console::Report() {

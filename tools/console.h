@@ -9,6 +9,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <streambuf>
+#include <system_error>
 #include <cstddef>
 #include <functional>
 #include <istream>
@@ -16,6 +19,34 @@
 #include <string>
 
 namespace wendax {
+
+// A stream buffer over a C stream (the process's standard output) whose
+// writes go through the platform's checked file calls: the first failure
+// makes the stream fail and keeps the system's reason. Flushed on sync;
+// what is still buffered when it is destroyed is written (not flushed).
+class CheckedOutputBuffer : public std::streambuf {
+ public:
+  explicit CheckedOutputBuffer(std::FILE* stream);
+  ~CheckedOutputBuffer() override;
+  CheckedOutputBuffer(const CheckedOutputBuffer&) = delete;
+  CheckedOutputBuffer& operator=(const CheckedOutputBuffer&) = delete;
+  const std::error_code& Error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool Drain();
+  std::FILE* stream_;
+  std::string pending_;
+  std::error_code error_;
+};
+
+// The reason a stream failed, when its buffer is a CheckedOutputBuffer that
+// knows it; else empty.
+std::error_code StreamFailure(std::ostream& stream);
 
 // What the streams are connected to.
 struct TerminalInfo {

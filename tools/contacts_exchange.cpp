@@ -98,21 +98,12 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
     context.console.Out().flush();
     return secrets;
   }
-  switch (RefusedExportTarget(source, target)) {
-    case ExportProblem::TargetIsSource:
-      throw ToolFailure{kExitFailure, "refusing to write " + target + ": it is the table file being exported (" +
-                                          source + "); nothing changed"};
-    case ExportProblem::TargetIsTable:
-      throw ToolFailure{kExitFailure, "refusing to write " + target +
-                                          ": it is a table file, which an export never replaces; nothing changed"};
-    default: break;
+  ExportFailure failure;
+  platform::LaterFailure later;
+  if (!WriteExportFile(source, target, bytes, secrets > 0, failure, later)) {
+    throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, nullptr)};
   }
-  std::string error;
-  if (IsDirectory(target) || !ReplaceWithBytes(target, bytes, error)) {
-    throw ToolFailure{kExitFailure, "cannot write " + target + ": " +
-                                        (error.empty() ? std::string("it is a directory") : error) +
-                                        "; nothing changed"};
-  }
+  WarnLaterFailure(context.console, "wrote " + target, later);
   return secrets;
 }
 

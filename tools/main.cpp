@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_calls.h"
+#include "platform/platform.h"
 #include "terminal.h"
 #include "wendax_cli.h"
 
@@ -10,5 +12,19 @@ using namespace wendax;
 
 int main(int argc, char** argv) {
   PrepareConsole();
-  return RunWendax(Utf8Arguments(argc, argv), std::cin, std::cout, std::cerr, DetectTerminal());
+  // Standard output is written through checked calls, and closed at the end
+  // with its result looked at: output that could not be written (a full
+  // disk, /dev/full, a closed pipe) fails the run, as it would cut a
+  // document or a listing short.
+  CheckedOutputBuffer output(stdout);
+  std::ostream out(&output);
+  int status = RunWendax(Utf8Arguments(argc, argv), std::cin, out, std::cerr, DetectTerminal());
+  out.flush();
+  std::error_code failure = StreamFailure(out);
+  if (!failure && !platform::CloseStream(stdout)) failure = platform::LastFileError();
+  if (failure && status == kExitSuccess) {
+    std::cerr << "wendax: cannot write to standard output: " << failure.message() << '\n';
+    status = kExitFailure;
+  }
+  return status;
 }

@@ -1,5 +1,7 @@
 #include "profile_files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/file_calls.h"
 #include "platform/platform.h"
 
 namespace wendax {
@@ -92,18 +95,40 @@ std::string BackupName(const std::string& path, std::time_t when) {
   }
   const std::string base = path + "." + stamp;
   std::string name = base + ".bak";
-  for (int n = 2; platform::PathExists(name); ++n) name = base + "-" + std::to_string(n) + ".bak";
+  // A name is taken by anything there, a link that points nowhere included.
+  auto taken = [](const std::string& candidate) {
+    std::error_code unknown;
+    return std::filesystem::symlink_status(std::filesystem::path(candidate), unknown).type() !=
+           std::filesystem::file_type::not_found;
+  };
+  for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n) + ".bak";
   return name;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  std::error_code error;
+  if (ReadWholeFile(path, bytes, error)) return true;
+  errno = error.value();
+  return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::error_code& error) {
   bytes.clear();
-  StreamCloser source{std::fopen(path.c_str(), "rb")};
-  if (source.stream == nullptr) return false;
+  StreamCloser source{platform::OpenStream(path, "rb")};
+  if (source.stream == nullptr) {
+    error = platform::LastFileError();
+    return false;
+  }
   char block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, source.stream)) > 0) bytes.append(block, n);
-  return std::ferror(source.stream) == 0;
+  for (;;) {
+    size_t n = 0;
+    if (!platform::ReadStream(source.stream, block, sizeof block, n)) {
+      error = platform::LastFileError();
+      return false;
+    }
+    bytes.append(block, n);
+    if (n < sizeof block) return true;
+  }
 }
 
 namespace {
@@ -112,23 +137,35 @@ namespace {
 // permissions, owner and group of the file at like. False with the system's
 // reason when any step fails; nothing is then left behind.
 bool WriteStaged(const std::string& path, const std::string& like, const std::string& bytes,
-                 platform::StagedFile::Naming naming, std::error_code& reason) {
+                 platform::StagedFile::Naming naming, std::error_code& reason, platform::LaterFailure& later) {
   platform::StagedFile file;
   if (!file.Open(path, like, reason)) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size()) {
+  if (!platform::WriteStream(file.Stream(), bytes.data(), bytes.size())) {
     reason = platform::LastFileError();
     return false;
   }
-  return file.Commit(naming, reason);
+  if (!file.Commit(naming, reason)) return false;
+  later = file.Later();
+  return true;
 }
 
 }  // namespace
 
-bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error) {
+bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error,
+                      platform::LaterFailure& later) {
   std::error_code reason;
-  if (WriteStaged(path, path, bytes, platform::StagedFile::Naming::Replace, reason)) return true;
-  error = reason.message();
-  return false;
+  if (!WriteStaged(path, path, bytes, platform::StagedFile::Naming::Replace, reason, later)) {
+    error = reason.message();
+    return false;
+  }
+  // What a killed save of this file left under the plain temporary name.
+  const std::string replaced = platform::LinkTarget(path);
+  std::error_code stale;
+  if (!platform::RemoveStaleTemporary(replaced, stale) && !later) {
+    later.what = "the temporary file " + platform::TemporaryName(replaced) + " could not be removed";
+    later.reason = stale;
+  }
+  return true;
 }
 
 PrivateDirectory::~PrivateDirectory() {
@@ -168,9 +205,15 @@ bool PrivateDirectory::Make(std::string& error) {
 }
 
 bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error) {
+  platform::LaterFailure later;
+  return BackUpFile(path, backupPath, error, later);
+}
+
+bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error, platform::LaterFailure& later) {
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    error = "cannot read " + path + " to back it up: " + platform::LastFileError().message();
+  std::error_code failure;
+  if (!ReadWholeFile(path, bytes, failure)) {
+    error = "cannot read " + path + " to back it up: " + failure.message();
     return false;
   }
   // A backup name that someone takes meanwhile is given up for the next one.
@@ -178,7 +221,7 @@ bool BackUpFile(const std::string& path, std::string& backupPath, std::string& e
   std::error_code reason;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     backupPath = BackupName(path, std::time(nullptr));
-    if (WriteStaged(backupPath, path, bytes, platform::StagedFile::Naming::FreeName, reason)) return true;
+    if (WriteStaged(backupPath, path, bytes, platform::StagedFile::Naming::FreeName, reason, later)) return true;
     if (reason != std::errc::file_exists) break;
   }
   error = "cannot write the backup " + backupPath + ": " + reason.message();
@@ -193,15 +236,39 @@ std::chrono::milliseconds& ProfileLockWait() {
 bool LockProfile(platform::FileLock& lock, const std::string& directory, std::string& error) {
   const std::string lockPath = JoinPath(directory, kProfileLockName);
   std::error_code reason;
-  if (lock.Acquire(lockPath, ProfileLockWait(), reason)) return true;
+  std::string held = lockPath;
+  if (lock.Acquire(lockPath, ProfileLockWait(), reason)) {
+    // The tables themselves, by what they are: a table that two profiles
+    // share through a link is changed by one run at a time. In the order of
+    // their identity, so that two runs never wait for each other.
+    std::vector<std::pair<platform::FileIdentity, std::string>> tables;
+    for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
+      const std::string table = JoinPath(directory, name);
+      tables.emplace_back(platform::IdentifyFile(table), table);
+    }
+    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) {
+      return std::make_pair(a.first.volume, a.first.index) < std::make_pair(b.first.volume, b.first.index);
+    });
+    bool locked = true;
+    for (const auto& table : tables) {
+      if (SameFile(table.first, tables.front().first) && &table != &tables.front()) continue;
+      if (!lock.AcquireAlso(table.second, ProfileLockWait(), reason)) {
+        held = table.second;
+        locked = false;
+        break;
+      }
+    }
+    if (locked) return true;
+    lock.Release();
+  }
   if (reason == std::errc::resource_unavailable_try_again) {
     const auto waited = std::chrono::duration_cast<std::chrono::duration<double>>(ProfileLockWait()).count();
     std::ostringstream text;
-    text << "another wendax run is changing the profile " << directory << " (it holds " << lockPath
+    text << "another wendax run is changing the profile " << directory << " (it holds " << held
          << "); waited " << waited << " s";
     error = text.str();
   } else {
-    error = "cannot lock the profile " + directory + " (" + lockPath + "): " + reason.message();
+    error = "cannot lock the profile " + directory + " (" + held + "): " + reason.message();
   }
   return false;
 }

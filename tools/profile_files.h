@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <system_error>
 
 #include "platform/platform.h"
 
@@ -27,20 +28,26 @@ bool IsRegularFile(const std::string& path);
 // when it cannot, or when something else than a directory is in the way.
 bool MakeDirectories(const std::string& directory, std::string& error);
 
-// The first backup name for path at time `when` that no file takes:
+// The first backup name for path at time `when` that nothing takes (no file,
+// no link, dangling or not):
 // path + ".YYYYMMDD-HHMMSS.bak" in local time, then with "-2", "-3", ...
 // before ".bak".
 std::string BackupName(const std::string& path, std::time_t when);
 
-// The whole file at path into bytes. False when it cannot be read.
+// The whole file at path into bytes. False when it cannot be read (errno,
+// or error, names why).
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::error_code& error);
 
 // Replaces the file at path by one holding bytes, in one step: the bytes go
 // to a temporary file beside it with the permissions, owner and group of the
 // file, flushed to the disk, which then takes its place (where a symbolic
 // link points, the link staying). False with the system's reason in error,
-// and path as it was, when that fails.
-bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error);
+// and path as it was, when that fails. After success, later names a step
+// after the replacement that failed (see platform::LaterFailure), and a
+// temporary file that a killed save of path left is removed.
+bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error,
+                      platform::LaterFailure& later);
 
 // A directory of the run's own under the system's temporary directory, that
 // only its user may enter; removed with its contents when the object ends.
@@ -66,6 +73,7 @@ class PrivateDirectory {
 // never overwritten. True with the backup's path in backupPath; false with a
 // reason in error (the system's), and no backup left behind.
 bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error);
+bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error, platform::LaterFailure& later);
 
 // The lock file that the tool's writers hold in a profile directory.
 inline constexpr char kProfileLockName[] = "wendax.lock";
@@ -75,8 +83,10 @@ inline constexpr char kProfileLockName[] = "wendax.lock";
 std::chrono::milliseconds& ProfileLockWait();
 
 // Takes the exclusive lock of the profile in directory (its lock file
-// kProfileLockName, made when missing), waiting ProfileLockWait() at most
-// while another run holds it. False with a one-line reason in error.
+// kProfileLockName, made when missing), and the locks of its table files
+// themselves (in the order of their identity), waiting ProfileLockWait() at
+// most while another run holds one. Two profiles whose tables are one file
+// (linked) so meet one lock. False with a one-line reason in error.
 bool LockProfile(platform::FileLock& lock, const std::string& directory, std::string& error);
 
 }  // namespace wendax

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace wendax {
 
 class DataTable;
@@ -55,5 +57,9 @@ void BuildSampleContacts(DataTable& table);
 // Answers true; false with a one-line reason (naming the file) in error when a
 // file cannot be written, leaving the earlier file, if any, as it was.
 bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error);
+// The same; later names a step after a save that failed (the files are
+// written all the same).
+bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error,
+                        platform::LaterFailure& later);
 
 }  // namespace wendax

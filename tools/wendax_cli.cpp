@@ -74,7 +74,14 @@ std::string CommandLineText(const std::string& utf8, const std::string& what) {
   return text;
 }
 
-SaveFailureAnswer AbortFailedSave(const std::string&) { return SaveFailureAnswer::Abort; }
+SaveFailureAnswer AbortFailedSave(const std::string&) { return SaveFailureAnswer::Discard; }
+
+namespace {
+
+// ": reason" when the system named one.
+std::string Because(const std::error_code& reason) { return reason ? ": " + reason.message() : std::string(); }
+
+}  // namespace
 
 bool HoldsTableFiles(const std::string& directory) {
   for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
@@ -89,15 +96,20 @@ ToolFailure NoProfileFailure(const std::string& directory) {
 
 void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory) {
   const std::string path = host.TablePath(table);
-  if (!platform::PathExists(path)) {
-    if (!HoldsTableFiles(directory)) throw NoProfileFailure(directory);
-    throw ToolFailure{kExitFailure, std::string("no ") + (table == TABLE_SETTINGS ? "settings" : "contacts") +
-                                        " table in " + directory + ": " + path + " does not exist"};
+  std::error_code unknown;
+  switch (platform::LookFor(path, unknown)) {
+    case platform::Presence::Absent:
+      if (!HoldsTableFiles(directory)) throw NoProfileFailure(directory);
+      throw ToolFailure{kExitFailure, std::string("no ") + (table == TABLE_SETTINGS ? "settings" : "contacts") +
+                                          " table in " + directory + ": " + path + " does not exist"};
+    case platform::Presence::Unknown:
+      throw ToolFailure{kExitFailure, "cannot read " + path + Because(unknown) + "; nothing changed"};
+    case platform::Presence::Present: break;
   }
   switch (host.LoadTable(table)) {
     case TABLE_FILE_OK: return;
-    case TABLE_FILE_BAD_FORMAT: throw ToolFailure{kExitFailure, path + " is not a table file"};
-    default: throw ToolFailure{kExitFailure, "cannot read " + path};
+    case TABLE_FILE_BAD_FORMAT: throw ToolFailure{kExitFailure, path + " is not a table file; nothing changed"};
+    default: throw ToolFailure{kExitFailure, "cannot read " + path + Because(host.FileError()) + "; nothing changed"};
   }
 }
 
@@ -113,7 +125,7 @@ void ReadTableFile(const std::string& path, const std::string& key, DataTable& t
   if (!IsRegularFile(path)) throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
   const int32_t result = LoadTableFile(path, key, table, file);
   if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, path + " is not a table file"};
-  if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + path};
+  if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + path + Because(file.Error())};
 }
 
 std::string DamageReport(const std::string& path, const DataTable& table) {
@@ -141,6 +153,13 @@ void WarnMissingKey(CommandContext& context, const std::string& file, const std:
                         ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), " + consequence);
 }
 
+void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later) {
+  if (!later) return;
+  const bool directory = later.what.rfind("the directory", 0) == 0;
+  console.Error("warning: " + done + ", but " + later.Text() +
+                (directory ? " (the change may not survive a power cut)" : " (it can be deleted)"));
+}
+
 // ---- Entry --------------------------------------------------------------------
 
 int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -150,6 +169,11 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
     const int status = Dispatch(args, console);
     console.EndProgress();
     out.flush();
+    if (!out && status != kExitUsage) {
+      const std::error_code reason = StreamFailure(out);
+      console.Error("cannot write to standard output" + (reason ? ": " + reason.message() : std::string()));
+      return kExitFailure;
+    }
     return status;
   } catch (const ToolFailure& failure) {
     console.Error(failure.what());

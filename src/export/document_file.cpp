@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/file_calls.h"
+
 namespace wendax {
 
 DocumentFile::DocumentFile(const std::string& path) {
@@ -17,16 +19,17 @@ void DocumentFile::Write(const char* text) { Write(text, std::strlen(text)); }
 void DocumentFile::Drain() {
   std::FILE* stream = file_.Stream();
   if (stream == nullptr) failed_ = true;
-  if (!buffer_.empty() && !failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), stream) != buffer_.size()) {
+  if (!buffer_.empty() && !failed_ && !platform::WriteStream(stream, buffer_.data(), buffer_.size())) {
     failed_ = true;
     error_ = platform::LastFileError();
   }
   buffer_.clear();
 }
 
-bool DocumentFile::Commit() {
+bool DocumentFile::Commit(bool secret) {
   if (!IsOpen()) return false;
   Drain();
+  if (!failed_ && secret && !file_.MakePrivate(error_)) failed_ = true;
   if (failed_) {
     file_.Abandon();
     return false;

@@ -51,7 +51,13 @@ class DocumentFile {
   // the target. True when every byte reached the file and it has the
   // target's name; false otherwise, with the reason in Error, the temporary
   // file removed and the target as it was.
-  bool Commit();
+  // A secret document (one that holds passwords in the clear) is made
+  // readable by the running user alone (0600, owned by the user) and never
+  // replaces a file of another user (Error is then operation_not_permitted).
+  bool Commit(bool secret = false);
+
+  // After a successful Commit: a step after the renaming that failed.
+  const platform::LaterFailure& Later() const { return file_.Later(); }
 
   // The system's reason of the failure that made IsOpen or Commit false.
   const std::error_code& Error() const { return error_; }

@@ -331,13 +331,44 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
 }
 
 // Why target may not receive a document read from source: it is the source
-// itself, or it is one of the host's table files.
-ExportProblem RefusedTarget(const std::string& source, const std::string& target) {
+// itself, one of the host's table files, a link that someone else planted
+// in a shared directory, no regular file, or a file that cannot be read (and
+// so not shown to be no table). Nothing here opens a FIFO or a device.
+ExportProblem RefusedTarget(const std::string& source, const std::string& target, std::error_code& error) {
+  using Verdict = platform::TargetCheck::Verdict;
+  const platform::TargetCheck check = platform::CheckTarget(target);
+  switch (check.verdict) {
+    case Verdict::Free: return ExportProblem::None;
+    case Verdict::Directory: break;  // refused when the file is made, as is_a_directory
+    case Verdict::ForeignLink: return ExportProblem::TargetIsForeignLink;
+    case Verdict::NotRegular: return ExportProblem::TargetNotRegular;
+    case Verdict::Unreadable:
+      error = check.error;
+      return ExportProblem::TargetUnreadable;
+    case Verdict::Unknown:
+      error = check.error;
+      return ExportProblem::TargetFailed;
+    case Verdict::RegularFile: break;
+  }
   const platform::FileIdentity targetFile = platform::IdentifyFile(target);
-  if (!targetFile.exists) return ExportProblem::None;
   if (platform::SameFile(platform::IdentifyFile(source), targetFile)) return ExportProblem::TargetIsSource;
-  if (!targetFile.isDirectory && IsTableFile(target)) return ExportProblem::TargetIsTable;
+  if (check.verdict == Verdict::RegularFile) {
+    switch (CheckTableSignature(target, error)) {
+      case TableSignature::Table: return ExportProblem::TargetIsTable;
+      case TableSignature::Unknown: return ExportProblem::TargetUnreadable;
+      case TableSignature::Other: break;
+    }
+  }
   return ExportProblem::None;
+}
+
+// True when the document lists a scrambled column: its values are then in
+// the clear.
+bool HoldsSecrets(const ColumnMap& map) {
+  for (const auto& entry : map) {
+    if ((static_cast<uint32_t>(entry.second.type) & COLF_SCRAMBLED) != 0) return true;
+  }
+  return false;
 }
 
 // Tells the caller why, when it asked, and raises the plug-in's failure.
@@ -351,8 +382,22 @@ ExportProblem RefusedTarget(const std::string& source, const std::string& target
 
 }  // namespace
 
-ExportProblem RefusedExportTarget(const std::string& source, const std::string& target) {
-  return RefusedTarget(source, target);
+bool WriteExportFile(const std::string& source, const std::string& target, const std::string& bytes, bool secret,
+                     ExportFailure& failure, platform::LaterFailure& later) {
+  failure.problem = RefusedTarget(source, target, failure.error);
+  if (failure.problem != ExportProblem::None) return false;
+  DocumentFile out(target);
+  if (out.IsOpen()) {
+    out.Write(bytes);
+    if (out.Commit(secret)) {
+      later = out.Later();
+      return true;
+    }
+  }
+  const bool another = out.IsOpen() && out.Error() == std::errc::operation_not_permitted;
+  failure.problem = another ? ExportProblem::TargetOfAnotherUser : ExportProblem::TargetFailed;
+  failure.error = out.Error();
+  return false;
 }
 
 void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, int32_t kind,
@@ -364,29 +409,38 @@ void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, in
   // A document never takes the place of a table: not of the one it is read
   // from, nor of the profile's other table. Such a target is refused
   // untouched, before anything is created.
-  const ExportProblem refused = RefusedTarget(source, target);
+  std::error_code refusal;
+  const ExportProblem refused = RefusedTarget(source, target, refusal);
   std::unique_ptr<DocumentFile> out;
   if (refused == ExportProblem::None) out = std::make_unique<DocumentFile>(target);
   HostLog(host, "%s", export_texts::kLogStart.c_str());
-  if (refused != ExportProblem::None) FailTarget(options, refused, std::error_code());
+  if (refused != ExportProblem::None) FailTarget(options, refused, refusal);
   if (!out->IsOpen()) FailTarget(options, ExportProblem::TargetFailed, out->Error());
 
-  DataTable table;
+  DataTable ownTable;
+  DataTable& table = options.table != nullptr ? *options.table : ownTable;
   BinaryTableFile file;
   std::unique_ptr<HostTableLock> lock;
   if (kind != kForeignTableKind) {
-    table.scrambleKey = scrambleKey.c_str();  // the caller's key outlives the table
+    if (options.table == nullptr) table.scrambleKey = scrambleKey.c_str();  // the caller's key outlives the table
     lock = std::make_unique<HostTableLock>(host, kind);
   }
   if (kind == TABLE_SETTINGS) HostSend(host, HM_SAVE_SETTINGS, 0, 0);
 
   HostLog(host, "%s", export_texts::kLogReadingDescriptor.c_str());
-  file.SetTable(&table);
-  // The file is only read here; were it ever saved, the user would decide
-  // on a failed replacement, as everywhere in the plug-in.
-  file.whenSaveFails = AskSaveFailure;
-  file.LoadMerged(source.c_str());  // an unreadable file leaves the table empty
-  file.Close();
+  if (options.table == nullptr) {
+    file.SetTable(&table);
+    // The file is only read here; were it ever saved, the user would decide
+    // on a failed replacement, as everywhere in the plug-in.
+    file.whenSaveFails = AskSaveFailure;
+    // A file that cannot be opened leaves the table empty; one that the
+    // system fails to read once open would leave it short.
+    const int32_t loaded = file.LoadMerged(source.c_str());
+    file.Close();
+    if (loaded == TABLE_FILE_FAILED && file.SystemReadFailed()) {
+      FailTarget(options, ExportProblem::SourceFailed, file.Error());
+    }
+  }
 
   const ColumnMap map = BuildColumnMap(table.descriptor, kind, options.withoutScrambled);
 
@@ -397,7 +451,11 @@ void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, in
   int32_t scrambledValues = 0;
   WriteRows(*out, table, map, selection, scrambledValues);
 
-  if (!out->Commit()) FailTarget(options, ExportProblem::TargetFailed, out->Error());
+  if (!out->Commit(HoldsSecrets(map))) {
+    const bool another = out->Error() == std::errc::operation_not_permitted;
+    FailTarget(options, another ? ExportProblem::TargetOfAnotherUser : ExportProblem::TargetFailed, out->Error());
+  }
+  if (options.later != nullptr) *options.later = out->Later();
   if (options.scrambledValues != nullptr) *options.scrambledValues = scrambledValues;
   if (lock) lock->Release();
   HostLog(host, "%s", host_texts::kLogDone.c_str());

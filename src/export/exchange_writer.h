@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "host_interface/host_control.h"
+#include "platform/platform.h"
 
 namespace wendax {
+
+class DataTable;
 
 // An ordered list of row ids in the flagged form (id | ROWID_FLAG) that
 // limits a contacts export to the selected contacts; empty means all rows.
@@ -27,6 +30,11 @@ enum class ExportProblem {
   TargetIsSource,  // the target is the table file being read (by file identity)
   TargetIsTable,   // the target is an existing table file (its signature)
   TargetFailed,    // the system refused: ExportFailure::error names the reason
+  TargetIsForeignLink,   // a symbolic link of another user in a shared (sticky) directory
+  TargetNotRegular,      // a FIFO, a device or a socket
+  TargetUnreadable,      // an existing file that cannot be read, so not shown to be no table
+  TargetOfAnotherUser,   // a secret document would replace a file of another user
+  SourceFailed,          // the system failed a read of the table file: error names why
 };
 
 struct ExportFailure {
@@ -46,12 +54,24 @@ struct ExportOptions {
   int32_t* scrambledValues = nullptr;
   // When not null, receives why the document could not be written.
   ExportFailure* failure = nullptr;
+  // When not null: the table of sourcePath, already read by the caller with
+  // the key (and checked); the document is written from it and the file is
+  // not read a second time.
+  DataTable* table = nullptr;
+  // When not null, receives a step after the document was put in place that
+  // failed (see platform::LaterFailure).
+  platform::LaterFailure* later = nullptr;
 };
 
-// Why target may not receive a file written from the table file at source:
-// it is that file itself (the same file by identity), or an existing table
-// file. None when it may (a directory is left to the writing to refuse).
-ExportProblem RefusedExportTarget(const std::string& source, const std::string& target);
+// Writes bytes, a file made from the table file at source (contacts as
+// cards or CSV), to target under the rules of the exchange document: the
+// same refusals of the target before anything is written, the same one-step
+// replacement, and, when secret (it holds scrambled values in the clear),
+// readable by the running user alone and never in place of another user's
+// file. False with failure set when nothing was written; later receives a
+// step after the file was put in place that failed.
+bool WriteExportFile(const std::string& source, const std::string& target, const std::string& bytes, bool secret,
+                     ExportFailure& failure, platform::LaterFailure& later);
 
 // Writes the exchange document of the table file at sourcePath (kind 0 the
 // settings table, 1 the contacts table, kForeignTableKind any other file)
@@ -63,7 +83,14 @@ ExportProblem RefusedExportTarget(const std::string& source, const std::string& 
 // information block. The file of kinds 0 and 1 is read with scrambleKey, the
 // host's key of its scrambled columns (a foreign file with the empty key);
 // the key is never logged, shown or written. A source file that is missing
-// or unreadable is no failure: the document then describes an empty table.
+// or cannot be opened is no failure: the document then describes an empty
+// table; a read that the system fails once the file is open is one (the
+// document would lack rows). A target that is a symbolic link of another
+// user in a sticky shared directory, a FIFO, device or socket, or a file
+// that cannot be read is refused before anything is written, without
+// blocking. A document that holds scrambled values in the clear is made
+// readable by the running user alone and never replaces another user's
+// file.
 //
 // The document is written beside the target and replaces it in one step
 // only when complete (see DocumentFile): success leaves the complete document

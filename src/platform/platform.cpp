@@ -1,8 +1,12 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <random>
 #include <vector>
+
+#include "platform/file_calls.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,10 +17,12 @@
 // windows.h maps ReplaceFile to ReplaceFileA; platform::ReplaceFile is ours.
 #undef ReplaceFile
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -125,17 +131,121 @@ std::string FullPath(const std::string& path) {
 #endif
 }
 
+namespace {
+
+std::error_code ErrnoError(int code) {
+  return std::error_code(code != 0 ? code : EIO, std::generic_category());
+}
+
+// Counts one file call for a test's fault (see file_calls.h): true when the
+// call is to fail, with the reason in errno.
+bool Faulted(const char* call) { return CountFileCall(call) == CallFault::Fail; }
+
+#ifndef _WIN32
+// The directory part of path ("." when it has none).
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+#endif
+
+// Letters for the names no one can foretell.
+std::string RandomLetters(size_t count) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 random(std::random_device{}() ^
+                                static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::string letters;
+  for (size_t i = 0; i < count; ++i) letters += kLetters[random() % (sizeof kLetters - 1)];
+  return letters;
+}
+
+}  // namespace
+
+std::string LaterFailure::Text() const { return what + ": " + reason.message(); }
+
 bool PathExists(const std::string& path) {
+  std::error_code ignored;
+  return LookFor(path, ignored) == Presence::Present;
+}
+
+Presence LookFor(const std::string& path, std::error_code& error) {
+  if (Faulted("stat")) {
+    error = ErrnoError(errno);
+    return Presence::Unknown;
+  }
 #ifdef _WIN32
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Presence::Present;
+  const DWORD reason = GetLastError();
+  if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) return Presence::Absent;
+  error = ErrnoError(EIO);
+  return Presence::Unknown;
 #else
   struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  if (stat(path.c_str(), &st) == 0) return Presence::Present;
+  if (errno == ENOENT || errno == ENOTDIR) return Presence::Absent;
+  error = ErrnoError(errno);
+  return Presence::Unknown;
+#endif
+}
+
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names, std::error_code& error) {
+  names.clear();
+  if (Faulted("readdir")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+#ifdef _WIN32
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = ErrnoError(GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : ENOENT);
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+#else
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int reason = errno;
+  closedir(listing);
+  if (reason != 0) {
+    error = ErrnoError(reason);
+    return false;
+  }
+  return true;
+#endif
+}
+
+bool MakeDirectory(const std::string& directory, std::error_code& error) {
+  if (Faulted("mkdir")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+#ifdef _WIN32
+  if (CreateDirectoryA(directory.c_str(), nullptr)) return true;
+  error = GetLastError() == ERROR_ALREADY_EXISTS ? ErrnoError(EEXIST) : ErrnoError(ENOENT);
+  return false;
+#else
+  if (mkdir(directory.c_str(), 0777) == 0) return true;
+  error = ErrnoError(errno);
+  return false;
 #endif
 }
 
 bool FlushToDisk(std::FILE* stream) {
-  if (std::fflush(stream) != 0) return false;
+  if (!FlushStream(stream) || Faulted("fsync")) return false;
 #ifdef _WIN32
   return _commit(_fileno(stream)) == 0;
 #else
@@ -144,10 +254,6 @@ bool FlushToDisk(std::FILE* stream) {
 }
 
 namespace {
-
-std::error_code ErrnoError(int code) {
-  return std::error_code(code != 0 ? code : EIO, std::generic_category());
-}
 
 #ifdef _WIN32
 // The reasons a file call of Windows gives, as the errno values that the C
@@ -192,6 +298,7 @@ Original LookAt(const std::string& like) {
 
 // Creates name, never an existing file.
 int CreateExclusive(const std::string& name, const Original&) {
+  if (Faulted("open")) return -1;
   return _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
@@ -218,55 +325,111 @@ void Discard(int fd, const std::string& name) {
 }
 #else
 // Makes a rename or a new name in the directory of path last across a power
-// cut. A directory that cannot be flushed is no failure: the name is in place
-// for every reader already.
-void FlushDirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(directory.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+// cut. The name is in place for every reader already when this fails; the
+// caller says that it may not survive a power cut.
+void FlushDirectoryOf(const std::string& path, LaterFailure& later) {
+  const std::string directory = DirectoryOf(path);
+  int fd = -1;
+  if (!Faulted("open")) fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    const bool synced = !Faulted("fsync") && fsync(fd) == 0;
+    const int reason = errno;
+    close(fd);
+    // A directory that the system cannot flush at all (EINVAL) is flushed
+    // with its files.
+    if (synced || reason == EINVAL) return;
+    errno = reason;
+  }
+  later.what = "the directory " + directory + " could not be flushed to the disk";
+  later.reason = ErrnoError(errno);
 }
 
 // What a new file takes over from the file it is to replace.
 struct Original {
   bool exists = false;
+  std::string path;
   struct stat attributes;
 };
 
 Original LookAt(const std::string& like) {
   Original original;
-  original.exists = !like.empty() && stat(like.c_str(), &original.attributes) == 0;
+  original.path = like;
+  original.exists = !like.empty() && !Faulted("stat") && stat(like.c_str(), &original.attributes) == 0;
   return original;
 }
 
-// Creates name, never an existing file; O_EXCL also refuses a symbolic link at
-// the name, dangling or not. Only its owner may open it until it has the
-// original's attributes.
+// Creates name, never an existing file nor through a symbolic link
+// (O_EXCL refuses any link at the name, dangling or not; O_NOFOLLOW says so
+// twice). Only its owner may open it until it has the original's attributes.
 int CreateExclusive(const std::string& name, const Original& original) {
-  return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, original.exists ? 0600 : 0666);
+  if (Faulted("open")) return -1;
+  return open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, original.exists ? 0600 : 0666);
 }
 
-// Gives the new file fd the owner, group and permissions of the original.
+// Copies every extended attribute of the original that the user may read
+// onto fd: the POSIX ACL (system.posix_acl_access) among them, so that a
+// replaced file grants no more and no less than before. Attributes of the
+// system's own namespaces that the user may not set (security., trusted.)
+// are left to the system.
+bool CopyExtendedAttributes(const Original& original, int fd, std::error_code& error) {
+  if (Faulted("listxattr")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  ssize_t size = listxattr(original.path.c_str(), nullptr, 0);
+  if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return true;  // no attributes on this file system
+  if (size <= 0) {
+    if (size == 0) return true;
+    error = ErrnoError(errno);
+    return false;
+  }
+  std::vector<char> names(static_cast<size_t>(size));
+  size = listxattr(original.path.c_str(), names.data(), names.size());
+  if (size < 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  std::vector<char> value;
+  for (size_t at = 0; at < static_cast<size_t>(size);) {
+    const std::string name = names.data() + at;
+    at += name.size() + 1;
+    const bool mustKeep = name.rfind("system.", 0) == 0 || name.rfind("user.", 0) == 0;
+    ssize_t length = getxattr(original.path.c_str(), name.c_str(), nullptr, 0);
+    if (length >= 0) {
+      value.resize(static_cast<size_t>(length) + 1);
+      length = getxattr(original.path.c_str(), name.c_str(), value.data(), value.size());
+    }
+    const bool copied = length >= 0 && !Faulted("setxattr") &&
+                        fsetxattr(fd, name.c_str(), value.data(), static_cast<size_t>(length), 0) == 0;
+    if (!copied && mustKeep) {
+      error = ErrnoError(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Gives the new file fd the owner, group, permissions and extended
+// attributes of the original.
 bool TakeAttributes(const Original& original, int fd, const std::string&, std::error_code& error) {
   if (!original.exists) return true;
   const struct stat& like = original.attributes;
   struct stat own;
-  if (fstat(fd, &own) != 0) {
+  if (Faulted("fstat") || fstat(fd, &own) != 0) {
     error = ErrnoError(errno);
     return false;
   }
-  if ((own.st_uid != like.st_uid || own.st_gid != like.st_gid) && fchown(fd, like.st_uid, like.st_gid) != 0) {
+  if ((own.st_uid != like.st_uid || own.st_gid != like.st_gid) &&
+      (Faulted("fchown") || fchown(fd, like.st_uid, like.st_gid) != 0)) {
     error = ErrnoError(errno);
     return false;
   }
   // After fchown, which may clear the set-id bits.
-  if (fchmod(fd, like.st_mode & 07777) != 0) {
+  if (Faulted("fchmod") || fchmod(fd, like.st_mode & 07777) != 0) {
     error = ErrnoError(errno);
     return false;
   }
-  return true;
+  return CopyExtendedAttributes(original, fd, error);
 }
 
 std::FILE* StreamOf(int fd) { return fdopen(fd, "w+b"); }
@@ -279,7 +442,12 @@ void Discard(int fd, const std::string& name) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error) {
+bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later) {
+  later = LaterFailure();
+  if (Faulted("rename")) {
+    error = ErrnoError(errno);
+    return false;
+  }
 #ifdef _WIN32
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   error = Win32Error(GetLastError());
@@ -289,20 +457,40 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::error_code
     error = ErrnoError(errno);
     return false;
   }
-  FlushDirectoryOf(to);
+  FlushDirectoryOf(to, later);
   return true;
 #endif
 }
 
-bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error) {
+bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later) {
+  later = LaterFailure();
+  if (Faulted("rename")) {
+    error = ErrnoError(errno);
+    return false;
+  }
 #ifdef _WIN32
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   error = Win32Error(GetLastError());
   return false;
 #else
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    FlushDirectoryOf(to, later);
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    error = ErrnoError(errno);
+    return false;
+  }
+#endif
+  // A file system without that rename: a hard link at the free name, then
+  // the temporary name removed.
   if (link(from.c_str(), to.c_str()) == 0) {
-    unlink(from.c_str());
-    FlushDirectoryOf(to);
+    if (unlink(from.c_str()) != 0) {
+      later.what = "the temporary file " + from + " could not be removed";
+      later.reason = ErrnoError(errno);
+    }
+    if (!later) FlushDirectoryOf(to, later);
     return true;
   }
   const int reason = errno;
@@ -321,7 +509,7 @@ bool MoveToFreeName(const std::string& from, const std::string& to, std::error_c
     error = ErrnoError(errno);
     return false;
   }
-  FlushDirectoryOf(to);
+  FlushDirectoryOf(to, later);
   return true;
 #endif
 }
@@ -330,7 +518,7 @@ std::error_code LastFileError() { return ErrnoError(errno); }
 
 FileIdentity IdentifyFile(const std::string& path) {
   FileIdentity identity;
-  if (path.empty()) return identity;
+  if (path.empty() || Faulted("stat")) return identity;
 #ifdef _WIN32
   HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -381,13 +569,106 @@ std::string LinkTarget(const std::string& path) {
 #endif
 }
 
+TargetCheck CheckTarget(const std::string& path) {
+  TargetCheck check;
+  using Verdict = TargetCheck::Verdict;
+  if (Faulted("stat")) {
+    check.error = ErrnoError(errno);
+    return check;
+  }
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD reason = GetLastError();
+    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
+      check.verdict = Verdict::Free;
+    } else {
+      check.error = Win32Error(reason);
+    }
+    return check;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    check.verdict = Verdict::Directory;
+    return check;
+  }
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    check.verdict = Verdict::Unreadable;
+    check.error = Win32Error(GetLastError());
+    return check;
+  }
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  check.verdict = type == FILE_TYPE_DISK ? Verdict::RegularFile : Verdict::NotRegular;
+  return check;
+#else
+  struct stat link;
+  if (lstat(path.c_str(), &link) != 0) {
+    if (errno == ENOENT) {
+      check.verdict = Verdict::Free;
+    } else {
+      check.error = ErrnoError(errno);
+    }
+    return check;
+  }
+  if (S_ISLNK(link.st_mode)) {
+    // The rule of the kernel's protected_symlinks: in a sticky directory that
+    // everyone may write, a link is followed only for its owner or the
+    // directory's.
+    struct stat directory;
+    if (stat(DirectoryOf(path).c_str(), &directory) != 0) {
+      check.error = ErrnoError(errno);
+      return check;
+    }
+    const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+    if (shared && link.st_uid != geteuid() && link.st_uid != directory.st_uid) {
+      check.verdict = Verdict::ForeignLink;
+      return check;
+    }
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      check.verdict = Verdict::Free;  // a link that points nowhere yet
+    } else {
+      check.error = ErrnoError(errno);
+    }
+    return check;
+  }
+  check.ownedByOther = st.st_uid != geteuid();
+  if (S_ISDIR(st.st_mode)) {
+    check.verdict = Verdict::Directory;
+    return check;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    check.verdict = Verdict::NotRegular;
+    return check;
+  }
+  // Opened without blocking and without being followed by anything: only to
+  // see that it can be read.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    check.verdict = Verdict::Unreadable;
+    check.error = ErrnoError(errno);
+    return check;
+  }
+  close(fd);
+  check.verdict = Verdict::RegularFile;
+  return check;
+#endif
+}
+
+std::string TemporaryName(const std::string& target) { return target + "_.tmp"; }
+
 std::FILE* CreateTemporaryFile(const std::string& target, const std::string& like, std::string& tempPath,
                                std::error_code& error) {
   const Original original = LookAt(like);
-  std::string candidate = target;
-  for (;;) {
-    candidate += "_";
-    const std::string name = candidate + ".tmp";
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // The plain name first; when a killed run left a file there, a name no
+    // one can foretell.
+    const std::string name = attempt == 0 ? TemporaryName(target) : target + "_." + RandomLetters(8) + ".tmp";
     const int fd = CreateExclusive(name, original);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -406,6 +687,21 @@ std::FILE* CreateTemporaryFile(const std::string& target, const std::string& lik
     tempPath = name;
     return stream;
   }
+  error = ErrnoError(EEXIST);
+  return nullptr;
+}
+
+bool RemoveStaleTemporary(const std::string& target, std::error_code& error) {
+  const std::string name = TemporaryName(target);
+#ifdef _WIN32
+  if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  return RemoveFile(name, error);
+#else
+  struct stat st;
+  if (Faulted("stat") || lstat(name.c_str(), &st) != 0) return true;  // nothing there, or nothing to be sure of
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) return true;
+  return RemoveFile(name, error);
+#endif
 }
 
 // ---- Staged file -------------------------------------------------------------------
@@ -421,9 +717,42 @@ void StagedFile::Abandon() {
 
 bool StagedFile::Open(const std::string& finalPath, const std::string& like, std::error_code& error) {
   Abandon();
+  private_ = false;
+  later_ = LaterFailure();
   finalPath_ = LinkTarget(finalPath);
   stream_ = CreateTemporaryFile(finalPath_, like, tempPath_, error);
   return stream_ != nullptr;
+}
+
+bool StagedFile::MakePrivate(std::error_code& error) {
+  if (stream_ == nullptr) {
+    error = std::make_error_code(std::errc::bad_file_descriptor);
+    return false;
+  }
+  private_ = true;
+#ifndef _WIN32
+  const int fd = fileno(stream_);
+  struct stat own;
+  if (Faulted("fstat") || fstat(fd, &own) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if ((own.st_uid != geteuid() || own.st_gid != getegid()) &&
+      (Faulted("fchown") || fchown(fd, geteuid(), getegid()) != 0)) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (Faulted("fchmod") || fchmod(fd, 0600) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  // An access list copied from the earlier file would grant others more.
+  if (fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP) {
+    error = ErrnoError(errno);
+    return false;
+  }
+#endif
+  return true;
 }
 
 bool StagedFile::Commit(Naming naming, std::error_code& error) {
@@ -433,14 +762,27 @@ bool StagedFile::Commit(Naming naming, std::error_code& error) {
   }
   bool written = FlushToDisk(stream_);
   if (!written) error = LastFileError();
-  if (std::fclose(stream_) != 0 && written) {
+  if (!CloseStream(stream_) && written) {
     error = LastFileError();
     written = false;
   }
   stream_ = nullptr;
-  const bool named = written && (naming == Naming::Replace ? ReplaceFile(tempPath_, finalPath_, error)
-                                                           : MoveToFreeName(tempPath_, finalPath_, error));
-  if (!named) std::remove(tempPath_.c_str());
+#ifndef _WIN32
+  if (written && private_) {
+    // A private file never replaces a file of another user.
+    struct stat there;
+    if (stat(finalPath_.c_str(), &there) == 0 && there.st_uid != geteuid()) {
+      error = std::make_error_code(std::errc::operation_not_permitted);
+      written = false;
+    }
+  }
+#endif
+  const bool named = written && (naming == Naming::Replace ? ReplaceFile(tempPath_, finalPath_, error, later_)
+                                                           : MoveToFreeName(tempPath_, finalPath_, error, later_));
+  if (!named) {
+    std::error_code ignored;
+    if (!RemoveFile(tempPath_, ignored)) RemoveFile(tempPath_, ignored);  // once more, when a call failed
+  }
   return named;
 }
 
@@ -483,20 +825,28 @@ void PauseBeforeRetry() {
 }
 }  // namespace
 
-// The lock file of a FileLock: open only while the lock is held.
+// One locked file: open only while its lock is held.
 #ifdef _WIN32
 struct FileLock::Impl {
   HANDLE handle = INVALID_HANDLE_VALUE;
 
   bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
-  bool Open(const std::string& path, std::error_code& error) {
+  bool Open(const std::string& path, bool create, std::error_code& error) {
+    if (Faulted("open")) {
+      error = ErrnoError(errno);
+      return false;
+    }
     handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) error = Win32Error(GetLastError());
     return IsOpen();
   }
   LockTry TryLock(std::error_code& error) {
+    if (Faulted("lock")) {
+      error = ErrnoError(errno);
+      return LockTry::Failed;
+    }
     OVERLAPPED at;
     ZeroMemory(&at, sizeof at);
     if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return LockTry::Taken;
@@ -505,6 +855,8 @@ struct FileLock::Impl {
     error = Win32Error(reason);
     return LockTry::Failed;
   }
+  // The lock file of Windows cannot be removed while it is open.
+  bool StillNamedBy(const std::string&, std::error_code&) { return true; }
   void Unlock() {
     OVERLAPPED at;
     ZeroMemory(&at, sizeof at);
@@ -520,18 +872,48 @@ struct FileLock::Impl {
   int fd = -1;
 
   bool IsOpen() const { return fd >= 0; }
-  bool Open(const std::string& path, std::error_code& error) {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // another's lock file
+  bool Open(const std::string& path, bool create, std::error_code& error) {
+    if (Faulted("open")) {
+      error = ErrnoError(errno);
+      return false;
+    }
+    if (!create) {
+      fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) error = ErrnoError(errno);
+      return IsOpen();
+    }
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) {
+      // Another user's lock file can be locked read-only; when there is none
+      // the directory refused to make it, and that is the reason.
+      const int reason = errno;
+      fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) errno = errno == ENOENT ? reason : errno;
+    }
     if (fd < 0) error = ErrnoError(errno);
     return IsOpen();
   }
   LockTry TryLock(std::error_code& error) {
+    if (Faulted("lock")) {
+      error = ErrnoError(errno);
+      return LockTry::Failed;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return LockTry::Taken;
     const int reason = errno;
     if (reason == EWOULDBLOCK || reason == EINTR) return LockTry::Held;
     error = ErrnoError(reason);
     return LockTry::Failed;
+  }
+  // True when path still names the file that is locked; false when it was
+  // removed or replaced meanwhile (the lock is then taken anew).
+  bool StillNamedBy(const std::string& path, std::error_code& error) {
+    struct stat locked, named;
+    if (Faulted("stat") || fstat(fd, &locked) != 0) {
+      error = ErrnoError(errno);
+      return false;
+    }
+    if (stat(path.c_str(), &named) != 0) return false;
+    return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
   }
   void Unlock() { flock(fd, LOCK_UN); }
   void Close() {
@@ -541,33 +923,86 @@ struct FileLock::Impl {
 };
 #endif
 
-FileLock::FileLock() : impl_(new Impl) {}
+namespace {
+
+// Takes the lock of one file into impl (see FileLock): opened, locked, and
+// then checked to be still the file at path, all until deadline.
+bool LockOne(FileLock::Impl& impl, const std::string& path, bool create,
+             std::chrono::steady_clock::time_point deadline, std::error_code& error);
+
+}  // namespace
+
+FileLock::FileLock() = default;
 FileLock::~FileLock() { Release(); }
 
-bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::error_code& error) {
-  Release();
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  if (!impl_->Open(path, error)) return false;
+namespace {
+
+bool LockOne(FileLock::Impl& impl, const std::string& path, bool create,
+             std::chrono::steady_clock::time_point deadline, std::error_code& error) {
   for (;;) {
-    const LockTry attempt = impl_->TryLock(error);
-    if (attempt == LockTry::Taken) return true;
-    const bool waitedEnough = attempt == LockTry::Held && std::chrono::steady_clock::now() >= deadline;
-    if (waitedEnough) error = std::make_error_code(std::errc::resource_unavailable_try_again);
-    if (attempt == LockTry::Failed || waitedEnough) {
-      impl_->Close();
+    if (!impl.Open(path, create, error)) return false;
+    for (;;) {
+      const LockTry attempt = impl.TryLock(error);
+      if (attempt == LockTry::Taken) break;
+      const bool waitedEnough = attempt == LockTry::Held && std::chrono::steady_clock::now() >= deadline;
+      if (waitedEnough) error = std::make_error_code(std::errc::resource_unavailable_try_again);
+      if (attempt == LockTry::Failed || waitedEnough) {
+        impl.Close();
+        return false;
+      }
+      PauseBeforeRetry();
+    }
+    error.clear();
+    if (impl.StillNamedBy(path, error)) return true;
+    impl.Unlock();
+    impl.Close();
+    if (error) return false;
+    if (!create && !PathExists(path)) return true;  // gone: nothing left to lock
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = std::make_error_code(std::errc::resource_unavailable_try_again);
       return false;
     }
-    PauseBeforeRetry();
   }
 }
 
-void FileLock::Release() {
-  if (!impl_->IsOpen()) return;
-  impl_->Unlock();
-  impl_->Close();
+}  // namespace
+
+bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, std::error_code& error) {
+  Release();
+  auto impl = std::make_unique<Impl>();
+  if (!LockOne(*impl, path, true, std::chrono::steady_clock::now() + wait, error)) return false;
+  held_.push_back(std::move(impl));
+  return true;
 }
 
-bool FileLock::Held() const { return impl_->IsOpen(); }
+bool FileLock::AcquireAlso(const std::string& path, std::chrono::milliseconds wait, std::error_code& error) {
+#ifdef _WIN32
+  (void)path;
+  (void)wait;
+  (void)error;
+  return true;
+#else
+  auto impl = std::make_unique<Impl>();
+  switch (LookFor(path, error)) {
+    case Presence::Absent: return true;
+    case Presence::Unknown: return false;
+    case Presence::Present: break;
+  }
+  if (!LockOne(*impl, path, false, std::chrono::steady_clock::now() + wait, error)) return false;
+  if (impl->IsOpen()) held_.push_back(std::move(impl));
+  return true;
+#endif
+}
+
+void FileLock::Release() {
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    (*it)->Unlock();
+    (*it)->Close();
+  }
+  held_.clear();
+}
+
+bool FileLock::Held() const { return !held_.empty(); }
 
 }  // namespace platform
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace wendax {
 
@@ -79,6 +80,50 @@ std::string FullPath(const std::string& path);
 // True when something exists at path.
 bool PathExists(const std::string& path);
 
+// Whether something is at path: a file (or directory) is there, nothing is,
+// or it cannot be told (the system's reason in error: no right to look, an
+// I/O error). A caller that acts on the answer must not take "cannot tell"
+// for either.
+enum class Presence { Absent, Present, Unknown };
+Presence LookFor(const std::string& path, std::error_code& error);
+
+// The names in directory ("." and ".." left out), in no order. False with
+// the system's reason when the directory cannot be read.
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names, std::error_code& error);
+
+// Makes the directory (its parent must exist). False with the system's
+// reason; error is file_exists when something is there already.
+bool MakeDirectory(const std::string& directory, std::error_code& error);
+
+// A step after a file was put in place that failed: the change is made, but
+// may not survive a power cut, or a temporary file stayed behind. Empty when
+// every step went well.
+struct LaterFailure {
+  std::string what;       // "the directory D could not be flushed to the disk"
+  std::error_code reason;
+  explicit operator bool() const { return static_cast<bool>(reason); }
+  // "what: reason"
+  std::string Text() const;
+};
+
+// What an export finds at its target before it writes anything. Nothing
+// here opens the target, so a FIFO or a device never blocks the look.
+struct TargetCheck {
+  enum class Verdict {
+    Free,            // nothing there: a new file is made
+    RegularFile,     // a regular file that the user can read (and so check)
+    Directory,
+    NotRegular,      // a FIFO, a device, a socket
+    ForeignLink,     // a symbolic link of another user in a sticky, world-writable directory
+    Unreadable,      // a file the user cannot read: it may be a table
+    Unknown,         // the system could not say (error holds why)
+  };
+  Verdict verdict = Verdict::Unknown;
+  bool ownedByOther = false;  // the file (where links point) belongs to another user
+  std::error_code error;
+};
+TargetCheck CheckTarget(const std::string& path);
+
 // Flushes the stream's buffers and asks the system to put the file's
 // contents on the disk. False when either step fails.
 bool FlushToDisk(std::FILE* stream);
@@ -86,15 +131,16 @@ bool FlushToDisk(std::FILE* stream);
 // Replaces `to` by `from` in one step (rename over it on POSIX, and the
 // directory flushed; MoveFileExA with replace-existing and write-through on
 // Windows). On failure nothing is changed, false is answered and error holds
-// the system's reason.
-bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error);
+// the system's reason. When the rename is made but the directory cannot be
+// flushed, true is answered and later says so.
+bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later);
 
 // Gives the file at `from` the name `to`, which must be free: a file already
 // at `to` is never replaced (error is then file_exists) and `from` keeps its
-// name. A hard link made and the old name removed on POSIX (a plain rename
-// where the file system has no hard links); MoveFileExA without
-// replace-existing on Windows.
-bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error);
+// name. One rename that refuses an existing name on POSIX (a hard link made
+// and the old name removed where the file system lacks it); MoveFileExA
+// without replace-existing on Windows. later as for ReplaceFile.
+bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later);
 
 // The reason of the last failed C runtime file call (errno), as an error code
 // of the generic category.
@@ -128,19 +174,32 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // or is too long answers path itself. On Windows path itself.
 std::string LinkTarget(const std::string& path);
 
-// Creates a new, empty file for writing beside `target`, under the first
-// name of target + "_" ... "_" + ".tmp" (one "_" more each time) at which
-// nothing exists; an existing file is never opened. When a file exists at
-// `like`, the new file takes its permissions, owner and group (on Windows its
-// access list) before anything is written, and is never readable by more
-// than its owner until then; when the owner or group cannot be given, the
-// new file is removed and the call fails. Without a file at `like` the new
-// file gets the permissions a new file gets.
+// The temporary file's name of a save of target: target + "_.tmp".
+std::string TemporaryName(const std::string& target);
+
+// Creates a new, empty file for writing beside `target`, named
+// TemporaryName(target); when something is there already (a file a killed
+// run left), under target + "_." + random letters + ".tmp". The file is
+// created exclusively and never through a symbolic link (O_CREAT | O_EXCL |
+// O_NOFOLLOW): an existing file or link is never opened. When a file exists
+// at `like`, the new file takes its permissions, owner, group and extended
+// attributes (POSIX ACLs among them; on Windows its access list) before
+// anything is written, and is never readable by more than its owner until
+// then; when the owner or group cannot be given, the new file is removed and
+// the call fails. Without a file at `like` the new file gets the
+// permissions a new file gets.
 //
-// Answers the stream (binary, for writing and reading) with the name in tempPath, or null
-// with the system's reason in error.
+// Answers the stream (binary, for writing and reading) with the name in
+// tempPath, or null with the system's reason in error.
 std::FILE* CreateTemporaryFile(const std::string& target, const std::string& like, std::string& tempPath,
                                std::error_code& error);
+
+// Removes TemporaryName(target) when it is a regular file of the running
+// user: what a killed save of target left. Called after a save of target
+// succeeded, by a writer that holds the target's lock, so no other run is
+// writing it. Answers false with the reason when it is there and cannot be
+// removed.
+bool RemoveStaleTemporary(const std::string& target, std::error_code& error);
 
 // A new file written under a temporary name beside its final name (see
 // CreateTemporaryFile) and given the final name only when it is complete and
@@ -168,10 +227,18 @@ class StagedFile {
     FreeName,  // the name must be free; an existing file is never replaced
   };
 
+  // Makes the file readable by the running user alone (0600, owned by the
+  // user; a document that holds passwords in the clear): Commit then refuses
+  // (error operation_not_permitted) to replace a file of another user.
+  // False with the system's reason when the file cannot be made so.
+  bool MakePrivate(std::error_code& error);
+
   // Flushes the file to the disk, closes it and gives it its final name.
   // False with the system's reason when any step fails; the temporary file is
-  // then removed and the final name left as it was.
+  // then removed and the final name left as it was. After success Later()
+  // names a step after the renaming that failed, if one did.
   bool Commit(Naming naming, std::error_code& error);
+  const LaterFailure& Later() const { return later_; }
 
   // Closes and removes the temporary file; the final name is not touched.
   void Abandon();
@@ -180,15 +247,23 @@ class StagedFile {
   std::FILE* stream_ = nullptr;
   std::string finalPath_;
   std::string tempPath_;
+  bool private_ = false;
+  LaterFailure later_;
 };
 
 // ---- Exclusive lock on a file ---------------------------------------------------
 
-// An exclusive lock on a lock file, held for the life of the object: flock on
-// POSIX, LockFileEx on Windows. The lock belongs to the open file, so a second
+// Exclusive locks on files, held for the life of the object: flock on
+// POSIX, LockFileEx on Windows. A lock belongs to the open file, so a second
 // FileLock on the same file waits even inside one process; the system drops
-// the lock when the process ends, however it ends. The lock file is created
-// when missing and left in place.
+// the locks when the process ends, however it ends.
+//
+// A lock holds what it locked: after each lock is taken, the path is looked
+// at again, and when it no longer names the locked file (it was removed or
+// replaced meanwhile) the lock is given up and taken anew on what the path
+// names now. So a run that locks a file that another run replaces (a table
+// saved) or removes (a lock file deleted by hand) never goes on holding a
+// lock that no one else meets.
 class FileLock {
  public:
   FileLock();
@@ -196,18 +271,26 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Takes the lock on the file at path, trying again until `wait` has passed.
+  // Gives up what is held and takes the lock on the lock file at path (made
+  // when missing, and left in place), trying again until `wait` has passed.
   // False when it is still held by someone else then (error is
   // resource_unavailable_try_again) or the file cannot be opened (the
-  // system's reason).
+  // system's reason: the directory's, when the file cannot be made there).
   bool Acquire(const std::string& path, std::chrono::milliseconds wait, std::error_code& error);
-  // Gives the lock up (also done by the destructor).
+  // Takes, besides, the lock on the existing file at path (where links
+  // point), as Acquire does; a missing file has nothing to lock (true). Two
+  // paths that reach one file (hard or symbolic links) meet one lock. On
+  // Windows only the lock file of Acquire is locked, and this answers true.
+  bool AcquireAlso(const std::string& path, std::chrono::milliseconds wait, std::error_code& error);
+  // Gives every lock up (also done by the destructor).
   void Release();
   bool Held() const;
 
- private:
+  // One locked file (the platform's own).
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+
+ private:
+  std::vector<std::unique_ptr<Impl>> held_;
 };
 
 // ---- Recursive lock ------------------------------------------------------------

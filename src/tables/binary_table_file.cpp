@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/file_calls.h"
 #include "platform/platform.h"
 #include "tables/data_table.h"
 
@@ -137,13 +138,24 @@ class StreamSource : public ByteSource {
 };
 
 bool IsTableFile(const std::string& path) {
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return false;
+  std::error_code ignored;
+  return CheckTableSignature(path, ignored) == TableSignature::Table;
+}
+
+TableSignature CheckTableSignature(const std::string& path, std::error_code& error) {
+  std::FILE* stream = platform::OpenStream(path, "rb");
+  if (stream == nullptr) {
+    error = platform::LastFileError();
+    return TableSignature::Unknown;
+  }
   char head[DTB_MAGIC_SIZE];
-  const bool isTable = std::fread(head, 1, sizeof head, stream) == sizeof head &&
-                       std::memcmp(head, DTB_MAGIC, DTB_MAGIC_SIZE) == 0;
+  size_t got = 0;
+  const bool read = platform::ReadStream(stream, head, sizeof head, got);
+  if (!read) error = platform::LastFileError();
   std::fclose(stream);
-  return isTable;
+  if (!read) return TableSignature::Unknown;
+  return got == sizeof head && std::memcmp(head, DTB_MAGIC, DTB_MAGIC_SIZE) == 0 ? TableSignature::Table
+                                                                               : TableSignature::Other;
 }
 
 BinaryTableFile::BinaryTableFile() = default;
@@ -154,15 +166,68 @@ BinaryTableFile::~BinaryTableFile() { Close(); }
 
 bool BinaryTableFile::ReadExact(void* out, size_t n) {
   if (!file) return false;
-  size_t got = n ? std::fread(out, 1, n, file) : 0;
-  position_ += static_cast<int64_t>(got);
-  return got == n;
+  if (!(mode == OPEN_READ)) {
+    size_t got = 0;
+    if (n && !platform::ReadStream(file, out, n, got)) ReadFailed();
+    position_ += static_cast<int64_t>(got);
+    return got == n;
+  }
+  // A file only read is read in large blocks: one call to the system for
+  // many fields and records.
+  uint8_t* into = static_cast<uint8_t*>(out);
+  size_t done = 0;
+  while (done < n) {
+    if (readAt_ == readAhead_.size()) {
+      if (readFailed_) return false;
+      readAhead_.resize(kReadAheadSize);
+      size_t got = 0;
+      if (!platform::ReadStream(file, readAhead_.data(), readAhead_.size(), got)) ReadFailed();
+      readAhead_.resize(got);
+      readAt_ = 0;
+      if (got == 0) return false;
+    }
+    const size_t take = std::min(n - done, readAhead_.size() - readAt_);
+    std::memcpy(into + done, readAhead_.data() + readAt_, take);
+    readAt_ += take;
+    done += take;
+    position_ += static_cast<int64_t>(take);
+  }
+  return true;
+}
+
+void BinaryTableFile::DropReadAhead() {
+  readAhead_.clear();
+  readAt_ = 0;
+}
+
+bool BinaryTableFile::DrainWrites() {
+  if (pending_.empty()) return !writeFailed_;
+  const bool written = !writeFailed_ && platform::WriteStream(file, pending_.data(), pending_.size());
+  pending_.clear();
+  if (!written && !writeFailed_) WriteFailed();
+  return written;
+}
+
+void BinaryTableFile::ReadFailed() {
+  if (!readFailed_) error_ = platform::LastFileError();
+  readFailed_ = true;
 }
 
 bool BinaryTableFile::SkipBytes(uint64_t n) {
   if (!file || n > static_cast<uint64_t>(std::max<int64_t>(fileSize_ - position_, 0))) return false;
   if (n == 0) return true;
-  if (std::fseek(file, static_cast<long>(n), SEEK_CUR) != 0) return false;
+  if (mode == OPEN_READ) {
+    if (n <= readAhead_.size() - readAt_) {
+      readAt_ += static_cast<size_t>(n);
+      position_ += static_cast<int64_t>(n);
+      return true;
+    }
+    return SeekTo(static_cast<long>(position_ + static_cast<int64_t>(n)), SEEK_SET);
+  }
+  if (!platform::SeekStream(file, static_cast<long>(n), SEEK_CUR)) {
+    ReadFailed();
+    return false;
+  }
   position_ += static_cast<int64_t>(n);
   return true;
 }
@@ -179,7 +244,12 @@ bool BinaryTableFile::WriteBytes(const void* data, size_t n) {
     }
     return true;
   }
-  if (n && std::fwrite(data, 1, n, file) != n) {
+  if (mode == OPEN_WRITE) {
+    // A new file is written in large blocks, in order: one call to the
+    // system for many records.
+    pending_.append(static_cast<const char*>(data), n);
+    if (pending_.size() >= kReadAheadSize && !DrainWrites()) return false;
+  } else if (n && !platform::WriteStream(file, data, n)) {
     WriteFailed();
     return false;
   }
@@ -204,9 +274,20 @@ bool BinaryTableFile::WriteU32(uint32_t value) {
 }
 
 bool BinaryTableFile::SeekTo(long offset, int origin) {
-  if (!file || std::fseek(file, offset, origin) != 0) return false;
-  long at = std::ftell(file);
-  if (at < 0) return false;
+  if (!file) return false;
+  if (!DrainWrites() && (mode & (OPEN_WRITE | OPEN_UPDATE))) return false;
+  if (origin == SEEK_CUR) {
+    // The stream stands ahead of position_ by what was read ahead.
+    offset = static_cast<long>(position_ + offset);
+    origin = SEEK_SET;
+  }
+  DropReadAhead();
+  long at = -1;
+  if (!platform::SeekStream(file, offset, origin) || (at = platform::TellStream(file)) < 0) {
+    if (mode & (OPEN_WRITE | OPEN_UPDATE)) WriteFailed();
+    else ReadFailed();
+    return false;
+  }
   position_ = at;
   return true;
 }
@@ -251,6 +332,7 @@ void BinaryTableFile::Reset(uint32_t newMode) {
   tempPath.clear();
   tempInUse = false;
   error_.clear();
+  later_ = platform::LaterFailure();
   replacedPath_.clear();
 }
 
@@ -258,10 +340,20 @@ void BinaryTableFile::Attach(std::FILE* stream) {
   file = stream;
   isOpen = 1;
   writeFailed_ = false;
+  readFailed_ = false;
+  DropReadAhead();
+  pending_.clear();
   position_ = 0;
   fileSize_ = 0;
-  if (std::fseek(file, 0, SEEK_END) == 0) fileSize_ = std::max<long>(std::ftell(file), 0);
-  std::fseek(file, 0, SEEK_SET);
+  long size = -1;
+  if (!platform::SeekStream(file, 0, SEEK_END) || (size = platform::TellStream(file)) < 0 ||
+      !platform::SeekStream(file, 0, SEEK_SET)) {
+    // A file whose size cannot be learned is not read at all.
+    ReadFailed();
+    if (mode & (OPEN_WRITE | OPEN_UPDATE)) WriteFailed(error_);
+    size = 0;
+  }
+  fileSize_ = size;
 }
 
 int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
@@ -285,7 +377,7 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
       streamMode = platform::PathExists(fullPath) ? "r+b" : "w+b";
     else if (mode & OPEN_WRITE)
       streamMode = "wb";
-    stream = std::fopen(fullPath.c_str(), streamMode);
+    stream = platform::OpenStream(fullPath, streamMode);
     if (!stream) error_ = platform::LastFileError();
   }
   if (!stream) return TABLE_FILE_FAILED;
@@ -306,31 +398,48 @@ int32_t BinaryTableFile::Close() {
   if (!isOpen) return TABLE_FILE_OK;
   UpdateHeader();
   bool writing = (mode & (OPEN_WRITE | OPEN_UPDATE)) != 0;
+  if (writing) DrainWrites();
   if (tempInUse && !writeFailed_ && !platform::FlushToDisk(file)) WriteFailed();
-  if (std::fclose(file) != 0 && writing) WriteFailed();
+  if (!platform::CloseStream(file) && writing) WriteFailed();
   file = nullptr;
   isOpen = 0;
 
   int32_t result = writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
   if (tempInUse) {
     // An incomplete temporary file never replaces the target.
-    if (writeFailed_) std::remove(tempPath.c_str());
+    if (writeFailed_) RemoveTemporary();
     else if (!PutTempInPlace()) result = TABLE_FILE_FAILED;
   }
   return result;
 }
 
+void BinaryTableFile::RemoveTemporary() {
+  std::error_code ignored;
+  // Once more when the first call fails: what a failed save leaves is its
+  // own to clear.
+  if (!platform::RemoveFile(tempPath, ignored)) platform::RemoveFile(tempPath, ignored);
+}
+
 bool BinaryTableFile::PutTempInPlace() {
   for (;;) {
-    if (platform::ReplaceFile(tempPath, replacedPath_, error_)) {
+    if (platform::ReplaceFile(tempPath, replacedPath_, error_, later_)) {
       error_.clear();
+      // A temporary file that a killed save of this table left under the
+      // plain name goes now that the table is whole again.
+      std::error_code stale;
+      if (tempPath != platform::TemporaryName(replacedPath_) && !platform::RemoveStaleTemporary(replacedPath_, stale) &&
+          !later_) {
+        later_.what = "the temporary file " + platform::TemporaryName(replacedPath_) + " could not be removed";
+        later_.reason = stale;
+      }
       return true;
     }
     const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(fullPath) : SaveFailureAnswer::Abort;
     if (answer == SaveFailureAnswer::Retry) continue;
+    if (answer == SaveFailureAnswer::Discard) RemoveTemporary();
     // Ignore gives the temporary file up only when nothing is lost by it.
     if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath, replacedPath_)) {
-      std::remove(tempPath.c_str());
+      RemoveTemporary();
       error_.clear();
       return true;
     }
@@ -361,6 +470,13 @@ int32_t BinaryTableFile::Seek(int32_t offset, int32_t origin) {
 // ---- Descriptor ------------------------------------------------------------------
 
 int32_t BinaryTableFile::ReadDescriptor() {
+  const int32_t result = ReadHeader();
+  // A header the system could not read is no proof that the file is not a
+  // table: the failure is the read's.
+  return result != TABLE_FILE_OK && readFailed_ ? TABLE_FILE_FAILED : result;
+}
+
+int32_t BinaryTableFile::ReadHeader() {
   if (!isOpen || !table) return TABLE_FILE_FAILED;
   if (!SeekTo(0, SEEK_SET)) return TABLE_FILE_FAILED;
   StreamSource in(*this);
@@ -444,7 +560,15 @@ int32_t BinaryTableFile::WriteDescriptor() {
   if (!isOpen || !table) return TABLE_FILE_FAILED;
   version = '3';
   revision = '4';
-  if (!WriteBytes(DTB_MAGIC, DTB_MAGIC_SIZE)) return TABLE_FILE_FAILED;
+  // The header and the columns are composed in memory and written with one
+  // call, as a row record is.
+  record_.clear();
+  composing_ = true;
+  const int64_t start = position_;
+  if (!WriteBytes(DTB_MAGIC, DTB_MAGIC_SIZE)) {
+    composing_ = false;
+    return TABLE_FILE_FAILED;
+  }
   WriteU8(version);
   WriteU8(revision);
   WriteU32(headerValue);
@@ -455,7 +579,7 @@ int32_t BinaryTableFile::WriteDescriptor() {
                     ((extensionFlags & DTB_EXT_BLOCK) ? 16 : 0) + ((extensionFlags & DTB_EXT_HEADER_EXTRA) ? 4 : 0);
   }
   WriteU32(static_cast<uint32_t>(extensionSize));
-  headerEnd = static_cast<uint32_t>(position_);
+  headerEnd = static_cast<uint32_t>(start + static_cast<int64_t>(record_.size()));
   if (extensionSize > 0) {
     WriteU32(extensionFlags);
     if (extensionFlags & DTB_EXT_LAST_ROW_ID) WriteU32(table->lastRowId);
@@ -471,6 +595,8 @@ int32_t BinaryTableFile::WriteDescriptor() {
     WriteBytes(column.name.data(), length);
     WriteU32(0);
   }
+  composing_ = false;
+  if (!writeFailed_) WriteBytes(record_.data(), record_.size());
   rowsStart = static_cast<uint32_t>(position_);
   return writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
 }
@@ -495,7 +621,8 @@ int32_t BinaryTableFile::ReadRows() {
       break;
     }
   }
-  return TABLE_FILE_OK;
+  if (readFailed_) table->fileReadStopped = true;
+  return readFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
 }
 
 int32_t BinaryTableFile::ReadRow(int32_t row) {

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tables/table_file.h"
 
 namespace wendax {
@@ -53,8 +54,10 @@ constexpr uint32_t DTB_ROW_EXT_SIZE = 8;
 
 // What to do when a completely written temporary file cannot replace the
 // target: give up and keep the temporary file (Abort), try the replacement
-// again (Retry), or give the temporary file up (Ignore).
-enum class SaveFailureAnswer { Abort, Retry, Ignore };
+// again (Retry), give the temporary file up (Ignore), or give the save up
+// and remove the temporary file (Discard: the caller reports the failure,
+// and the target is as it was).
+enum class SaveFailureAnswer { Abort, Retry, Ignore, Discard };
 
 // Decides, each time the replacement fails, with the target's full path. The
 // table library asks no one itself: whoever saves a file decides (the
@@ -65,6 +68,11 @@ using SaveFailureDecision = std::function<SaveFailureAnswer(const std::string& f
 // True when the file at path can be read and starts with the table-file
 // signature: a table of the host, which nothing but a table save may replace.
 bool IsTableFile(const std::string& path);
+
+// Whether the file at path starts with the table-file signature, or the
+// system's reason (in error) why it could not be read to tell.
+enum class TableSignature { Table, Other, Unknown };
+TableSignature CheckTableSignature(const std::string& path, std::error_code& error);
 
 class BinaryTableFile : public TableFile {
  public:
@@ -98,10 +106,12 @@ class BinaryTableFile : public TableFile {
   int32_t Close() override;
 
   // Clears the table's rows and reads every record up to the end of the file;
-  // a bad or cut record ends the reading. Always answers 0: the rows before a
+  // a bad or cut record ends the reading. Answers 0 then: the rows before a
   // bad record stay, and the table tells what was lost (DataTable::
   // FileDamaged: its fileRowsRead, fileDeletedRecords and fileReadStopped
-  // against the header's fileRowCount).
+  // against the header's fileRowCount). Answers 1 when the system failed a
+  // read (Error() names why): the rows are not all there, whatever the file
+  // holds.
   int32_t ReadRows() override;
 
   // Writes one row record (row argument as for DataTable) in the file's
@@ -114,8 +124,9 @@ class BinaryTableFile : public TableFile {
   int32_t WriteDescriptor() override;
 
   // Reads the header into this object and the table, and the columns into
-  // `descriptor`. 1 when closed or unbound; 2 for a wrong magic, a version
-  // above '3', or a header or column list that is damaged or cut off.
+  // `descriptor`. 1 when closed or unbound, or when the system failed a read
+  // (Error() names why); 2 for a wrong magic, a version above '3', or a
+  // header or column list that is damaged or cut off.
   int32_t ReadDescriptor() override;
 
   // Reads the next (not deleted) record into the existing row. 1 at the end
@@ -131,6 +142,14 @@ class BinaryTableFile : public TableFile {
   // replacement in Close (full disk, read-only file system, missing
   // directory, ...); empty when there was none since Open.
   const std::error_code& Error() const { return error_; }
+  // True when the system failed a read of the open file since Open (not
+  // the file's own damage, nor a file that could not be opened).
+  bool SystemReadFailed() const { return readFailed_; }
+
+  // After a Close that put the new file in place: a step after it that
+  // failed (the directory not flushed to the disk, a stale temporary file
+  // not removed), else empty. The save is made either way.
+  const platform::LaterFailure& Later() const { return later_; }
 
   // Writes the row count (and, with extension flag 1, the table's lastRowId)
   // into the header of a file open for writing or updating. 1 when closed.
@@ -180,6 +199,14 @@ class BinaryTableFile : public TableFile {
   int32_t ReadCells(ByteSource& source, int32_t position);
   void WriteCells(int32_t position);
   bool PutTempInPlace();
+  void DropReadAhead();
+  // Writes what WriteBytes gathered; false (and the write failed) when the
+  // system refused.
+  bool DrainWrites();
+  void RemoveTemporary();
+  int32_t ReadHeader();
+  // Marks a read as failed by the system, keeping the first reason.
+  void ReadFailed();
   // Marks the write as failed, keeping the first reason.
   void WriteFailed();
   void WriteFailed(const std::error_code& reason);
@@ -187,6 +214,12 @@ class BinaryTableFile : public TableFile {
   int64_t position_ = 0;    // the stream's position, kept without asking it
   int64_t fileSize_ = 0;    // size of the open file
   bool writeFailed_ = false;
+  bool readFailed_ = false;
+  static constexpr size_t kReadAheadSize = 1 << 16;
+  std::vector<uint8_t> readAhead_;  // read from the stream, not yet taken (mode OPEN_READ)
+  size_t readAt_ = 0;
+  std::string pending_;             // written, not yet handed to the stream (mode OPEN_WRITE)
+  platform::LaterFailure later_;
   std::error_code error_;        // reason of the first failure since Open
   std::string replacedPath_;     // the file the temporary file replaces
   bool composing_ = false;       // writes go to record_ instead of the stream

@@ -552,15 +552,32 @@ class SaveQuestion : public BinaryFileTest {
   std::vector<std::string> asked;  // the full paths the decision was asked with
 };
 
-TEST_F(SaveQuestion, AbortKeepsTheTemporaryFileUnderTheFirstFreeName) {
+TEST_F(SaveQuestion, AbortKeepsTheTemporaryFileUnderANameNoOneCouldForetell) {
   dtb::Builder::WriteFile(target + "_.tmp", "someone else's");
   BlockTarget();
   answer = [](int) { return SaveFailureAnswer::Abort; };
   EXPECT_EQ(file.Save(target.c_str()), 1);
   EXPECT_THAT(asked, ::testing::ElementsAre(platform::FullPath(target)));
-  EXPECT_THAT(TempFiles(), ::testing::ElementsAre("cnt.dtb_.tmp", "cnt.dtb__.tmp"));
+  std::vector<std::string> names = TempFiles();
+  ASSERT_EQ(names.size(), 2u);
+  if (names[0] == "cnt.dtb_.tmp") std::swap(names[0], names[1]);
+  EXPECT_EQ(names[1], "cnt.dtb_.tmp");
+  // The plain name, a dot, letters no one can foretell, ".tmp".
+  EXPECT_THAT(names[0], ::testing::MatchesRegex("cnt\\.dtb_\\.\\w+\\.tmp"));
+  EXPECT_EQ(names[0].size(), std::string("cnt.dtb_.12345678.tmp").size()) << names[0];
   EXPECT_EQ(ReadFile(target + "_.tmp"), "someone else's");
-  EXPECT_EQ(ReadFile(target + "__.tmp"), Expected());
+  EXPECT_EQ(ReadFile(dir.Path(names[0])), Expected());
+}
+
+TEST_F(SaveQuestion, NextSaveRemovesTheTemporaryFileAKilledSaveLeft) {
+  // What a killed save left: its temporary file under the plain name.
+  dtb::Builder::WriteFile(target + "_.tmp", "half of a table");
+  answer = [](int) { return SaveFailureAnswer::Abort; };
+  EXPECT_EQ(file.Save(target.c_str()), 0);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_EQ(ReadFile(target), Expected());
+  EXPECT_FALSE(file.Later());
 }
 
 TEST_F(SaveQuestion, WithoutADecisionNobodyIsAskedAndTheNewFileStaysBeside) {

@@ -2,8 +2,11 @@
 // table's place, a failed or killed run leaves every earlier file whole, one
 // writer changes a profile at a time, a replaced table keeps its permissions,
 // owner, group and links, a backup is always whole, and a failure says why.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,7 +15,10 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -331,6 +337,268 @@ TEST_F(ToolFileSafety, ReplacedTableKeepsModeOwnerGroupAndLinks) {
       EXPECT_EQ(after.st_gid, before.st_gid) << path;
     }
   }
+}
+
+// ---- Shared places: a second user ---------------------------------------------------
+
+// Another user and group, by number: a test that runs as root gives files to
+// them and runs the tool as them. Skipped, saying so, when not root.
+constexpr uid_t kSecondUser = 4242;
+constexpr gid_t kSecondGroup = 4343;
+
+bool SecondUserAvailable() {
+  if (geteuid() == 0) return true;
+  std::printf("skipped: the second user's cases need root, to give files away and to run as another user\n");
+  return false;
+}
+
+// Runs the tool with args as the second user, in a child process; answers
+// its status and, in err, its messages.
+RunResult RunAsSecondUser(const std::vector<std::string>& args) {
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return {-1, "", "no pipe"};
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFd[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(kSecondGroup) != 0 || setuid(kSecondUser) != 0) _exit(99);
+    const RunResult result = RunTool(args);
+    const ssize_t written = write(pipeFd[1], result.err.data(), result.err.size());
+    (void)written;
+    _exit(result.status);
+  }
+  close(pipeFd[1]);
+  std::string err;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipeFd[0], buffer, sizeof buffer)) > 0) err.append(buffer, static_cast<size_t>(n));
+  close(pipeFd[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", err};
+}
+
+// The binary form of a POSIX access list (as system.posix_acl_access holds
+// it): owner rw, the second user r, group nothing, mask r, others nothing.
+std::string AccessListGivingTheSecondUserRead() {
+  std::string acl;
+  auto u16 = [&acl](uint16_t v) { acl += static_cast<char>(v & 0xFF); acl += static_cast<char>(v >> 8); };
+  auto u32 = [&acl, &u16](uint32_t v) { u16(static_cast<uint16_t>(v & 0xFFFF)); u16(static_cast<uint16_t>(v >> 16)); };
+  auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) { u16(tag); u16(perm); u32(id); };
+  u32(2);                                 // version
+  entry(0x01, 6, 0xFFFFFFFF);             // user::rw-
+  entry(0x02, 4, kSecondUser);            // user:4242:r--
+  entry(0x04, 0, 0xFFFFFFFF);             // group::---
+  entry(0x10, 4, 0xFFFFFFFF);             // mask::r--
+  entry(0x20, 0, 0xFFFFFFFF);             // other::---
+  return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = getxattr(path.c_str(), name, &value[0], value.size());
+  if (n < 0) return "(none)";
+  value.resize(static_cast<size_t>(n));
+  return value;
+}
+
+struct SharedTargetCase {
+  const char* what;
+  const char* table;
+  // Puts something at shared/doc.xml (the target); answers the file whose
+  // bytes must stay (empty: none).
+  std::function<std::string(const std::string& shared, const std::string& dir)> plant;
+  const char* reason;  // what the one line says after "refusing to write TARGET: "
+};
+
+TEST_F(ToolFileSafety, InASharedDirectoryPlantedTargetsAreRefusedWithoutBlocking) {
+  if (!SecondUserAvailable()) return;
+  const std::string shared = dir_.File("shared");
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string target = JoinPath(shared, "doc.xml");
+  const std::vector<SharedTargetCase> cases = {
+      {"another user's link to a private file of ours", "settings",
+       [](const std::string& sh, const std::string& d) {
+         const std::string mine = JoinPath(d, "mine.txt");
+         WriteFile(mine, "private notes");
+         fs::create_symlink(mine, JoinPath(sh, "doc.xml"));
+         EXPECT_EQ(lchown(JoinPath(sh, "doc.xml").c_str(), kSecondUser, kSecondGroup), 0);
+         return mine;
+       },
+       "it is a symbolic link of another user in a shared directory"},
+      {"another user's link to a new file in their directory", "settings",
+       [](const std::string& sh, const std::string& d) {
+         const std::string theirs = JoinPath(d, "theirs");
+         fs::create_directory(theirs);
+         fs::create_symlink(JoinPath(theirs, "loot.xml"), JoinPath(sh, "doc.xml"));
+         EXPECT_EQ(lchown(JoinPath(sh, "doc.xml").c_str(), kSecondUser, kSecondGroup), 0);
+         return std::string();
+       },
+       "it is a symbolic link of another user in a shared directory"},
+      {"a FIFO", "contacts",
+       [](const std::string& sh, const std::string&) {
+         EXPECT_EQ(mkfifo(JoinPath(sh, "doc.xml").c_str(), 0666), 0);
+         return std::string();
+       },
+       "it is not a regular file (a FIFO, device or socket)"},
+      {"another user's file open to all, under passwords in the clear", "settings",
+       [](const std::string& sh, const std::string&) {
+         const std::string theirs = JoinPath(sh, "doc.xml");
+         WriteFile(theirs, "their document");
+         EXPECT_EQ(chown(theirs.c_str(), kSecondUser, kSecondGroup), 0);
+         EXPECT_EQ(chmod(theirs.c_str(), 0666), 0);
+         return theirs;
+       },
+       "it belongs to another user, and the document holds passwords in the clear"},
+  };
+  for (const SharedTargetCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(shared);
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    fs::remove_all(dir_.File("theirs"));
+    const std::string kept = c.plant(shared, dir_.Path());
+    const std::string keptBytes = kept.empty() ? "" : ReadFile(kept);
+    const auto before = ReadTree(dir_.Path());
+
+    // With a key, the settings' passwords would be written in the clear.
+    const RunResult result =
+        RunTool({"export", c.table, "--profile", profile_, "-o", target, "--scramble-key", "0123456789abcdef"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(LastLine(result.err), "wendax: refusing to write " + target + ": " + c.reason + "; nothing changed\n");
+    if (!kept.empty()) {
+      EXPECT_TRUE(ReadFile(kept) == keptBytes) << kept;
+    }
+    EXPECT_FALSE(fs::exists(dir_.File("theirs/loot.xml")));
+    EXPECT_EQ(ReadTree(dir_.Path()), before);
+    EXPECT_TRUE(TemporaryFiles(dir_.Path()).empty());
+  }
+
+  // A document with passwords in the clear is its exporter's alone.
+  fs::remove_all(shared);
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const RunResult secret =
+      RunTool({"export", "settings", "--profile", profile_, "-o", target, "--scramble-key", "0123456789abcdef"});
+  ASSERT_EQ(secret.status, 0) << secret.err;
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST_F(ToolFileSafety, AFileTheUserCannotReadIsNoTargetAndAProfileTheyCannotWriteSaysSo) {
+  if (!SecondUserAvailable()) return;
+  // The second user reaches the scratch directory and reads the profile.
+  ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+  const std::string shared = dir_.File("shared");
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string unreadable = JoinPath(shared, "doc.xml");
+  WriteFile(unreadable, "not for everyone");
+  ASSERT_EQ(chmod(unreadable.c_str(), 0600), 0);
+
+  const RunResult exported =
+      RunAsSecondUser({"export", "contacts", "--profile", profile_, "-o", unreadable});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(LastLine(exported.err), "wendax: refusing to write " + unreadable +
+                                        ": it cannot be read (Permission denied), so it may be a table file; "
+                                        "nothing changed\n");
+  EXPECT_EQ(ReadFile(unreadable), "not for everyone");
+
+  // A profile of root's without a lock file: the lock cannot be made there.
+  const std::string copy = ChangedCopy("copy");
+  fs::remove(JoinPath(copy, kProfileLockName));
+  const RunResult imported = RunAsSecondUser(Import(copy));
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(LastLine(imported.err), "wendax: cannot lock the profile " + copy + " (" +
+                                        JoinPath(copy, kProfileLockName) + "): Permission denied; nothing changed\n");
+}
+
+TEST_F(ToolFileSafety, ReplacedTableAndItsBackupKeepAccessListAndExtendedAttributes) {
+  const std::string copy = ChangedCopy("copy");
+  const std::string table = JoinPath(copy, "cnt.dtb");
+  const std::string acl = AccessListGivingTheSecondUserRead();
+  if (setxattr(table.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      setxattr(table.c_str(), "user.wendax.note", "kept", 4, 0) != 0) {
+    std::printf("skipped: the file system takes no access lists or extended attributes\n");
+    return;
+  }
+  const RunResult result = RunTool(Import(copy));
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> backups = Backups(copy);
+  ASSERT_EQ(backups.size(), 1u);
+  for (const std::string& path : {table, JoinPath(copy, backups[0])}) {
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl) << path;
+    EXPECT_EQ(Attribute(path, "user.wendax.note"), "kept") << path;
+  }
+}
+
+TEST_F(ToolFileSafety, LinksPlantedAtBackupNamesAreNeitherFollowedNorListed) {
+  const std::string copy = ChangedCopy("copy");
+  const std::string outside = dir_.File("outside.txt");
+  WriteFile(outside, "outside");
+  // Links at every name the import's backup could take in the next seconds.
+  const std::time_t now = std::time(nullptr);
+  for (int second = 0; second < 5; ++second) {
+    const std::string name = BackupName(JoinPath(copy, "cnt.dtb"), now + second);
+    fs::create_symlink(outside, name);
+  }
+  const RunResult result = RunTool(Import(copy));
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile(outside), "outside");
+  int whole = 0;
+  for (const auto& entry : fs::directory_iterator(copy)) {
+    if (entry.path().extension() != ".bak" || fs::is_symlink(entry.symlink_status())) continue;
+    ++whole;
+  }
+  EXPECT_EQ(whole, 1);
+  const RunResult listed = RunTool({"restore", "--profile", copy});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3) << listed.out;
+}
+
+TEST_F(ToolFileSafety, LockHoldsTheTablesThemselves) {
+  const std::chrono::milliseconds savedWait = ProfileLockWait();
+  ProfileLockWait() = std::chrono::milliseconds(600);
+  const std::string first = ChangedCopy("first");
+  // A second profile whose contacts table is the first one's, linked.
+  const std::string second = dir_.File("second");
+  fs::create_directory(second);
+  fs::copy_file(JoinPath(first, "cfg.dtb"), JoinPath(second, "cfg.dtb"));
+  fs::create_symlink(JoinPath(first, "cnt.dtb"), JoinPath(second, "cnt.dtb"));
+  struct LockCase {
+    const char* what;
+    std::string held;      // the profile another run holds
+    bool removeLockFile;   // its lock file is deleted while it is held
+    std::string imported;  // the profile this run imports into
+    std::vector<std::string> heldFiles;  // what the refusal may name: a locked table
+  };
+  const LockCase cases[] = {
+      {"two profiles sharing one table", first, false, second, {JoinPath(second, "cnt.dtb")}},
+      {"a lock file deleted while it is held", first, true, first,
+       {JoinPath(first, "cfg.dtb"), JoinPath(first, "cnt.dtb")}},
+  };
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FileLock other;
+    std::string error;
+    ASSERT_TRUE(LockProfile(other, c.held, error)) << error;
+    if (c.removeLockFile) fs::remove(JoinPath(c.held, kProfileLockName));
+    const std::string table = ReadFile(JoinPath(first, "cnt.dtb"));
+
+    const RunResult result = RunTool(Import(c.imported));
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> refusals;
+    for (const std::string& file : c.heldFiles) {
+      refusals.push_back("wendax: another wendax run is changing the profile " + c.imported + " (it holds " + file +
+                         "); waited 0.6 s; nothing changed\n");
+    }
+    EXPECT_THAT(refusals, ::testing::Contains(LastLine(result.err)));
+    EXPECT_EQ(ReadFile(JoinPath(first, "cnt.dtb")), table);
+  }
+  ProfileLockWait() = savedWait;
 }
 
 #endif  // _WIN32

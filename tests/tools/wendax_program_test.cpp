@@ -278,6 +278,35 @@ TEST_F(WendaxProgram, WritesTheDocumentToStandardOutputAndNothingElseThere) {
             std::string::npos);
 }
 
+TEST_F(WendaxProgram, OutputThatCannotBeWrittenFailsTheCommand) {
+  const std::string full = "wendax: cannot write to standard output: No space left on device\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;  // the last line of stderr
+  } cases[] = {
+      {{"show", "profile/cnt.dtb", "--csv"}, full},
+      {{"show", "profile/cnt.dtb", "--json"}, full},
+      {{"show", "profile"}, full},
+      {{"restore", "--profile", "profile"}, full},
+      {{"export", "contacts", "--profile", "profile", "-o", "-", "-q"},
+       "wendax: cannot write the document to standard output: No space left on device; what was written is cut "
+       "short\n"},
+  };
+  for (const auto& c : cases) {
+    // Standard output on a device that is always full, as a full disk is.
+    std::vector<std::string> args = {"/bin/bash", "-c", "\"$0\" \"$@\" > /dev/full", Program()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramRun run;
+    run.args = args;
+    run.directory = dir_.Path();
+    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+    const ProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.status, 1) << Joined(c.args) << result.err;
+    const size_t lastLine = result.err.rfind('\n', result.err.size() >= 2 ? result.err.size() - 2 : 0);
+    EXPECT_EQ(result.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1), c.err) << Joined(c.args);
+  }
+}
+
 // ---- --select ----------------------------------------------------------------
 
 TEST_F(WendaxProgram, SelectTakesIdsAsShowPrintsThemAndRefusesMissingOnes) {

@@ -1,0 +1,187 @@
+#include "platform/file_calls.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace wendax {
+
+namespace platform {
+
+namespace {
+
+// The fault the environment asks for, read once.
+struct FaultPlan {
+  uint64_t at = 0;  // 0: none
+  enum class Kind { Fail, Short, Kill } kind = Kind::Fail;
+  int reason = EIO;
+  std::string log;
+};
+
+FaultPlan ReadPlan() {
+  FaultPlan plan;
+  const char* text = std::getenv("WENDAX_FAULT");
+  if (text == nullptr) return plan;
+  const std::string spec = text;
+  const size_t colon = spec.find(':');
+  if (colon == std::string::npos) return plan;
+  const std::string kind = spec.substr(colon + 1);
+  if (kind == "eio") {
+    plan.reason = EIO;
+  } else if (kind == "enospc") {
+    plan.reason = ENOSPC;
+  } else if (kind == "eacces") {
+    plan.reason = EACCES;
+  } else if (kind == "short") {
+    plan.kind = FaultPlan::Kind::Short;
+  } else if (kind == "kill") {
+    plan.kind = FaultPlan::Kind::Kill;
+  } else {
+    return plan;
+  }
+  plan.at = std::strtoull(spec.substr(0, colon).c_str(), nullptr, 10);
+  if (const char* log = std::getenv("WENDAX_FAULT_LOG")) plan.log = log;
+  return plan;
+}
+
+// Notes the call that was hit, with the system's own calls (not counted).
+void NoteHit(const FaultPlan& plan, uint64_t number, const char* call) {
+  if (plan.log.empty()) return;
+  const std::string line = std::to_string(number) + " " + call + "\n";
+#ifdef _WIN32
+  if (std::FILE* log = std::fopen(plan.log.c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
+  }
+#else
+  const int fd = open(plan.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const ssize_t written = write(fd, line.data(), line.size());
+    (void)written;
+    close(fd);
+  }
+#endif
+}
+
+[[noreturn]] void KillProcess() {
+#ifdef _WIN32
+  TerminateProcess(GetCurrentProcess(), 137);
+#else
+  raise(SIGKILL);
+#endif
+  std::_Exit(137);
+}
+
+}  // namespace
+
+CallFault CountFileCall(const char* call) {
+  static const FaultPlan plan = ReadPlan();
+  static uint64_t calls = 0;
+  if (plan.at == 0) return CallFault::None;
+  if (++calls != plan.at) return CallFault::None;
+  NoteHit(plan, calls, call);
+  switch (plan.kind) {
+    case FaultPlan::Kind::Kill: KillProcess();
+    case FaultPlan::Kind::Short: return CallFault::Short;
+    case FaultPlan::Kind::Fail:
+    default:
+      errno = plan.reason;
+      return CallFault::Fail;
+  }
+}
+
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+  if (CountFileCall("open") == CallFault::Fail) return nullptr;
+  return std::fopen(path.c_str(), mode);
+}
+
+bool ReadStream(std::FILE* stream, void* data, size_t n, size_t& got) {
+  got = 0;
+  char* bytes = static_cast<char*>(data);
+  while (got < n) {
+    size_t ask = n - got;
+    switch (CountFileCall("read")) {
+      case CallFault::Fail: return false;
+      case CallFault::Short: ask = ask > 1 ? ask / 2 : ask; break;
+      case CallFault::None: break;
+    }
+    errno = 0;
+    const size_t moved = std::fread(bytes + got, 1, ask, stream);
+    got += moved;
+    if (moved < ask) {
+      if (std::ferror(stream)) {
+        if (errno == 0) errno = EIO;
+        return false;
+      }
+      return true;  // the end of the file
+    }
+  }
+  return true;
+}
+
+bool WriteStream(std::FILE* stream, const void* data, size_t n) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < n) {
+    size_t ask = n - done;
+    switch (CountFileCall("write")) {
+      case CallFault::Fail: return false;
+      case CallFault::Short: ask = ask > 1 ? ask / 2 : ask; break;
+      case CallFault::None: break;
+    }
+    errno = 0;
+    const size_t moved = std::fwrite(bytes + done, 1, ask, stream);
+    done += moved;
+    if (moved < ask) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SeekStream(std::FILE* stream, long offset, int origin) {
+  if (CountFileCall("seek") == CallFault::Fail) return false;
+  return std::fseek(stream, offset, origin) == 0;
+}
+
+long TellStream(std::FILE* stream) {
+  if (CountFileCall("tell") == CallFault::Fail) return -1;
+  return std::ftell(stream);
+}
+
+bool FlushStream(std::FILE* stream) {
+  if (CountFileCall("flush") == CallFault::Fail) return false;
+  return std::fflush(stream) == 0;
+}
+
+bool CloseStream(std::FILE* stream) {
+  if (CountFileCall("close") == CallFault::Fail) {
+    const int reason = errno;
+    std::fclose(stream);
+    errno = reason;
+    return false;
+  }
+  return std::fclose(stream) == 0;
+}
+
+bool RemoveFile(const std::string& path, std::error_code& error) {
+  if (CountFileCall("remove") == CallFault::Fail || std::remove(path.c_str()) != 0) {
+    error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
+
+}  // namespace wendax

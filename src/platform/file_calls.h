@@ -1,0 +1,64 @@
+// The file calls of Wendax: every read, write, seek, flush, close, open and
+// name change of a file goes through here (and through the platform's own
+// calls in platform.cpp, which count the same way), so that
+//  - each one is checked, and a short transfer is carried on until it is
+//    whole, the end of the file is reached, or the system names an error;
+//  - a test can make any one of them fail, come back short or end the
+//    process, and see what a run makes of it.
+//
+// The fault of a test is set in the process's environment:
+//   WENDAX_FAULT=N:KIND   the Nth file call (counting from 1) of the process
+//                         KIND = eio | enospc | eacces (fails with that
+//                         reason) | short (moves half of what it was asked,
+//                         at least one byte) | kill (the process is killed
+//                         before the call, as by a power cut)
+//   WENDAX_FAULT_LOG=PATH the call that was hit is noted in PATH (one line:
+//                         "N call"), so that the test knows it was reached.
+// Without WENDAX_FAULT every call goes straight to the system; the cost is
+// one counter step per call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+namespace wendax {
+
+namespace platform {
+
+// What the test's fault makes of one file call.
+enum class CallFault { None, Fail, Short };
+
+// Counts one file call named `call` (for the fault log). None: go on. Fail:
+// errno holds the reason the call must answer with. Short: a transfer moves
+// less than it was asked. A kill never returns.
+CallFault CountFileCall(const char* call);
+
+// fopen, counted. Null with errno on failure.
+std::FILE* OpenStream(const std::string& path, const char* mode);
+
+// Reads n bytes into data. True with got == n, or got < n at the end of the
+// file; false with errno when the system reported an error (got tells what
+// was read before it).
+bool ReadStream(std::FILE* stream, void* data, size_t n, size_t& got);
+
+// Writes all n bytes; false with errno when they could not all be written.
+bool WriteStream(std::FILE* stream, const void* data, size_t n);
+
+// fseek / ftell / fflush, counted; false (or -1) with errno on failure.
+bool SeekStream(std::FILE* stream, long offset, int origin);
+long TellStream(std::FILE* stream);
+bool FlushStream(std::FILE* stream);
+
+// Closes the stream (always; it is gone afterwards). False with errno when
+// the close reported an error: what was buffered may not have been written.
+bool CloseStream(std::FILE* stream);
+
+// Removes the file at path; false with the reason in error.
+bool RemoveFile(const std::string& path, std::error_code& error);
+
+}  // namespace platform
+
+}  // namespace wendax
