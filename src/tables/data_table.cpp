@@ -94,10 +94,13 @@ bool RowCells::Reset(const uint8_t* kinds, uint32_t count) {
   Release();
   if (count == 0) return true;
   if (count > (SIZE_MAX - 1) / (sizeof(intptr_t) + 1)) return false;
-  void* block = std::calloc(count, sizeof(intptr_t) + 1);
+  // malloc and clear rather than calloc, which passes by the allocator's
+  // per-thread cache of small blocks.
+  void* block = std::malloc(size_t{count} * sizeof(intptr_t) + count);
   if (!block) return false;
   slots_ = static_cast<intptr_t*>(block);
   count_ = count;
+  std::memset(slots_, 0, size_t{count} * sizeof(intptr_t));
   std::memcpy(Kinds(), kinds, count);
   return true;
 }
