@@ -185,7 +185,7 @@ void BM_LoadContactsOnly(benchmark::State& state) {
   for (auto _ : state) {
     std::string key = kKey;
     DataTable table;
-    table.scrambleKey = key.c_str();
+    table.SetScrambleKey(key.c_str());
     BinaryTableFile tableFile;
     tableFile.SetTable(&table);
     tableFile.LoadMerged(file.source.c_str());

@@ -79,11 +79,11 @@ void BM_LoadMerged(benchmark::State& state) {
   double fileBytes = static_cast<double>(std::filesystem::file_size(path));
   for (auto _ : state) {
     DataTable table;
-    table.scrambleKey = kKey;
+    table.SetScrambleKey(kKey);
     BinaryTableFile file;
     file.SetTable(&table);
     if (file.LoadMerged(path.c_str()) != 0 || table.GetRowCount() != kRows) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(table.rows.data());
+    benchmark::DoNotOptimize(table.Row(0));
   }
   AddCounters(state, fileBytes);
 }
@@ -93,7 +93,7 @@ void BM_Save(benchmark::State& state) {
   const std::string& path = ContactsFile();
   double fileBytes = static_cast<double>(std::filesystem::file_size(path));
   DataTable table;
-  table.scrambleKey = kKey;
+  table.SetScrambleKey(kKey);
   BinaryTableFile file;
   file.SetTable(&table);
   if (file.LoadMerged(path.c_str()) != 0) state.SkipWithError("load failed");

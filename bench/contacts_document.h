@@ -111,7 +111,7 @@ inline std::vector<std::string> ContactValues(int contact, bool renamed = false)
 // Gives table the 20 text columns and the contacts first .. first + count - 1.
 inline void FillContacts(DataTable& table, int first, int count) {
   for (const ContactColumn& column : ContactColumns()) {
-    table.descriptor.SetColumn(column.id, COL_TEXT, 0, column.name);
+    table.Descriptor().SetColumn(column.id, COL_TEXT, 0, column.name);
   }
   for (int contact = first; contact < first + count; ++contact) {
     const int32_t row = table.AddRow(-1);

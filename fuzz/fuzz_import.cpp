@@ -47,11 +47,11 @@ class FuzzHost : public ProfileHost {
   void ResetRows() {
     DataTable& settings = *Table(TABLE_SETTINGS);
     settings.ClearRows();
-    settings.lastRowId = 1;
+    settings.SetLastRowId(1);
     settings.AddRow(-1);
     DataTable& contacts = *Table(TABLE_CONTACTS);
     contacts.ClearRows();
-    contacts.lastRowId = 1;
+    contacts.SetLastRowId(1);
     const char* const people[][3] = {{"1", "100", "Ala"}, {"1", "200", "Bob"}, {"0", "", "Cezary"}};
     for (const auto& person : people) {
       const int32_t row = contacts.AddRow(-1);
@@ -68,13 +68,13 @@ class FuzzHost : public ProfileHost {
 FuzzHost& HostForInput() {
   static FuzzHost host;
   static const bool columnsMade = [] {
-    ColumnDescriptor& settings = host.Table(TABLE_SETTINGS)->descriptor;
+    ColumnDescriptor& settings = host.Table(TABLE_SETTINGS)->Descriptor();
     settings.SetColumn(5, COL_TEXT, 0, "lang");
     settings.SetColumn(6, COL_INT, 0, "volume");
     settings.SetColumn(9, COL_TEXT, 0, nullptr);
     settings.SetColumn(12, COL_TEXT | COLF_ENCODED, 0, "sig");
     settings.SetColumn(COLID_DYNAMIC | 1, COL_TEXT, 0, "skin");
-    ColumnDescriptor& contacts = host.Table(TABLE_CONTACTS)->descriptor;
+    ColumnDescriptor& contacts = host.Table(TABLE_CONTACTS)->Descriptor();
     contacts.SetColumn(0, COL_INT, 0, "Net");
     contacts.SetColumn(1, COL_TEXT, 0, "UID");
     contacts.SetColumn(8, COL_TEXT, 0, "Display");

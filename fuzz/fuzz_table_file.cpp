@@ -16,7 +16,7 @@ using namespace wendax;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;  // a memory stream needs at least one byte
   DataTable table;
-  table.scrambleKey = "K3y-0f-16-bytes!";
+  table.SetScrambleKey("K3y-0f-16-bytes!");
   {
     BinaryTableFile file;
     file.SetTable(&table);
@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.Close();
   }
   // What was read is accounted for: every row kept came whole from the file.
-  if (table.fileRowsRead != table.GetRowCount()) std::abort();
+  if (table.FileRowsRead() != table.GetRowCount()) std::abort();
   char buffer[60];
   for (int32_t row = 0; row < table.GetRowCount(); ++row) {
-    for (const ColumnDef& column : table.descriptor.columns) {
+    for (const ColumnDef& column : table.Descriptor().Columns()) {
       ValueRecord record{};
       record.type = 1;
       record.text = buffer;

@@ -51,9 +51,9 @@ int64_t ParseDecimal(const char* text) {
 // The column's kind in table; false when the table has no such column (or
 // no cell can exist for it).
 bool FindColumn(DataTable& table, int32_t column, uint32_t& kind) {
-  int32_t index = table.descriptor.GetColumnIndex(column, false);
+  int32_t index = table.Descriptor().GetColumnIndex(column, false);
   if (index < 0) return false;
-  kind = table.descriptor.GetColumnType(static_cast<uint32_t>(index));
+  kind = table.Descriptor().GetColumnType(static_cast<uint32_t>(index));
   return true;
 }
 
@@ -63,21 +63,16 @@ bool RowExists(DataTable& table, int32_t position) {
 
 bool KnownTable(int32_t table) { return table == TABLE_SETTINGS || table == TABLE_CONTACTS; }
 
-// The cell as a text, by the column's kind.
+// The cell as a text, by the column's kind; the cell is read by the kind it
+// was stored with, so a cell of another kind reads as empty.
 std::string CellText(DataTable& table, int32_t row, int32_t column, uint32_t kind) {
-  intptr_t raw = table.GetValueRaw(row, column);
+  if (column == COLID_ROW_ID) return std::to_string(static_cast<int32_t>(table.GetValueRaw(row, column)));
+  const CellView cell = table.GetCell(row, column);
   switch (kind) {
-    case COL_INT: return std::to_string(static_cast<int32_t>(raw));
-    case COL_TEXT: return TextAt(raw);
-    case COL_STRING: {
-      const std::string* text = reinterpret_cast<const std::string*>(raw);
-      return text != nullptr ? *text : std::string();
-    }
-    case COL_INT64: {
-      int64_t number = 0;
-      if (raw != 0) std::memcpy(&number, reinterpret_cast<const void*>(raw), sizeof number);
-      return std::to_string(number);
-    }
+    case COL_INT: return std::to_string(cell.number);
+    case COL_TEXT:
+    case COL_STRING: return std::string(cell.text, cell.length);
+    case COL_INT64: return std::to_string(cell.wide);
     default: return std::string();
   }
 }
@@ -107,8 +102,8 @@ void ProfileHost::SetProfile(const std::string& name, const std::string& directo
 
 void ProfileHost::SetScrambleKey(const std::string& key) {
   scrambleKey_ = key;
-  settings_.scrambleKey = scrambleKey_.c_str();
-  contacts_.scrambleKey = scrambleKey_.c_str();
+  settings_.SetScrambleKey(scrambleKey_.c_str());
+  contacts_.SetScrambleKey(scrambleKey_.c_str());
 }
 
 std::string ProfileHost::Setting(const std::string& name) const {
@@ -153,7 +148,7 @@ int32_t ProfileHost::MoveTable(int32_t table, bool save, const SaveFailureDecisi
   DataTable* data = Table(table);
   std::string path = TablePath(table);
   if (data == nullptr || path.empty()) return TABLE_FILE_FAILED;
-  data->scrambleKey = scrambleKey_.c_str();
+  data->SetScrambleKey(scrambleKey_.c_str());
   BinaryTableFile file;
   file.SetTable(data);
   file.whenSaveFails = whenSaveFails;
@@ -265,15 +260,16 @@ int32_t ProfileHost::RowPosition(int32_t table, int32_t row) {
   const int32_t id = row & ~ROWID_FLAG;
   std::unordered_map<int32_t, int32_t>& index = rowIndex_[table];
   auto fits = [&](int32_t position) {
-    return RowExists(*data, position) && data->rows[static_cast<size_t>(position)]->id == id;
+    return RowExists(*data, position) && data->Row(position)->Id() == id;
   };
   auto found = index.find(id);
   if (found != index.end() && fits(found->second)) return found->second;
   // Rebuilt from the rows in order, so that of two rows with one id the first
   // counts, as in the table's own scan.
   index.clear();
-  for (size_t i = 0; i < data->rows.size(); ++i) index.emplace(data->rows[i]->id, static_cast<int32_t>(i));
-  indexedRows_[table] = static_cast<int32_t>(data->rows.size());
+  const int32_t count = data->GetRowCount();
+  for (int32_t i = 0; i < count; ++i) index.emplace(data->Row(i)->Id(), i);
+  indexedRows_[table] = count;
   found = index.find(id);
   return found != index.end() ? found->second : -1;
 }
@@ -282,7 +278,7 @@ void ProfileHost::NoteAppendedRow(int32_t table, int32_t position) {
   // Only an index that covers every row before the new one takes it in;
   // any other is rebuilt when it is next used.
   if (indexedRows_[table] != position) return;
-  rowIndex_[table].emplace(Table(table)->rows[static_cast<size_t>(position)]->id, position);
+  rowIndex_[table].emplace(Table(table)->Row(position)->Id(), position);
   indexedRows_[table] = position + 1;
 }
 
@@ -297,10 +293,10 @@ int32_t ProfileHost::RowIdAt(int32_t table, int32_t index) {
 
 int32_t ProfileHost::ColumnType(int32_t table, int32_t column) {
   DataTable* data = Table(table);
-  int32_t index = data != nullptr ? data->descriptor.GetColumnIndex(column, false) : -1;
+  int32_t index = data != nullptr ? data->Descriptor().GetColumnIndex(column, false) : -1;
   uint32_t type = 0;
   int32_t id = 0;
-  if (index >= 0 && data->descriptor.GetColumnInfo(static_cast<uint32_t>(index), type, id)) {
+  if (index >= 0 && data->Descriptor().GetColumnInfo(static_cast<uint32_t>(index), type, id)) {
     return static_cast<int32_t>(type);
   }
   return -1;
@@ -313,7 +309,7 @@ int32_t ProfileHost::RowCount(int32_t table) {
 
 int32_t ProfileHost::ColumnIdByName(int32_t table, const char* name) {
   DataTable* data = Table(table);
-  return data != nullptr && name != nullptr ? data->descriptor.GetIdByName(name) : -1;
+  return data != nullptr && name != nullptr ? data->Descriptor().GetIdByName(name) : -1;
 }
 
 int32_t ProfileHost::GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) {

@@ -64,7 +64,7 @@ bool IsNumberColumn(const ColumnDef& column) {
 
 // The table's column whose name (in UTF-8) is name, or null.
 const ColumnDef* FindColumn(const DataTable& table, const std::string& name) {
-  for (const ColumnDef& column : table.descriptor.columns) {
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
     if (column.id != -1 && ColumnLabel(column.name, column.id) == name) return &column;
   }
   return nullptr;
@@ -224,7 +224,7 @@ bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, con
   if (!Utf8ToCp1250(options.owner, owner)) owner.clear();
 
   std::vector<const ColumnDef*> columns;
-  for (const ColumnDef& column : contacts.descriptor.columns) {
+  for (const ColumnDef& column : contacts.Descriptor().Columns()) {
     // A nameless column with a dynamic id cannot be named in a document.
     if (Carried(column) && !(column.name.empty() && IsDynamicColumnId(column.id))) columns.push_back(&column);
   }

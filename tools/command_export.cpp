@@ -121,7 +121,7 @@ int RunExportCommand(CommandContext& context) {
   // document of part of a table must not pass for the whole of it.
   const std::string damage = DamageReport(source, table);
   if (!damage.empty()) {
-    const std::string readable = std::to_string(table.fileRowsRead) + (table.fileRowsRead == 1 ? " row" : " rows");
+    const std::string readable = std::to_string(table.FileRowsRead()) + (table.FileRowsRead() == 1 ? " row" : " rows");
     if (!args.salvage) {
       throw ToolFailure{kExitFailure, damage + "; nothing written (--salvage exports the " + readable +
                                           " that can be read)"};
@@ -136,7 +136,7 @@ int RunExportCommand(CommandContext& context) {
   const bool keyless = context.scrambleKey.empty() && !scrambledNames.empty();
   if (keyless && !withoutSecrets) {
     int32_t columns = 0;
-    for (const ColumnDef& column : table.descriptor.columns) columns += (column.type & COLF_SCRAMBLED) != 0;
+    for (const ColumnDef& column : table.Descriptor().Columns()) columns += (column.type & COLF_SCRAMBLED) != 0;
     context.console.Error("left out " + std::to_string(columns) +
                           (columns == 1 ? " scrambled column (" : " scrambled columns (") + scrambledNames +
                           "): no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), and without "

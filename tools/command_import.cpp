@@ -231,7 +231,7 @@ int RunImportCommand(CommandContext& context) {
     const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
     if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
     before = TakeSnapshot(*host.Table(target));
-    lastRowIdBefore = host.Table(target)->lastRowId;
+    lastRowIdBefore = host.Table(target)->LastRowId();
   }
   if (format != ContactsFormat::Xml) {
     windows1250 = ContactsDocument(context, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
@@ -318,7 +318,7 @@ int RunImportCommand(CommandContext& context) {
     now.SetProfile("", args.profile);
     now.SetScrambleKey(context.scrambleKey);
     const bool same = now.LoadTable(table) == TABLE_FILE_OK && !now.Table(table)->FileDamaged() &&
-                      now.Table(table)->lastRowId == lastRowIdBefore && TakeSnapshot(*now.Table(table)) == before;
+                      now.Table(table)->LastRowId() == lastRowIdBefore && TakeSnapshot(*now.Table(table)) == before;
     if (!same) {
       throw ToolFailure{kExitFailure, path + " changed while the import was waiting for the answer (another "
                                              "program saved it); nothing changed: run the import again"};

@@ -71,7 +71,7 @@ std::string ExtensionText(const BinaryTableFile& file, const DataTable& table) {
   if ((file.extensionFlags & DTB_EXT_LAST_ROW_ID) != 0) text += ", last row id";
   if ((file.extensionFlags & DTB_EXT_BLOCK) != 0) text += ", 16-byte block";
   if ((file.extensionFlags & DTB_EXT_HEADER_EXTRA) != 0) {
-    text += ", header extra " + std::to_string(table.headerExtra);
+    text += ", header extra " + std::to_string(table.HeaderExtra());
   }
   return text;
 }
@@ -123,11 +123,11 @@ class TableView {
     out << "version:      " << static_cast<char>(file_.version);
     if (file_.version >= '2') out << " (revision '" << RevisionText(file_) << "')";
     out << '\n';
-    out << "rows:         " << table_.GetRowCount() << " read, " << table_.fileRowCount << " in the header\n";
-    out << "last row id:  " << table_.lastRowId << '\n';
+    out << "rows:         " << table_.GetRowCount() << " read, " << table_.FileRowCount() << " in the header\n";
+    out << "last row id:  " << table_.LastRowId() << '\n';
     out << "extension:    " << ExtensionText(file_, table_) << '\n';
     out << "header value: " << file_.headerValue << '\n';
-    out << "columns:      " << file_.descriptor.GetColumnCount();
+    out << "columns:      " << file_.Descriptor().GetColumnCount();
     if (columnsPicked_) out << " (" << columns_.size() << " shown)";
     out << '\n';
     for (const ColumnDef* column : ListedColumns()) {
@@ -142,10 +142,10 @@ class TableView {
     }
     const int32_t count = table_.GetRowCount();
     for (int32_t position : rows_) {
-      const DataRow& row = *table_.rows[static_cast<size_t>(position)];
-      out << "row id " << row.id << " (" << (position + 1) << " of " << count << ", document id "
+      const DataRow& row = *table_.Row(position);
+      out << "row id " << row.Id() << " (" << (position + 1) << " of " << count << ", document id "
           << static_cast<uint32_t>(table_.GetRowId(position)) << ")";
-      if (row.flags != 0) out << ", flags " << Hex(row.flags);
+      if (row.Flags() != 0) out << ", flags " << Hex(row.Flags());
       out << '\n';
       for (const ColumnDef* column : columns_) {
         const std::string bytes = CellBytes(table_, position, *column);
@@ -161,8 +161,8 @@ class TableView {
         {"version", std::string(1, static_cast<char>(file_.version))},
         {"revision", file_.version >= '2' ? Json(RevisionText(file_)) : Json(nullptr)},
         {"rowsRead", table_.GetRowCount()},
-        {"rowsInHeader", table_.fileRowCount},
-        {"lastRowId", table_.lastRowId},
+        {"rowsInHeader", table_.FileRowCount()},
+        {"lastRowId", table_.LastRowId()},
         {"extensionSize", file_.extensionSize},
         {"extensionFlags", file_.extensionFlags},
         {"headerValue", file_.headerValue},
@@ -177,17 +177,17 @@ class TableView {
     }
     Json rows = Json::array();
     for (int32_t position : rows_) {
-      const DataRow& row = *table_.rows[static_cast<size_t>(position)];
+      const DataRow& row = *table_.Row(position);
       Json cells = Json::object();
       for (const ColumnDef* column : columns_) {
         const std::string bytes = CellBytes(table_, position, *column);
         cells[ColumnLabel(column->name, column->id)] =
             Withheld(*column, bytes) != nullptr ? Json(nullptr) : CellJson(column->type, bytes);
       }
-      rows.push_back({{"id", row.id},
+      rows.push_back({{"id", row.Id()},
                       {"documentId", static_cast<uint32_t>(table_.GetRowId(position))},
                       {"position", position + 1},
-                      {"flags", row.flags},
+                      {"flags", row.Flags()},
                       {"cells", std::move(cells)}});
     }
     wendax::WriteJson(out, {{"file", path_}, {"header", header}, {"columns", columns}, {"rows", rows}});
@@ -228,13 +228,13 @@ class TableView {
     const CommandLine::Show& args = context_.line.show;
     columnsPicked_ = args.hasColumns;
     if (!columnsPicked_) {
-      for (const ColumnDef& column : table_.descriptor.columns) {
+      for (const ColumnDef& column : table_.Descriptor().Columns()) {
         if ((column.type & COLF_NOT_STORED) == 0) columns_.push_back(&column);
       }
       return;
     }
     std::string missing, names;
-    for (const ColumnDef& column : table_.descriptor.columns) {
+    for (const ColumnDef& column : table_.Descriptor().Columns()) {
       names += (names.empty() ? "" : ", ") + ColumnLabel(column.name, column.id);
     }
     // Empty items are left out, as in a list of row ids.
@@ -243,7 +243,7 @@ class TableView {
     if (wanted.empty()) throw UsageFailure("show", "--columns: the list of column names is empty");
     for (const std::string& name : wanted) {
       const ColumnDef* found = nullptr;
-      for (const ColumnDef& column : table_.descriptor.columns) {
+      for (const ColumnDef& column : table_.Descriptor().Columns()) {
         if (ColumnLabel(column.name, column.id) == name) found = &column;
       }
       if (found == nullptr) {
@@ -263,7 +263,7 @@ class TableView {
   std::vector<const ColumnDef*> ListedColumns() const {
     if (columnsPicked_) return columns_;
     std::vector<const ColumnDef*> all;
-    for (const ColumnDef& column : file_.descriptor.columns) all.push_back(&column);
+    for (const ColumnDef& column : file_.Descriptor().Columns()) all.push_back(&column);
     return all;
   }
 
@@ -301,7 +301,7 @@ class TableView {
   bool hidOne_ = false;
   bool columnsPicked_ = false;
   std::vector<int32_t> rows_;                // positions
-  std::vector<const ColumnDef*> columns_;    // of table_.descriptor
+  std::vector<const ColumnDef*> columns_;    // of table_.Descriptor()
 };
 
 // One table file of a profile directory, as the listing shows it.
@@ -360,7 +360,7 @@ int ShowProfile(CommandContext& context, const std::string& directory) {
       if (failure.empty()) failure = damage;
     } else if (result == TABLE_FILE_OK) {
       entry.rows = static_cast<size_t>(table.GetRowCount());
-      entry.columns = static_cast<size_t>(file.descriptor.GetColumnCount());
+      entry.columns = static_cast<size_t>(file.Descriptor().GetColumnCount());
     } else {
       entry.state = result == TABLE_FILE_BAD_FORMAT ? "not a table file" : "unreadable";
       if (failure.empty()) failure = path + (result == TABLE_FILE_BAD_FORMAT ? " is not a table file" : " cannot be read");

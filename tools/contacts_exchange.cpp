@@ -28,7 +28,7 @@ const char* Extension(ContactsFormat format) {
 std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId>& selection) {
   std::vector<int32_t> positions;
   for (int32_t position = 0; position < table.GetRowCount(); ++position) {
-    if ((table.rows[static_cast<size_t>(position)]->flags & ROWF_NOT_SAVED) != 0) continue;
+    if ((table.Row(position)->Flags() & ROWF_NOT_SAVED) != 0) continue;
     bool picked = selection.empty();
     for (const TypedRowId& id : selection) picked = picked || table.GetRowId(position) == id.id;
     if (picked) positions.push_back(position);
@@ -65,7 +65,7 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
                        const std::string& target, bool toOutput, bool withoutScrambled) {
   const std::vector<int32_t> positions = ExportedRows(table, selection);
   std::vector<const ColumnDef*> columns;
-  for (const ColumnDef& column : table.descriptor.columns) {
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
     if (column.id == -1 || (column.type & COLF_NOT_STORED) != 0) continue;
     if (withoutScrambled && (column.type & COLF_SCRAMBLED) != 0) continue;
     // Cards carry no binary values; CSV writes them as show does.

@@ -97,7 +97,7 @@ const char kSmsGate[] = "bramka-sms.example.pl";
 
 void BuildSampleSettings(DataTable& table) {
   for (const SettingColumn& column : kSettings) {
-    table.descriptor.SetColumn(column.id, column.type, 0, column.name);
+    table.Descriptor().SetColumn(column.id, column.type, 0, column.name);
   }
   const int32_t row = table.AddRow(-1);
   for (const SettingColumn& column : kSettings) {
@@ -117,7 +117,7 @@ void BuildSampleSettings(DataTable& table) {
 
 void BuildSampleContacts(DataTable& table) {
   for (const ContactColumn& column : kContactColumns) {
-    table.descriptor.SetColumn(column.id, column.type, 0, column.name);
+    table.Descriptor().SetColumn(column.id, column.type, 0, column.name);
   }
   for (const SampleContact& contact : kContacts) {
     const int32_t row = table.AddRow(-1);

@@ -15,7 +15,7 @@ void WriteTableCsv(std::ostream& out, DataTable& table, const std::vector<int32_
   for (const ColumnDef* column : columns) fields.push_back(ColumnLabel(column->name, column->id));
   out << CsvRecord(fields);
   for (int32_t position : positions) {
-    fields.assign(1, std::to_string(table.rows[static_cast<size_t>(position)]->id));
+    fields.assign(1, std::to_string(table.Row(position)->Id()));
     for (const ColumnDef* column : columns) {
       const std::string bytes = CellBytes(table, position, *column);
       const uint32_t kind = column->type & COL_KIND_MASK;

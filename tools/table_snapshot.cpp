@@ -22,9 +22,8 @@ std::string CellBytes(DataTable& table, int32_t position, const ColumnDef& colum
       return text;
     }
     case COL_STRING: {
-      const std::string* text =
-          reinterpret_cast<const std::string*>(table.GetValueRaw(position, column.id));
-      return text != nullptr ? *text : std::string();
+      const CellView cell = table.GetCell(position, column.id);
+      return std::string(cell.text, cell.length);
     }
     case COL_BINARY: {
       const BinaryValue bytes = table.GetBinary(position, column.id);
@@ -52,16 +51,16 @@ int32_t TableSnapshot::RowPosition(int32_t id) const {
 
 TableSnapshot TakeSnapshot(DataTable& table) {
   TableSnapshot snapshot;
-  for (const ColumnDef& column : table.descriptor.columns) {
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
     snapshot.columns.push_back({column.id, column.type, column.name});
   }
   const int32_t count = table.GetRowCount();
   snapshot.rows.reserve(static_cast<size_t>(count));
   for (int32_t position = 0; position < count; ++position) {
-    const DataRow& row = *table.rows[static_cast<size_t>(position)];
-    TableSnapshot::Row copy{row.id, row.flags, {}};
-    copy.cells.reserve(table.descriptor.columns.size());
-    for (const ColumnDef& column : table.descriptor.columns) {
+    const DataRow& row = *table.Row(position);
+    TableSnapshot::Row copy{row.Id(), row.Flags(), {}};
+    copy.cells.reserve(table.Descriptor().Columns().size());
+    for (const ColumnDef& column : table.Descriptor().Columns()) {
       copy.cells.push_back(CellBytes(table, position, column));
     }
     snapshot.rows.push_back(std::move(copy));

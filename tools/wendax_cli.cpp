@@ -114,7 +114,7 @@ void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& direc
 }
 
 int32_t LoadTableFile(const std::string& path, const std::string& key, DataTable& table, BinaryTableFile& file) {
-  table.scrambleKey = key.c_str();
+  table.SetScrambleKey(key.c_str());
   file.SetTable(&table);
   const int32_t result = file.LoadMerged(path.c_str());
   file.Close();
@@ -130,15 +130,15 @@ void ReadTableFile(const std::string& path, const std::string& key, DataTable& t
 
 std::string DamageReport(const std::string& path, const DataTable& table) {
   if (!table.FileDamaged()) return "";
-  std::string report = path + " is damaged: " + std::to_string(table.fileRowsRead) +
-                       (table.fileRowsRead == 1 ? " row" : " rows") + " could be read";
-  if (table.fileReadStopped) report += ", then a record could not be read";
-  return report + "; its header counts " + std::to_string(table.fileRowCount);
+  std::string report = path + " is damaged: " + std::to_string(table.FileRowsRead()) +
+                       (table.FileRowsRead() == 1 ? " row" : " rows") + " could be read";
+  if (table.FileReadStopped()) report += ", then a record could not be read";
+  return report + "; its header counts " + std::to_string(table.FileRowCount());
 }
 
 std::string ScrambledColumnNames(const DataTable& table) {
   std::string names;
-  for (const ColumnDef& column : table.descriptor.columns) {
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
     if ((column.type & COLF_SCRAMBLED) == 0) continue;
     if (!names.empty()) names += ", ";
     names += ColumnLabel(column.name, column.id);

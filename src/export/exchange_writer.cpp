@@ -113,7 +113,7 @@ void AskVersions(HostControl& host, std::string& pluginVersion, std::string& hos
 ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool withoutScrambled) {
   ColumnMap map;
   std::vector<int32_t> leftOut;
-  for (const ColumnDef& column : descriptor.columns) {
+  for (const ColumnDef& column : descriptor.Columns()) {
     if ((column.type & COLF_NOT_STORED) != 0) continue;
     if (withoutScrambled && (column.type & COLF_SCRAMBLED) != 0) {
       leftOut.push_back(column.id);
@@ -288,7 +288,7 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
   std::string cellText;
   std::string encoded;
   for (int32_t position = 0; position < rowCount; ++position) {
-    if ((table.rows[position]->flags & ROWF_NOT_SAVED) != 0) continue;
+    if ((table.Row(position)->Flags() & ROWF_NOT_SAVED) != 0) continue;
     const int32_t rowId = table.GetRowId(position);
     if (!chosen.empty() && !std::binary_search(chosen.begin(), chosen.end(), rowId)) continue;
 
@@ -422,7 +422,7 @@ void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, in
   BinaryTableFile file;
   std::unique_ptr<HostTableLock> lock;
   if (kind != kForeignTableKind) {
-    if (options.table == nullptr) table.scrambleKey = scrambleKey.c_str();  // the caller's key outlives the table
+    if (options.table == nullptr) table.SetScrambleKey(scrambleKey.c_str());  // the caller's key outlives the table
     lock = std::make_unique<HostTableLock>(host, kind);
   }
   if (kind == TABLE_SETTINGS) HostSend(host, HM_SAVE_SETTINGS, 0, 0);
@@ -442,7 +442,7 @@ void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, in
     }
   }
 
-  const ColumnMap map = BuildColumnMap(table.descriptor, kind, options.withoutScrambled);
+  const ColumnMap map = BuildColumnMap(table.Descriptor(), kind, options.withoutScrambled);
 
   HostLog(host, "%s", export_texts::kLogWritingDescriptor.c_str());
   WriteHead(host, *out, kind, source, !selection.empty(), map);

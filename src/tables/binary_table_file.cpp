@@ -71,8 +71,8 @@ CellRoute RouteOf(const ColumnDef& column, const ColumnDescriptor& own) {
 // Clears the table's `loading` on every way out of a row read.
 class LoadingScope {
  public:
-  explicit LoadingScope(DataTable& table) : table_(table) { table_.loading = 1; }
-  ~LoadingScope() { table_.loading = 0; }
+  explicit LoadingScope(DataTable& table) : table_(table) { table_.SetLoading(true); }
+  ~LoadingScope() { table_.SetLoading(false); }
 
  private:
   DataTable& table_;
@@ -587,7 +587,7 @@ int32_t BinaryTableFile::WriteDescriptor() {
     if (extensionFlags & DTB_EXT_HEADER_EXTRA) WriteU32(static_cast<uint32_t>(table->headerExtra));
   }
   WriteU32(descriptor.GetColumnCount());
-  for (const ColumnDef& column : descriptor.columns) {
+  for (const ColumnDef& column : descriptor.Columns()) {
     size_t length = std::min<size_t>(column.name.size(), 255);
     WriteU32(static_cast<uint32_t>(column.id));
     WriteU32(column.type);
@@ -693,7 +693,7 @@ BinaryTableFile::RecordRead BinaryTableFile::TakenWhole(int32_t cellsResult) {
 
 int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
   const ColumnDescriptor& own = table->descriptor;
-  for (const ColumnDef& column : descriptor.columns) {
+  for (const ColumnDef& column : descriptor.Columns()) {
     if (column.type & COLF_NOT_STORED) continue;
     const CellRoute route = RouteOf(column, own);
     const int32_t id = route.id;
@@ -774,38 +774,29 @@ int32_t BinaryTableFile::WriteRow(int32_t row) {
 
 void BinaryTableFile::WriteCells(int32_t position) {
   const ColumnDescriptor& own = table->descriptor;
-  DataRow& source = *table->rows[static_cast<size_t>(position)];
+  const DataRow& source = *table->rows[static_cast<size_t>(position)];
   platform::LockGuard guard(table->lock);
-  for (const ColumnDef& column : descriptor.columns) {
+  for (const ColumnDef& column : descriptor.Columns()) {
     if (column.type & COLF_NOT_STORED) continue;
     const CellRoute route = RouteOf(column, own);
-    const int32_t id = route.id;
-    const bool fits = route.fits;
-    // The cell itself: at COLID_ROW_ID the table would answer the row id.
-    const intptr_t value = fits ? source.GetValueRaw(id) : 0;
+    // The cell itself (at COLID_ROW_ID the table would answer the row id),
+    // read by the kind it was stored with: a cell of another kind than the
+    // file's reads as empty.
+    const CellView cell = route.fits ? source.View(route.id) : CellView();
     switch (route.fileKind) {
       case COL_INT:
-        WriteU32(static_cast<uint32_t>(value));
+        WriteU32(static_cast<uint32_t>(cell.number));
         break;
       case COL_INT64: {
-        uint64_t number = 0;
-        if (value) std::memcpy(&number, reinterpret_cast<const void*>(value), 8);
+        const uint64_t number = static_cast<uint64_t>(cell.wide);
         WriteU32(static_cast<uint32_t>(number));
         WriteU32(static_cast<uint32_t>(number >> 32));
         break;
       }
       case COL_TEXT:
       case COL_STRING: {
-        const char* text = "";
-        size_t length = 0;
-        if (value && route.tableKind == COL_TEXT) {
-          text = reinterpret_cast<const char*>(value);
-          length = std::strlen(text);
-        } else if (value) {
-          const std::string& string = *reinterpret_cast<const std::string*>(value);
-          text = string.data();
-          length = string.size();
-        }
+        const char* text = cell.text;
+        const size_t length = cell.length;
         WriteU32(static_cast<uint32_t>(length));
         if (column.type & COLF_SCRAMBLED) {
           // Scrambled on a copy: the table's text stays plain.
@@ -822,12 +813,10 @@ void BinaryTableFile::WriteCells(int32_t position) {
         }
         break;
       }
-      case COL_BINARY: {
-        BinaryValue binary = fits ? table->GetBinary(position, id) : BinaryValue();
-        WriteU32(binary.size);
-        WriteBytes(binary.data, binary.size);
+      case COL_BINARY:
+        WriteU32(cell.binary.size);
+        WriteBytes(cell.binary.data, cell.binary.size);
         break;
-      }
       default:
         break;
     }

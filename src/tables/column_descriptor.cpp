@@ -21,6 +21,24 @@ void ColumnDescriptor::SetOwnerError(int32_t code) {
   if (owner) owner->error = code;
 }
 
+uint32_t ColumnDescriptor::CellColumns() const {
+  // Only a table's own descriptor gives its rows their cells.
+  return owner && &owner->Descriptor() == this ? owner->CellColumns() : 0;
+}
+
+bool ColumnDescriptor::RefusesKindChange(size_t index, uint32_t type) {
+  if (index >= CellColumns()) return false;
+  if ((columns[index].type & COL_KIND_MASK) == (type & COL_KIND_MASK)) return false;
+  SetOwnerError(TABLE_ERROR_SET_COLUMN);
+  return true;
+}
+
+bool ColumnDescriptor::RefusesCut(size_t count) {
+  if (count >= CellColumns()) return false;
+  SetOwnerError(TABLE_ERROR_SET_COLUMN);
+  return true;
+}
+
 uint32_t ColumnDescriptor::GetColumnCount() const { return static_cast<uint32_t>(columns.size()); }
 
 bool ColumnDescriptor::GetColumnInfo(uint32_t index, uint32_t& type, int32_t& id) const {
@@ -73,6 +91,7 @@ int32_t ColumnDescriptor::NewDynamicId() {
 }
 
 uint32_t ColumnDescriptor::SetColumnCount(uint32_t count, uint32_t flags) {
+  if (!(flags & 1) && RefusesCut(0)) return GetColumnCount();
   try {
     if (!(flags & 1)) columns.clear();
     ColumnDef blank;
@@ -107,6 +126,7 @@ int32_t ColumnDescriptor::SetColumn(int32_t id, uint32_t type, intptr_t defaultV
     }
     index = static_cast<int32_t>(columns.size() - 1);
   }
+  if (RefusesKindChange(static_cast<size_t>(index), type)) return id;
   if (owner && id != index) owner->positionalIds = 0;
   ColumnDef& column = columns[static_cast<size_t>(index)];
   column.id = id;
@@ -132,6 +152,7 @@ int32_t ColumnDescriptor::SetColumnByName(const char* name, uint32_t type, intpt
 }
 
 void ColumnDescriptor::Resize(uint32_t count) {
+  if (RefusesCut(count)) return;
   try {
     columns.resize(count);
   } catch (const std::exception&) {
@@ -139,10 +160,17 @@ void ColumnDescriptor::Resize(uint32_t count) {
   }
 }
 
-void ColumnDescriptor::Clear() { columns.clear(); }
+void ColumnDescriptor::Clear() {
+  if (!RefusesCut(0)) columns.clear();
+}
 
 int32_t ColumnDescriptor::CopyFrom(const ColumnDescriptor& source) {
   if (&source == this) return 0;
+  // Rows that hold cells keep them only under columns of the same kinds.
+  if (RefusesCut(source.columns.size())) return 0;
+  for (size_t i = 0; i < CellColumns(); ++i) {
+    if (RefusesKindChange(i, source.columns[i].type)) return 0;
+  }
   Resize(source.GetColumnCount());
   size_t count = std::min(columns.size(), source.columns.size());
   try {

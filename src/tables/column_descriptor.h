@@ -104,7 +104,9 @@ class ColumnDescriptor {
   // Adds COLF_LOADED when markLoaded is set. Ends the owner's positional
   // mode when the column's index differs from id. Sets the owner's error to 0,
   // or to TABLE_ERROR_SET_COLUMN when memory runs out (the id is still
-  // answered, the list stays as far as it got).
+  // answered, the list stays as far as it got) or when the call would change
+  // the kind of a column of a table whose rows hold cells for it (the column
+  // then stays as it was).
   int32_t SetColumn(int32_t id, uint32_t type, intptr_t defaultValue, const char* name);
 
   // Overwrites the column that has this name (keeping its id) or sets a new
@@ -113,14 +115,19 @@ class ColumnDescriptor {
   int32_t SetColumnByName(const char* name, uint32_t type, intptr_t defaultValue);
 
   // Cuts the list to count columns or pads it with new blank ColumnDef values.
+  // A table's own columns are not cut while its rows hold cells: the owner's
+  // error becomes TABLE_ERROR_SET_COLUMN and the list stays.
   void Resize(uint32_t count);
 
-  // Removes all columns.
+  // Removes all columns; refused as Resize is while rows hold cells.
   void Clear();
 
   // Makes this descriptor a copy of source's columns (markLoaded does not
   // apply). With an owner, its positional mode becomes that of source's owner
-  // (off when source has none). Answers 0.
+  // (off when source has none). Answers 0. Into a table's own columns while
+  // its rows hold cells, only a copy that keeps every column's kind is made;
+  // otherwise the owner's error becomes TABLE_ERROR_SET_COLUMN and nothing
+  // changes.
   int32_t CopyFrom(const ColumnDescriptor& source);
 
   // Adds source's columns. Without overwrite, a source column whose id (for a
@@ -131,19 +138,43 @@ class ColumnDescriptor {
   // markLoaded of this descriptor applies. Answers 0.
   int32_t MergeFrom(const ColumnDescriptor& source, bool overwrite);
 
-  // The columns by index; readable directly by the exchange writer and the
-  // file code.
-  std::vector<ColumnDef> columns;
+  // The columns by index, readable in order.
+  const std::vector<ColumnDef>& Columns() const { return columns; }
+
   // The table this descriptor reports to (error code, positional mode); not
-  // owned, may be null.
-  DataTable* owner = nullptr;
+  // owned, may be null. A table's own descriptor has the table; a table
+  // file's descriptor the table bound to the file.
+  DataTable* Owner() const { return owner; }
+  void SetOwner(DataTable* table) { owner = table; }
+
   // The type of the blank columns SetColumnCount adds.
-  uint32_t blankType = 0;
+  uint32_t BlankType() const { return blankType; }
+  void SetBlankType(uint32_t type) { blankType = type; }
+
   // When set, SetColumn adds COLF_LOADED to every column it sets.
-  bool markLoaded = false;
+  bool MarkLoaded() const { return markLoaded; }
+  void SetMarkLoaded(bool on) { markLoaded = on; }
 
  private:
+  // Tests build descriptors no operation makes quickly (every dynamic id
+  // taken) through it.
+  friend struct ColumnDescriptorTestAccess;
+
   void SetOwnerError(int32_t code);
+  // For a table's own descriptor, how many leading columns rows of the
+  // table hold cells for (made by those columns' kinds); 0 otherwise.
+  uint32_t CellColumns() const;
+  // True, with the owner's error TABLE_ERROR_SET_COLUMN, when type would give
+  // the column at index another kind while rows hold cells for it.
+  bool RefusesKindChange(size_t index, uint32_t type);
+  // True, with the owner's error TABLE_ERROR_SET_COLUMN, when cutting the
+  // list to count columns would leave rows with cells of no column.
+  bool RefusesCut(size_t count);
+
+  std::vector<ColumnDef> columns;
+  DataTable* owner = nullptr;
+  uint32_t blankType = 0;
+  bool markLoaded = false;
 };
 
 }  // namespace wendax

@@ -1,5 +1,6 @@
 #include "tables/data_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -78,6 +79,144 @@ void FormatDecimal(int64_t value, char* out, size_t capacity) {
 
 }  // namespace
 
+// ---- RowCells ---------------------------------------------------------------
+
+RowCells::~RowCells() { Release(); }
+
+void RowCells::Release() {
+  for (uint32_t i = 0; i < count_; ++i) Free(i);
+  std::free(slots_);
+  slots_ = nullptr;
+  count_ = 0;
+}
+
+bool RowCells::Reset(const uint8_t* kinds, uint32_t count) {
+  Release();
+  if (count == 0) return true;
+  if (count > (SIZE_MAX - 1) / (sizeof(intptr_t) + 1)) return false;
+  // malloc and clear rather than calloc, which passes by the allocator's
+  // per-thread cache of small blocks.
+  void* block = std::malloc(size_t{count} * sizeof(intptr_t) + count);
+  if (!block) return false;
+  slots_ = static_cast<intptr_t*>(block);
+  count_ = count;
+  std::memset(slots_, 0, size_t{count} * sizeof(intptr_t));
+  std::memcpy(Kinds(), kinds, count);
+  return true;
+}
+
+void RowCells::Free(uint32_t index) {
+  intptr_t& slot = slots_[index];
+  if (!slot) return;
+  switch (Kind(index)) {
+    case COL_TEXT:
+    case COL_INT64:
+    case COL_BINARY:
+      std::free(reinterpret_cast<void*>(slot));
+      break;
+    case COL_STRING:
+      delete reinterpret_cast<std::string*>(slot);
+      break;
+    default:
+      return;  // a plain value, nothing owned
+  }
+  slot = 0;
+}
+
+CellView RowCells::View(uint32_t index) const {
+  CellView view;
+  view.present = true;
+  view.kind = Kind(index);
+  const intptr_t slot = slots_[index];
+  switch (view.kind) {
+    case COL_TEXT:
+      if (slot) {
+        view.text = reinterpret_cast<const char*>(slot);
+        view.length = std::strlen(view.text);
+      }
+      break;
+    case COL_STRING:
+      if (slot) {
+        const std::string& string = *reinterpret_cast<const std::string*>(slot);
+        view.text = string.c_str();
+        view.length = string.size();
+      }
+      break;
+    case COL_INT64:
+      if (slot) view.wide = Int64Block(reinterpret_cast<const void*>(slot));
+      break;
+    case COL_BINARY:
+      if (slot) {
+        const uint8_t* block = reinterpret_cast<const uint8_t*>(slot);
+        view.binary.size = BinaryBlockSize(block);
+        if (view.binary.size) view.binary.data = block + 4;
+      }
+      break;
+    default:
+      view.number = static_cast<int32_t>(slot);
+      break;
+  }
+  return view;
+}
+
+bool RowCells::Store(uint32_t index, intptr_t value) {
+  intptr_t& slot = slots_[index];
+  switch (Kind(index)) {
+    case COL_TEXT: {
+      const char* text = value ? reinterpret_cast<const char*>(value) : "";
+      size_t length = std::strlen(text);
+      char* old = reinterpret_cast<char*>(slot);
+      if (old && std::strlen(old) == length) {
+        std::memmove(old, text, length + 1);
+      } else {
+        // The new array is made before the old one goes, so that a text taken
+        // from this very cell is still readable while it is copied.
+        char* copy = CopyText(text, length);
+        if (!copy) return false;
+        std::free(old);
+        slot = reinterpret_cast<intptr_t>(copy);
+      }
+      return true;
+    }
+    case COL_STRING: {
+      static const std::string empty;
+      const std::string& text = value ? *reinterpret_cast<const std::string*>(value) : empty;
+      try {
+        if (slot) *reinterpret_cast<std::string*>(slot) = text;
+        else slot = reinterpret_cast<intptr_t>(new std::string(text));
+      } catch (const std::exception&) {
+        return false;
+      }
+      return true;
+    }
+    case COL_INT64:
+      if (!slot) {
+        void* block = std::calloc(1, 8);
+        if (!block) return false;
+        slot = reinterpret_cast<intptr_t>(block);
+      }
+      if (value) std::memmove(reinterpret_cast<void*>(slot), reinterpret_cast<const void*>(value), 8);
+      return true;
+    case COL_BINARY: {
+      BinaryValue none;
+      const BinaryValue& binary = value ? *reinterpret_cast<const BinaryValue*>(value) : none;
+      uint8_t* old = reinterpret_cast<uint8_t*>(slot);
+      if (old && BinaryBlockSize(old) == binary.size) {
+        if (binary.size && binary.data) std::memmove(old + 4, binary.data, binary.size);
+      } else {
+        uint8_t* block = MakeBinaryBlock(binary.size, binary.data);
+        if (!block) return false;
+        std::free(old);
+        slot = reinterpret_cast<intptr_t>(block);
+      }
+      return true;
+    }
+    default:
+      slot = value;
+      return true;
+  }
+}
+
 // ---- DataRow ----------------------------------------------------------------
 
 DataRow::DataRow(DataTable* owner, int32_t position, bool resetValues)
@@ -85,162 +224,84 @@ DataRow::DataRow(DataTable* owner, int32_t position, bool resetValues)
   if (resetValues) ResetValues();
 }
 
-DataRow::~DataRow() { FreeValues(); }
-
 void DataRow::ResetValues() {
   FreeValues();
   const ColumnDescriptor& descriptor = table->descriptor;
-  uint32_t count = descriptor.GetColumnCount();
+  const std::vector<ColumnDef>& columns = descriptor.Columns();
+  const uint32_t count = descriptor.GetColumnCount();
   if (count == 0) return;
-  try {
-    values.assign(count, 0);
-  } catch (const std::exception&) {
-    values.clear();
-    return;
+  // Columns are few (tens): their kinds fit on the stack.
+  uint8_t small[64];
+  std::unique_ptr<uint8_t[]> large;
+  uint8_t* kinds = small;
+  if (count > sizeof small) {
+    large.reset(new (std::nothrow) uint8_t[count]);
+    if (!large) return;
+    kinds = large.get();
   }
-  valueCount = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) kinds[i] = static_cast<uint8_t>(descriptor.GetColumnType(i));
+  if (!cells_.Reset(kinds, count)) return;
   for (uint32_t i = 0; i < count; ++i) {
-    intptr_t def = descriptor.columns[i].defaultValue;
-    intptr_t& cell = values[i];
-    switch (descriptor.GetColumnType(i)) {
+    const intptr_t def = columns[i].defaultValue;
+    switch (kinds[i]) {
       case COL_INT:
-        cell = def;
+        cells_.Store(i, def);
         break;
       case COL_TEXT:
-        if (def) {
-          const char* text = reinterpret_cast<const char*>(def);
-          cell = reinterpret_cast<intptr_t>(CopyText(text, std::strlen(text)));
-        }
+      case COL_INT64:
+      case COL_BINARY:
+        // The default points to a value of the cell's kind; none leaves the
+        // cell empty.
+        if (def) cells_.Store(i, def);
         break;
       case COL_STRING:
-        if (def) cell = reinterpret_cast<intptr_t>(new (std::nothrow) std::string());
-        if (cell) {
+        if (def) {
           try {
-            reinterpret_cast<std::string*>(cell)->assign(reinterpret_cast<const char*>(def));
+            const std::string text(reinterpret_cast<const char*>(def));
+            cells_.Store(i, reinterpret_cast<intptr_t>(&text));
           } catch (const std::exception&) {
           }
         }
         break;
-      case COL_INT64:
-        if (def) {
-          void* block = std::malloc(8);
-          if (block) std::memcpy(block, reinterpret_cast<const void*>(def), 8);
-          cell = reinterpret_cast<intptr_t>(block);
-        }
-        break;
-      case COL_BINARY:
-        if (def) {
-          const BinaryValue* binary = reinterpret_cast<const BinaryValue*>(def);
-          cell = reinterpret_cast<intptr_t>(MakeBinaryBlock(binary->size, binary->data));
-        }
-        break;
       default:
         break;
     }
   }
 }
 
-void DataRow::FreeValues() {
-  if (valueCount == 0) return;
-  const ColumnDescriptor& descriptor = table->descriptor;
-  for (size_t i = 0; i < values.size(); ++i) {
-    intptr_t cell = values[i];
-    if (!cell) continue;
-    switch (descriptor.GetColumnType(static_cast<uint32_t>(i))) {
-      case COL_TEXT:
-      case COL_INT64:
-      case COL_BINARY:
-        std::free(reinterpret_cast<void*>(cell));
-        break;
-      case COL_STRING:
-        delete reinterpret_cast<std::string*>(cell);
-        break;
-      default:
-        break;
-    }
-  }
-  values.clear();
-  valueCount = 0;
-}
+void DataRow::FreeValues() { cells_.Release(); }
 
 intptr_t DataRow::GetValueRaw(int32_t columnId) {
   table->error = 0;
   int32_t index = table->descriptor.GetColumnIndex(columnId, true);
-  if (index < 0 || index >= valueCount) {
+  if (index < 0 || index >= ValueCount()) {
     table->error = TABLE_ERROR_NOT_FOUND;
     return 0;
   }
-  intptr_t cell = values[static_cast<size_t>(index)];
-  if (!cell && table->descriptor.GetColumnType(static_cast<uint32_t>(index)) == COL_TEXT)
-    return reinterpret_cast<intptr_t>(emptyText);
+  const uint32_t at = static_cast<uint32_t>(index);
+  const intptr_t cell = cells_.Slot(at);
+  if (!cell && cells_.Kind(at) == COL_TEXT) return reinterpret_cast<intptr_t>(emptyText);
   return cell;
 }
 
 void DataRow::SetValueRaw(int32_t columnId, intptr_t value) {
   int32_t index = table->descriptor.GetColumnIndex(columnId, true);
-  if (index < 0 || index >= valueCount) return;
-  intptr_t& cell = values[static_cast<size_t>(index)];
-  switch (table->descriptor.GetColumnType(static_cast<uint32_t>(index))) {
-    case COL_TEXT: {
-      const char* text = value ? reinterpret_cast<const char*>(value) : "";
-      size_t length = std::strlen(text);
-      char* old = reinterpret_cast<char*>(cell);
-      if (old && std::strlen(old) == length) {
-        std::memmove(old, text, length + 1);
-      } else {
-        // The new array is made before the old one goes, so that a text taken
-        // from this very cell is still readable while it is copied.
-        char* copy = CopyText(text, length);
-        if (!copy) return;
-        std::free(old);
-        cell = reinterpret_cast<intptr_t>(copy);
-      }
-      break;
-    }
-    case COL_STRING: {
-      static const std::string empty;
-      const std::string& text = value ? *reinterpret_cast<const std::string*>(value) : empty;
-      try {
-        if (cell) *reinterpret_cast<std::string*>(cell) = text;
-        else cell = reinterpret_cast<intptr_t>(new std::string(text));
-      } catch (const std::exception&) {
-      }
-      break;
-    }
-    case COL_INT64:
-      if (!cell) {
-        void* block = std::calloc(1, 8);
-        if (!block) return;
-        cell = reinterpret_cast<intptr_t>(block);
-      }
-      if (value) std::memmove(reinterpret_cast<void*>(cell), reinterpret_cast<const void*>(value), 8);
-      break;
-    case COL_BINARY: {
-      BinaryValue none;
-      const BinaryValue& binary = value ? *reinterpret_cast<const BinaryValue*>(value) : none;
-      uint8_t* old = reinterpret_cast<uint8_t*>(cell);
-      if (old && BinaryBlockSize(old) == binary.size) {
-        if (binary.size && binary.data) std::memmove(old + 4, binary.data, binary.size);
-      } else {
-        uint8_t* block = MakeBinaryBlock(binary.size, binary.data);
-        if (!block) return;
-        std::free(old);
-        cell = reinterpret_cast<intptr_t>(block);
-      }
-      break;
-    }
-    default:
-      cell = value;
-      break;
-  }
+  if (index < 0 || index >= ValueCount()) return;
+  cells_.Store(static_cast<uint32_t>(index), value);
+}
+
+CellView DataRow::View(int32_t columnId) const {
+  int32_t index = table->descriptor.GetColumnIndex(columnId, true);
+  if (index < 0 || index >= ValueCount()) return CellView();
+  return cells_.View(static_cast<uint32_t>(index));
 }
 
 // ---- DataTable --------------------------------------------------------------
 
-DataTable::DataTable() { descriptor.owner = this; }
+DataTable::DataTable() { descriptor.SetOwner(this); }
 
 DataTable::~DataTable() {
-  // The rows go first: releasing their cells needs the columns' kinds.
+  // The rows go first: the columns cannot be emptied while rows hold cells.
   ClearRows();
   descriptor.Clear();
 }
@@ -262,10 +323,20 @@ int32_t DataTable::GetRowIndex(int32_t row) const {
   return -1;
 }
 
-DataRow* DataTable::RowAt(int32_t row) {
+const DataRow* DataTable::Row(int32_t row) const {
   int32_t index = GetRowIndex(row);
   if (index < 0 || index >= GetRowCount()) return nullptr;
   return rows[static_cast<size_t>(index)].get();
+}
+
+DataRow* DataTable::Row(int32_t row) {
+  return const_cast<DataRow*>(static_cast<const DataTable&>(*this).Row(row));
+}
+
+uint32_t DataTable::CellColumns() const {
+  int32_t most = 0;
+  for (const std::unique_ptr<DataRow>& row : rows) most = std::max(most, row->ValueCount());
+  return static_cast<uint32_t>(most);
 }
 
 int32_t DataTable::AddRow(int32_t id) {
@@ -300,7 +371,7 @@ void DataTable::ClearRows() {
 
 intptr_t DataTable::GetValueRaw(int32_t row, int32_t columnId) {
   platform::LockGuard guard(lock);
-  DataRow* target = RowAt(row);
+  DataRow* target = Row(row);
   if (!target) {
     error = TABLE_ERROR_NOT_FOUND;
     return 0;
@@ -312,50 +383,80 @@ intptr_t DataTable::GetValueRaw(int32_t row, int32_t columnId) {
 int32_t DataTable::SetValueRaw(int32_t row, int32_t columnId, intptr_t value) {
   platform::LockGuard guard(lock);
   modified = true;
-  DataRow* target = RowAt(row);
+  DataRow* target = Row(row);
   if (!target) error = TABLE_ERROR_NOT_FOUND;
   else target->SetValueRaw(columnId, value);
   return 0;
 }
 
 void DataTable::SetInt(int32_t row, int32_t columnId, int32_t value) {
-  if (CheckColumnType(columnId, COL_INT)) SetValueRaw(row, columnId, value);
+  if (CheckColumnType(columnId, COL_INT)) StoreTyped(row, columnId, COL_INT, value);
+}
+
+void DataTable::StoreTyped(int32_t row, int32_t columnId, uint32_t kind, intptr_t value) {
+  platform::LockGuard guard(lock);
+  modified = true;
+  DataRow* target = Row(row);
+  if (!target) {
+    error = TABLE_ERROR_NOT_FOUND;
+    return;
+  }
+  int32_t index = descriptor.GetColumnIndex(columnId, true);
+  if (index < 0 || index >= target->ValueCount()) return;
+  const uint32_t at = static_cast<uint32_t>(index);
+  const uint32_t cellKind = target->cells_.Kind(at);
+  // An integer goes into every cell that holds a plain value.
+  const bool plain = cellKind == COL_INT || cellKind > COL_BINARY;
+  if (cellKind == kind || (kind == COL_INT && plain)) {
+    target->cells_.Store(at, value);
+  } else if (kind == COL_TEXT && cellKind == COL_STRING) {
+    try {
+      const std::string text(value ? reinterpret_cast<const char*>(value) : "");
+      target->cells_.Store(at, reinterpret_cast<intptr_t>(&text));
+    } catch (const std::exception&) {
+    }
+  } else if (kind == COL_STRING && cellKind == COL_TEXT) {
+    target->cells_.Store(at, reinterpret_cast<intptr_t>(reinterpret_cast<const std::string*>(value)->c_str()));
+  }
+  // A value of any other kind is not the cell's: nothing is stored.
 }
 
 void DataTable::SetText(int32_t row, int32_t columnId, const char* text) {
-  SetValueRaw(row, columnId, reinterpret_cast<intptr_t>(text));
+  StoreTyped(row, columnId, COL_TEXT, reinterpret_cast<intptr_t>(text));
 }
 
 void DataTable::SetString(int32_t row, int32_t columnId, std::string value) {
-  SetValueRaw(row, columnId, reinterpret_cast<intptr_t>(&value));
+  StoreTyped(row, columnId, COL_STRING, reinterpret_cast<intptr_t>(&value));
 }
 
 void DataTable::SetInt64(int32_t row, int32_t columnId, int64_t value) {
-  SetValueRaw(row, columnId, reinterpret_cast<intptr_t>(&value));
+  StoreTyped(row, columnId, COL_INT64, reinterpret_cast<intptr_t>(&value));
 }
 
 void DataTable::SetBinary(int32_t row, int32_t columnId, const BinaryValue* value) {
-  SetValueRaw(row, columnId, reinterpret_cast<intptr_t>(value));
+  StoreTyped(row, columnId, COL_BINARY, reinterpret_cast<intptr_t>(value));
+}
+
+CellView DataTable::GetCell(int32_t row, int32_t columnId) {
+  platform::LockGuard guard(lock);
+  const DataRow* target = Row(row);
+  if (!target) {
+    error = TABLE_ERROR_NOT_FOUND;
+    return CellView();
+  }
+  // The cell itself, also for a column whose id is COLID_ROW_ID.
+  CellView cell = target->View(columnId);
+  error = cell.present ? 0 : TABLE_ERROR_NOT_FOUND;
+  return cell;
 }
 
 BinaryValue DataTable::GetBinary(int32_t row, int32_t columnId) {
   platform::LockGuard guard(lock);
-  BinaryValue result;
-  // Only a COL_BINARY cell points to a block; any other cell is not read as one.
+  // Only a COL_BINARY column is read; and only a cell stored as COL_BINARY
+  // holds a block.
   int32_t index = descriptor.GetColumnIndex(columnId, true);
-  if (index < 0 || descriptor.GetColumnType(static_cast<uint32_t>(index)) != COL_BINARY) return result;
-  // The cell itself, also for a column whose id is COLID_ROW_ID.
-  DataRow* target = RowAt(row);
-  if (!target) {
-    error = TABLE_ERROR_NOT_FOUND;
-    return result;
-  }
-  intptr_t cell = target->GetValueRaw(columnId);
-  if (!cell) return result;
-  const uint8_t* block = reinterpret_cast<const uint8_t*>(cell);
-  result.size = BinaryBlockSize(block);
-  if (result.size) result.data = block + 4;
-  return result;
+  if (index < 0 || descriptor.GetColumnType(static_cast<uint32_t>(index)) != COL_BINARY) return BinaryValue();
+  return GetCell(row, columnId).binary;
 }
 
 bool DataTable::CheckColumnType(int32_t columnId, uint32_t kind) const {
@@ -374,23 +475,35 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
   int32_t index = descriptor.GetColumnIndex(columnId, true);
   if (index < 0 || static_cast<uint32_t>(index) >= descriptor.GetColumnCount()) return false;
   // At COLID_ROW_ID the value is the row's id, an integer, whatever the column.
-  uint32_t fullKind = columnId == COLID_ROW_ID ? COL_INT : descriptor.GetColumnType(static_cast<uint32_t>(index));
+  const bool rowId = columnId == COLID_ROW_ID;
+  uint32_t fullKind = rowId ? COL_INT : descriptor.GetColumnType(static_cast<uint32_t>(index));
   uint32_t kind = fullKind & COL_KIND_MASK_TYPED;
   if (record.type == -1) record.type = static_cast<int16_t>(kind);
   if (record.type == COL_TEXT && kind != COL_TEXT && !record.text && record.size == 0) return false;
 
-  intptr_t value = GetValueRaw(row, columnId);
-  // A kind of 16 and above shares its low four bits with a defined kind but
-  // its cell is a plain value: it is read as an empty cell, never followed.
-  if (fullKind != kind) value = 0;
+  // The cell as stored, read by its own kind: a row out of range reads as an
+  // empty cell (and sets TABLE_ERROR_NOT_FOUND), as does a kind of 16 and
+  // above, which shares its low four bits with a defined kind but holds a
+  // plain value.
+  CellView cell;
+  if (rowId) {
+    const DataRow* target = Row(row);
+    if (target) cell.number = target->id;
+    else error = TABLE_ERROR_NOT_FOUND;
+  } else if (fullKind == kind) {
+    cell = GetCell(row, columnId);
+    if (cell.present && cell.kind != fullKind) cell = CellView();
+  } else {
+    GetCell(row, columnId);  // sets the error as the read would
+  }
 
   switch (record.type) {
     case COL_INT:
     case COL_INT64: {
       int64_t number;
-      if (kind == COL_INT) number = static_cast<int32_t>(value);
-      else if (kind == COL_TEXT) number = ParseDecimal(reinterpret_cast<const char*>(value));
-      else if (kind == COL_INT64) number = value ? Int64Block(reinterpret_cast<const void*>(value)) : 0;
+      if (kind == COL_INT) number = cell.number;
+      else if (kind == COL_TEXT) number = ParseDecimal(cell.text);
+      else if (kind == COL_INT64) number = cell.wide;
       else return false;
       if (record.type == COL_INT) record.intValue = static_cast<int32_t>(number);
       else record.int64Value = number;
@@ -398,11 +511,12 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
     }
     case COL_TEXT: {
       if (kind == COL_TEXT) {
-        const char* text = value ? reinterpret_cast<const char*>(value) : emptyText;
+        // The table's own text: the cell's array, or the empty text.
+        const char* text = cell.length ? cell.text : emptyText;
         if (record.size > 0 && record.text) {
           std::strncpy(record.text, text, static_cast<size_t>(record.size));
         } else if (record.size == -1) {
-          char* copy = CopyText(text, std::strlen(text));
+          char* copy = CopyText(text, cell.length);
           if (!copy) return false;
           record.text = copy;
         } else {
@@ -417,9 +531,8 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
         if (!record.text) return false;
         capacity = 32;
       }
-      if (kind == COL_INT) FormatDecimal(static_cast<int32_t>(value), record.text, capacity);
-      else if (kind == COL_INT64)
-        FormatDecimal(value ? Int64Block(reinterpret_cast<const void*>(value)) : 0, record.text, capacity);
+      if (kind == COL_INT) FormatDecimal(cell.number, record.text, capacity);
+      else if (kind == COL_INT64) FormatDecimal(cell.wide, record.text, capacity);
       else record.text[0] = 0;
       return true;
     }

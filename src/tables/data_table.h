@@ -1,12 +1,15 @@
 // The in-memory data table: a column descriptor, the rows, the row id counter,
 // a last-error code and a recursive lock.
 //
-// Rows keep one cell per column index. A cell is as wide as a pointer: it
-// holds the integer of a COL_INT column, or a pointer to a block that the row
-// owns (the text array of COL_TEXT, the string object of COL_STRING, the
-// 8-byte block of COL_INT64, the size-prefixed block of COL_BINARY), or null.
-// Nothing here throws; invalid rows and cells answer 0, null or false and set
-// `error` to TABLE_ERROR_NOT_FOUND where documented.
+// Rows keep one cell per column index. A cell owns its value and remembers the
+// kind it was stored with: the integer of a COL_INT column, or a block that
+// the cell owns (the text array of COL_TEXT, the string object of COL_STRING,
+// the 8-byte block of COL_INT64, the size-prefixed block of COL_BINARY), or
+// none. A cell is read, changed and released by that kind alone, so no change
+// of the columns can make a cell's value be taken for another kind; and the
+// table's descriptor refuses to change the kind of a column while rows hold
+// cells for it. Nothing here throws; invalid rows and cells answer 0, null or
+// false and set the table's error to TABLE_ERROR_NOT_FOUND where documented.
 #pragma once
 
 #include <cstdint>
@@ -39,21 +42,74 @@ struct BinaryValue {
   const uint8_t* data = nullptr;
 };
 
+// A cell's value as read by the kind the cell was stored with (`kind`). Only
+// the fields of that kind are filled; the others stay empty, so a reader that
+// expects another kind reads an empty value, never a misread one. Pointers are
+// borrowed from the cell and valid until it changes.
+struct CellView {
+  bool present = false;        // the row has a cell for the column
+  uint32_t kind = COL_INT;     // the kind the cell was stored with
+  int32_t number = 0;          // COL_INT, and the plain value of kinds beyond COL_BINARY
+  int64_t wide = 0;            // COL_INT64 (0 without a block)
+  const char* text = "";       // COL_TEXT, COL_STRING ("" without one)
+  size_t length = 0;           // of text
+  BinaryValue binary;          // COL_BINARY ((0, null) without a block)
+};
+
+// The cells of one row, by column index. Each cell owns its value and keeps
+// the kind (type AND COL_KIND_MASK) it was made with; it is changed and freed
+// by that kind only. All cells live in one block: a pointer-wide slot per
+// cell, then one kind byte per cell.
+class RowCells {
+ public:
+  RowCells() = default;
+  ~RowCells();
+  RowCells(const RowCells&) = delete;
+  RowCells& operator=(const RowCells&) = delete;
+
+  // Frees every cell, then makes count empty cells of the given kinds (the
+  // kinds are taken from kinds[0 .. count - 1]). False, and no cells, when
+  // memory runs out.
+  bool Reset(const uint8_t* kinds, uint32_t count);
+  // Frees every cell; afterwards there are none.
+  void Release();
+
+  uint32_t Count() const { return count_; }
+  uint32_t Kind(uint32_t index) const { return Kinds()[index]; }
+  // The slot as stored: the integer, or the pointer to the block (null for none).
+  intptr_t Slot(uint32_t index) const { return slots_[index]; }
+  CellView View(uint32_t index) const;
+
+  // Stores value by the cell's own kind: COL_TEXT copies the text value
+  // points to (null = empty; an array of the same length is reused),
+  // COL_STRING the std::string, COL_INT64 the int64_t (null = 0), COL_BINARY
+  // the BinaryValue; any other kind keeps value itself. False when memory
+  // runs out; the cell then keeps its value.
+  bool Store(uint32_t index, intptr_t value);
+
+ private:
+  uint8_t* Kinds() const { return reinterpret_cast<uint8_t*>(slots_ + count_); }
+  void Free(uint32_t index);
+
+  intptr_t* slots_ = nullptr;  // count_ slots, then count_ kind bytes
+  uint32_t count_ = 0;
+};
+
 class DataRow {
  public:
   // A row of table at position; with resetValues its cells are made from the
   // column defaults at once.
   DataRow(DataTable* table, int32_t position, bool resetValues);
-  ~DataRow();  // releases the cells
+  ~DataRow() = default;  // the cells free themselves, each by its own kind
   DataRow(const DataRow&) = delete;
   DataRow& operator=(const DataRow&) = delete;
 
-  // Releases the cells, then makes one cell per column of the table from the
-  // column defaults (texts, string objects and blocks copied).
+  // Releases the cells, then makes one cell per column of the table, of the
+  // column's kind, from the column defaults (texts, string objects and blocks
+  // copied).
   void ResetValues();
 
-  // Releases every cell by the kind of the column at its index. The columns
-  // must not change kind while a row holds cells.
+  // Releases every cell, each by the kind it was stored with.
   void FreeValues();
 
   // The cell of the column with that id (positional lookup allowed); an
@@ -61,20 +117,38 @@ class DataRow {
   // answers 0 and sets the table's error to TABLE_ERROR_NOT_FOUND (else 0).
   intptr_t GetValueRaw(int32_t columnId);
 
-  // Stores value by the column's kind: COL_TEXT copies the text `value`
-  // points to (null = empty; an array of the same length is reused),
-  // COL_STRING copies the std::string it points to, COL_INT64 the int64_t it
-  // points to (null = 0), COL_BINARY the BinaryValue it points to; any other
-  // kind keeps value itself. A column without a cell is ignored.
+  // Stores value by the cell's kind (RowCells::Store): value is an integer
+  // or a pointer to a value of that kind. A column without a cell is
+  // ignored.
   void SetValueRaw(int32_t columnId, intptr_t value);
 
-  int32_t valueCount = 0;         // number of cells; 0 for none
-  DataTable* table;               // not owned
-  std::vector<intptr_t> values;   // one cell per column index
-  uint32_t filePosition = 0;      // where the row's record begins in its file
-  int32_t createdIndex;           // the row's position when it was made
-  int32_t id = 0;                 // 1 to ROWID_MAX
-  uint32_t flags = 0;             // ROWF_NOT_SAVED and bits kept for the file
+  // The cell of the column with that id (positional lookup allowed) read by
+  // its own kind; not present when the row has no cell for it.
+  CellView View(int32_t columnId) const;
+
+  int32_t ValueCount() const { return static_cast<int32_t>(cells_.Count()); }
+  // The kind the cell at index was stored with (index below ValueCount).
+  uint32_t CellKind(uint32_t index) const { return cells_.Kind(index); }
+  const DataTable& Table() const { return *table; }
+  int32_t Id() const { return id; }                 // 1 to ROWID_MAX
+  uint32_t Flags() const { return flags; }          // ROWF_NOT_SAVED and bits kept for the file
+  void SetFlags(uint32_t newFlags) { flags = newFlags; }
+  uint32_t FilePosition() const { return filePosition; }  // where its record begins in its file
+  int32_t CreatedIndex() const { return createdIndex; }   // its position when it was made
+
+ private:
+  // The table hands out the ids; the file classes give a row the id and
+  // place its record holds.
+  friend class DataTable;
+  friend class TableFile;
+  friend class BinaryTableFile;
+
+  DataTable* table;  // not owned
+  RowCells cells_;
+  uint32_t filePosition = 0;
+  int32_t createdIndex;
+  int32_t id = 0;
+  uint32_t flags = 0;
 };
 
 class DataTable {
@@ -95,6 +169,11 @@ class DataTable {
   // The position of a row argument: a flagged id is looked up (-1 when no row
   // has it); any other argument is answered unchanged, even out of range.
   int32_t GetRowIndex(int32_t row) const;
+
+  // The row a row argument names (a position or a flagged id), or null when
+  // it names none. Valid until the row is deleted or the rows are cleared.
+  const DataRow* Row(int32_t row) const;
+  DataRow* Row(int32_t row);
 
   // Appends a row with cells from the column defaults and answers its
   // position. id <= 0: the row gets lastRowId, increased by one first when id
@@ -118,10 +197,13 @@ class DataTable {
   // TABLE_ERROR_NOT_FOUND. Answers 0.
   int32_t SetValueRaw(int32_t row, int32_t columnId, intptr_t value);
 
-  // Stores an integer, only into a COL_INT column (any column while loading).
+  // Stores an integer, only into a COL_INT column (any column while loading,
+  // but only into a cell that holds a plain value: COL_INT or a kind beyond
+  // COL_BINARY).
   void SetInt(int32_t row, int32_t columnId, int32_t value);
-  // The following store without a kind check; the caller names a column of
-  // the matching kind.
+  // The following store a value of their own kind, into a cell of that
+  // kind only: a text and a string object go into a COL_TEXT or COL_STRING
+  // cell alike; into a cell of another kind nothing is stored.
   void SetText(int32_t row, int32_t columnId, const char* text);
   void SetString(int32_t row, int32_t columnId, std::string value);
   void SetInt64(int32_t row, int32_t columnId, int64_t value);
@@ -130,6 +212,11 @@ class DataTable {
   // The bytes of a COL_BINARY cell (borrowed, valid until the cell changes);
   // (0, null) when there is none or it is empty.
   BinaryValue GetBinary(int32_t row, int32_t columnId);
+
+  // The cell read by the kind it was stored with (borrowed, valid until the
+  // cell changes). Not present, with TABLE_ERROR_NOT_FOUND, when the row or
+  // the cell does not exist; the error is 0 otherwise.
+  CellView GetCell(int32_t row, int32_t columnId);
 
   // Hands one value out through record (type 0 int, 1 text, 3 int64; -1 = the
   // column's own kind, written back into record.type). Text by record.size:
@@ -145,6 +232,59 @@ class DataTable {
   // always while `loading` is set.
   bool CheckColumnType(int32_t columnId, uint32_t kind) const;
 
+  // The table's columns. Their kinds cannot change while rows hold cells
+  // for them (see ColumnDescriptor).
+  ColumnDescriptor& Descriptor() { return descriptor; }
+  const ColumnDescriptor& Descriptor() const { return descriptor; }
+
+  // How many of the leading columns some row holds cells for (0 without
+  // rows): those columns keep their kinds and are not removed.
+  uint32_t CellColumns() const;
+
+  // The last row id handed out. Set, the next AddRow(-1) hands out the one
+  // after it (1 after ROWID_MAX).
+  uint32_t LastRowId() const { return lastRowId; }
+  void SetLastRowId(uint32_t id) { lastRowId = id; }
+
+  // 0, TABLE_ERROR_SET_COLUMN or TABLE_ERROR_NOT_FOUND: the last error, kept
+  // until an operation that resets it runs (or ClearError).
+  int32_t Error() const { return error; }
+  void ClearError() { error = 0; }
+
+  // Positional mode: every column id equals its index, and id lookups that
+  // allow it answer the id itself. Ended by the descriptors that report to
+  // the table as soon as a column's id differs from its index.
+  bool PositionalIds() const { return positionalIds != 0; }
+  void SetPositionalIds(bool on) { positionalIds = on ? 1 : 0; }
+
+  // Set while a row is read from a file: SetInt's kind check passes.
+  bool Loading() const { return loading != 0; }
+  void SetLoading(bool on) { loading = on ? 1 : 0; }
+
+  // The key of COLF_SCRAMBLED cells in a binary file; not owned, must
+  // outlive the table's use of a file. Null counts as the empty key.
+  const char* ScrambleKey() const { return scrambleKey; }
+  void SetScrambleKey(const char* key) { scrambleKey = key ? key : ""; }
+
+  // Carried in the binary file header extension; -1 when the file gave none.
+  int32_t HeaderExtra() const { return headerExtra; }
+  void SetHeaderExtra(int32_t value) { headerExtra = value; }
+
+  // The mode of the last Open of a file bound to this table.
+  uint32_t OpenMode() const { return openMode; }
+
+  // Set by every change of rows or cells; never cleared.
+  bool Modified() const { return modified; }
+
+  // What the last binary file read into the table took from it: its
+  // header's row count, the records read whole into rows, the deleted
+  // records passed over, and whether it stopped at a record it could not
+  // read before the file's end.
+  int32_t FileRowCount() const { return fileRowCount; }
+  int32_t FileRowsRead() const { return fileRowsRead; }
+  int32_t FileDeletedRecords() const { return fileDeletedRecords; }
+  bool FileReadStopped() const { return fileReadStopped; }
+
   // True when the last binary file read into the table lost rows: it stopped
   // at a record it could not read, or it held fewer records than its header
   // counts (a file cut at a record's end). The rows before the loss are in
@@ -153,11 +293,20 @@ class DataTable {
     return fileReadStopped || int64_t{fileRowsRead} + fileDeletedRecords < fileRowCount;
   }
 
+ private:
+  // The descriptors that report to the table set its error; the file
+  // classes read the table's header fields and rows in and out.
+  friend class ColumnDescriptor;
+  friend class DataRow;
+  friend class TableFile;
+  friend class BinaryTableFile;
+
+  // Stores value, which holds a value of kind (as SetValueRaw takes it), into
+  // the cell when the cell's kind takes it.
+  void StoreTyped(int32_t row, int32_t columnId, uint32_t kind, intptr_t value);
+
   std::vector<std::unique_ptr<DataRow>> rows;  // owned; index = position
   int32_t fileRowCount = 0;    // row count of the last binary file header read
-  // What the last reading of a binary file's rows took from it: the rows
-  // read, the deleted records passed over, and whether it stopped at a
-  // record it could not read (a damaged or cut record) before the file's end.
   int32_t fileRowsRead = 0;
   int32_t fileDeletedRecords = 0;
   bool fileReadStopped = false;
@@ -171,9 +320,6 @@ class DataTable {
   int32_t headerExtra = -1;    // carried in the binary file header extension
   platform::RecursiveLock lock;
   bool modified = false;       // set by every change of rows or cells
-
- private:
-  DataRow* RowAt(int32_t row);  // a row argument's row, or null
 };
 
 }  // namespace wendax

@@ -5,13 +5,13 @@
 
 namespace wendax {
 
-TableFile::TableFile() { descriptor.markLoaded = true; }
+TableFile::TableFile() { descriptor.SetMarkLoaded(true); }
 
 TableFile::~TableFile() = default;
 
 void TableFile::SetTable(DataTable* boundTable) {
   table = boundTable;
-  descriptor.owner = boundTable;
+  descriptor.SetOwner(boundTable);
 }
 
 int32_t TableFile::LoadInto(const char* newPath, bool merge) {
@@ -56,7 +56,7 @@ int32_t TableFile::SaveOpenFile() {
   // A failed write ends the writing; Close then keeps the old file.
   int32_t result = WriteDescriptor();
   for (int32_t i = 0; result == 0 && i < table->GetRowCount(); ++i) {
-    if (!(table->rows[static_cast<size_t>(i)]->flags & ROWF_NOT_SAVED)) result = WriteRow(i);
+    if (!(table->Row(i)->Flags() & ROWF_NOT_SAVED)) result = WriteRow(i);
   }
   int32_t closed = Close();
   return result ? result : closed;
@@ -82,20 +82,22 @@ int32_t TableFile::Append(const char* newPath) {
   Seek(0, 2);
   for (int32_t i = 0; result == 0 && i < table->GetRowCount(); ++i) {
     if (++table->lastRowId > ROWID_MAX) table->lastRowId = 1;
-    table->rows[static_cast<size_t>(i)]->id = static_cast<int32_t>(table->lastRowId);
+    table->Row(i)->id = static_cast<int32_t>(table->lastRowId);
     result = WriteRow(i);
   }
   int32_t closed = Close();
   return result ? result : closed;
 }
 
-int32_t TableFile::Open(const char*, uint32_t) { return 0; }
-int32_t TableFile::Close() { return 0; }
-int32_t TableFile::ReadRows() { return 0; }
-int32_t TableFile::WriteRow(int32_t) { return 0; }
-int32_t TableFile::WriteDescriptor() { return 0; }
-int32_t TableFile::ReadDescriptor() { return 0; }
-int32_t TableFile::ReadRow(int32_t) { return 0; }
-int32_t TableFile::Seek(int32_t, int32_t) { return 0; }
+// No file behind the base class: nothing is read or written, and nothing
+// answers as if it were.
+int32_t TableFile::Open(const char*, uint32_t) { return TABLE_FILE_FAILED; }
+int32_t TableFile::Close() { return TABLE_FILE_OK; }
+int32_t TableFile::ReadRows() { return TABLE_FILE_FAILED; }
+int32_t TableFile::WriteRow(int32_t) { return TABLE_FILE_FAILED; }
+int32_t TableFile::WriteDescriptor() { return TABLE_FILE_FAILED; }
+int32_t TableFile::ReadDescriptor() { return TABLE_FILE_FAILED; }
+int32_t TableFile::ReadRow(int32_t) { return TABLE_FILE_FAILED; }
+int32_t TableFile::Seek(int32_t, int32_t) { return TABLE_FILE_FAILED; }
 
 }  // namespace wendax

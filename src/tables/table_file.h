@@ -3,8 +3,11 @@
 //
 // The whole-file operations (Load, LoadMerged, Save, Append) are built here
 // from primitives (Open, Close, descriptor and row reading and writing, Seek)
-// that a file class for one format supplies. The base class answers every
-// primitive with 0 and touches no file. Nothing here throws.
+// that a file class for one format supplies. The base class has no file
+// behind it: its primitives touch nothing and answer TABLE_FILE_FAILED
+// (Close answers 0: nothing is open), so that no whole-file operation of a
+// class without a format reports a file read or written. Nothing here
+// throws.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +62,9 @@ class TableFile {
   // missing file is created with the table's columns.
   virtual int32_t Append(const char* path);
 
-  // The primitives. On an early return of a whole-file operation after a
-  // successful Open the file stays open; Close, the next Open or the
+  // The primitives, which a file class for one format supplies (here: no
+  // file, TABLE_FILE_FAILED). On an early return of a whole-file operation
+  // after a successful Open the file stays open; Close, the next Open or the
   // destruction of the object closes it.
   virtual int32_t Open(const char* path, uint32_t mode);
   virtual int32_t Close();
@@ -78,6 +82,18 @@ class TableFile {
   // position.
   void SetTable(DataTable* table);
 
+  // The bound table (not owned), or null before SetTable.
+  DataTable* Table() const { return table; }
+  // True while a file is open.
+  bool IsOpen() const { return isOpen != 0; }
+  // The columns as they stand in the file (markLoaded on; owner: the bound
+  // table). Read by whoever shows a file as it is.
+  const ColumnDescriptor& Descriptor() const { return descriptor; }
+  // The path the whole-file operations keep; a file class's Open sets it to
+  // the path it opened.
+  const std::string& Path() const { return path; }
+
+ protected:
   DataTable* table = nullptr;
   int32_t isOpen = 0;
   ColumnDescriptor descriptor;  // the columns as they stand in the file

@@ -48,7 +48,7 @@ class ExportCommandTest : public ::testing::Test {
     // A small table of each kind on disk: one text column, one row.
     for (int32_t kind : {TABLE_SETTINGS, TABLE_CONTACTS}) {
       DataTable* table = host_.Table(kind);
-      table->descriptor.SetColumn(3, COL_TEXT, 0, "Nick");
+      table->Descriptor().SetColumn(3, COL_TEXT, 0, "Nick");
       table->SetText(table->AddRow(-1), 3, "Ala");
       ASSERT_EQ(host_.SaveTable(kind), 0);
     }

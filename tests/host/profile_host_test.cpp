@@ -34,7 +34,7 @@ intptr_t P(T* pointer) {
 // Contacts with a column of every kind, and a scrambled text column under a
 // dynamic id.
 void DefineContacts(DataTable& table) {
-  ColumnDescriptor& columns = table.descriptor;
+  ColumnDescriptor& columns = table.Descriptor();
   columns.SetColumn(kUid, COL_INT, 0, "UID");
   columns.SetColumn(kNick, COL_TEXT, 0, "Nick");
   columns.SetColumn(kMail, COL_STRING, 0, "Mail");
@@ -360,12 +360,12 @@ TEST(ProfileHostFiles, TablesSurviveASaveAndALoadWithTheScrambleKey) {
     host.SetScrambleKey(key);
     DefineContacts(*host.Table(TABLE_CONTACTS));
     DataTable& contacts = *host.Table(TABLE_CONTACTS);
-    const int32_t pass = contacts.descriptor.GetIdByName("Pass");
+    const int32_t pass = contacts.Descriptor().GetIdByName("Pass");
     contacts.AddRow(-1);
     contacts.SetText(0, kNick, "Ola");
     contacts.SetText(0, pass, "tajne");
     contacts.SetInt64(0, kPhone, 48123456789LL);
-    host.Table(TABLE_SETTINGS)->descriptor.SetColumn(0, COL_TEXT, 0, "Motyw");
+    host.Table(TABLE_SETTINGS)->Descriptor().SetColumn(0, COL_TEXT, 0, "Motyw");
     host.Table(TABLE_SETTINGS)->AddRow(-1);
     host.Table(TABLE_SETTINGS)->SetText(0, 0, "ciemny");
     EXPECT_EQ(host.SaveTable(TABLE_CONTACTS), 0);

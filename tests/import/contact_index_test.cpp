@@ -94,7 +94,7 @@ std::string ColumnName(int32_t id) { return "k" + std::to_string(id); }
 // holds the case's rows.
 void FillHost(RecordingHost& host, const DifferentialCase& c) {
   for (const KeyMark& key : c.keys) {
-    host.Table(TABLE_CONTACTS)->descriptor.SetColumn(key.id, COL_TEXT, 0, ColumnName(key.id).c_str());
+    host.Table(TABLE_CONTACTS)->Descriptor().SetColumn(key.id, COL_TEXT, 0, ColumnName(key.id).c_str());
   }
   for (const Cells& row : c.host) AddTextRow(host, TABLE_CONTACTS, row);
 }

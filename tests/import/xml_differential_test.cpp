@@ -67,7 +67,7 @@ class TestHost : public ProfileHost {
 Imported Import(const std::string& bytes) {
   TestHost host;
   for (int i = 0; i < kColumns; ++i) {
-    host.Table(TABLE_CONTACTS)->descriptor.SetColumn(kFirstColumn + i, COL_TEXT, 0, ColumnName(i).c_str());
+    host.Table(TABLE_CONTACTS)->Descriptor().SetColumn(kFirstColumn + i, COL_TEXT, 0, ColumnName(i).c_str());
   }
   host.Table(TABLE_SETTINGS)->AddRow(-1);
   Imported imported;

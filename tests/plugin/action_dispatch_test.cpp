@@ -134,7 +134,7 @@ TEST_F(ActionDispatchTest, ExportsReadScrambledColumnsWithTheEnvironmentsKey) {
   const std::string key = "0123456789abcdef";
   host_.SetScrambleKey(key);
   DataTable& contacts = *host_.Table(TABLE_CONTACTS);
-  contacts.descriptor.SetColumn(4, COL_TEXT | COLF_SCRAMBLED, 0, "Haslo");
+  contacts.Descriptor().SetColumn(4, COL_TEXT | COLF_SCRAMBLED, 0, "Haslo");
   contacts.SetText(contacts.AddRow(-1), 4, "tajne");
   ASSERT_EQ(host_.SaveTable(TABLE_CONTACTS), 0);
   const std::string document = PathOf("keyed.xml");

@@ -22,7 +22,7 @@ struct TestColumn {
 
 inline void AddColumns(ProfileHost& host, int32_t table, const std::vector<TestColumn>& columns) {
   for (const TestColumn& column : columns) {
-    host.Table(table)->descriptor.SetColumn(column.id, column.type, 0, column.name);
+    host.Table(table)->Descriptor().SetColumn(column.id, column.type, 0, column.name);
   }
 }
 

@@ -84,7 +84,7 @@ TEST(ScriptedHost, ShownTextsReachTheDisplayHandler) {
 TEST(RecordingHost, KeepsTextsRecordsAndAnswers) {
   RecordingHost host;
   host.SetProfile("jan", "");
-  host.Table(TABLE_CONTACTS)->descriptor.SetColumn(8, COL_TEXT, 0, "Display");
+  host.Table(TABLE_CONTACTS)->Descriptor().SetColumn(8, COL_TEXT, 0, "Display");
   const int32_t row = host.Table(TABLE_CONTACTS)->GetRowId(host.Table(TABLE_CONTACTS)->AddRow(-1));
 
   char buffer[255] = {};

@@ -78,13 +78,13 @@ TEST_P(EveryVersion, ReadsColumnsAndCellsOfEveryKind) {
   const char version = GetParam();
   ASSERT_EQ(LoadBytes(AllKinds(version).Build()), 0);
   EXPECT_EQ(file.version, version);
-  ASSERT_EQ(table.descriptor.GetColumnCount(), 5u);
-  EXPECT_EQ(table.descriptor.columns[1].type, COL_TEXT | COLF_LOADED);
-  EXPECT_EQ(table.descriptor.columns[1].name, version == '3' ? "nick" : "");
+  ASSERT_EQ(table.Descriptor().GetColumnCount(), 5u);
+  EXPECT_EQ(table.Descriptor().Columns()[1].type, COL_TEXT | COLF_LOADED);
+  EXPECT_EQ(table.Descriptor().Columns()[1].name, version == '3' ? "nick" : "");
   ASSERT_EQ(table.GetRowCount(), 2);
-  EXPECT_EQ(table.fileRowCount, 2);
-  EXPECT_EQ(table.rows[0]->id, 2);  // the counter starts at 1 and rises before each row
-  EXPECT_EQ(table.rows[1]->id, 3);
+  EXPECT_EQ(table.FileRowCount(), 2);
+  EXPECT_EQ(table.Row(0)->Id(), 2);  // the counter starts at 1 and rises before each row
+  EXPECT_EQ(table.Row(1)->Id(), 3);
   EXPECT_EQ(table.GetValueRaw(0, 0), 1001);
   EXPECT_EQ(Text(table, 0, 1), "Ala");
   EXPECT_EQ(Int64(table, 0, 2), -5000000000LL);
@@ -93,7 +93,7 @@ TEST_P(EveryVersion, ReadsColumnsAndCellsOfEveryKind) {
   EXPECT_EQ(table.GetValueRaw(1, 0), -7);
   EXPECT_EQ(Text(table, 1, 1), "");
   EXPECT_EQ(table.GetBinary(1, 3).size, 0u);
-  EXPECT_EQ(table.loading, 0);
+  EXPECT_FALSE(table.Loading());
 }
 
 INSTANTIATE_TEST_SUITE_P(BinaryTableFile, EveryVersion, ::testing::Values('1', '2', '3'));
@@ -114,13 +114,13 @@ TEST_F(BinaryFileTest, HeaderExtensionAndStoredRowIds) {
   EXPECT_EQ(file.revision, '7');
   EXPECT_EQ(file.extensionSize, 4 + 4 + 16 + 4 + 5);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.extensionBlock), 16), "0123456789abcdef");
-  EXPECT_EQ(table.headerExtra, 77);
+  EXPECT_EQ(table.HeaderExtra(), 77);
   ASSERT_EQ(table.GetRowCount(), 4);
-  EXPECT_EQ(table.rows[0]->id, 3);
-  EXPECT_EQ(table.rows[1]->id, 7);
-  EXPECT_EQ(table.rows[2]->id, 11);
-  EXPECT_EQ(table.rows[3]->id, 12);
-  EXPECT_EQ(table.lastRowId, 12u);
+  EXPECT_EQ(table.Row(0)->Id(), 3);
+  EXPECT_EQ(table.Row(1)->Id(), 7);
+  EXPECT_EQ(table.Row(2)->Id(), 11);
+  EXPECT_EQ(table.Row(3)->Id(), 12);
+  EXPECT_EQ(table.LastRowId(), 12u);
   EXPECT_EQ(table.GetValueRaw(3, 0), 4);
 }
 
@@ -135,10 +135,10 @@ TEST_F(BinaryFileTest, DeletedRecordsArePassedOverAndTakeNoId) {
       .DeletedRow();
   ASSERT_EQ(LoadBytes(b.Build()), 0);
   ASSERT_EQ(table.GetRowCount(), 2);
-  EXPECT_EQ(table.rows[0]->flags, 0x30u);
-  EXPECT_EQ(table.rows[1]->id, 3);
+  EXPECT_EQ(table.Row(0)->Flags(), 0x30u);
+  EXPECT_EQ(table.Row(1)->Id(), 3);
   EXPECT_EQ(Text(table, 1, 1), "c");
-  EXPECT_EQ(table.lastRowId, 3u);
+  EXPECT_EQ(table.LastRowId(), 3u);
 }
 
 TEST_F(BinaryFileTest, NotStoredColumnHasNoCellAndScrambledTextIsRead) {
@@ -151,7 +151,7 @@ TEST_F(BinaryFileTest, NotStoredColumnHasNoCellAndScrambledTextIsRead) {
       .Row({dtb::Int(5), dtb::Text("never written"), dtb::Text(nick)});
   // The builder leaves the hidden cell out: 4 + 1 + 4 + n + 1 cell bytes.
   ASSERT_EQ(b.Cells({dtb::Int(5), dtb::Text("x"), dtb::Text(nick)}).size(), 10 + nick.size());
-  table.scrambleKey = kKey;
+  table.SetScrambleKey(kKey);
   ASSERT_EQ(LoadBytes(b.Build()), 0);
   ASSERT_EQ(table.GetRowCount(), 1);
   EXPECT_EQ(table.GetValueRaw(0, 0), 5);
@@ -168,7 +168,7 @@ TEST(BinaryTableFileScramble, EmptyKeyAddsThePositionAndUnscrambleUndoes) {
   EXPECT_EQ(std::vector<uint8_t>(text, text + 3), (std::vector<uint8_t>{0x61, 0x63, 0x65}));
   file.Unscramble(text, 3);
   EXPECT_EQ(std::string(text, text + 3), "abc");
-  table.scrambleKey = kKey;
+  table.SetScrambleKey(kKey);
   std::string plain(40, 'q');
   std::string bytes = plain;
   file.Scramble(reinterpret_cast<uint8_t*>(&bytes[0]), bytes.size());
@@ -178,7 +178,7 @@ TEST(BinaryTableFileScramble, EmptyKeyAddsThePositionAndUnscrambleUndoes) {
 // A table as the host keeps it: fixed columns, a dynamic one with a long
 // name, a hidden one, a scrambled one; two rows.
 void FillContacts(DataTable& table, const std::string& longName, const std::string& longText) {
-  ColumnDescriptor& d = table.descriptor;
+  ColumnDescriptor& d = table.Descriptor();
   d.SetColumn(0, COL_INT, 0, "uin");
   d.SetColumn(1, COL_TEXT | COLF_SCRAMBLED, 0, "nick");
   d.SetColumn(2, COL_INT64, 0, "big");
@@ -186,7 +186,7 @@ void FillContacts(DataTable& table, const std::string& longName, const std::stri
   d.SetColumn(4, COL_STRING | COLF_ENCODED, 0, "");
   d.SetColumn(5, COL_TEXT | COLF_NOT_STORED, 0, "hidden");
   d.SetColumn(COLID_DYNAMIC | 0x77, COL_TEXT, 0, longName.c_str());
-  table.scrambleKey = kKey;
+  table.SetScrambleKey(kKey);
   const uint8_t blob[] = {0xFF, 0x00, 0x7F};
   BinaryValue binary{3, blob};
   int r = table.AddRow(-1);
@@ -198,7 +198,7 @@ void FillContacts(DataTable& table, const std::string& longName, const std::stri
   table.SetText(r, 5, "not saved");
   table.SetText(r, COLID_DYNAMIC | 0x77, longText.c_str());
   r = table.AddRow(-1);
-  table.rows[r]->flags = 0x20;
+  table.Row(r)->SetFlags(0x20);
   table.SetInt(r, 0, -1);
 }
 
@@ -241,29 +241,29 @@ TEST_F(BinaryFileTest, SaveWritesVersion3ByteForByte) {
 TEST_F(BinaryFileTest, SavedTableReadsBackAlike) {
   const std::string longName(255, 'N'), longText(300, 'T');
   FillContacts(table, longName, longText);
-  table.headerExtra = 5;
+  table.SetHeaderExtra(5);
   file.extensionFlags = dtb::EXT_LAST_ROW_ID | dtb::EXT_BLOCK | dtb::EXT_HEADER_EXTRA;
   std::memcpy(file.extensionBlock, "block of sixteen", 16);
   ASSERT_EQ(file.Save(target.c_str()), 0);
 
   DataTable loaded;
-  loaded.scrambleKey = kKey;
+  loaded.SetScrambleKey(kKey);
   BinaryTableFile reader;
   reader.SetTable(&loaded);
   ASSERT_EQ(reader.LoadMerged(target.c_str()), 0);
-  EXPECT_EQ(loaded.headerExtra, 5);
+  EXPECT_EQ(loaded.HeaderExtra(), 5);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.extensionBlock), 16), "block of sixteen");
   ASSERT_EQ(loaded.GetRowCount(), 2);
-  EXPECT_EQ(loaded.rows[1]->flags, 0x20u);
-  EXPECT_EQ(loaded.rows[1]->id, 3);
-  EXPECT_EQ(loaded.lastRowId, 3u);
+  EXPECT_EQ(loaded.Row(1)->Flags(), 0x20u);
+  EXPECT_EQ(loaded.Row(1)->Id(), 3);
+  EXPECT_EQ(loaded.LastRowId(), 3u);
   EXPECT_EQ(loaded.GetValueRaw(0, 0), 123);
   EXPECT_EQ(Text(loaded, 0, 1), "Ala");
   EXPECT_EQ(Int64(loaded, 0, 2), 1LL << 33);
   EXPECT_EQ(Bytes(loaded, 0, 3), std::string("\xFF\x00\x7F", 3));
   EXPECT_EQ(*reinterpret_cast<const std::string*>(loaded.GetValueRaw(0, 4)), "PL");
   EXPECT_EQ(Text(loaded, 0, 5), "");
-  int32_t dynamic = loaded.descriptor.GetIdByName(longName.c_str());
+  int32_t dynamic = loaded.Descriptor().GetIdByName(longName.c_str());
   EXPECT_EQ(Text(loaded, 0, dynamic), longText);
 }
 
@@ -285,13 +285,13 @@ TEST_P(DamagedFile, IsRefusedWithoutReadingPastItsEnd) {
   if (c.rows > 0) {
     EXPECT_EQ(table.GetValueRaw(0, 0), 1);
   }
-  EXPECT_EQ(table.loading, 0);
+  EXPECT_FALSE(table.Loading());
   if (c.result == 0) {
     // The rows before the bad record are kept, and the table says that the
     // rest was lost.
-    EXPECT_TRUE(table.fileReadStopped);
+    EXPECT_TRUE(table.FileReadStopped());
     EXPECT_TRUE(table.FileDamaged());
-    EXPECT_EQ(table.fileRowsRead, c.rows);
+    EXPECT_EQ(table.FileRowsRead(), c.rows);
   }
 }
 
@@ -380,7 +380,7 @@ TEST_P(TruncatedFile, EveryPrefixKeepsOnlyWholeRecords) {
     if (!(version > '1' && i == 1)) liveEnds.push_back(at);
   }
   ASSERT_EQ(at, whole.size());
-  table.scrambleKey = kKey;
+  table.SetScrambleKey(kKey);
   for (size_t n = 0; n <= whole.size(); ++n) {
     SCOPED_TRACE("prefix of " + std::to_string(n) + " bytes");
     int32_t result = LoadBytes(whole.substr(0, n));
@@ -400,7 +400,7 @@ TEST_P(TruncatedFile, EveryPrefixKeepsOnlyWholeRecords) {
         betweenRecords = betweenRecords || end == n;
       }
       EXPECT_EQ(table.FileDamaged(), !betweenRecords || wholeRecords < 3);
-      EXPECT_EQ(table.fileRowsRead, expectedRows);
+      EXPECT_EQ(table.FileRowsRead(), expectedRows);
     }
     if (expectedRows > 0) {
     EXPECT_EQ(Text(table, 0, 1), "first");
@@ -433,7 +433,7 @@ TEST_P(RowCountInTheHeader, DecidesWhetherRowsWereLost) {
   if (c.headerCount) b.RowCount(*c.headerCount);
   ASSERT_EQ(LoadBytes(b.Build()), 0);
   EXPECT_EQ(table.GetRowCount(), 2);
-  EXPECT_FALSE(table.fileReadStopped);
+  EXPECT_FALSE(table.FileReadStopped());
   EXPECT_EQ(table.FileDamaged(), c.damaged);
 }
 
@@ -454,7 +454,7 @@ TEST_F(BinaryFileTest, StreamsAreReadAndWrittenAsNamedFilesAre) {
   ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), in), bytes.size());
   ASSERT_EQ(file.OpenStream(in, OPEN_READ), 0);  // read from its start
   ASSERT_EQ(file.LoadOpenFile(true), 0);
-  EXPECT_EQ(file.isOpen, 0);
+  EXPECT_EQ(file.IsOpen(), 0);
   ASSERT_EQ(table.GetRowCount(), 2);
   EXPECT_EQ(Text(table, 0, 1), "Ala");
   EXPECT_FALSE(table.FileDamaged());
@@ -475,10 +475,10 @@ TEST_F(BinaryFileTest, StreamsAreReadAndWrittenAsNamedFilesAre) {
 
 TEST_F(BinaryFileTest, CellOfAnotherKindThanTheTableColumnIsSkipped) {
   // The table keeps its own kinds; a file cell that does not fit is not stored.
-  table.descriptor.SetColumn(0, COL_INT, 0, "n");
-  table.descriptor.SetColumn(1, COL_INT, 0, "was text");
-  table.descriptor.SetColumn(2, COL_STRING, 0, "text as string");
-  table.descriptor.SetColumn(3, COL_TEXT, 0, "was int64");
+  table.Descriptor().SetColumn(0, COL_INT, 0, "n");
+  table.Descriptor().SetColumn(1, COL_INT, 0, "was text");
+  table.Descriptor().SetColumn(2, COL_STRING, 0, "text as string");
+  table.Descriptor().SetColumn(3, COL_TEXT, 0, "was int64");
   dtb::Builder b('3');
   b.Column(0, COL_INT, "n").Column(1, COL_TEXT).Column(2, COL_TEXT).Column(3, COL_INT64);
   b.Row({dtb::Int(4), dtb::Text("12345678"), dtb::Text("fits"), dtb::Int64(77)});
@@ -519,7 +519,7 @@ TEST_F(BinaryFileTest, ColumnAtTheRowIdPseudoIdIsNeverReadAsAPointer) {
 class SaveQuestion : public BinaryFileTest {
  protected:
   SaveQuestion() {
-    table.descriptor.SetColumn(0, COL_TEXT, 0, "t");
+    table.Descriptor().SetColumn(0, COL_TEXT, 0, "t");
     table.SetText(table.AddRow(-1), 0, "new contents");
     file.whenSaveFails = [this](const std::string& fullPath) {
       asked.push_back(fullPath);
@@ -539,7 +539,7 @@ class SaveQuestion : public BinaryFileTest {
   }
   std::string Expected() {
     DataTable copy;
-    copy.descriptor.SetColumn(0, COL_TEXT, 0, "t");
+    copy.Descriptor().SetColumn(0, COL_TEXT, 0, "t");
     copy.SetText(copy.AddRow(-1), 0, "new contents");
     BinaryTableFile writer;
     writer.SetTable(&copy);

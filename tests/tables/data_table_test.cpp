@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@ namespace {
 
 // Columns: 0 int, 1 text, 2 string, 3 int64, 4 binary, 5 a kind no one reads.
 void AddColumns(DataTable& table) {
-  ColumnDescriptor& d = table.descriptor;
+  ColumnDescriptor& d = table.Descriptor();
   d.SetColumn(0, COL_INT, 0, "int");
   d.SetColumn(1, COL_TEXT, 0, "text");
   d.SetColumn(2, COL_STRING, 0, "string");
@@ -27,13 +29,13 @@ TEST(DataTable, RowIdsFromTheCounter) {
   EXPECT_EQ(table.GetRowId(table.AddRow(-1)), ROWID_FLAG | 3);
   EXPECT_EQ(table.GetRowId(table.AddRow(0)), ROWID_FLAG | 3);  // 0 takes the counter as it is
   EXPECT_EQ(table.GetRowId(table.AddRow(ROWID_FLAG | 7)), ROWID_FLAG | 7);
-  EXPECT_EQ(table.lastRowId, 3u);
-  EXPECT_TRUE(table.modified);
+  EXPECT_EQ(table.LastRowId(), 3u);
+  EXPECT_TRUE(table.Modified());
 
   DataTable fresh;
-  EXPECT_EQ(fresh.rows[fresh.AddRow(0)]->id, 1);
-  fresh.lastRowId = ROWID_MAX;
-  EXPECT_EQ(fresh.rows[fresh.AddRow(-1)]->id, 1);
+  EXPECT_EQ(fresh.Row(fresh.AddRow(0))->Id(), 1);
+  fresh.SetLastRowId(ROWID_MAX);
+  EXPECT_EQ(fresh.Row(fresh.AddRow(-1))->Id(), 1);
 }
 
 TEST(DataTable, RowArguments) {
@@ -63,17 +65,17 @@ TEST(DataTable, RawValuesAndErrors) {
   EXPECT_EQ(table.GetValueRaw(row, COLID_ROW_ID), 12);
   table.SetValueRaw(row, 0, -4);
   EXPECT_EQ(table.GetValueRaw(ROWID_FLAG | 12, 0), -4);
-  EXPECT_EQ(table.error, 0);
+  EXPECT_EQ(table.Error(), 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(table.GetValueRaw(row, 1)), "");  // empty text cell
 
   EXPECT_EQ(table.GetValueRaw(row, 99), 0);  // no such column
-  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
-  table.error = 0;
+  EXPECT_EQ(table.Error(), TABLE_ERROR_NOT_FOUND);
+  table.ClearError();
   EXPECT_EQ(table.GetValueRaw(3, 0), 0);  // no such row
-  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
-  table.error = 0;
+  EXPECT_EQ(table.Error(), TABLE_ERROR_NOT_FOUND);
+  table.ClearError();
   table.SetValueRaw(ROWID_FLAG | 13, 0, 1);
-  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
+  EXPECT_EQ(table.Error(), TABLE_ERROR_NOT_FOUND);
 }
 
 TEST(DataTable, TextCellKeepsItsArrayForTheSameLength) {
@@ -103,7 +105,7 @@ TEST(DataTable, SetIntChecksTheKindUnlessLoading) {
   EXPECT_EQ(table.GetValueRaw(row, 0), 42);
   EXPECT_FALSE(table.CheckColumnType(1, COL_INT));
   EXPECT_TRUE(table.CheckColumnType(99, COL_INT));  // unknown id counts as kind 0
-  table.loading = 1;
+  table.SetLoading(true);
   EXPECT_TRUE(table.CheckColumnType(1, COL_INT));
 }
 
@@ -113,7 +115,7 @@ TEST(DataTable, CellsOfEveryKindAndTheirDefaults) {
   static const uint8_t defaultBytes[] = {1, 2, 3};
   static const BinaryValue defaultBinary{3, defaultBytes};
   DataTable table;
-  ColumnDescriptor& d = table.descriptor;
+  ColumnDescriptor& d = table.Descriptor();
   d.SetColumn(0, COL_INT, 17, "int");
   d.SetColumn(1, COL_TEXT, reinterpret_cast<intptr_t>(defaultText), "text");
   d.SetColumn(2, COL_STRING, reinterpret_cast<intptr_t>(defaultText), "string");
@@ -259,8 +261,160 @@ TEST(DataTable, TypedTextOfTheTableOrCutIntoTheBuffer) {
   record.size = 8;
   ASSERT_TRUE(table.GetTypedValue(5, 1, record));
   EXPECT_STREQ(buffer, "");
-  EXPECT_EQ(table.error, TABLE_ERROR_NOT_FOUND);
+  EXPECT_EQ(table.Error(), TABLE_ERROR_NOT_FOUND);
   EXPECT_FALSE(table.GetTypedValue(ROWID_FLAG | 99, 1, record));
+}
+
+// A table of two rows whose text column holds texts of their own arrays.
+void TextRows(DataTable& table) {
+  ColumnDescriptor& d = table.Descriptor();
+  d.SetColumn(0, COL_TEXT, 0, "name");
+  d.SetColumn(1, COL_INT, 0, "age");
+  for (const char* name : {"Zbyszek", "Gosia"}) table.SetText(table.AddRow(-1), 0, name);
+}
+
+std::string TextAt(DataTable& table, int32_t row, int32_t column) {
+  const CellView cell = table.GetCell(row, column);
+  return std::string(cell.text, cell.length);
+}
+
+// While rows hold cells, no change of the table's own columns may give a cell
+// another kind or leave it without a column: the change is refused with
+// TABLE_ERROR_SET_COLUMN and the columns and cells stay as they were (the
+// table is then destroyed as usual, every cell freed by its own kind).
+TEST(DataTable, ColumnsKeepTheirKindsWhileRowsHoldCells) {
+  struct Case {
+    const char* name;
+    std::function<void(ColumnDescriptor&)> change;
+  };
+  const Case cases[] = {
+      {"text column made a string column", [](ColumnDescriptor& d) { d.SetColumn(0, COL_STRING, 0, "name"); }},
+      {"int column made a text column", [](ColumnDescriptor& d) { d.SetColumn(1, COL_TEXT, 0, "age"); }},
+      {"by name", [](ColumnDescriptor& d) { d.SetColumnByName("name", COL_INT64, 0); }},
+      {"emptied", [](ColumnDescriptor& d) { d.Clear(); }},
+      {"cut", [](ColumnDescriptor& d) { d.Resize(1); }},
+      {"counted anew", [](ColumnDescriptor& d) { d.SetColumnCount(2, 0); }},
+      {"copied from other kinds",
+       [](ColumnDescriptor& d) {
+         ColumnDescriptor other;
+         other.SetColumn(0, COL_BINARY, 0, "name");
+         other.SetColumn(1, COL_INT, 0, "age");
+         d.CopyFrom(other);
+       }},
+      {"copied from fewer columns",
+       [](ColumnDescriptor& d) {
+         ColumnDescriptor other;
+         other.SetColumn(0, COL_TEXT, 0, "name");
+         d.CopyFrom(other);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataTable table;
+    TextRows(table);
+    c.change(table.Descriptor());
+    EXPECT_EQ(table.Error(), TABLE_ERROR_SET_COLUMN);
+    ASSERT_EQ(table.Descriptor().GetColumnCount(), 2u);
+    EXPECT_EQ(table.Descriptor().Columns()[0].type, COL_TEXT);
+    EXPECT_EQ(table.Descriptor().Columns()[0].name, "name");
+    EXPECT_EQ(table.Descriptor().Columns()[1].type, COL_INT);
+    EXPECT_EQ(TextAt(table, 0, 0), "Zbyszek");
+    EXPECT_EQ(TextAt(table, 1, 0), "Gosia");
+  }
+}
+
+TEST(DataTable, ColumnsChangeFreelyWhereNoCellFollowsThem) {
+  DataTable table;
+  TextRows(table);
+  ColumnDescriptor& d = table.Descriptor();
+  // The same kind under another name and flags, and a column the rows have
+  // no cell for, may change.
+  d.SetColumn(0, COL_TEXT | COLF_ENCODED, 0, "display");
+  EXPECT_EQ(table.Error(), 0);
+  EXPECT_EQ(d.SetColumn(7, COL_INT, 0, "added"), 7);
+  d.SetColumn(7, COL_BINARY, 0, "added");
+  EXPECT_EQ(table.Error(), 0);
+  EXPECT_EQ(d.GetColumnType(2), COL_BINARY);
+  ColumnDescriptor same;
+  same.SetColumn(0, COL_TEXT, 0, "name");
+  same.SetColumn(1, COL_INT, 0, "age");
+  d.CopyFrom(same);
+  EXPECT_EQ(table.Error(), 0);
+  EXPECT_EQ(d.GetColumnCount(), 2u);
+  EXPECT_EQ(TextAt(table, 1, 0), "Gosia");
+  // A file's descriptor reports to the table but gives its rows no cells.
+  ColumnDescriptor file;
+  file.SetOwner(&table);
+  file.SetColumn(0, COL_TEXT, 0, "name");
+  file.SetColumn(0, COL_INT64, 0, "name");
+  EXPECT_EQ(file.GetColumnType(0), COL_INT64);
+  // Without rows the table's columns are free again.
+  table.ClearRows();
+  d.SetColumn(0, COL_STRING, 0, "name");
+  EXPECT_EQ(table.Error(), 0);
+  EXPECT_EQ(d.GetColumnType(0), COL_STRING);
+  table.SetString(table.AddRow(-1), 0, "Lukasz");
+  EXPECT_EQ(TextAt(table, 0, 0), "Lukasz");
+}
+
+// Each setter hands over a value of its own kind, and a cell takes only a
+// value of its kind (a text and a string object alike): any other leaves the
+// cell as it was.
+TEST(DataTable, CellsTakeOnlyValuesOfTheirKind) {
+  static const uint8_t bytes[] = {7, 8};
+  const BinaryValue binary{2, bytes};
+  struct Case {
+    const char* name;
+    int32_t column;
+    std::function<void(DataTable&, int32_t)> set;
+    std::string expected;  // the cell afterwards, through GetTypedValue as text
+  };
+  const Case cases[] = {
+      {"text into int64", 3, [](DataTable& t, int32_t r) { t.SetText(r, 3, "12345678"); }, "-1"},
+      {"int64 into text", 1, [](DataTable& t, int32_t r) { t.SetInt64(r, 1, 0x4142434445464748); }, "old"},
+      {"binary into text", 1, [&](DataTable& t, int32_t r) { t.SetBinary(r, 1, &binary); }, "old"},
+      {"text into int", 0, [](DataTable& t, int32_t r) { t.SetText(r, 0, "x"); }, "-7"},
+      {"int into text while loading", 1,
+       [](DataTable& t, int32_t r) {
+         t.SetLoading(true);
+         t.SetInt(r, 1, 99);
+         t.SetLoading(false);
+       },
+       "old"},
+      {"int into a kind no one reads while loading", 5,
+       [](DataTable& t, int32_t r) {
+         t.SetLoading(true);
+         t.SetInt(r, 5, 99);
+         t.SetLoading(false);
+       },
+       ""},
+      {"string into text", 1, [](DataTable& t, int32_t r) { t.SetString(r, 1, "nowy"); }, "nowy"},
+      {"text into string", 2, [](DataTable& t, int32_t r) { t.SetText(r, 2, "nowy"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataTable table;
+    AddColumns(table);
+    const int32_t row = table.AddRow(-1);
+    table.SetInt(row, 0, -7);
+    table.SetText(row, 1, "old");
+    table.SetInt64(row, 3, -1);
+    c.set(table, row);
+    char buffer[32];
+    ValueRecord record{};
+    record.type = COL_TEXT;
+    record.text = buffer;
+    record.size = sizeof buffer;
+    table.GetTypedValue(row, c.column, record);
+    EXPECT_STREQ(buffer, c.expected.c_str());
+  }
+  // A string column is read through its cell.
+  DataTable table;
+  AddColumns(table);
+  table.SetText(table.AddRow(-1), 2, "nowy");
+  EXPECT_EQ(TextAt(table, 0, 2), "nowy");
+  EXPECT_EQ(table.GetCell(0, 5).number, 0);
+  EXPECT_EQ(table.GetCell(0, 5).kind, 7u);
 }
 
 }  // namespace

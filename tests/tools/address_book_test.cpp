@@ -488,7 +488,7 @@ TEST_F(AddressBookImport, ScrambledColumnsFollowTheRulesOfTheDocument) {
   // A contacts table with a password column, scrambled in the file; the
   // first contact's password comes in through CSV, with the key.
   tool_test::EditTable(dir_.File("p/cnt.dtb"), kKey, [](DataTable& table) {
-    table.descriptor.SetColumn(40, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
+    table.Descriptor().SetColumn(40, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
   });
   WriteFile(dir_.File("pass.csv"), "Net,UID,Pass\r\n1,104235,tajne hasło\r\n");
   const RunResult set = RunTool({"-q", "import", dir_.File("pass.csv"), "--profile", dir_.File("p"), "--yes",

@@ -186,7 +186,7 @@ TEST(RowIds, TakeEitherFormIgnoreBlanksAndRepeatsAndKeepWhatWasTyped) {
 
 TEST(RowIds, MissingOnesAreNamedAsTyped) {
   DataTable table;
-  table.descriptor.SetColumn(0, 0, 0, "Net");
+  table.Descriptor().SetColumn(0, 0, 0, "Net");
   table.AddRow(-1);  // id 2
   table.AddRow(-1);  // id 3
   std::vector<TypedRowId> ids;

@@ -59,7 +59,7 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::string
 // cannot be loaded.
 inline TableSnapshot LoadTable(const std::string& path, const std::string& key = "") {
   DataTable table;
-  table.scrambleKey = key.c_str();
+  table.SetScrambleKey(key.c_str());
   BinaryTableFile file;
   file.SetTable(&table);
   EXPECT_EQ(file.LoadMerged(path.c_str()), 0) << path;
@@ -88,7 +88,7 @@ inline std::string ReplaceOnce(const std::string& text, const std::string& from,
 // Loads the table file at path with key, lets edit change it, and saves it.
 inline void EditTable(const std::string& path, const std::string& key, const std::function<void(DataTable&)>& edit) {
   DataTable table;
-  table.scrambleKey = key.c_str();
+  table.SetScrambleKey(key.c_str());
   BinaryTableFile file;
   file.SetTable(&table);
   ASSERT_EQ(file.LoadMerged(path.c_str()), 0);

@@ -76,7 +76,7 @@ TEST_F(WendaxTool, ImportIntoABlankedCopyGivesBackEqualTablesAndTheSameDocuments
     const bool isContacts = std::string(name) == "cnt.dtb";
     EditTable(JoinPath(copy, name), kKey, [&](DataTable& table) {
       for (int32_t row = 0; row < table.GetRowCount(); ++row) {
-        for (const ColumnDef& column : table.descriptor.columns) {
+        for (const ColumnDef& column : table.Descriptor().Columns()) {
           if (isContacts && (column.id == 0 || column.id == 1 || column.id == 8)) continue;
           switch (column.type & COL_KIND_MASK) {
             case COL_INT: table.SetInt(row, column.id, 0); break;
