@@ -187,7 +187,14 @@ std::string DeclaredEncoding(std::string_view document) {
 }
 
 DocumentEncoding EncodingOf(std::string_view document) {
-  if (StartsWithBom(document)) return DocumentEncoding::Utf8;
+  if (StartsWithBom(document)) {
+    // A UTF-8 byte order mark before a declaration of another encoding: the
+    // document says two things of itself, and is read as neither.
+    const std::string declared = DeclaredEncoding(document);
+    return declared.empty() || SameCaseless(declared, "UTF-8") || SameCaseless(declared, "UTF8")
+               ? DocumentEncoding::Utf8
+               : DocumentEncoding::Unknown;
+  }
   if (document.size() >= 2 && ((static_cast<unsigned char>(document[0]) == 0xFF &&
                                 static_cast<unsigned char>(document[1]) == 0xFE) ||
                                (static_cast<unsigned char>(document[0]) == 0xFE &&
@@ -226,9 +233,13 @@ EncodingFault MakeWindows1250(std::string& document) {
       fault.line = 1;
       fault.encoding = DeclaredEncoding(document);
       if (fault.encoding.empty()) fault.encoding = "UTF-16";
-      // Another encoding that the system converts (natively), by way of UTF-8.
+      // Another encoding that the system converts (natively), by way of UTF-8;
+      // never one that a UTF-8 byte order mark contradicts.
       std::string utf8;
-      if (fault.encoding == "UTF-16" || !ConvertBySystem(fault.encoding, document, utf8)) return fault;
+      if (fault.encoding == "UTF-16" || StartsWithBom(document) ||
+          !ConvertBySystem(fault.encoding, document, utf8)) {
+        return fault;
+      }
       std::string converted;
       const EncodingFault utf8Fault = Utf8ToDocument(utf8, converted);
       if (utf8Fault) return utf8Fault.kind == EncodingFault::Kind::NotUtf8 ? fault : utf8Fault;

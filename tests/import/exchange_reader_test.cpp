@@ -477,6 +477,18 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu X-NIEZNANE, którego nie umiem odczytać."));
   }
+  // A UTF-8 byte order mark before a declaration of another encoding (one
+  // the system knows or not): the document contradicts itself, and is refused.
+  for (const char* declared : {"ISO-8859-2", "UTF-4"}) {
+    lines[0] = std::string("\uFEFF<?xml version=\"1.0\" encoding=\"") + declared + "\"?>";
+    try {
+      Import("bom.xml", lines);
+      ADD_FAILURE() << "imported " << declared;
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu ") + declared +
+                                    W(", którego nie umiem odczytać."));
+    }
+  }
 }
 
 // A document that does not fit its table, or a value that does not fit its
