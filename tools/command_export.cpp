@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "contacts_exchange.h"
+#include "exchange/secret_rules.h"
 #include "export/exchange_writer.h"
 #include "host_interface/run_failure.h"
 #include "profile_files.h"
@@ -133,10 +134,10 @@ int RunExportCommand(CommandContext& context) {
   // columns are left out rather than written as if they were clear text.
   const bool withoutSecrets = args.withoutSecrets;
   const std::string scrambledNames = ScrambledColumnNames(table);
-  const bool keyless = context.scrambleKey.empty() && !scrambledNames.empty();
+  const bool keyless = LeavesScrambledOut(context.scrambleKey, false) && !scrambledNames.empty();
   if (keyless && !withoutSecrets) {
     int32_t columns = 0;
-    for (const ColumnDef& column : table.Descriptor().Columns()) columns += (column.type & COLF_SCRAMBLED) != 0;
+    for (const ColumnDef& column : table.Descriptor().Columns()) columns += IsScrambledColumn(column.type);
     context.console.Error("left out " + std::to_string(columns) +
                           (columns == 1 ? " scrambled column (" : " scrambled columns (") + scrambledNames +
                           "): no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), and without "

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "exchange/secret_rules.h"
 #include "export/exchange_writer.h"
 #include "profile_files.h"
 #include "table_csv.h"
@@ -67,7 +68,7 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
   std::vector<const ColumnDef*> columns;
   for (const ColumnDef& column : table.Descriptor().Columns()) {
     if (column.id == -1 || (column.type & COLF_NOT_STORED) != 0) continue;
-    if (withoutScrambled && (column.type & COLF_SCRAMBLED) != 0) continue;
+    if (!ExportsColumn(column.type, withoutScrambled)) continue;
     // Cards carry no binary values; CSV writes them as show does.
     if (format == ContactsFormat::Vcard && (column.type & COL_KIND_MASK) == COL_BINARY) continue;
     columns.push_back(&column);

@@ -43,7 +43,7 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
   for (const CommandEntry& command : kCommands) {
     if (line.command != command.name) continue;
     const std::string key = ScrambleKey(line);
-    if (!key.empty() && key.size() != kScrambleKeySize) {
+    if (CheckScrambleKey(key) == ScrambleKeyState::WrongLength) {
       // The key itself is never shown, only its length.
       throw ToolFailure{kExitUsage, "the scramble key (" +
                                         std::string(line.hasScrambleKey ? "--scramble-key" : "WENDAX_SCRAMBLE_KEY") +

@@ -29,5 +29,10 @@ inline constexpr auto kLogStart = Cp1250("- Export");
 inline constexpr auto kLogReadingDescriptor = Cp1250("- Wczytuję deskryptor z dtb");
 inline constexpr auto kLogWritingDescriptor = Cp1250("- Zapisuję deskryptor");
 inline constexpr auto kLogWritingData = Cp1250("- Zapisuję dane");
+// Log lines of an export of the host's table without a usable scramble key,
+// written before the descriptor: the key has the wrong length (it is taken as
+// no key), and the scrambled columns are left out.
+inline constexpr auto kLogKeyWrongLength = Cp1250("- Klucz szyfrowania ma złą długość, pomijam go");
+inline constexpr auto kLogScrambledLeftOut = Cp1250("- Brak klucza szyfrowania: pomijam kolumny szyfrowane");
 
 }  // namespace wendax::export_texts
