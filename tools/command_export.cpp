@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "contacts_exchange.h"
+#include "exchange/table_kinds.h"
 #include "exchange/secret_rules.h"
 #include "export/exchange_writer.h"
 #include "host_interface/run_failure.h"
@@ -75,14 +76,11 @@ void ReportExport(CommandContext& context, const std::string& target, int32_t ki
 
 int RunExportCommand(CommandContext& context) {
   const CommandLine::Export& args = context.line.exporting;
-  int32_t kind;
-  if (args.table == "settings") {
-    kind = TABLE_SETTINGS;
-  } else if (args.table == "contacts") {
-    kind = TABLE_CONTACTS;
-  } else {
-    throw UsageFailure("export", "unknown table \"" + args.table + "\" (settings or contacts)");
+  const TableKind* tableKind = TableKinds().FindByLabel(args.table);
+  if (tableKind == nullptr) {
+    throw UsageFailure("export", "unknown table \"" + args.table + "\" (" + TableKinds().Labels(" or ") + ")");
   }
+  const int32_t kind = tableKind->number;
   if (args.profile.empty()) throw UsageFailure("export", "--profile is empty");
   const ContactsFormat format = ExportFormat(context, kind == TABLE_CONTACTS);
   std::vector<TypedRowId> selection;
@@ -99,7 +97,7 @@ int RunExportCommand(CommandContext& context) {
   const bool toOutput = args.output == "-";
   std::string target = args.output;
   if (target.empty()) {
-    target = kind == TABLE_CONTACTS ? ContactsFileName(ownerUtf8, format) : "quelvin_" + ownerUtf8 + "_ustawienia.xml";
+    target = kind == TABLE_CONTACTS ? ContactsFileName(ownerUtf8, format) : DocumentFileName(ownerUtf8, *tableKind, ".xml");
   }
   const std::string shownTarget = toOutput ? "standard output" : target;
 

@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "commands.h"
+#include "exchange/table_kinds.h"
+#include "text/cp1250.h"
 #include "exchange/secret_rules.h"
 #include "export/exchange_writer.h"
 #include "profile_files.h"
@@ -58,7 +60,11 @@ ContactsFormat ExportFormat(const CommandContext& context, bool contacts) {
 }
 
 std::string ContactsFileName(const std::string& ownerUtf8, ContactsFormat format) {
-  return "quelvin_" + ownerUtf8 + "_kontakty" + Extension(format);
+  return DocumentFileName(ownerUtf8, *TableKinds().Find(TABLE_CONTACTS), Extension(format));
+}
+
+std::string DocumentFileName(const std::string& ownerUtf8, const TableKind& kind, const std::string& extension) {
+  return "quelvin_" + ownerUtf8 + Cp1250ToUtf8(kind.documentName) + extension;
 }
 
 int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat format,

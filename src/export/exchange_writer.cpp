@@ -10,6 +10,7 @@
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
 #include "exchange/secret_rules.h"
+#include "exchange/table_kinds.h"
 #include "export/document_file.h"
 #include "export/export_texts.h"
 #include "platform/platform.h"
@@ -108,9 +109,9 @@ void AskVersions(HostControl& host, std::string& pluginVersion, std::string& hos
 }
 
 // The columns the document lists, in ascending id: every column of the
-// table that has cells in the file, and for the contacts table the marks of
-// the key columns (an entry is made for a key column the table lacks; its
-// type stays 0). withoutScrambled leaves the scrambled columns out too.
+// table that has cells in the file, and for a keyed kind (the contacts
+// table) the marks of its key columns (an entry is made for a key column the
+// table lacks; its type stays 0). withoutScrambled leaves the scrambled columns out too.
 ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool withoutScrambled) {
   ColumnMap map;
   std::vector<int32_t> leftOut;
@@ -125,8 +126,8 @@ ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool 
     info.name = MarkupText(column.name, true);
     if ((column.type & COLF_ENCODED) != 0) info.encoded = 1;
   }
-  if (kind == TABLE_CONTACTS) {
-    for (const KeyColumn& column : kContactKeyColumns) {
+  if (const TableKind* table = TableKinds().Find(kind)) {
+    for (const KeyColumn& column : table->keyColumns) {
       ColumnInfo& info = map[column.id];
       info.key = column.level;
       info.desc = column.desc;

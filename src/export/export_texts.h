@@ -12,13 +12,12 @@ inline constexpr auto kCannotCreate = Cp1250("Plik nie mógł zostać utworzony!
 inline constexpr auto kUnknownKind = Cp1250("Nieznany typ danych.");
 
 // The save dialog: its title (the source path follows) and the proposed file
-// name, "quelvin_" + profile name + the table's ending, or the plain name
-// when the table is given by its path.
+// name, "quelvin_" + profile name + the table kind's document name + ".xml",
+// or the plain name when the table is given by its path.
 inline constexpr auto kDialogTitle = Cp1250("Exportowanie ");
 inline constexpr auto kPlainFileName = Cp1250("quelvin.xml");
 inline constexpr auto kFileNameStart = Cp1250("quelvin_");
-inline constexpr auto kContactsFileNameEnd = Cp1250("_kontakty.xml");
-inline constexpr auto kSettingsFileNameEnd = Cp1250("_ustawienia.xml");
+inline constexpr auto kDocumentExtension = Cp1250(".xml");
 
 // The comment on the document's second line, inside "<!-- " and " -->".
 inline constexpr auto kDocumentComment =
