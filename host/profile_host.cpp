@@ -61,8 +61,6 @@ bool RowExists(DataTable& table, int32_t position) {
   return position >= 0 && position < table.GetRowCount();
 }
 
-bool KnownTable(int32_t table) { return table == TABLE_SETTINGS || table == TABLE_CONTACTS; }
-
 // The cell as a text, by the column's kind; the cell is read by the kind it
 // was stored with, so a cell of another kind reads as empty.
 std::string CellText(DataTable& table, int32_t row, int32_t column, uint32_t kind) {
@@ -89,7 +87,13 @@ ReceivedMessage ReadMessage(const HostMessage& message) {
   return received;
 }
 
-ProfileHost::ProfileHost() = default;
+ProfileHost::ProfileHost() {
+  for (const TableKind& kind : TableKinds().Kinds()) {
+    auto hosted = std::make_unique<HostedTable>();
+    hosted->kind = &kind;
+    tables_.emplace(kind.number, std::move(hosted));
+  }
+}
 ProfileHost::~ProfileHost() = default;
 
 // ---- The profile -----------------------------------------------------------------
@@ -102,8 +106,7 @@ void ProfileHost::SetProfile(const std::string& name, const std::string& directo
 
 void ProfileHost::SetScrambleKey(const std::string& key) {
   scrambleKey_ = key;
-  settings_.SetScrambleKey(scrambleKey_.c_str());
-  contacts_.SetScrambleKey(scrambleKey_.c_str());
+  for (auto& entry : tables_) entry.second->data.SetScrambleKey(scrambleKey_.c_str());
 }
 
 std::string ProfileHost::Setting(const std::string& name) const {
@@ -117,26 +120,32 @@ void ProfileHost::SetSetting(const std::string& name, const std::string& value) 
 
 // ---- Tables ------------------------------------------------------------------------
 
+ProfileHost::HostedTable* ProfileHost::Hosted(int32_t table) {
+  auto found = tables_.find(table);
+  return found != tables_.end() ? found->second.get() : nullptr;
+}
+
+const ProfileHost::HostedTable* ProfileHost::Hosted(int32_t table) const {
+  auto found = tables_.find(table);
+  return found != tables_.end() ? found->second.get() : nullptr;
+}
+
 DataTable* ProfileHost::Table(int32_t table) {
-  switch (table) {
-    case TABLE_SETTINGS: return &settings_;
-    case TABLE_CONTACTS: return &contacts_;
-    default: return nullptr;
-  }
+  HostedTable* hosted = Hosted(table);
+  return hosted != nullptr ? &hosted->data : nullptr;
 }
 
 std::string ProfileHost::TablePath(int32_t table) const {
-  if (profileDir_.empty()) return std::string();
-  switch (table) {
-    case TABLE_SETTINGS: return profileDir_ + "cfg.dtb";
-    case TABLE_CONTACTS: return profileDir_ + "cnt.dtb";
-    default: return std::string();
-  }
+  const HostedTable* hosted = Hosted(table);
+  if (profileDir_.empty() || hosted == nullptr) return std::string();
+  return profileDir_ + hosted->kind->fileName;
 }
 
 int32_t ProfileHost::LoadTable(int32_t table) {
   int32_t result = MoveTable(table, false, SaveFailureDecision());
-  if (table == TABLE_SETTINGS && settings_.GetRowCount() == 0) settings_.AddRow(-1);
+  // The settings table always has its one row.
+  DataTable* settings = table == TABLE_SETTINGS ? Table(TABLE_SETTINGS) : nullptr;
+  if (settings != nullptr && settings->GetRowCount() == 0) settings->AddRow(-1);
   return result;
 }
 
@@ -159,7 +168,10 @@ int32_t ProfileHost::MoveTable(int32_t table, bool save, const SaveFailureDecisi
   return result != 0 ? result : closed;
 }
 
-int32_t ProfileHost::LockDepth(int32_t table) const { return KnownTable(table) ? lockDepth_[table] : 0; }
+int32_t ProfileHost::LockDepth(int32_t table) const {
+  const HostedTable* hosted = Hosted(table);
+  return hosted != nullptr ? hosted->lockDepth : 0;
+}
 
 // ---- What lies beyond the profile ------------------------------------------------------
 
@@ -204,10 +216,11 @@ intptr_t ProfileHost::Answer(const ReceivedMessage& message) {
     case HM_PLUGIN_REF:
       return p1 == identity_.id ? identity_.reference : 0;
     case HM_CONTACT_ADD: {
-      const int32_t position = contacts_.AddRow(-1);
+      DataTable* contacts = Table(TABLE_CONTACTS);
+      const int32_t position = contacts != nullptr ? contacts->AddRow(-1) : -1;
       if (position < 0) return -1;
       NoteAppendedRow(TABLE_CONTACTS, position);
-      return contacts_.GetRowId(position);
+      return contacts->GetRowId(position);
     }
     case HM_SETTING_SET:
     case HM_SETTING_GET: {
@@ -258,7 +271,7 @@ int32_t ProfileHost::RowPosition(int32_t table, int32_t row) {
   if (data == nullptr) return -1;
   if (row == -1 || !(row & ROWID_FLAG)) return row;
   const int32_t id = row & ~ROWID_FLAG;
-  std::unordered_map<int32_t, int32_t>& index = rowIndex_[table];
+  std::unordered_map<int32_t, int32_t>& index = Hosted(table)->rowIndex;
   auto fits = [&](int32_t position) {
     return RowExists(*data, position) && data->Row(position)->Id() == id;
   };
@@ -269,7 +282,7 @@ int32_t ProfileHost::RowPosition(int32_t table, int32_t row) {
   index.clear();
   const int32_t count = data->GetRowCount();
   for (int32_t i = 0; i < count; ++i) index.emplace(data->Row(i)->Id(), i);
-  indexedRows_[table] = count;
+  Hosted(table)->indexedRows = count;
   found = index.find(id);
   return found != index.end() ? found->second : -1;
 }
@@ -277,9 +290,10 @@ int32_t ProfileHost::RowPosition(int32_t table, int32_t row) {
 void ProfileHost::NoteAppendedRow(int32_t table, int32_t position) {
   // Only an index that covers every row before the new one takes it in;
   // any other is rebuilt when it is next used.
-  if (indexedRows_[table] != position) return;
-  rowIndex_[table].emplace(Table(table)->Row(position)->Id(), position);
-  indexedRows_[table] = position + 1;
+  HostedTable* hosted = Hosted(table);
+  if (hosted == nullptr || hosted->indexedRows != position) return;
+  hosted->rowIndex.emplace(hosted->data.Row(position)->Id(), position);
+  hosted->indexedRows = position + 1;
 }
 
 int32_t ProfileHost::FindEntry(int32_t table, int32_t id) {
@@ -378,14 +392,16 @@ int32_t ProfileHost::SetValue(int32_t table, int32_t row, int32_t column, ValueR
 }
 
 int32_t ProfileHost::LockTable(int32_t table, int32_t, int32_t) {
-  if (!KnownTable(table)) return 0;
-  ++lockDepth_[table];
+  HostedTable* hosted = Hosted(table);
+  if (hosted == nullptr) return 0;
+  ++hosted->lockDepth;
   return 1;
 }
 
 int32_t ProfileHost::UnlockTable(int32_t table, int32_t, int32_t) {
-  if (!KnownTable(table) || lockDepth_[table] == 0) return 0;
-  --lockDepth_[table];
+  HostedTable* hosted = Hosted(table);
+  if (hosted == nullptr || hosted->lockDepth == 0) return 0;
+  --hosted->lockDepth;
   return 1;
 }
 

@@ -33,11 +33,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
+#include "exchange/table_kinds.h"
 #include "host_interface/host_control.h"
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
@@ -94,10 +96,13 @@ class ProfileHost : public HostControl {
 
   // ---- Tables ---------------------------------------------------------------------
 
-  // TABLE_SETTINGS or TABLE_CONTACTS; null for any other number.
+  // The host keeps one table of each kind of the registry in use when it
+  // was made (TableKinds(): TABLE_SETTINGS and TABLE_CONTACTS); null for any
+  // other number.
   DataTable* Table(int32_t table);
-  // The file of the table in the profile directory ("cfg.dtb", "cnt.dtb");
-  // empty without a profile directory or for another number.
+  // The file of the table in the profile directory (the kind's file name:
+  // "cfg.dtb", "cnt.dtb"); empty without a profile directory or for another
+  // number.
   std::string TablePath(int32_t table) const;
 
   // Loads the table from its file with the scramble key (columns of the file
@@ -208,19 +213,26 @@ class ProfileHost : public HostControl {
   intptr_t AnswerSetting(const SettingRecord& record, bool store);
   intptr_t AnswerVersion(intptr_t reference, char* buffer);
 
-  DataTable settings_;
-  DataTable contacts_;
+  // One table of each kind, with its lock depth and row index.
+  struct HostedTable {
+    const TableKind* kind = nullptr;
+    DataTable data;
+    int32_t lockDepth = 0;
+    std::unordered_map<int32_t, int32_t> rowIndex;  // row id -> position
+    int32_t indexedRows = 0;  // the rows the index was made from (a prefix of the table)
+  };
+  HostedTable* Hosted(int32_t table);
+  const HostedTable* Hosted(int32_t table) const;
+
+  std::map<int32_t, std::unique_ptr<HostedTable>> tables_;
   std::string profileName_;
   std::string profileDir_;
   std::string scrambleKey_;
   PluginIdentity identity_;
   std::map<std::string, std::string> settingStore_;
-  int32_t lockDepth_[2] = {0, 0};
   std::error_code fileError_;  // reason of the last failed load or save
   platform::LaterFailure saveLater_;  // of the last save
   std::string valueText_;  // the last GetValue text handed out
-  std::unordered_map<int32_t, int32_t> rowIndex_[2];  // row id -> position, per table
-  int32_t indexedRows_[2] = {0, 0};  // the rows the index was made from (a prefix of the table)
 };
 
 }  // namespace wendax

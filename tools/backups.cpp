@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "profile_files.h"
+#include "exchange/table_kinds.h"
 #include "host_interface/host_control.h"
 #include "platform/platform.h"
 
@@ -23,22 +24,26 @@ std::string TableBackup::Date() const {
          ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
 }
 
-std::string TableBackup::TableFileName() const { return table == TABLE_SETTINGS ? "cfg.dtb" : "cnt.dtb"; }
+std::string TableBackup::TableFileName() const {
+  const TableKind* kind = TableKinds().Find(table);
+  return kind != nullptr ? kind->fileName : std::string();
+}
 
 bool ParseBackupName(const std::string& name, TableBackup& backup) {
   const std::string suffix = ".bak";
-  if (name.size() < 8 + 15 + suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+  // The name of a table file of the registry and a dot come first.
+  const TableKind* kind = nullptr;
+  for (const TableKind& candidate : TableKinds().Kinds()) {
+    const std::string prefix = std::string(candidate.fileName) + ".";
+    if (name.compare(0, prefix.size(), prefix) == 0) kind = &candidate;
+  }
+  if (kind == nullptr) return false;
+  const size_t start = std::string(kind->fileName).size() + 1;
+  if (name.size() < start + 15 + suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
     return false;
   }
-  int32_t table;
-  if (name.compare(0, 8, "cfg.dtb.") == 0) {
-    table = TABLE_SETTINGS;
-  } else if (name.compare(0, 8, "cnt.dtb.") == 0) {
-    table = TABLE_CONTACTS;
-  } else {
-    return false;
-  }
-  const std::string middle = name.substr(8, name.size() - 8 - suffix.size());  // 20261215-031500[-N]
+  const int32_t table = kind->number;
+  const std::string middle = name.substr(start, name.size() - start - suffix.size());  // 20261215-031500[-N]
   const std::string stamp = middle.substr(0, 15);
   if (stamp.size() != 15 || !AllDigits(stamp.substr(0, 8)) || stamp[8] != '-' || !AllDigits(stamp.substr(9))) {
     return false;

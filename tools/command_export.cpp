@@ -4,6 +4,8 @@
 
 #include "commands.h"
 #include "contacts_exchange.h"
+#include "exchange/table_kinds.h"
+#include "exchange/secret_rules.h"
 #include "export/exchange_writer.h"
 #include "host_interface/run_failure.h"
 #include "profile_files.h"
@@ -74,14 +76,11 @@ void ReportExport(CommandContext& context, const std::string& target, int32_t ki
 
 int RunExportCommand(CommandContext& context) {
   const CommandLine::Export& args = context.line.exporting;
-  int32_t kind;
-  if (args.table == "settings") {
-    kind = TABLE_SETTINGS;
-  } else if (args.table == "contacts") {
-    kind = TABLE_CONTACTS;
-  } else {
-    throw UsageFailure("export", "unknown table \"" + args.table + "\" (settings or contacts)");
+  const TableKind* tableKind = TableKinds().FindByLabel(args.table);
+  if (tableKind == nullptr) {
+    throw UsageFailure("export", "unknown table \"" + args.table + "\" (" + TableKinds().Labels(" or ") + ")");
   }
+  const int32_t kind = tableKind->number;
   if (args.profile.empty()) throw UsageFailure("export", "--profile is empty");
   const ContactsFormat format = ExportFormat(context, kind == TABLE_CONTACTS);
   std::vector<TypedRowId> selection;
@@ -98,7 +97,7 @@ int RunExportCommand(CommandContext& context) {
   const bool toOutput = args.output == "-";
   std::string target = args.output;
   if (target.empty()) {
-    target = kind == TABLE_CONTACTS ? ContactsFileName(ownerUtf8, format) : "quelvin_" + ownerUtf8 + "_ustawienia.xml";
+    target = kind == TABLE_CONTACTS ? ContactsFileName(ownerUtf8, format) : DocumentFileName(ownerUtf8, *tableKind, ".xml");
   }
   const std::string shownTarget = toOutput ? "standard output" : target;
 
@@ -133,10 +132,10 @@ int RunExportCommand(CommandContext& context) {
   // columns are left out rather than written as if they were clear text.
   const bool withoutSecrets = args.withoutSecrets;
   const std::string scrambledNames = ScrambledColumnNames(table);
-  const bool keyless = context.scrambleKey.empty() && !scrambledNames.empty();
+  const bool keyless = LeavesScrambledOut(context.scrambleKey, false) && !scrambledNames.empty();
   if (keyless && !withoutSecrets) {
     int32_t columns = 0;
-    for (const ColumnDef& column : table.Descriptor().Columns()) columns += (column.type & COLF_SCRAMBLED) != 0;
+    for (const ColumnDef& column : table.Descriptor().Columns()) columns += IsScrambledColumn(column.type);
     context.console.Error("left out " + std::to_string(columns) +
                           (columns == 1 ? " scrambled column (" : " scrambled columns (") + scrambledNames +
                           "): no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), and without "

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "contacts_exchange.h"
+#include "exchange/table_kinds.h"
 #include "host_interface/run_failure.h"
 #include "import/document_encoding.h"
 #include "import/exchange_reader.h"
@@ -217,7 +218,7 @@ int RunImportCommand(CommandContext& context) {
   host.DeferQuestions();
   TableSnapshot before;
   uint32_t lastRowIdBefore = 0;
-  if (target == TABLE_SETTINGS || target == TABLE_CONTACTS) {
+  if (TableKinds().Find(target) != nullptr) {
     if (lockFirst) {
       // A directory without the table gets no lock file: the load below
       // says what is missing.

@@ -6,6 +6,7 @@
 
 #include "backups.h"
 #include "commands.h"
+#include "exchange/table_kinds.h"
 #include "host_interface/host_control.h"
 #include "platform/platform.h"
 #include "profile_files.h"
@@ -18,7 +19,10 @@ namespace wendax {
 
 namespace {
 
-const char* TableName(int32_t table) { return table == TABLE_SETTINGS ? "settings" : "contacts"; }
+const char* TableName(int32_t table) {
+  const TableKind* kind = TableKinds().Find(table);
+  return kind != nullptr ? kind->label : "table";
+}
 
 // "30 rows" for a table file, or what is wrong with it ("unreadable: ..."
 // with the system's reason).

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands.h"
+#include "exchange/table_kinds.h"
 #include "platform/platform.h"
 #include "profile_files.h"
 #include "sample_profile.h"
@@ -17,7 +18,8 @@ int RunSampleCommand(CommandContext& context) {
   platform::FileLock profileLock;
   if (!LockProfile(profileLock, directory, error)) throw ToolFailure{kExitFailure, error + "; nothing changed"};
   if (!args.force) {
-    for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
+    for (const TableKind& kind : TableKinds().Kinds()) {
+      const std::string name = kind.fileName;
       std::error_code reason;
       switch (platform::LookFor(JoinPath(directory, name), reason)) {
         case platform::Presence::Present:

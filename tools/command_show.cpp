@@ -10,6 +10,7 @@
 #include "backups.h"
 #include "cell_format.h"
 #include "commands.h"
+#include "exchange/table_kinds.h"
 #include "json_output.h"
 #include "profile_files.h"
 #include "row_ids.h"
@@ -340,7 +341,8 @@ int ShowProfile(CommandContext& context, const std::string& directory) {
                             std::make_pair(args.hasLimit, "--limit")}) {
     if (given.first) throw UsageFailure("show", std::string(given.second) + " applies to a table file, not a profile directory");
   }
-  ProfileTable tables[] = {{"cfg.dtb", "settings", ""}, {"cnt.dtb", "contacts", ""}};
+  std::vector<ProfileTable> tables;
+  for (const TableKind& kind : TableKinds().Kinds()) tables.push_back({kind.fileName, kind.label, ""});
   std::string failure;
   int missing = 0;
   for (ProfileTable& entry : tables) {

@@ -3,6 +3,9 @@
 #include <sstream>
 
 #include "commands.h"
+#include "exchange/table_kinds.h"
+#include "text/cp1250.h"
+#include "exchange/secret_rules.h"
 #include "export/exchange_writer.h"
 #include "profile_files.h"
 #include "table_csv.h"
@@ -57,7 +60,11 @@ ContactsFormat ExportFormat(const CommandContext& context, bool contacts) {
 }
 
 std::string ContactsFileName(const std::string& ownerUtf8, ContactsFormat format) {
-  return "quelvin_" + ownerUtf8 + "_kontakty" + Extension(format);
+  return DocumentFileName(ownerUtf8, *TableKinds().Find(TABLE_CONTACTS), Extension(format));
+}
+
+std::string DocumentFileName(const std::string& ownerUtf8, const TableKind& kind, const std::string& extension) {
+  return "quelvin_" + ownerUtf8 + Cp1250ToUtf8(kind.documentName) + extension;
 }
 
 int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat format,
@@ -67,7 +74,7 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
   std::vector<const ColumnDef*> columns;
   for (const ColumnDef& column : table.Descriptor().Columns()) {
     if (column.id == -1 || (column.type & COLF_NOT_STORED) != 0) continue;
-    if (withoutScrambled && (column.type & COLF_SCRAMBLED) != 0) continue;
+    if (!ExportsColumn(column.type, withoutScrambled)) continue;
     // Cards carry no binary values; CSV writes them as show does.
     if (format == ContactsFormat::Vcard && (column.type & COL_KIND_MASK) == COL_BINARY) continue;
     columns.push_back(&column);

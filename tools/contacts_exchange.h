@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "address_book.h"
+#include "exchange/table_kinds.h"
 #include "import/row_import.h"
 #include "row_ids.h"
 
@@ -22,6 +23,11 @@ ContactsFormat ExportFormat(const CommandContext& context, bool contacts);
 
 // The default name of an export's file for owner, by format.
 std::string ContactsFileName(const std::string& ownerUtf8, ContactsFormat format);
+
+// The proposed name of a file of the table of kind, as the plug-in proposes
+// it: "quelvin_" + owner + the kind's document name + extension (".xml"), in
+// UTF-8.
+std::string DocumentFileName(const std::string& ownerUtf8, const TableKind& kind, const std::string& extension);
 
 // Writes the contacts of table (the selected ones, else all that are saved)
 // as cards or CSV to target (standard output when toOutput), the scrambled

@@ -1,4 +1,5 @@
 #include "profile_files.h"
+#include "exchange/table_kinds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -242,8 +243,8 @@ bool LockProfile(platform::FileLock& lock, const std::string& directory, std::st
     // share through a link is changed by one run at a time. In the order of
     // their identity, so that two runs never wait for each other.
     std::vector<std::pair<platform::FileIdentity, std::string>> tables;
-    for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
-      const std::string table = JoinPath(directory, name);
+    for (const TableKind& kind : TableKinds().Kinds()) {
+      const std::string table = JoinPath(directory, kind.fileName);
       tables.emplace_back(platform::IdentifyFile(table), table);
     }
     std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) {

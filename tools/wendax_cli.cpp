@@ -7,6 +7,7 @@
 #include "cell_format.h"
 #include "command_line.h"
 #include "commands.h"
+#include "exchange/table_kinds.h"
 #include "text/cp1250.h"
 #include "host/profile_host.h"
 #include "platform/platform.h"
@@ -43,7 +44,7 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
   for (const CommandEntry& command : kCommands) {
     if (line.command != command.name) continue;
     const std::string key = ScrambleKey(line);
-    if (!key.empty() && key.size() != kScrambleKeySize) {
+    if (CheckScrambleKey(key) == ScrambleKeyState::WrongLength) {
       // The key itself is never shown, only its length.
       throw ToolFailure{kExitUsage, "the scramble key (" +
                                         std::string(line.hasScrambleKey ? "--scramble-key" : "WENDAX_SCRAMBLE_KEY") +
@@ -84,14 +85,16 @@ std::string Because(const std::error_code& reason) { return reason ? ": " + reas
 }  // namespace
 
 bool HoldsTableFiles(const std::string& directory) {
-  for (const char* name : {"cfg.dtb", "cnt.dtb"}) {
-    if (platform::PathExists(JoinPath(directory, name))) return true;
+  for (const TableKind& kind : TableKinds().Kinds()) {
+    if (platform::PathExists(JoinPath(directory, kind.fileName))) return true;
   }
   return false;
 }
 
 ToolFailure NoProfileFailure(const std::string& directory) {
-  return ToolFailure{kExitFailure, "no profile in " + directory + ": it holds neither cfg.dtb nor cnt.dtb"};
+  std::string files;
+  for (const TableKind& kind : TableKinds().Kinds()) files += (files.empty() ? "neither " : " nor ") + std::string(kind.fileName);
+  return ToolFailure{kExitFailure, "no profile in " + directory + ": it holds " + files};
 }
 
 void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory) {
@@ -100,7 +103,7 @@ void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& direc
   switch (platform::LookFor(path, unknown)) {
     case platform::Presence::Absent:
       if (!HoldsTableFiles(directory)) throw NoProfileFailure(directory);
-      throw ToolFailure{kExitFailure, std::string("no ") + (table == TABLE_SETTINGS ? "settings" : "contacts") +
+      throw ToolFailure{kExitFailure, std::string("no ") + TableKinds().Find(table)->label +
                                           " table in " + directory + ": " + path + " does not exist"};
     case platform::Presence::Unknown:
       throw ToolFailure{kExitFailure, "cannot read " + path + Because(unknown) + "; nothing changed"};

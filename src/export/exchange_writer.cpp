@@ -9,6 +9,8 @@
 
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
+#include "exchange/secret_rules.h"
+#include "exchange/table_kinds.h"
 #include "export/document_file.h"
 #include "export/export_texts.h"
 #include "platform/platform.h"
@@ -107,15 +109,15 @@ void AskVersions(HostControl& host, std::string& pluginVersion, std::string& hos
 }
 
 // The columns the document lists, in ascending id: every column of the
-// table that has cells in the file, and for the contacts table the marks of
-// the key columns (an entry is made for a key column the table lacks; its
-// type stays 0). withoutScrambled leaves the scrambled columns out too.
+// table that has cells in the file, and for a keyed kind (the contacts
+// table) the marks of its key columns (an entry is made for a key column the
+// table lacks; its type stays 0). withoutScrambled leaves the scrambled columns out too.
 ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool withoutScrambled) {
   ColumnMap map;
   std::vector<int32_t> leftOut;
   for (const ColumnDef& column : descriptor.Columns()) {
     if ((column.type & COLF_NOT_STORED) != 0) continue;
-    if (withoutScrambled && (column.type & COLF_SCRAMBLED) != 0) {
+    if (!ExportsColumn(column.type, withoutScrambled)) {
       leftOut.push_back(column.id);
       continue;
     }
@@ -124,8 +126,8 @@ ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool 
     info.name = MarkupText(column.name, true);
     if ((column.type & COLF_ENCODED) != 0) info.encoded = 1;
   }
-  if (kind == TABLE_CONTACTS) {
-    for (const KeyColumn& column : kContactKeyColumns) {
+  if (const TableKind* table = TableKinds().Find(kind)) {
+    for (const KeyColumn& column : table->keyColumns) {
       ColumnInfo& info = map[column.id];
       info.key = column.level;
       info.desc = column.desc;
@@ -362,6 +364,14 @@ ExportProblem RefusedTarget(const std::string& source, const std::string& target
   return ExportProblem::None;
 }
 
+// True when the table has a scrambled column with cells in the file.
+bool HasScrambledColumns(const ColumnDescriptor& descriptor) {
+  for (const ColumnDef& column : descriptor.Columns()) {
+    if ((column.type & COLF_NOT_STORED) == 0 && IsScrambledColumn(column.type)) return true;
+  }
+  return false;
+}
+
 // True when the document lists a scrambled column: its values are then in
 // the clear.
 bool HoldsSecrets(const ColumnMap& map) {
@@ -417,12 +427,17 @@ void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, in
   if (refused != ExportProblem::None) FailTarget(options, refused, refusal);
   if (!out->IsOpen()) FailTarget(options, ExportProblem::TargetFailed, out->Error());
 
+  // One of the host's tables is read with the key when it is usable and
+  // without one otherwise (a foreign file always without).
+  const bool hostTable = kind != kForeignTableKind;
+  const ScrambleKeyState keyState = CheckScrambleKey(scrambleKey);
+  const std::string readKey = hostTable ? UsableScrambleKey(scrambleKey) : std::string();  // outlives the table
   DataTable ownTable;
   DataTable& table = options.table != nullptr ? *options.table : ownTable;
   BinaryTableFile file;
   std::unique_ptr<HostTableLock> lock;
-  if (kind != kForeignTableKind) {
-    if (options.table == nullptr) table.SetScrambleKey(scrambleKey.c_str());  // the caller's key outlives the table
+  if (hostTable) {
+    if (options.table == nullptr) table.SetScrambleKey(readKey.c_str());
     lock = std::make_unique<HostTableLock>(host, kind);
   }
   if (kind == TABLE_SETTINGS) HostSend(host, HM_SAVE_SETTINGS, 0, 0);
@@ -442,7 +457,16 @@ void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, in
     }
   }
 
-  const ColumnMap map = BuildColumnMap(table.Descriptor(), kind, options.withoutScrambled);
+  // Without a usable key the stored bytes of the host's scrambled columns
+  // are no values: they are left out, and the log says why (never the key).
+  const bool leftOut = hostTable ? LeavesScrambledOut(scrambleKey, options.withoutScrambled) : options.withoutScrambled;
+  if (hostTable && keyState == ScrambleKeyState::WrongLength) {
+    HostLog(host, "%s", export_texts::kLogKeyWrongLength.c_str());
+  }
+  if (leftOut && !options.withoutScrambled && HasScrambledColumns(table.Descriptor())) {
+    HostLog(host, "%s", export_texts::kLogScrambledLeftOut.c_str());
+  }
+  const ColumnMap map = BuildColumnMap(table.Descriptor(), kind, leftOut);
 
   HostLog(host, "%s", export_texts::kLogWritingDescriptor.c_str());
   WriteHead(host, *out, kind, source, !selection.empty(), map);

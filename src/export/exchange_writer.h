@@ -47,7 +47,8 @@ struct ExportFailure {
 struct ExportOptions {
   // Leaves the columns whose type has COLF_SCRAMBLED (secrets such as
   // passwords, written in the clear otherwise) out of the descriptor and
-  // every row.
+  // every row. Without a usable scramble key they are left out of the
+  // host's tables whatever this says (see exchange/secret_rules.h).
   bool withoutScrambled = false;
   // When not null, receives the number of non-empty cells of COLF_SCRAMBLED
   // columns that the document holds (in the clear).
@@ -82,7 +83,10 @@ bool WriteExportFile(const std::string& source, const std::string& target, const
 // the file is read, and the profile name and version texts for the
 // information block. The file of kinds 0 and 1 is read with scrambleKey, the
 // host's key of its scrambled columns (a foreign file with the empty key);
-// the key is never logged, shown or written. A source file that is missing
+// the key is never logged, shown or written. A key that is not exactly
+// kScrambleKeySize bytes is no key (the log says so); without a key the
+// scrambled columns of kinds 0 and 1 are left out of the document (the log
+// says so too), as their stored bytes are no values. A source file that is missing
 // or cannot be opened is no failure: the document then describes an empty
 // table; a read that the system fails once the file is open is one (the
 // document would lack rows). A target that is a symbolic link of another

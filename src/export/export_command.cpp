@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/table_kinds.h"
 #include "export/exchange_writer.h"
 #include "export/export_texts.h"
 #include "platform/platform.h"
@@ -28,16 +29,11 @@ void RunExport(HostControl& host, const std::string& scrambleKey, int32_t kind, 
 
   std::string source = sourcePath != nullptr ? sourcePath : "";
   if (source.empty()) {
-    source = HostText(HostSend(host, HM_PROFILE_DIR, 0, 0));  // ends in a backslash
-    if (kind == TABLE_CONTACTS) {
-      source += "cnt.dtb";
-      proposedName = export_texts::kFileNameStart.str() + profile + export_texts::kContactsFileNameEnd.str();
-    } else if (kind == TABLE_SETTINGS) {
-      source += "cfg.dtb";
-      proposedName = export_texts::kFileNameStart.str() + profile + export_texts::kSettingsFileNameEnd.str();
-    } else {
-      throw RunFailure(export_texts::kUnknownKind);
-    }
+    const TableKind* table = TableKinds().Find(kind);
+    if (table == nullptr) throw RunFailure(export_texts::kUnknownKind);
+    source = HostText(HostSend(host, HM_PROFILE_DIR, 0, 0)) + table->fileName;  // the directory ends in a backslash
+    proposedName = export_texts::kFileNameStart.str() + profile + std::string(table->documentName) +
+                   export_texts::kDocumentExtension.str();
   }
 
   const std::string title = export_texts::kDialogTitle.str() + source;

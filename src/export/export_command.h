@@ -14,11 +14,14 @@
 
 namespace wendax {
 
-// Exports table kind (0 settings, 1 contacts) limited to selection (empty for
-// all rows). An empty or null sourcePath means the host's own file of that
-// kind in the profile directory ("cfg.dtb" / "cnt.dtb", with the proposed
-// name "quelvin_<profile>_ustawienia.xml" / "_kontakty.xml"); a given path is
-// used as it is, with the proposed name "quelvin.xml", whatever the kind.
+// Exports table kind (a number of TableKinds(): 0 settings, 1 contacts)
+// limited to selection (empty for all rows). An empty or null sourcePath
+// means the host's own file of that kind in the profile directory (the
+// kind's file name, "cfg.dtb" / "cnt.dtb", with the proposed name
+// "quelvin_<profile>" + the kind's document name + ".xml":
+// "quelvin_<profile>_ustawienia.xml" / "_kontakty.xml"); a kind the registry
+// lacks fails with "Nieznany typ danych.". A given path is used as it is,
+// with the proposed name "quelvin.xml", whatever the kind.
 //
 // Never raises: every failure, RunFailure or not, ends in one HM_ERROR_BOX
 // "Wystąpił błąd podczas exportowanie:\r\n\r\n" + its text, and the command

@@ -6,18 +6,16 @@
 // logged, shown or written into a document.
 #pragma once
 
-#include <cstddef>
 #include <string>
+
+#include "exchange/secret_rules.h"
 
 namespace wendax {
 
-// The length of the messenger's scramble key. A key of another length
-// scrambles otherwise than the messenger does: what it writes, the messenger
-// cannot read.
-constexpr size_t kScrambleKeySize = 16;
-
-// The value of WENDAX_SCRAMBLE_KEY, else the empty text (with which
-// scrambled columns read back as they were stored). The caller owns the copy.
+// The value of WENDAX_SCRAMBLE_KEY, else the empty text. The value is handed
+// down as it is: the export applies the key's rules (exchange/secret_rules.h;
+// a key of the wrong length is no key, and the log says so). The caller owns
+// the copy.
 std::string ScrambleKeyFromEnvironment();
 
 }  // namespace wendax

@@ -32,6 +32,7 @@ using export_test::MaskDate;
 using test_support::ReadFile;
 using test_support::ScratchDir;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -358,6 +359,51 @@ TEST_F(ExchangeWriterTest, ScrambledColumnsLeftOutOnRequest) {
   WriteExchangeDocument(host_, kKey, TABLE_CONTACTS, source_.c_str(), target_.c_str(), {}, options);
   EXPECT_EQ(counted, 0);
   EXPECT_THAT(ReadFile(target_), Not(HasSubstr("Haslo")));
+}
+
+// The key's rules, for the plug-in and the tool alike: exactly 16 bytes, and
+// without a usable key the stored bytes of a scrambled column are no values,
+// so the column is left out (the log says why) instead of being written as
+// if it were clear text.
+TEST_F(ExchangeWriterTest, ScrambledColumnsNeedAUsableKey) {
+  dtb::Builder file('3');
+  file.ScrambleKey(kKey)
+      .Column(0, COL_INT, "UIN")
+      .Column(3, COL_TEXT | COLF_SCRAMBLED, "Haslo")
+      .Row({dtb::Int(1), dtb::Text("tajne")});
+  ASSERT_TRUE(file.WriteTo(source_));
+  const struct {
+    const char* name;
+    std::string key;
+    bool listed;
+    std::vector<std::string> extraLog;
+  } cases[] = {
+      {"the key", kKey, true, {}},
+      {"no key", "", false, {W("- Brak klucza szyfrowania: pomijam kolumny szyfrowane")}},
+      {"one byte short", kKey.substr(1), false,
+       {W("- Klucz szyfrowania ma złą długość, pomijam go"), W("- Brak klucza szyfrowania: pomijam kolumny szyfrowane")}},
+      {"one byte long", kKey + "x", false,
+       {W("- Klucz szyfrowania ma złą długość, pomijam go"), W("- Brak klucza szyfrowania: pomijam kolumny szyfrowane")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.ClearEvents();
+    WriteExchangeDocument(host_, c.key, TABLE_CONTACTS, source_.c_str(), target_.c_str(), {});
+    const std::string document = ReadFile(target_);
+    EXPECT_THAT(document, HasSubstr("<cell name=\"UIN\">1</cell>"));
+    if (c.listed) {
+      EXPECT_THAT(document, HasSubstr("<cell name=\"Haslo\">tajne</cell>"));
+    } else {
+      EXPECT_THAT(document, Not(HasSubstr("Haslo")));
+    }
+    std::vector<std::string> log = {"- Export", W("- Wczytuję deskryptor z dtb")};
+    log.insert(log.end(), c.extraLog.begin(), c.extraLog.end());
+    log.insert(log.end(), {W("- Zapisuję deskryptor"), W("- Zapisuję dane"), "- Gotowe"});
+    EXPECT_THAT(host_.MessageTexts(HM_LOG), ElementsAreArray(log));
+    if (!c.key.empty()) {
+      for (const HostEvent& event : host_.Events()) EXPECT_THAT(event.text, Not(HasSubstr(c.key)));
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/environment.h"
 #include "support/host_tables.h"
 #include "support/profile_fixture.h"
+#include "support/readable_text.h"
 #include "support/scratch_dir.h"
 
 namespace wendax {
@@ -20,6 +21,8 @@ using test_support::AddColumns;
 using test_support::AddTextRow;
 using test_support::ReadFile;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::IsEmpty;
 
 ActionEvent Event(int32_t actionId, int32_t code) {
@@ -129,24 +132,55 @@ TEST_F(ActionDispatchTest, NothingRunsBeforeAHostIsKnown) {
 void SetEnvironmentKey(const char* value) { test_support::SetEnvironment("WENDAX_SCRAMBLE_KEY", value); }
 
 // The export reads the host's table file with the key of the messenger's
-// environment: a scrambled password comes out in the clear.
-TEST_F(ActionDispatchTest, ExportsReadScrambledColumnsWithTheEnvironmentsKey) {
+// environment: a scrambled password comes out in the clear. Without the key,
+// or with a key of the wrong length (no key at all), the stored bytes are no
+// values: the column is left out, the export succeeds and its log says why.
+TEST_F(ActionDispatchTest, ExportsScrambledColumnsOnlyWithTheEnvironmentsKey) {
   const std::string key = "0123456789abcdef";
   host_.SetScrambleKey(key);
   DataTable& contacts = *host_.Table(TABLE_CONTACTS);
   contacts.Descriptor().SetColumn(4, COL_TEXT | COLF_SCRAMBLED, 0, "Haslo");
   contacts.SetText(contacts.AddRow(-1), 4, "tajne");
   ASSERT_EQ(host_.SaveTable(TABLE_CONTACTS), 0);
-  const std::string document = PathOf("keyed.xml");
-  dialogs_.Choose(document);
+  const std::string wrongLength = W("- Klucz szyfrowania ma złą długość, pomijam go");
+  const std::string leftOut = W("- Brak klucza szyfrowania: pomijam kolumny szyfrowane");
+  const struct {
+    const char* name;
+    const char* environment;  // null: unset
+    bool listed;
+    std::vector<std::string> notes;  // the log lines about the key
+  } cases[] = {
+      {"the key", "0123456789abcdef", true, {}},
+      {"no key", nullptr, false, {leftOut}},
+      {"an empty key", "", false, {leftOut}},
+      {"a key one byte short", "0123456789abcde", false, {wrongLength, leftOut}},
+      {"a key one byte long", "0123456789abcdef0", false, {wrongLength, leftOut}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.ClearEvents();
+    const std::string document = PathOf(std::string(c.name) + ".xml");
+    dialogs_.Choose(document);
 
-  SetEnvironmentKey(key.c_str());
-  const ActionEvent event = Event(17002, 1);
-  DispatchAction(&event);
-  SetEnvironmentKey(nullptr);
+    SetEnvironmentKey(c.environment);
+    const ActionEvent event = Event(17002, 1);
+    DispatchAction(&event);
+    SetEnvironmentKey(nullptr);
 
-  EXPECT_THAT(host_.MessageTexts(HM_ERROR_BOX), IsEmpty());
-  EXPECT_NE(ReadFile(document).find("<cell name=\"Haslo\">tajne</cell>"), std::string::npos);
+    EXPECT_THAT(host_.MessageTexts(HM_ERROR_BOX), IsEmpty());
+    const std::string written = ReadFile(document);
+    EXPECT_THAT(written, HasSubstr("<cell name=\"uid\">u1</cell>"));
+    if (c.listed) {
+      EXPECT_THAT(written, HasSubstr("<cell name=\"Haslo\">tajne</cell>"));
+    } else {
+      EXPECT_THAT(written, Not(HasSubstr("Haslo")));
+    }
+    std::vector<std::string> notes;
+    for (const std::string& line : host_.MessageTexts(HM_LOG)) {
+      if (line == wrongLength || line == leftOut) notes.push_back(line);
+    }
+    EXPECT_EQ(notes, c.notes);
+  }
 }
 
 }  // namespace
