@@ -8,8 +8,10 @@
 // for the dialogs and the question box; the handler then answers instead of
 // the real call.
 //
-// Nothing here throws. Windows headers are included by platform.cpp only, so
-// that their macros never reach the rest of the code.
+// Nothing here throws. Windows headers are included by the *_windows.cpp
+// files of src/platform only, so that their macros never reach the rest of
+// the code; what every system shares is in dialogs.cpp, files.cpp and
+// lock.cpp.
 #pragma once
 
 #include <chrono>

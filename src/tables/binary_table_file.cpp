@@ -7,20 +7,12 @@
 #include "platform/file_calls.h"
 #include "platform/platform.h"
 #include "tables/data_table.h"
+#include "tables/table_cipher.h"
+#include "tables/table_codec.h"
 
 namespace wendax {
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32; }
-
-void PutLe32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 // True when both files can be read and hold the same bytes.
 bool SameContents(const std::string& a, const std::string& b) {
@@ -79,39 +71,6 @@ class LoadingScope {
 };
 
 }  // namespace
-
-// Bytes read one piece after the other from a bounded source. Take answers
-// null, and reads nothing, when fewer than n bytes are left; the bytes it
-// answers stay valid until the next call.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual const uint8_t* Take(uint64_t n) = 0;
-  virtual uint64_t Left() const = 0;
-  bool TakeU32(uint32_t& value) {
-    const uint8_t* p = Take(4);
-    if (p) value = Le32(p);
-    return p != nullptr;
-  }
-};
-
-// A block of memory.
-class MemorySource : public ByteSource {
- public:
-  MemorySource(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
-  const uint8_t* Take(uint64_t n) override {
-    if (n > Left()) return nullptr;
-    const uint8_t* p = data_ + at_;
-    at_ += n;
-    return p;
-  }
-  uint64_t Left() const override { return size_ - at_; }
-
- private:
-  const uint8_t* data_;
-  uint64_t size_;
-  uint64_t at_ = 0;
-};
 
 // The open file, from its current position to its end, through the file
 // object's record buffer (which never grows beyond what the file holds).
@@ -295,21 +254,11 @@ bool BinaryTableFile::SeekTo(long offset, int origin) {
 // ---- Scrambling ----------------------------------------------------------------
 
 void BinaryTableFile::Scramble(uint8_t* bytes, size_t n) const {
-  const char* key = table && table->scrambleKey ? table->scrambleKey : "";
-  size_t k = std::strlen(key), p = 0;
-  for (size_t i = 0; i < n; ++i) {
-    bytes[i] = static_cast<uint8_t>((static_cast<uint8_t>(key[p]) ^ bytes[i]) + i);
-    if (++p >= k) p = 0;
-  }
+  ScrambleCell(table ? table->scrambleKey : nullptr, bytes, n);
 }
 
 void BinaryTableFile::Unscramble(uint8_t* bytes, size_t n) const {
-  const char* key = table && table->scrambleKey ? table->scrambleKey : "";
-  size_t k = std::strlen(key), p = 0;
-  for (size_t i = 0; i < n; ++i) {
-    bytes[i] = static_cast<uint8_t>(static_cast<uint8_t>(key[p]) ^ static_cast<uint8_t>(bytes[i] - i));
-    if (++p >= k) p = 0;
-  }
+  UnscrambleCell(table ? table->scrambleKey : nullptr, bytes, n);
 }
 
 // ---- Open and close --------------------------------------------------------------
