@@ -36,7 +36,7 @@ bool ShowFileDialog(FileDialogKind kind, FileDialogSettings& settings) {
   return parts::SystemFileDialog(kind, settings);
 }
 
-BoxAnswer AskAbortRetryIgnore(const std::string& text, const std::string& caption) {
+SaveFailureAnswer AskAbortRetryIgnore(const std::string& text, const std::string& caption) {
   if (QuestionBoxHandler()) return QuestionBoxHandler()(text, caption);
   return parts::SystemAbortRetryIgnore(text, caption);
 }

@@ -13,9 +13,9 @@ namespace parts {
 
 bool SystemFileDialog(FileDialogKind, FileDialogSettings&) { return false; }
 
-BoxAnswer SystemAbortRetryIgnore(const std::string& text, const std::string& caption) {
+SaveFailureAnswer SystemAbortRetryIgnore(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "%s: %s (answered Abort)\n", caption.c_str(), text.c_str());
-  return BoxAnswer::Abort;
+  return SaveFailureAnswer::Abort;
 }
 
 }  // namespace parts

@@ -28,12 +28,12 @@ bool SystemFileDialog(FileDialogKind kind, FileDialogSettings& settings) {
   return chosen != FALSE;
 }
 
-BoxAnswer SystemAbortRetryIgnore(const std::string& text, const std::string& caption) {
+SaveFailureAnswer SystemAbortRetryIgnore(const std::string& text, const std::string& caption) {
   int answer = MessageBoxA(nullptr, text.c_str(), caption.c_str(),
                            MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_DEFBUTTON2 | MB_TASKMODAL);
-  if (answer == IDRETRY) return BoxAnswer::Retry;
-  if (answer == IDIGNORE) return BoxAnswer::Ignore;
-  return BoxAnswer::Abort;
+  if (answer == IDRETRY) return SaveFailureAnswer::Retry;
+  if (answer == IDIGNORE) return SaveFailureAnswer::Ignore;
+  return SaveFailureAnswer::Abort;
 }
 
 }  // namespace parts

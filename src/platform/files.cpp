@@ -1,6 +1,8 @@
 // What saving a file is on every system: the temporary name beside the
 // target (target + "_.tmp", or a random one when that is taken), the staged
-// file that is flushed and given its final name in one step, and the small
+// file that is flushed and given its final name in one step (the one way
+// Wendax saves a file: table files, exchange documents, backups and
+// restores, with the one decision when the name cannot be given), and the small
 // helpers the platform's files share. What differs by system is in
 // files_posix.cpp and files_windows.cpp.
 #include "platform/platform.h"
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "platform/file_calls.h"
@@ -111,7 +114,47 @@ bool StagedFile::MakePrivate(std::error_code& error) {
   return MakeOwnerOnly(stream_, error);
 }
 
+namespace {
+
+// True when both files can be read and hold the same bytes.
+bool SameContents(const std::string& a, const std::string& b) {
+  std::FILE* fa = std::fopen(a.c_str(), "rb");
+  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa && fb;
+  char bufferA[4096], bufferB[4096];
+  while (same) {
+    size_t na = std::fread(bufferA, 1, sizeof bufferA, fa);
+    size_t nb = std::fread(bufferB, 1, sizeof bufferB, fb);
+    if (na != nb || std::memcmp(bufferA, bufferB, na) != 0) same = false;
+    else if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// Removes the file at path, once more when the first call fails: what a
+// failed save leaves is its own to clear.
+void RemoveTwice(const std::string& path) {
+  std::error_code ignored;
+  if (!RemoveFile(path, ignored)) RemoveFile(path, ignored);
+}
+
+}  // namespace
+
+void StagedFile::Drop() {
+  if (stream_ == nullptr) return;
+  CloseStream(stream_);
+  stream_ = nullptr;
+  RemoveTwice(tempPath_);
+}
+
 bool StagedFile::Commit(Naming naming, std::error_code& error) {
+  return Commit(naming, error, SaveFailureDecision(), std::string());
+}
+
+bool StagedFile::Commit(Naming naming, std::error_code& error, const SaveFailureDecision& whenNamingFails,
+                        const std::string& shownPath) {
   if (stream_ == nullptr) {
     error = std::make_error_code(std::errc::bad_file_descriptor);
     return false;
@@ -128,13 +171,29 @@ bool StagedFile::Commit(Naming naming, std::error_code& error) {
     error = std::make_error_code(std::errc::operation_not_permitted);
     written = false;
   }
-  const bool named = written && (naming == Naming::Replace ? ReplaceFile(tempPath_, finalPath_, error, later_)
-                                                           : MoveToFreeName(tempPath_, finalPath_, error, later_));
-  if (!named) {
-    std::error_code ignored;
-    if (!RemoveFile(tempPath_, ignored)) RemoveFile(tempPath_, ignored);  // once more, when a call failed
+  // An incomplete file never gets the final name.
+  if (!written) {
+    RemoveTwice(tempPath_);
+    return false;
   }
-  return named;
+  for (bool failedBefore = false;; failedBefore = true) {
+    const bool named = naming == Naming::Replace ? ReplaceFile(tempPath_, finalPath_, error, later_)
+                                                 : MoveToFreeName(tempPath_, finalPath_, error, later_);
+    if (named) {
+      if (failedBefore) error.clear();
+      return true;
+    }
+    const SaveFailureAnswer answer = whenNamingFails ? whenNamingFails(shownPath) : SaveFailureAnswer::Discard;
+    if (answer == SaveFailureAnswer::Retry) continue;
+    // Ignore gives the temporary file up only when nothing is lost by it.
+    if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath_, finalPath_)) {
+      RemoveTwice(tempPath_);
+      error.clear();
+      return true;
+    }
+    if (answer == SaveFailureAnswer::Discard) RemoveTwice(tempPath_);
+    return false;
+  }
 }
 
 }  // namespace platform

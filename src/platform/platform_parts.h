@@ -34,7 +34,7 @@ std::string RandomLetters(size_t count);
 // ---- Dialogs (dialogs_*.cpp): the system's own, asked when no handler is
 // installed.
 bool SystemFileDialog(FileDialogKind kind, FileDialogSettings& settings);
-BoxAnswer SystemAbortRetryIgnore(const std::string& text, const std::string& caption);
+SaveFailureAnswer SystemAbortRetryIgnore(const std::string& text, const std::string& caption);
 
 // ---- New files beside a target (files_*.cpp) ----
 

@@ -14,23 +14,6 @@ namespace wendax {
 
 namespace {
 
-// True when both files can be read and hold the same bytes.
-bool SameContents(const std::string& a, const std::string& b) {
-  std::FILE* fa = std::fopen(a.c_str(), "rb");
-  std::FILE* fb = std::fopen(b.c_str(), "rb");
-  bool same = fa && fb;
-  char bufferA[4096], bufferB[4096];
-  while (same) {
-    size_t na = std::fread(bufferA, 1, sizeof bufferA, fa);
-    size_t nb = std::fread(bufferB, 1, sizeof bufferB, fb);
-    if (na != nb || std::memcmp(bufferA, bufferB, na) != 0) same = false;
-    else if (na == 0) break;
-  }
-  if (fa) std::fclose(fa);
-  if (fb) std::fclose(fb);
-  return same;
-}
-
 // The kinds of a file column and a table column agree on what a cell holds:
 // equal, or both texts (a plain text and a string object).
 bool KindsFit(uint32_t fileKind, uint32_t tableKind) {
@@ -318,7 +301,10 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
     // link stays; the temporary file is made beside it, with its permissions,
     // owner and group.
     replacedPath_ = platform::LinkTarget(fullPath);
-    stream = platform::CreateTemporaryFile(replacedPath_, replacedPath_, tempPath, error_);
+    if (staged_.Open(fullPath, replacedPath_, error_)) {
+      stream = staged_.Stream();
+      tempPath = staged_.TempPath();
+    }
     tempInUse = stream != nullptr;
   } else {
     const char* streamMode = "rb";
@@ -348,52 +334,41 @@ int32_t BinaryTableFile::Close() {
   UpdateHeader();
   bool writing = (mode & (OPEN_WRITE | OPEN_UPDATE)) != 0;
   if (writing) DrainWrites();
-  if (tempInUse && !writeFailed_ && !platform::FlushToDisk(file)) WriteFailed();
-  if (!platform::CloseStream(file) && writing) WriteFailed();
+  std::FILE* const stream = file;
   file = nullptr;
   isOpen = 0;
-
-  int32_t result = writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
   if (tempInUse) {
-    // An incomplete temporary file never replaces the target.
-    if (writeFailed_) RemoveTemporary();
-    else if (!PutTempInPlace()) result = TABLE_FILE_FAILED;
+    // The staged file owns the stream: an incomplete temporary file never
+    // replaces the target.
+    if (writeFailed_) {
+      staged_.Drop();
+      return TABLE_FILE_FAILED;
+    }
+    return PutTempInPlace() ? TABLE_FILE_OK : TABLE_FILE_FAILED;
   }
-  return result;
-}
-
-void BinaryTableFile::RemoveTemporary() {
-  std::error_code ignored;
-  // Once more when the first call fails: what a failed save leaves is its
-  // own to clear.
-  if (!platform::RemoveFile(tempPath, ignored)) platform::RemoveFile(tempPath, ignored);
+  if (!platform::CloseStream(stream) && writing) WriteFailed();
+  return writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
 }
 
 bool BinaryTableFile::PutTempInPlace() {
-  for (;;) {
-    if (platform::ReplaceFile(tempPath, replacedPath_, error_, later_)) {
-      error_.clear();
-      // A temporary file that a killed save of this table left under the
-      // plain name goes now that the table is whole again.
-      std::error_code stale;
-      if (tempPath != platform::TemporaryName(replacedPath_) && !platform::RemoveStaleTemporary(replacedPath_, stale) &&
-          !later_) {
-        later_.what = "the temporary file " + platform::TemporaryName(replacedPath_) + " could not be removed";
-        later_.reason = stale;
-      }
-      return true;
-    }
-    const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(fullPath) : SaveFailureAnswer::Abort;
-    if (answer == SaveFailureAnswer::Retry) continue;
-    if (answer == SaveFailureAnswer::Discard) RemoveTemporary();
-    // Ignore gives the temporary file up only when nothing is lost by it.
-    if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath, replacedPath_)) {
-      RemoveTemporary();
-      error_.clear();
-      return true;
-    }
-    return false;
+  // Without a decision the answer is Abort: nothing written is lost unasked.
+  bool ignored = false;
+  const platform::SaveFailureDecision decide = [this, &ignored](const std::string& shown) {
+    const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(shown) : SaveFailureAnswer::Abort;
+    ignored = answer == SaveFailureAnswer::Ignore;
+    return answer;
+  };
+  if (!staged_.Commit(platform::StagedFile::Naming::Replace, error_, decide, fullPath)) return false;
+  later_ = staged_.Later();
+  // A temporary file that a killed save of this table left under the plain
+  // name goes now that the table is whole again.
+  std::error_code stale;
+  if (!ignored && tempPath != platform::TemporaryName(replacedPath_) &&
+      !platform::RemoveStaleTemporary(replacedPath_, stale) && !later_) {
+    later_.what = "the temporary file " + platform::TemporaryName(replacedPath_) + " could not be removed";
+    later_.reason = stale;
   }
+  return true;
 }
 
 int32_t BinaryTableFile::UpdateHeader() {
