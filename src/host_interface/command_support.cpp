@@ -75,12 +75,7 @@ void StoreRememberedDirectory(HostControl& host, const std::string& chosenPath) 
 }
 
 SaveFailureAnswer AskSaveFailure(const std::string& fullPath) {
-  switch (platform::AskAbortRetryIgnore(host_texts::kSaveFailed.str() + fullPath,
-                                        host_texts::kSaveFailedCaption.str())) {
-    case platform::BoxAnswer::Retry: return SaveFailureAnswer::Retry;
-    case platform::BoxAnswer::Ignore: return SaveFailureAnswer::Ignore;
-    default: return SaveFailureAnswer::Abort;
-  }
+  return platform::AskAbortRetryIgnore(host_texts::kSaveFailed.str() + fullPath, host_texts::kSaveFailedCaption.str());
 }
 
 void RunShowingFailures(HostControl& host, const char* errorPrefix, const std::function<void()>& body) noexcept {

@@ -1,6 +1,6 @@
 // The file calls of Wendax: every read, write, seek, flush, close, open and
 // name change of a file goes through here (and through the platform's own
-// calls in platform.cpp, which count the same way), so that
+// calls in files_*.cpp and lock_*.cpp, which count the same way), so that
 //  - each one is checked, and a short transfer is carried on until it is
 //    whole, the end of the file is reached, or the system names an error;
 //  - a test can make any one of them fail, come back short or end the

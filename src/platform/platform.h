@@ -8,8 +8,10 @@
 // for the dialogs and the question box; the handler then answers instead of
 // the real call.
 //
-// Nothing here throws. Windows headers are included by platform.cpp only, so
-// that their macros never reach the rest of the code.
+// Nothing here throws. Windows headers are included by the *_windows.cpp
+// files of src/platform only, so that their macros never reach the rest of
+// the code; what every system shares is in dialogs.cpp, files.cpp and
+// lock.cpp.
 #pragma once
 
 #include <chrono>
@@ -56,16 +58,29 @@ bool ShowFileDialog(FileDialogKind kind, FileDialogSettings& settings);
 // previous handler so that a scope can put it back.
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
+// ---- When a saved file cannot be put in place ---------------------------------
+
+// What to do when a completely written temporary file cannot be given its
+// final name: give up and keep the temporary file (Abort), try again
+// (Retry), give the temporary file up when the final name already holds the
+// same contents, else keep it (Ignore), or give the save up and remove the
+// temporary file (Discard: the caller reports the failure, and the final
+// name is as it was). The question box answers Abort, Retry or Ignore.
+enum class SaveFailureAnswer { Abort, Retry, Ignore, Discard };
+
+// Decides, each time the final name cannot be given, with the path the
+// saver names to the user. Whoever saves a file decides (the plug-in asks
+// the user in a message box, the command-line tool answers for itself).
+using SaveFailureDecision = std::function<SaveFailureAnswer(const std::string& path)>;
+
 // ---- Abort / Retry / Ignore question ---------------------------------------
 
-enum class BoxAnswer { Abort, Retry, Ignore };
-
-using QuestionHandler = std::function<BoxAnswer(const std::string& text, const std::string& caption)>;
+using QuestionHandler = std::function<SaveFailureAnswer(const std::string& text, const std::string& caption)>;
 
 // Asks the user with an error icon and the buttons Abort, Retry (default) and
 // Ignore, modal to the task. Without a handler: the real message box on
 // Windows; elsewhere the text goes to stderr and the answer is Abort.
-BoxAnswer AskAbortRetryIgnore(const std::string& text, const std::string& caption);
+SaveFailureAnswer AskAbortRetryIgnore(const std::string& text, const std::string& caption);
 
 QuestionHandler SetQuestionHandler(QuestionHandler handler);
 
@@ -238,10 +253,27 @@ class StagedFile {
   // then removed and the final name left as it was. After success Later()
   // names a step after the renaming that failed, if one did.
   bool Commit(Naming naming, std::error_code& error);
+  // The same, but when the complete file cannot be given its final name,
+  // whenNamingFails decides (with `shownPath`): Retry, Abort (false; the
+  // temporary file stays), Ignore (true when the final name already holds
+  // the same contents, and the temporary file goes; else as Abort) or
+  // Discard (as Commit without a decision). A failed flush or close always
+  // removes the temporary file.
+  bool Commit(Naming naming, std::error_code& error, const SaveFailureDecision& whenNamingFails,
+              const std::string& shownPath);
   const LaterFailure& Later() const { return later_; }
+
+  // The name of the final file (where links point) and of the temporary
+  // file (empty before Open).
+  const std::string& FinalPath() const { return finalPath_; }
+  const std::string& TempPath() const { return tempPath_; }
 
   // Closes and removes the temporary file; the final name is not touched.
   void Abandon();
+  // The same for a save whose writing failed: the file calls go through the
+  // counted calls of file_calls.h, and a removal that fails is tried once
+  // more.
+  void Drop();
 
  private:
   std::FILE* stream_ = nullptr;

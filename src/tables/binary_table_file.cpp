@@ -7,37 +7,12 @@
 #include "platform/file_calls.h"
 #include "platform/platform.h"
 #include "tables/data_table.h"
+#include "tables/table_cipher.h"
+#include "tables/table_codec.h"
 
 namespace wendax {
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32; }
-
-void PutLe32(uint8_t* p, uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// True when both files can be read and hold the same bytes.
-bool SameContents(const std::string& a, const std::string& b) {
-  std::FILE* fa = std::fopen(a.c_str(), "rb");
-  std::FILE* fb = std::fopen(b.c_str(), "rb");
-  bool same = fa && fb;
-  char bufferA[4096], bufferB[4096];
-  while (same) {
-    size_t na = std::fread(bufferA, 1, sizeof bufferA, fa);
-    size_t nb = std::fread(bufferB, 1, sizeof bufferB, fb);
-    if (na != nb || std::memcmp(bufferA, bufferB, na) != 0) same = false;
-    else if (na == 0) break;
-  }
-  if (fa) std::fclose(fa);
-  if (fb) std::fclose(fb);
-  return same;
-}
 
 // The kinds of a file column and a table column agree on what a cell holds:
 // equal, or both texts (a plain text and a string object).
@@ -79,39 +54,6 @@ class LoadingScope {
 };
 
 }  // namespace
-
-// Bytes read one piece after the other from a bounded source. Take answers
-// null, and reads nothing, when fewer than n bytes are left; the bytes it
-// answers stay valid until the next call.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual const uint8_t* Take(uint64_t n) = 0;
-  virtual uint64_t Left() const = 0;
-  bool TakeU32(uint32_t& value) {
-    const uint8_t* p = Take(4);
-    if (p) value = Le32(p);
-    return p != nullptr;
-  }
-};
-
-// A block of memory.
-class MemorySource : public ByteSource {
- public:
-  MemorySource(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
-  const uint8_t* Take(uint64_t n) override {
-    if (n > Left()) return nullptr;
-    const uint8_t* p = data_ + at_;
-    at_ += n;
-    return p;
-  }
-  uint64_t Left() const override { return size_ - at_; }
-
- private:
-  const uint8_t* data_;
-  uint64_t size_;
-  uint64_t at_ = 0;
-};
 
 // The open file, from its current position to its end, through the file
 // object's record buffer (which never grows beyond what the file holds).
@@ -295,21 +237,11 @@ bool BinaryTableFile::SeekTo(long offset, int origin) {
 // ---- Scrambling ----------------------------------------------------------------
 
 void BinaryTableFile::Scramble(uint8_t* bytes, size_t n) const {
-  const char* key = table && table->scrambleKey ? table->scrambleKey : "";
-  size_t k = std::strlen(key), p = 0;
-  for (size_t i = 0; i < n; ++i) {
-    bytes[i] = static_cast<uint8_t>((static_cast<uint8_t>(key[p]) ^ bytes[i]) + i);
-    if (++p >= k) p = 0;
-  }
+  ScrambleCell(table ? table->scrambleKey : nullptr, bytes, n);
 }
 
 void BinaryTableFile::Unscramble(uint8_t* bytes, size_t n) const {
-  const char* key = table && table->scrambleKey ? table->scrambleKey : "";
-  size_t k = std::strlen(key), p = 0;
-  for (size_t i = 0; i < n; ++i) {
-    bytes[i] = static_cast<uint8_t>(static_cast<uint8_t>(key[p]) ^ static_cast<uint8_t>(bytes[i] - i));
-    if (++p >= k) p = 0;
-  }
+  UnscrambleCell(table ? table->scrambleKey : nullptr, bytes, n);
 }
 
 // ---- Open and close --------------------------------------------------------------
@@ -369,7 +301,10 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
     // link stays; the temporary file is made beside it, with its permissions,
     // owner and group.
     replacedPath_ = platform::LinkTarget(fullPath);
-    stream = platform::CreateTemporaryFile(replacedPath_, replacedPath_, tempPath, error_);
+    if (staged_.Open(fullPath, replacedPath_, error_)) {
+      stream = staged_.Stream();
+      tempPath = staged_.TempPath();
+    }
     tempInUse = stream != nullptr;
   } else {
     const char* streamMode = "rb";
@@ -399,52 +334,41 @@ int32_t BinaryTableFile::Close() {
   UpdateHeader();
   bool writing = (mode & (OPEN_WRITE | OPEN_UPDATE)) != 0;
   if (writing) DrainWrites();
-  if (tempInUse && !writeFailed_ && !platform::FlushToDisk(file)) WriteFailed();
-  if (!platform::CloseStream(file) && writing) WriteFailed();
+  std::FILE* const stream = file;
   file = nullptr;
   isOpen = 0;
-
-  int32_t result = writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
   if (tempInUse) {
-    // An incomplete temporary file never replaces the target.
-    if (writeFailed_) RemoveTemporary();
-    else if (!PutTempInPlace()) result = TABLE_FILE_FAILED;
+    // The staged file owns the stream: an incomplete temporary file never
+    // replaces the target.
+    if (writeFailed_) {
+      staged_.Drop();
+      return TABLE_FILE_FAILED;
+    }
+    return PutTempInPlace() ? TABLE_FILE_OK : TABLE_FILE_FAILED;
   }
-  return result;
-}
-
-void BinaryTableFile::RemoveTemporary() {
-  std::error_code ignored;
-  // Once more when the first call fails: what a failed save leaves is its
-  // own to clear.
-  if (!platform::RemoveFile(tempPath, ignored)) platform::RemoveFile(tempPath, ignored);
+  if (!platform::CloseStream(stream) && writing) WriteFailed();
+  return writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
 }
 
 bool BinaryTableFile::PutTempInPlace() {
-  for (;;) {
-    if (platform::ReplaceFile(tempPath, replacedPath_, error_, later_)) {
-      error_.clear();
-      // A temporary file that a killed save of this table left under the
-      // plain name goes now that the table is whole again.
-      std::error_code stale;
-      if (tempPath != platform::TemporaryName(replacedPath_) && !platform::RemoveStaleTemporary(replacedPath_, stale) &&
-          !later_) {
-        later_.what = "the temporary file " + platform::TemporaryName(replacedPath_) + " could not be removed";
-        later_.reason = stale;
-      }
-      return true;
-    }
-    const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(fullPath) : SaveFailureAnswer::Abort;
-    if (answer == SaveFailureAnswer::Retry) continue;
-    if (answer == SaveFailureAnswer::Discard) RemoveTemporary();
-    // Ignore gives the temporary file up only when nothing is lost by it.
-    if (answer == SaveFailureAnswer::Ignore && SameContents(tempPath, replacedPath_)) {
-      RemoveTemporary();
-      error_.clear();
-      return true;
-    }
-    return false;
+  // Without a decision the answer is Abort: nothing written is lost unasked.
+  bool ignored = false;
+  const platform::SaveFailureDecision decide = [this, &ignored](const std::string& shown) {
+    const SaveFailureAnswer answer = whenSaveFails ? whenSaveFails(shown) : SaveFailureAnswer::Abort;
+    ignored = answer == SaveFailureAnswer::Ignore;
+    return answer;
+  };
+  if (!staged_.Commit(platform::StagedFile::Naming::Replace, error_, decide, fullPath)) return false;
+  later_ = staged_.Later();
+  // A temporary file that a killed save of this table left under the plain
+  // name goes now that the table is whole again.
+  std::error_code stale;
+  if (!ignored && tempPath != platform::TemporaryName(replacedPath_) &&
+      !platform::RemoveStaleTemporary(replacedPath_, stale) && !later_) {
+    later_.what = "the temporary file " + platform::TemporaryName(replacedPath_) + " could not be removed";
+    later_.reason = stale;
   }
+  return true;
 }
 
 int32_t BinaryTableFile::UpdateHeader() {

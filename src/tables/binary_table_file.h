@@ -52,18 +52,11 @@ constexpr uint32_t DTB_ROW_DELETED = 0xFFFFFFFF;
 constexpr uint32_t DTB_ROW_EXT_ROW_ID = 1;
 constexpr uint32_t DTB_ROW_EXT_SIZE = 8;
 
-// What to do when a completely written temporary file cannot replace the
-// target: give up and keep the temporary file (Abort), try the replacement
-// again (Retry), give the temporary file up (Ignore), or give the save up
-// and remove the temporary file (Discard: the caller reports the failure,
-// and the target is as it was).
-enum class SaveFailureAnswer { Abort, Retry, Ignore, Discard };
-
-// Decides, each time the replacement fails, with the target's full path. The
-// table library asks no one itself: whoever saves a file decides (the
-// plug-in asks the user in a message box, the command-line tool answers for
-// itself).
-using SaveFailureDecision = std::function<SaveFailureAnswer(const std::string& fullPath)>;
+// What to do when the completely written temporary file cannot replace the
+// target, and who decides it: the one question of every save (see
+// platform::StagedFile), asked with the target's full path.
+using platform::SaveFailureAnswer;
+using platform::SaveFailureDecision;
 
 // True when the file at path can be read and starts with the table-file
 // signature: a table of the host, which nothing but a table save may replace.
@@ -80,8 +73,9 @@ class BinaryTableFile : public TableFile {
   ~BinaryTableFile() override;  // closes the file (see Close)
 
   // Opens the file (mode 0 = OPEN_READ); answers 1 when it cannot be opened.
-  // A write without OPEN_READ goes to a new temporary file: the target's full
-  // path followed by one or more "_" and ".tmp" (the first name not taken).
+  // A write without OPEN_READ goes to a new temporary file beside the
+  // target (platform::StagedFile): its full path followed by "_.tmp", or by
+  // "_." and random letters and ".tmp" when that name is taken.
   // When the target is a symbolic link, the file it points to is the one
   // replaced (and the temporary file is made beside that one), so the link
   // stays a link. The temporary file has the permissions, owner and group of
@@ -203,7 +197,6 @@ class BinaryTableFile : public TableFile {
   // Writes what WriteBytes gathered; false (and the write failed) when the
   // system refused.
   bool DrainWrites();
-  void RemoveTemporary();
   int32_t ReadHeader();
   // Marks a read as failed by the system, keeping the first reason.
   void ReadFailed();
@@ -222,6 +215,7 @@ class BinaryTableFile : public TableFile {
   platform::LaterFailure later_;
   std::error_code error_;        // reason of the first failure since Open
   std::string replacedPath_;     // the file the temporary file replaces
+  platform::StagedFile staged_;  // the temporary file of a save (useTempFile)
   bool composing_ = false;       // writes go to record_ instead of the stream
   std::vector<uint8_t> record_;  // one row record read from or written to the stream
   std::vector<uint8_t> text_;    // one text cell being decoded or scrambled

@@ -4,47 +4,34 @@
 #include <string_view>
 
 #include "text/cp1250.h"
-#include "text/pattern.h"
 
 namespace wendax {
 
 namespace {
 
-// The Polish letters, in Windows-1250, close the class.
-constexpr auto kEncodePattern = Cp1250(R"(/[^ a-z0-9\!\@\#\$\%\*\(\)\-_=+\.\,\;':\\[\]\{\})"
-                                       "ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]/i");
+// The bytes the encoder keeps as they are: the space, ASCII letters and
+// digits, a few punctuation characters and the 18 Polish letters. Every other
+// byte is written as a reference.
+constexpr char kKeptPunctuation[] = "!@#$%*()-_=+.,;':\\[]{}";
+constexpr auto kKeptPolishLetters = Cp1250("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
 
-}  // namespace
-
-const char* const ENTITY_ENCODE_PATTERN = kEncodePattern.c_str();
-
-const char* const ENTITY_DECODE_PATTERN = "/&#?x?([0-9a-z]+);/i";
-
-namespace {
-
-// Which bytes the encoder writes as references. The table is made once by
-// running the encoder's own pattern over all 256 byte values, so the fast
-// per-byte path below writes exactly what a replacement run with the pattern
-// would write.
-struct EncodeTable {
-  bool escaped[256] = {};
-  EncodeTable() {
-    std::string everyByte(256, '\0');
-    for (int b = 0; b < 256; ++b) everyByte[b] = static_cast<char>(b);
-    Pattern pattern(false);
-    pattern.ReplaceWith(
-        ENTITY_ENCODE_PATTERN,
-        [](std::string&, Pattern& match, intptr_t table) {
-          reinterpret_cast<EncodeTable*>(table)->escaped[static_cast<unsigned char>(*match.MatchStart())] = true;
-        },
-        everyByte, 0, reinterpret_cast<intptr_t>(this));
-  }
+struct EscapeTable {
+  bool escaped[256];
 };
 
-const EncodeTable& Escaped() {
-  static const EncodeTable table;
+constexpr EscapeTable MakeEscapeTable() {
+  EscapeTable table{};
+  for (int b = 0; b < 256; ++b) {
+    const bool kept = b == ' ' || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+    table.escaped[b] = !kept;
+  }
+  for (const char* c = kKeptPunctuation; *c; ++c) table.escaped[static_cast<unsigned char>(*c)] = false;
+  for (char c : kKeptPolishLetters.view()) table.escaped[static_cast<unsigned char>(c)] = false;
   return table;
 }
+
+// Made when the code is compiled.
+constexpr EscapeTable kEscapeTable = MakeEscapeTable();
 
 void AppendReference(std::string& out, unsigned char byte) {
   char digits[3];
@@ -102,9 +89,9 @@ void AppendDecoded(std::string& out, std::string_view name, char third, std::str
   }
 }
 
-// The length of the reference that ENTITY_DECODE_PATTERN matches at
-// text[at] (an "&"), with its group 1 in [nameStart, nameEnd); 0 when it
-// matches none there. The pattern, "&#?x?([0-9a-z]+);" caseless, takes "#"
+// The length of the reference at text[at] (an "&"), with its name in
+// [nameStart, nameEnd); 0 when there is none there. A reference is
+// "&#?x?([0-9a-z]+);" caseless, as a pattern would read it: it takes "#"
 // and "x" when present and the longest run of letters and digits, which must
 // be followed by ";"; only when no letter or digit follows a taken "x" does
 // it give the "x" back to the name ("&x;", "&#X;"). A shorter run cannot end
@@ -132,20 +119,19 @@ int ReferencedByte(uint32_t number) {
 }
 
 std::string EncodeEntities(const std::string& text) {
-  const EncodeTable& table = Escaped();
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   for (char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (table.escaped[byte]) AppendReference(out, byte);
+    if (kEscapeTable.escaped[byte]) AppendReference(out, byte);
     else out += c;
   }
   return out;
 }
 
-// A replacement run of ENTITY_DECODE_PATTERN over the text, done by hand: a
-// match can only begin at an "&", and ReferenceAt decides each as the engine
-// does.
+// A replacement run of the reference pattern over the text, done by hand: a
+// match can only begin at an "&", and ReferenceAt decides each as a pattern
+// engine does.
 std::string DecodeEntities(std::string&& text) {
   if (text.find('&') == std::string::npos) return std::move(text);
   return DecodeEntities(static_cast<const std::string&>(text));

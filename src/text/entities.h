@@ -1,6 +1,8 @@
 // Character references for the exchange document's texts.
 //
-// EncodeEntities keeps a small safe set of bytes and writes every other byte
+// EncodeEntities keeps a small safe set of bytes (the space, ASCII letters
+// and digits, ! @ # $ % * ( ) - _ = + . , ; ' : \ [ ] { } and the 18 Polish
+// letters ą ć ę ł ń ó ś ź ż Ą Ć Ę Ł Ń Ó Ś Ź Ż) and writes every other byte
 // as "&#" + its Windows-1250 byte value in decimal + ";". DecodeEntities
 // turns references back into bytes. DecodeEntities(EncodeEntities(t)) == t
 // for every text t. Neither fails: text that is no reference is copied.
@@ -10,16 +12,6 @@
 #include <string>
 
 namespace wendax {
-
-// One byte outside the kept set: the space, ASCII letters and digits,
-// ! @ # $ % * ( ) - _ = + . , ; ' : \ [ ] { } and the 18 Polish letters
-// ą ć ę ł ń ó ś ź ż Ą Ć Ę Ł Ń Ó Ś Ź Ż (caseless; the engine folds ASCII
-// letters only, so the Polish capitals are listed).
-extern const char* const ENTITY_ENCODE_PATTERN;
-
-// A reference: "&", optional "#", optional "x" (either case), ASCII letters or
-// digits (group 1), ";".
-extern const char* const ENTITY_DECODE_PATTERN;
 
 // The text with every byte outside the kept set written as a decimal
 // reference: "a<b" gives "a&#60;b", the byte 8A gives "&#138;".

@@ -13,18 +13,13 @@ namespace wendax {
 
 namespace {
 
-struct BoxCase {
-  platform::BoxAnswer clicked;
-  SaveFailureAnswer expected;
-};
-
-class SaveFailureBox : public ::testing::TestWithParam<BoxCase> {
+class SaveFailureBox : public ::testing::TestWithParam<SaveFailureAnswer> {
  protected:
   SaveFailureBox() {
     previous_ = platform::SetQuestionHandler([this](const std::string& text, const std::string& caption) {
       texts.push_back(text);
       captions.push_back(caption);
-      return GetParam().clicked;
+      return GetParam();
     });
   }
   ~SaveFailureBox() override { platform::SetQuestionHandler(previous_); }
@@ -37,16 +32,15 @@ class SaveFailureBox : public ::testing::TestWithParam<BoxCase> {
 
 TEST_P(SaveFailureBox, AsksOnceWithThePathAndAnswersTheButton) {
   const std::string path = "C:\\Profile\\cnt.dtb";
-  EXPECT_EQ(AskSaveFailure(path), GetParam().expected);
+  EXPECT_EQ(AskSaveFailure(path), GetParam());
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], W("Nie mogę zapisać danych do pliku\r\n   C:\\Profile\\cnt.dtb"));
   EXPECT_EQ(captions[0], W("Błąd zapisu .DTB"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SaveFailureBox,
-                         ::testing::Values(BoxCase{platform::BoxAnswer::Abort, SaveFailureAnswer::Abort},
-                                           BoxCase{platform::BoxAnswer::Retry, SaveFailureAnswer::Retry},
-                                           BoxCase{platform::BoxAnswer::Ignore, SaveFailureAnswer::Ignore}));
+                         ::testing::Values(SaveFailureAnswer::Abort, SaveFailureAnswer::Retry,
+                                           SaveFailureAnswer::Ignore));
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tables/table_test_util.h"
 
@@ -104,6 +105,55 @@ TEST(StagedFile, FreeNameNeverReplacesAnExistingFile) {
   EXPECT_EQ(error, std::errc::file_exists);
   EXPECT_EQ(ReadFile(target), "first backup");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Dir()), fs::directory_iterator()), 1);
+}
+
+// What the decision of a save makes of a final name that cannot be given
+// (it is a directory, so the rename fails until the test removes it).
+struct NamingCase {
+  const char* what;
+  std::vector<platform::SaveFailureAnswer> answers;  // in turn; the directory goes with the last but one
+  bool committed;
+  bool temporaryStays;
+};
+
+TEST(StagedFile, DecisionWhenTheFinalNameCannotBeGiven) {
+  using Answer = platform::SaveFailureAnswer;
+  const NamingCase cases[] = {
+      {"abort keeps the temporary file", {Answer::Abort}, false, true},
+      {"discard removes it", {Answer::Discard}, false, false},
+      {"ignore keeps it when the final name holds other contents", {Answer::Ignore}, false, true},
+      {"retry gives the name once it can be given", {Answer::Retry, Answer::Retry}, true, false},
+  };
+  for (const NamingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const std::string target = dir.Path("cnt.dtb");
+    fs::create_directory(target);
+    platform::StagedFile file;
+    std::error_code error;
+    ASSERT_TRUE(file.Open(target, "", error)) << error.message();
+    const std::string temporary = file.TempPath();
+    std::fputs("new", file.Stream());
+    size_t asked = 0;
+    std::vector<std::string> shown;
+    const bool committed = file.Commit(
+        platform::StagedFile::Naming::Replace, error,
+        [&](const std::string& path) {
+          shown.push_back(path);
+          const Answer answer = c.answers[asked++];
+          if (asked + 1 == c.answers.size()) fs::remove(target);
+          return answer;
+        },
+        "shown path");
+    EXPECT_EQ(committed, c.committed) << error.message();
+    EXPECT_EQ(asked, c.committed ? c.answers.size() - 1 : c.answers.size());
+    EXPECT_EQ(shown.front(), "shown path");
+    EXPECT_EQ(fs::exists(temporary), c.temporaryStays);
+    EXPECT_EQ(static_cast<bool>(error), !c.committed);
+    if (c.committed) {
+      EXPECT_EQ(ReadFile(target), "new");
+    }
+  }
 }
 
 TEST(FileLock, SecondHolderWaitsItsTimeAndIsRefusedUntilTheFirstLetsGo) {

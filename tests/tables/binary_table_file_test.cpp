@@ -586,7 +586,7 @@ TEST_F(SaveQuestion, WithoutADecisionNobodyIsAskedAndTheNewFileStaysBeside) {
   platform::QuestionHandler previous =
       platform::SetQuestionHandler([&boxes](const std::string&, const std::string&) {
         ++boxes;
-        return platform::BoxAnswer::Ignore;
+        return SaveFailureAnswer::Ignore;
       });
   BlockTarget();
   const int32_t result = file.Save(target.c_str());

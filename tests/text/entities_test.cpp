@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/readable_text.h"
+#include "text/entity_patterns.h"
 #include "text/pattern.h"
 
 namespace wendax {

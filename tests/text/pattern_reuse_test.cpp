@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "text/cp1250.h"
+#include "text/entity_patterns.h"
 #include "text/entities.h"
 #include "text/pattern.h"
 #include "text/xml_reader.h"

@@ -1,0 +1,247 @@
+// The file services of Windows: full paths (GetFullPathNameA), presence,
+// directories, the flush to the disk, renames with MoveFileExA (write-through;
+// replacing or never replacing), file identity by volume and file index, the
+// look at an export's target, and new files that take over the access list
+// of the file they replace. Every call is counted through file_calls.h.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+// windows.h maps ReplaceFile to ReplaceFileA; platform::ReplaceFile is ours.
+#undef ReplaceFile
+
+#include "platform/file_calls.h"
+#include "platform/platform_parts.h"
+
+namespace wendax {
+
+namespace platform {
+
+using namespace parts;
+
+std::string FullPath(const std::string& path) {
+  char buffer[260];
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+  if (n == 0 || n >= sizeof buffer) return std::string();
+  return std::string(buffer, n);
+}
+
+namespace parts {
+
+
+// The reasons a file call of Windows gives, as the errno values that the C
+// runtime uses for the same causes, so that every reason reads alike.
+std::error_code Win32Error(unsigned long code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+      return ErrnoError(ENOENT);
+    case ERROR_ACCESS_DENIED: return ErrnoError(EACCES);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_BUSY:
+      return ErrnoError(EBUSY);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrnoError(ENOSPC);
+    case ERROR_WRITE_PROTECT: return ErrnoError(EROFS);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return ErrnoError(EEXIST);
+    case ERROR_FILENAME_EXCED_RANGE: return ErrnoError(ENAMETOOLONG);
+    default: return ErrnoError(EIO);
+  }
+}
+
+// What a new file takes over from the file it is to replace.
+struct Original {
+  bool exists = false;
+  std::string path;
+};
+
+std::shared_ptr<const Original> LookAt(const std::string& like) {
+  auto looked = std::make_shared<Original>();
+  Original& original = *looked;
+  original.exists = !like.empty() && GetFileAttributesA(like.c_str()) != INVALID_FILE_ATTRIBUTES;
+  original.path = like;
+  return looked;
+}
+
+// Creates name, never an existing file.
+int CreateExclusive(const std::string& name, const Original&) {
+  if (Faulted("open")) return -1;
+  return _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+// Gives the new file the access list of the original: the list is what
+// decides who may read a file on Windows. When it cannot be copied the new
+// file keeps the one it inherited from its directory, as any new file.
+bool TakeAttributes(const Original& original, int, const std::string& name, std::error_code&) {
+  if (!original.exists) return true;
+  DWORD needed = 0;
+  GetFileSecurityA(original.path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  if (needed == 0) return true;
+  std::vector<char> descriptor(needed);
+  if (GetFileSecurityA(original.path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) {
+    SetFileSecurityA(name.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+  }
+  return true;
+}
+
+std::FILE* StreamOf(int fd) { return _fdopen(fd, "w+b"); }
+
+void Discard(int fd, const std::string& name) {
+  _close(fd);
+  _unlink(name.c_str());
+}
+
+bool MakeOwnerOnly(std::FILE*, std::error_code&) { return true; }
+
+bool OwnedByOtherUser(const std::string&) { return false; }
+
+}  // namespace parts
+
+Presence LookFor(const std::string& path, std::error_code& error) {
+  if (Faulted("stat")) {
+    error = ErrnoError(errno);
+    return Presence::Unknown;
+  }
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Presence::Present;
+  const DWORD reason = GetLastError();
+  if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) return Presence::Absent;
+  error = ErrnoError(EIO);
+  return Presence::Unknown;
+}
+
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names, std::error_code& error) {
+  names.clear();
+  if (Faulted("readdir")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = ErrnoError(GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : ENOENT);
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return true;
+}
+
+bool MakeDirectory(const std::string& directory, std::error_code& error) {
+  if (Faulted("mkdir")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (CreateDirectoryA(directory.c_str(), nullptr)) return true;
+  error = GetLastError() == ERROR_ALREADY_EXISTS ? ErrnoError(EEXIST) : ErrnoError(ENOENT);
+  return false;
+}
+
+bool FlushToDisk(std::FILE* stream) {
+  if (!FlushStream(stream) || Faulted("fsync")) return false;
+  return _commit(_fileno(stream)) == 0;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later) {
+  later = LaterFailure();
+  if (Faulted("rename")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  error = Win32Error(GetLastError());
+  return false;
+}
+
+bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later) {
+  later = LaterFailure();
+  if (Faulted("rename")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  error = Win32Error(GetLastError());
+  return false;
+#ifdef RENAME_NOREPLACE
+#endif
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+  FileIdentity identity;
+  if (path.empty() || Faulted("stat")) return identity;
+  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(handle, &info)) {
+    identity.exists = true;
+    identity.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+  CloseHandle(handle);
+  return identity;
+}
+
+std::string LinkTarget(const std::string& path) {
+  return path;
+}
+
+TargetCheck CheckTarget(const std::string& path) {
+  TargetCheck check;
+  using Verdict = TargetCheck::Verdict;
+  if (Faulted("stat")) {
+    check.error = ErrnoError(errno);
+    return check;
+  }
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD reason = GetLastError();
+    if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
+      check.verdict = Verdict::Free;
+    } else {
+      check.error = Win32Error(reason);
+    }
+    return check;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    check.verdict = Verdict::Directory;
+    return check;
+  }
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    check.verdict = Verdict::Unreadable;
+    check.error = Win32Error(GetLastError());
+    return check;
+  }
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  check.verdict = type == FILE_TYPE_DISK ? Verdict::RegularFile : Verdict::NotRegular;
+  return check;
+}
+
+bool RemoveStaleTemporary(const std::string& target, std::error_code& error) {
+  const std::string name = TemporaryName(target);
+  if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  return RemoveFile(name, error);
+}
+
+}  // namespace platform
+
+}  // namespace wendax

@@ -1,0 +1,102 @@
+// Locks of POSIX systems: flock on an open file (so a second lock on the same
+// file waits even inside one process, and the system drops it when the
+// process ends), the check that the path still names the locked file by
+// device and inode, and a recursive mutex.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform_parts.h"
+
+namespace wendax {
+
+namespace platform {
+
+using namespace parts;
+
+void parts::PauseBeforeRetry() { std::this_thread::sleep_for(kLockPoll); }
+
+bool FileLock::Impl::Open(const std::string& path, bool create, std::error_code& error) {
+  if (Faulted("open")) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  int fd = -1;
+  if (!create) {
+    fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } else {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) {
+      // Another user's lock file can be locked read-only; when there is none
+      // the directory refused to make it, and that is the reason.
+      const int reason = errno;
+      fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) errno = errno == ENOENT ? reason : errno;
+    }
+  }
+  if (fd < 0) error = ErrnoError(errno);
+  handle = fd;
+  return IsOpen();
+}
+
+LockTry FileLock::Impl::TryLock(std::error_code& error) {
+  if (Faulted("lock")) {
+    error = ErrnoError(errno);
+    return LockTry::Failed;
+  }
+  if (flock(static_cast<int>(handle), LOCK_EX | LOCK_NB) == 0) return LockTry::Taken;
+  const int reason = errno;
+  if (reason == EWOULDBLOCK || reason == EINTR) return LockTry::Held;
+  error = ErrnoError(reason);
+  return LockTry::Failed;
+}
+
+bool FileLock::Impl::StillNamedBy(const std::string& path, std::error_code& error) {
+  struct stat locked, named;
+  if (Faulted("stat") || fstat(static_cast<int>(handle), &locked) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (stat(path.c_str(), &named) != 0) return false;
+  return locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
+void FileLock::Impl::Unlock() { flock(static_cast<int>(handle), LOCK_UN); }
+
+void FileLock::Impl::Close() {
+  close(static_cast<int>(handle));
+  handle = -1;
+}
+
+bool FileLock::AcquireAlso(const std::string& path, std::chrono::milliseconds wait, std::error_code& error) {
+  auto impl = std::make_unique<Impl>();
+  switch (LookFor(path, error)) {
+    case Presence::Absent: return true;
+    case Presence::Unknown: return false;
+    case Presence::Present: break;
+  }
+  if (!LockOne(*impl, path, false, std::chrono::steady_clock::now() + wait, error)) return false;
+  if (impl->IsOpen()) held_.push_back(std::move(impl));
+  return true;
+}
+
+// ---- Recursive lock ----------------------------------------------------------------
+
+struct RecursiveLock::Impl {
+  std::recursive_mutex mutex;
+};
+RecursiveLock::RecursiveLock() : impl_(new Impl) {}
+RecursiveLock::~RecursiveLock() = default;
+void RecursiveLock::Lock() { impl_->mutex.lock(); }
+void RecursiveLock::Unlock() { impl_->mutex.unlock(); }
+
+}  // namespace platform
+
+}  // namespace wendax
