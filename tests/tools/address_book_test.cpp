@@ -7,6 +7,9 @@
 
 #include <map>
 #include <string>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -511,6 +514,14 @@ TEST_F(AddressBookImport, ScrambledColumnsFollowTheRulesOfTheDocument) {
       {"vcard", {}, false, "left out 1 scrambled column (Pass): no scramble key was given"},
       {"csv", {}, false, "left out 1 scrambled column (Pass): no scramble key was given"},
   };
+  // Files that others may read are there before the exports: a file with
+  // passwords in the clear takes their place readable by its owner alone.
+  for (const char* format : {"vcard", "csv"}) {
+    WriteFile(dir_.File(std::string("out.") + format), "an earlier file\r\n");
+#ifndef _WIN32
+    ASSERT_EQ(chmod(dir_.File(std::string("out.") + format).c_str(), 0644), 0);
+#endif
+  }
   for (const auto& c : cases) {
     const std::string file = dir_.File(std::string("out.") + c.format);
     std::vector<std::string> args = {"export", "contacts", "--profile", dir_.File("p"), "--format", c.format, "-o",
@@ -524,6 +535,11 @@ TEST_F(AddressBookImport, ScrambledColumnsFollowTheRulesOfTheDocument) {
     EXPECT_EQ(written.find("tajne hasło") != std::string::npos, c.inTheClear);
     EXPECT_EQ(written.find("Pass") != std::string::npos, c.inTheClear);
     if (!c.inTheClear) continue;
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+#endif
     // Imported back with the key, the password is what it was.
     const RunResult back =
         RunTool({"import", file, "--profile", dir_.File("p"), "--yes", "--scramble-key", kKey});
