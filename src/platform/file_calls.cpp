@@ -31,10 +31,10 @@ FaultPlan ReadPlan() {
   FaultPlan plan;
   const char* text = std::getenv("WENDAX_FAULT");
   if (text == nullptr) return plan;
-  const std::string spec = text;
-  const size_t colon = spec.find(':');
+  const std::string setting = text;
+  const size_t colon = setting.find(':');
   if (colon == std::string::npos) return plan;
-  const std::string kind = spec.substr(colon + 1);
+  const std::string kind = setting.substr(colon + 1);
   if (kind == "eio") {
     plan.reason = EIO;
   } else if (kind == "enospc") {
@@ -48,7 +48,7 @@ FaultPlan ReadPlan() {
   } else {
     return plan;
   }
-  plan.at = std::strtoull(spec.substr(0, colon).c_str(), nullptr, 10);
+  plan.at = std::strtoull(setting.substr(0, colon).c_str(), nullptr, 10);
   if (const char* log = std::getenv("WENDAX_FAULT_LOG")) plan.log = log;
   return plan;
 }
