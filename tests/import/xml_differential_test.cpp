@@ -131,7 +131,7 @@ std::string Show(const std::string& bytes) {
 // One document through both readers. strict: the import must not refuse
 // what libxml2 reads (documents the generator makes without faults).
 void Compare(const std::string& bytes, bool strict, int* refusedReadable = nullptr) {
-  const bool declares = !DeclaredEncoding(bytes).empty() || bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+  const bool declares = !DeclaredEncoding(bytes).empty() || bytes.rfind("\uFEFF", 0) == 0;
   const xml_oracle::Reading reading = xml_oracle::Read(bytes, declares);
   const Imported imported = Import(bytes);
   if (!reading.readable || reading.table != "1") {

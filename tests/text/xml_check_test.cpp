@@ -1,3 +1,4 @@
+#include "support/readable_text.h"
 #include "text/xml_check.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"<d>\n\n&#256;</d>", Kind::NotInWindows1250, 3}, CheckCase{"<d a='&#x2603;'/>", Kind::NotInWindows1250, 1}));
 
 TEST(XmlCheckTest, NotesTheFirstUnassignedByteWhenAsked) {
-  const std::string text = "<d>\xA3\n<e>\x98</e>\x81</d>";
+  // "Ł" is a letter of the code page; 0x98 and 0x81 are bytes it leaves unassigned.
+  const std::string text = W("<d>Ł\n<e>") + "\x98</e>\x81</d>";
   EXPECT_EQ(CheckXml(text, true).unassignedByte, text.find('\x98'));
   EXPECT_FALSE(CheckXml(text, true).fault);
   EXPECT_EQ(CheckXml(text, false).unassignedByte, std::string::npos);
