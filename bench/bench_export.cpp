@@ -9,14 +9,8 @@
 // the process (getrusage, MB) and its ratio to the table file size.
 #include <benchmark/benchmark.h>
 
+#include "bench/command_path.h"
 #include "bench/peak_memory.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -198,24 +192,10 @@ void BM_LoadContactsOnly(benchmark::State& state) {
 // Runs the tool with arguments, its output thrown away; answers its peak
 // resident memory in megabytes, or a negative number when it failed.
 double RunTool(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
   std::vector<std::string> words = arguments;
   words.insert(words.begin(), WENDAX_TOOL_PATH);
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  const bench::ProcessFigures figures = bench::RunProcess(words);
+  return figures.ok ? figures.peakMegabytes : -1;
 }
 
 // The tool's export of the same table: `wendax export contacts` on a profile
