@@ -1,16 +1,24 @@
-// The whole export of a large contacts table: WriteExchangeDocument on a
-// generated "cnt.dtb" of 100,000 rows and 20 columns (realistic texts, two
-// encoded columns, one scrambled). Budget: under 2 s per export, peak memory
-// under 3x the table file size. And the same export made by the wendax tool
-// (its own process, a profile directory holding that file): peak memory
-// under 2.5x the table file size.
+// The whole export of a large contacts table: a generated "cnt.dtb" of
+// 100,000 rows and 20 columns (realistic texts, two encoded columns, one
+// scrambled).
 //
-// Counters: rows, table file and document size (MB), peak resident memory of
-// the process (getrusage, MB) and its ratio to the table file size.
+// BM_ToolExportContacts is the command path: `wendax export contacts` in a
+// process of its own, as the user runs it, and in the same run the floor,
+// pugixml's parse and walk of the document the export wrote. Budget: the
+// tool's CPU (user + system) at most 0.6x the floor's, its peak resident
+// memory at most 2x the table file. Counters: tool_cpu_s, pugixml_cpu_s,
+// cpu_ratio, tool_peak_MB, peak_per_file, file_MB, doc_MB; each run is
+// repeated three times and the medians count.
+//
+// BM_ExportContacts is WriteExchangeDocument in this process (the plug-in's
+// way, the table read by the writer), and BM_LoadContactsOnly the table
+// library's share of it: load and release of the same table.
 #include <benchmark/benchmark.h>
 
 #include "bench/command_path.h"
+#include "bench/contacts_document.h"
 #include "bench/peak_memory.h"
+#include "support/readable_text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,23 +40,6 @@ namespace {
 
 constexpr int kRows = 100000;
 const char kKey[] = "Bench-key-16byte";
-
-const std::vector<std::string>& Words(int which) {
-  static const std::vector<std::vector<std::string>> words = {
-      // first names, surnames, cities, streets, companies
-      {"Anna", "Piotr", "Krzysztof", "Ma\xB3gorzata", "Tomasz", "Agnieszka", "\xA3ukasz", "Katarzyna",
-       "Pawe\xB3", "Zofia"},
-      {"Nowak", "Kowalski", "Wi\x9Cniewska", "W\xF3jcik", "Kami\xF1ski", "Lewandowska", "Zieli\xF1ski",
-       "Szyma\xF1ska", "Wo\x9Fniak", "D\xB9" "browski"},
-      {"Warszawa", "Krak\xF3w", "\xA3\xF3" "d\x9F", "Wroc\xB3" "aw", "Pozna\xF1", "Gda\xF1sk", "Szczecin",
-       "Bydgoszcz", "Lublin", "Bia\xB3ystok"},
-      {"ul. D\xB3uga", "ul. Kwiatowa", "al. Jerozolimskie", "ul. Polna", "ul. Le\x9Cna", "pl. Grunwaldzki",
-       "ul. S\xB3oneczna", "ul. Ogrodowa"},
-      {"Firma Sp. z o.o.", "Biuro Rachunkowe", "Sklep \"Pod Lipami\"", "Uniwersytet", "Szpital Miejski",
-       "Drukarnia & Wydawnictwo"},
-  };
-  return words[which];
-}
 
 // Writes the table file row by row, so that generating it costs no memory
 // worth counting.
@@ -86,7 +77,7 @@ std::string MakeContactsFile(const std::filesystem::path& directory) {
 
   std::mt19937 random(20240611);
   auto pick = [&random](int which) {
-    const std::vector<std::string>& list = Words(which);
+    const std::vector<std::string>& list = bench::Words(which);
     return list[random() % list.size()];
   };
   for (int row = 0; row < kRows; ++row) {
@@ -106,14 +97,14 @@ std::string MakeContactsFile(const std::filesystem::path& directory) {
         dtb::Text(pick(3) + " " + std::to_string(1 + row % 120) + "/" + std::to_string(1 + row % 40)),
         dtb::Text(std::to_string(10 + row % 89) + "-" + std::to_string(100 + row % 899)),
         dtb::Int(19500101 + row % 500000),
-        dtb::Text("Pozna\xB3" "em " + first + " w " + city + " na konferencji; kontakt przez e-mail <" + nick +
+        dtb::Text(W("Poznałem ") + first + " w " + city + " na konferencji; kontakt przez e-mail <" + nick +
                   ">, tel. wieczorem. Notatka #" + std::to_string(row)),
-        dtb::Text(row % 4 == 0 ? std::string() : "Jestem dost\xEApny/a \xB9 od 9:00 do 17:00 :-)"),
+        dtb::Text(row % 4 == 0 ? std::string() : W("Jestem dostępny/a ą od 9:00 do 17:00 :-)")),
         dtb::Text(row % 3 == 0 ? "http://www.example.pl/~" + nick + "/" : std::string()),
         dtb::Text(row % 2 == 0 ? pick(4) : std::string()),
         dtb::Int64(1700000000000LL + row * 1000LL),
         dtb::Int(row & 0xFF),
-        dtb::Text("has\xB3o" + std::to_string(row * 31 % 10007)),
+        dtb::Text(W("hasło") + std::to_string(row * 31 % 10007)),
     };
     dtb::Builder one = columns;
     one.Row(std::move(cells), dtb::RowId(static_cast<uint32_t>(row + 1)));
@@ -189,33 +180,49 @@ void BM_LoadContactsOnly(benchmark::State& state) {
 }
 
 #if !defined(_WIN32) && defined(WENDAX_TOOL_PATH)
-// Runs the tool with arguments, its output thrown away; answers its peak
-// resident memory in megabytes, or a negative number when it failed.
-double RunTool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = arguments;
-  words.insert(words.begin(), WENDAX_TOOL_PATH);
-  const bench::ProcessFigures figures = bench::RunProcess(words);
-  return figures.ok ? figures.peakMegabytes : -1;
-}
-
 // The tool's export of the same table: `wendax export contacts` on a profile
-// directory that holds the file, measured in its own process.
+// directory that holds the file, in its own process; then, in this process,
+// pugixml's parse and walk of the document it wrote, the floor the tool's
+// CPU is held against.
 void BM_ToolExportContacts(benchmark::State& state) {
   const BenchFile& file = File();
-  double peak = 0;
+  if (file.source.empty()) {
+    state.SkipWithError("cannot write the table file");
+    return;
+  }
+  bench::ProcessFigures tool;
+  double floorSeconds = 0;
   for (auto _ : state) {
-    peak = RunTool({"export", "contacts", "--profile", file.directory.string(), "-o", file.target,
-                    "--scramble-key", kKey});
-    if (peak < 0) {
+    tool = bench::RunProcess({WENDAX_TOOL_PATH, "export", "contacts", "--profile", file.directory.string(), "-o",
+                              file.target, "--scramble-key", kKey});
+    if (!tool.ok) {
       state.SkipWithError("the tool failed");
       return;
     }
+    const double before = bench::ProcessCpuSeconds();
+    const size_t seen = bench::PugixmlParseAndWalk(file.target);
+    floorSeconds = bench::ProcessCpuSeconds() - before;
+    if (seen == 0) {
+      state.SkipWithError("pugixml cannot parse the document");
+      return;
+    }
+    state.SetIterationTime(tool.cpuSeconds);
   }
   state.counters["file_MB"] = file.megabytes;
-  state.counters["tool_peak_rss_MB"] = peak;
-  state.counters["tool_peak_per_file"] = file.megabytes > 0 ? peak / file.megabytes : 0;
+  state.counters["doc_MB"] = static_cast<double>(std::filesystem::file_size(file.target)) / (1024.0 * 1024.0);
+  state.counters["tool_cpu_s"] = tool.cpuSeconds;
+  state.counters["pugixml_cpu_s"] = floorSeconds;
+  state.counters["cpu_ratio"] = floorSeconds > 0 ? tool.cpuSeconds / floorSeconds : 0;
+  state.counters["tool_peak_MB"] = tool.peakMegabytes;
+  state.counters["peak_per_file"] = file.megabytes > 0 ? tool.peakMegabytes / file.megabytes : 0;
 }
-BENCHMARK(BM_ToolExportContacts)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+// The iteration time is the tool's CPU; three runs, their medians reported.
+BENCHMARK(BM_ToolExportContacts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 #endif
 
 BENCHMARK(BM_ExportContacts)->Unit(benchmark::kMillisecond)->Iterations(3);

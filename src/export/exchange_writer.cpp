@@ -6,6 +6,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
@@ -173,15 +174,17 @@ void AppendColumnLine(std::string& out, int32_t id, const ColumnInfo& info) {
 
 // What a cell line of one column needs, prepared once per run: the opening
 // tag up to and including ">", whether its texts are base64-encoded and
-// whether they are secrets (a scrambled column).
+// whether they are secrets (a scrambled column), and the table's column the
+// values are read from.
 struct CellColumn {
   int32_t id;
   std::string openTag;
   bool encoded;
   bool scrambled;
+  DataTable::TextColumn source;
 };
 
-std::vector<CellColumn> PrepareCellColumns(const ColumnMap& map) {
+std::vector<CellColumn> PrepareCellColumns(const ColumnMap& map, const DataTable& table) {
   std::vector<CellColumn> cells;
   cells.reserve(map.size());
   for (const auto& [id, info] : map) {
@@ -201,7 +204,7 @@ std::vector<CellColumn> PrepareCellColumns(const ColumnMap& map) {
     }
     tag += '>';
     const bool scrambled = (static_cast<uint32_t>(info.type) & COLF_SCRAMBLED) != 0;
-    cells.push_back(CellColumn{id, std::move(tag), info.encoded != 0, scrambled});
+    cells.push_back(CellColumn{id, std::move(tag), info.encoded != 0, scrambled, table.PrepareTextColumn(id)});
   }
   return cells;
 }
@@ -277,7 +280,7 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
                const SelectionList& selection, int32_t& scrambledValues) {
   SelectionList chosen(selection);
   std::sort(chosen.begin(), chosen.end());
-  const std::vector<CellColumn> columns = PrepareCellColumns(map);
+  const std::vector<CellColumn> columns = PrepareCellColumns(map, table);
 
   const int32_t rowCount = table.GetRowCount();
   std::string& text = out.Buffer();
@@ -286,11 +289,13 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
   text += "\">";
   text += kEol;
 
-  char buffer[kTextBufferSize];
-  std::string cellText;
+  // Each value is read as the table hands out a cell as text, and written
+  // straight into the document's buffer.
+  char number[DataTable::kCellTextSize];
   std::string encoded;
   for (int32_t position = 0; position < rowCount; ++position) {
-    if ((table.Row(position)->Flags() & ROWF_NOT_SAVED) != 0) continue;
+    const DataRow& row = *table.Row(position);
+    if ((row.Flags() & ROWF_NOT_SAVED) != 0) continue;
     const int32_t rowId = table.GetRowId(position);
     if (!chosen.empty() && !std::binary_search(chosen.begin(), chosen.end(), rowId)) continue;
 
@@ -299,25 +304,17 @@ void WriteRows(DocumentFile& out, DataTable& table, const ColumnMap& map,
     text += "\">";
     text += kEol;
     for (const CellColumn& column : columns) {
-      ValueRecord record{};
-      record.type = COL_TEXT;
-      record.text = buffer;
-      record.size = 0;
-      buffer[0] = '\0';
-      table.GetTypedValue(position, column.id, record);
-      const char* value = record.text != nullptr ? record.text : "";
-      cellText.assign(value);
-      if (column.scrambled && !cellText.empty()) ++scrambledValues;
+      std::string_view value = table.CellText(row, column.source, number);
+      if (column.scrambled && !value.empty()) ++scrambledValues;
       if (column.encoded) {
-        const uint32_t length = static_cast<uint32_t>(cellText.size());
+        const uint32_t length = static_cast<uint32_t>(value.size());
         encoded.resize((static_cast<size_t>(length) + 2) / 3 * 4 + 1);
         int encodedLength = 0;
-        Base64Encode(cellText.data(), length, &encoded[0], static_cast<uint32_t>(encoded.size()),
-                     &encodedLength);
-        cellText.assign(encoded.data(), static_cast<size_t>(encodedLength));
+        Base64Encode(value.data(), length, &encoded[0], static_cast<uint32_t>(encoded.size()), &encodedLength);
+        value = std::string_view(encoded.data(), static_cast<size_t>(encodedLength));
       }
       text += column.openTag;
-      text += EncodeEntities(cellText);
+      AppendEntities(text, value);
       text += "</cell>";
       text += kEol;
     }

@@ -21,27 +21,23 @@ bool KindsFit(uint32_t fileKind, uint32_t tableKind) {
   return fileKind == tableKind || (isText(fileKind) && isText(tableKind));
 }
 
+}  // namespace
+
 // Where the cells of one file column meet the table: the table's column id
-// (a dynamic id is matched by name), the kind in the file (low 8 bits), the
-// table column's kind, and whether the two agree on what a cell holds. A
-// cell that does not fit is neither stored (reading) nor taken from the table
-// (writing: an empty cell of the file's kind is written).
-struct CellRoute {
+// (a dynamic id is matched by name) and index (-1 for none), the kind in the
+// file (low 8 bits), the table column's kind, and whether the two agree on
+// what a cell holds. A cell that does not fit is neither stored (reading)
+// nor taken from the table (writing: an empty cell of the file's kind is
+// written).
+struct BinaryTableFile::CellRoute {
   int32_t id;
+  int32_t index;
   uint32_t fileKind;
   uint32_t tableKind;
   bool fits;
 };
 
-CellRoute RouteOf(const ColumnDef& column, const ColumnDescriptor& own) {
-  CellRoute route;
-  route.id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
-  route.fileKind = column.type & COL_KIND_MASK_FILE;
-  const int32_t index = own.GetColumnIndex(route.id, true);
-  route.tableKind = index < 0 ? 0 : own.GetColumnType(static_cast<uint32_t>(index));
-  route.fits = index >= 0 && KindsFit(route.fileKind, route.tableKind);
-  return route;
-}
+namespace {
 
 // Clears the table's `loading` on every way out of a row read.
 class LoadingScope {
@@ -527,12 +523,29 @@ int32_t BinaryTableFile::WriteDescriptor() {
 
 // ---- Rows --------------------------------------------------------------------------
 
+BinaryTableFile::CellRoute BinaryTableFile::RouteOf(const ColumnDef& column, const ColumnDescriptor& own) {
+  CellRoute route;
+  route.id = IsDynamicColumnId(column.id) ? own.GetIdByName(column.name.c_str()) : column.id;
+  route.fileKind = column.type & COL_KIND_MASK_FILE;
+  route.index = own.GetColumnIndex(route.id, true);
+  route.tableKind = route.index < 0 ? 0 : own.GetColumnType(static_cast<uint32_t>(route.index));
+  route.fits = route.index >= 0 && KindsFit(route.fileKind, route.tableKind);
+  return route;
+}
+
+void BinaryTableFile::RouteColumns() {
+  routes_.clear();
+  for (const ColumnDef& column : descriptor.Columns()) routes_.push_back(RouteOf(column, table->descriptor));
+}
+
 int32_t BinaryTableFile::ReadRows() {
   if (!isOpen || !table) return TABLE_FILE_FAILED;
   table->ClearRows();
   table->fileRowsRead = 0;
   table->fileDeletedRecords = 0;
   table->fileReadStopped = false;
+  RouteColumns();
+  readingRows_ = true;
   while (position_ < fileSize_) {
     int32_t position = table->AddRow(0);
     if (position < 0) {
@@ -545,6 +558,7 @@ int32_t BinaryTableFile::ReadRows() {
       break;
     }
   }
+  readingRows_ = false;
   if (readFailed_) table->fileReadStopped = true;
   return readFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
 }
@@ -605,6 +619,12 @@ BinaryTableFile::RecordRead BinaryTableFile::ReadRecord(int32_t position) {
         table->lastRowId = std::max(storedId, before);
       }
     }
+    // A row just made holds the column defaults alone: made again with room
+    // for what the record holds, its values share one block (one allocation
+    // per row instead of one per cell).
+    if (readingRows_ && !target.ResetValues(static_cast<uint32_t>(body.Left())) && !target.ResetValues()) {
+      return RecordRead::Refused;
+    }
     return TakenWhole(ReadCells(body, position));
   }
 }
@@ -616,22 +636,33 @@ BinaryTableFile::RecordRead BinaryTableFile::TakenWhole(int32_t cellsResult) {
 }
 
 int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
-  const ColumnDescriptor& own = table->descriptor;
-  for (const ColumnDef& column : descriptor.Columns()) {
+  if (!readingRows_) RouteColumns();
+  DataRow& target = *table->rows[static_cast<size_t>(position)];
+  platform::LockGuard guard(table->lock);
+  table->modified = true;
+  // Stores a value of kind into the cell the route names, as the table's
+  // setters do (a row without that cell takes nothing).
+  auto store = [this, &target](const CellRoute& route, uint32_t kind, intptr_t value) {
+    if (route.index < target.ValueCount()) table->StoreInCell(target, static_cast<uint32_t>(route.index), kind, value);
+  };
+  const std::vector<ColumnDef>& columns = descriptor.Columns();
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const ColumnDef& column = columns[c];
     if (column.type & COLF_NOT_STORED) continue;
-    const CellRoute route = RouteOf(column, own);
-    const int32_t id = route.id;
+    const CellRoute& route = routes_[c];
     const bool fits = route.fits;
     const uint8_t* p;
     switch (route.fileKind) {
       case COL_INT:
         if (!(p = in.Take(4))) return TABLE_FILE_FAILED;
-        if (fits) table->SetInt(position, id, static_cast<int32_t>(Le32(p)));
+        if (fits) store(route, COL_INT, static_cast<int32_t>(Le32(p)));
         break;
-      case COL_INT64:
+      case COL_INT64: {
         if (!(p = in.Take(8))) return TABLE_FILE_FAILED;
-        if (fits) table->SetInt64(position, id, static_cast<int64_t>(Le64(p)));
+        const int64_t value = static_cast<int64_t>(Le64(p));
+        if (fits) store(route, COL_INT64, reinterpret_cast<intptr_t>(&value));
         break;
+      }
       case COL_TEXT:
       case COL_STRING: {
         uint32_t length;
@@ -645,8 +676,12 @@ int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
         }
         if (column.type & COLF_SCRAMBLED) Unscramble(text_.data(), length);
         const char* text = reinterpret_cast<const char*>(text_.data());
-        if (route.tableKind == COL_TEXT) table->SetText(position, id, text);
-        else table->SetString(position, id, text);
+        if (route.tableKind == COL_TEXT) {
+          store(route, COL_TEXT, reinterpret_cast<intptr_t>(text));
+        } else {
+          const std::string value(text);
+          store(route, COL_STRING, reinterpret_cast<intptr_t>(&value));
+        }
         break;
       }
       case COL_BINARY: {
@@ -655,7 +690,7 @@ int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
         BinaryValue value;
         value.size = size;
         value.data = p;
-        if (fits) table->SetBinary(position, id, &value);
+        if (fits) store(route, COL_BINARY, reinterpret_cast<intptr_t>(&value));
         break;
       }
       default:

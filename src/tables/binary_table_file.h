@@ -191,6 +191,11 @@ class BinaryTableFile : public TableFile {
   RecordRead ReadRecord(int32_t position);
   RecordRead TakenWhole(int32_t cellsResult);
   int32_t ReadCells(ByteSource& source, int32_t position);
+  // Where the cells of one file column go in the table (binary_table_file.cpp).
+  struct CellRoute;
+  static CellRoute RouteOf(const ColumnDef& column, const ColumnDescriptor& own);
+  // The routes of the file's columns, in their order, into routes_.
+  void RouteColumns();
   void WriteCells(int32_t position);
   bool PutTempInPlace();
   void DropReadAhead();
@@ -219,6 +224,10 @@ class BinaryTableFile : public TableFile {
   bool composing_ = false;       // writes go to record_ instead of the stream
   std::vector<uint8_t> record_;  // one row record read from or written to the stream
   std::vector<uint8_t> text_;    // one text cell being decoded or scrambled
+  std::vector<CellRoute> routes_;  // RouteColumns
+  // Set while ReadRows reads: routes_ hold for every record, and each record
+  // goes into a row just made, whose values then share one block.
+  bool readingRows_ = false;
 };
 
 }  // namespace wendax

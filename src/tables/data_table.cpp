@@ -22,18 +22,14 @@ char* CopyText(const char* text, size_t length) {
   return copy;
 }
 
-// A COL_BINARY block: the 32-bit size, then the bytes (zeros when data is
-// null). Null when the size cannot be held or memory runs out.
-uint8_t* MakeBinaryBlock(uint32_t size, const uint8_t* data) {
-  if (uint64_t{size} + 4 > SIZE_MAX) return nullptr;
-  uint8_t* block = static_cast<uint8_t*>(std::malloc(size_t{size} + 4));
-  if (!block) return nullptr;
+// Fills a COL_BINARY block of size + 4 bytes: the 32-bit size, then the
+// bytes (zeros when data is null).
+void FillBinaryBlock(uint8_t* block, uint32_t size, const uint8_t* data) {
   std::memcpy(block, &size, 4);
   if (size) {
     if (data) std::memmove(block + 4, data, size);
     else std::memset(block + 4, 0, size);
   }
-  return block;
 }
 
 uint32_t BinaryBlockSize(const void* block) {
@@ -77,6 +73,14 @@ void FormatDecimal(int64_t value, char* out, size_t capacity) {
   out[written] = 0;
 }
 
+// A cell of a column of kind other than COL_TEXT as the typed getter gives
+// it as text: the number in decimal, or the empty text.
+void FormatNumberText(const CellView& cell, uint32_t kind, char* out, size_t capacity) {
+  if (kind == COL_INT) FormatDecimal(cell.number, out, capacity);
+  else if (kind == COL_INT64) FormatDecimal(cell.wide, out, capacity);
+  else if (capacity > 0) out[0] = 0;
+}
+
 }  // namespace
 
 // ---- RowCells ---------------------------------------------------------------
@@ -88,31 +92,50 @@ void RowCells::Release() {
   std::free(slots_);
   slots_ = nullptr;
   count_ = 0;
+  roomLeft_ = 0;
 }
 
-bool RowCells::Reset(const uint8_t* kinds, uint32_t count) {
+bool RowCells::Reset(const uint8_t* kinds, uint32_t count, uint32_t room) {
   Release();
   if (count == 0) return true;
-  if (count > (SIZE_MAX - 1) / (sizeof(intptr_t) + 1)) return false;
+  if (count > (SIZE_MAX - 1 - room) / (sizeof(intptr_t) + 1)) return false;
   // malloc and clear rather than calloc, which passes by the allocator's
   // per-thread cache of small blocks.
-  void* block = std::malloc(size_t{count} * sizeof(intptr_t) + count);
+  void* block = std::malloc(size_t{count} * (sizeof(intptr_t) + 1) + room);
   if (!block) return false;
   slots_ = static_cast<intptr_t*>(block);
   count_ = count;
+  roomLeft_ = room;
   std::memset(slots_, 0, size_t{count} * sizeof(intptr_t));
-  std::memcpy(Kinds(), kinds, count);
+  uint8_t* ownKinds = Kinds();
+  for (uint32_t i = 0; i < count; ++i) ownKinds[i] = static_cast<uint8_t>(kinds[i] & kKindBits);
   return true;
+}
+
+void* RowCells::NewBlock(size_t n, bool& inRoom) {
+  inRoom = n <= roomLeft_;
+  if (!inRoom) return std::malloc(n);
+  roomLeft_ -= static_cast<uint32_t>(n);
+  return Kinds() + count_ + roomLeft_;
+}
+
+void RowCells::Replace(uint32_t index, void* block, bool inRoom) {
+  intptr_t& slot = slots_[index];
+  uint8_t& kind = Kinds()[index];
+  if (slot && (kind & kInRoom) == 0) std::free(reinterpret_cast<void*>(slot));
+  slot = reinterpret_cast<intptr_t>(block);
+  kind = static_cast<uint8_t>((kind & kKindBits) | (inRoom ? kInRoom : 0));
 }
 
 void RowCells::Free(uint32_t index) {
   intptr_t& slot = slots_[index];
   if (!slot) return;
-  switch (Kind(index)) {
+  uint8_t& kind = Kinds()[index];
+  switch (kind & kKindBits) {
     case COL_TEXT:
     case COL_INT64:
     case COL_BINARY:
-      std::free(reinterpret_cast<void*>(slot));
+      if ((kind & kInRoom) == 0) std::free(reinterpret_cast<void*>(slot));
       break;
     case COL_STRING:
       delete reinterpret_cast<std::string*>(slot);
@@ -121,6 +144,7 @@ void RowCells::Free(uint32_t index) {
       return;  // a plain value, nothing owned
   }
   slot = 0;
+  kind &= kKindBits;
 }
 
 CellView RowCells::View(uint32_t index) const {
@@ -171,10 +195,12 @@ bool RowCells::Store(uint32_t index, intptr_t value) {
       } else {
         // The new array is made before the old one goes, so that a text taken
         // from this very cell is still readable while it is copied.
-        char* copy = CopyText(text, length);
+        bool inRoom = false;
+        char* copy = static_cast<char*>(NewBlock(length + 1, inRoom));
         if (!copy) return false;
-        std::free(old);
-        slot = reinterpret_cast<intptr_t>(copy);
+        std::memcpy(copy, text, length);
+        copy[length] = 0;
+        Replace(index, copy, inRoom);
       }
       return true;
     }
@@ -191,9 +217,11 @@ bool RowCells::Store(uint32_t index, intptr_t value) {
     }
     case COL_INT64:
       if (!slot) {
-        void* block = std::calloc(1, 8);
+        bool inRoom = false;
+        void* block = NewBlock(8, inRoom);
         if (!block) return false;
-        slot = reinterpret_cast<intptr_t>(block);
+        std::memset(block, 0, 8);
+        Replace(index, block, inRoom);
       }
       if (value) std::memmove(reinterpret_cast<void*>(slot), reinterpret_cast<const void*>(value), 8);
       return true;
@@ -204,10 +232,12 @@ bool RowCells::Store(uint32_t index, intptr_t value) {
       if (old && BinaryBlockSize(old) == binary.size) {
         if (binary.size && binary.data) std::memmove(old + 4, binary.data, binary.size);
       } else {
-        uint8_t* block = MakeBinaryBlock(binary.size, binary.data);
+        if (uint64_t{binary.size} + 4 > SIZE_MAX) return false;
+        bool inRoom = false;
+        uint8_t* block = static_cast<uint8_t*>(NewBlock(size_t{binary.size} + 4, inRoom));
         if (!block) return false;
-        std::free(old);
-        slot = reinterpret_cast<intptr_t>(block);
+        FillBinaryBlock(block, binary.size, binary.data);
+        Replace(index, block, inRoom);
       }
       return true;
     }
@@ -224,23 +254,23 @@ DataRow::DataRow(DataTable* owner, int32_t position, bool resetValues)
   if (resetValues) ResetValues();
 }
 
-void DataRow::ResetValues() {
+bool DataRow::ResetValues(uint32_t room) {
   FreeValues();
   const ColumnDescriptor& descriptor = table->descriptor;
   const std::vector<ColumnDef>& columns = descriptor.Columns();
   const uint32_t count = descriptor.GetColumnCount();
-  if (count == 0) return;
+  if (count == 0) return true;
   // Columns are few (tens): their kinds fit on the stack.
   uint8_t small[64];
   std::unique_ptr<uint8_t[]> large;
   uint8_t* kinds = small;
   if (count > sizeof small) {
     large.reset(new (std::nothrow) uint8_t[count]);
-    if (!large) return;
+    if (!large) return false;
     kinds = large.get();
   }
   for (uint32_t i = 0; i < count; ++i) kinds[i] = static_cast<uint8_t>(descriptor.GetColumnType(i));
-  if (!cells_.Reset(kinds, count)) return;
+  if (!cells_.Reset(kinds, count, room)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     const intptr_t def = columns[i].defaultValue;
     switch (kinds[i]) {
@@ -267,6 +297,7 @@ void DataRow::ResetValues() {
         break;
     }
   }
+  return true;
 }
 
 void DataRow::FreeValues() { cells_.Release(); }
@@ -403,20 +434,23 @@ void DataTable::StoreTyped(int32_t row, int32_t columnId, uint32_t kind, intptr_
   }
   int32_t index = descriptor.GetColumnIndex(columnId, true);
   if (index < 0 || index >= target->ValueCount()) return;
-  const uint32_t at = static_cast<uint32_t>(index);
-  const uint32_t cellKind = target->cells_.Kind(at);
+  StoreInCell(*target, static_cast<uint32_t>(index), kind, value);
+}
+
+void DataTable::StoreInCell(DataRow& target, uint32_t at, uint32_t kind, intptr_t value) {
+  const uint32_t cellKind = target.cells_.Kind(at);
   // An integer goes into every cell that holds a plain value.
   const bool plain = cellKind == COL_INT || cellKind > COL_BINARY;
   if (cellKind == kind || (kind == COL_INT && plain)) {
-    target->cells_.Store(at, value);
+    target.cells_.Store(at, value);
   } else if (kind == COL_TEXT && cellKind == COL_STRING) {
     try {
       const std::string text(value ? reinterpret_cast<const char*>(value) : "");
-      target->cells_.Store(at, reinterpret_cast<intptr_t>(&text));
+      target.cells_.Store(at, reinterpret_cast<intptr_t>(&text));
     } catch (const std::exception&) {
     }
   } else if (kind == COL_STRING && cellKind == COL_TEXT) {
-    target->cells_.Store(at, reinterpret_cast<intptr_t>(reinterpret_cast<const std::string*>(value)->c_str()));
+    target.cells_.Store(at, reinterpret_cast<intptr_t>(reinterpret_cast<const std::string*>(value)->c_str()));
   }
   // A value of any other kind is not the cell's: nothing is stored.
 }
@@ -524,21 +558,46 @@ bool DataTable::GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record
         }
         return true;
       }
-      size_t capacity = record.size > 0 ? static_cast<size_t>(record.size) : 21;
+      size_t capacity = record.size > 0 ? static_cast<size_t>(record.size) : kCellTextSize;
       if (!record.text) {
         if (record.size != -1) return false;
         record.text = static_cast<char*>(std::malloc(32));
         if (!record.text) return false;
         capacity = 32;
       }
-      if (kind == COL_INT) FormatDecimal(cell.number, record.text, capacity);
-      else if (kind == COL_INT64) FormatDecimal(cell.wide, record.text, capacity);
-      else record.text[0] = 0;
+      FormatNumberText(cell, kind, record.text, capacity);
       return true;
     }
     default:
       return false;
   }
+}
+
+DataTable::TextColumn DataTable::PrepareTextColumn(int32_t columnId) const {
+  TextColumn column;
+  column.id = columnId;
+  const int32_t index = descriptor.GetColumnIndex(columnId, true);
+  if (index < 0 || static_cast<uint32_t>(index) >= descriptor.GetColumnCount()) return column;
+  column.index = index;
+  column.fullKind = columnId == COLID_ROW_ID ? COL_INT : descriptor.GetColumnType(static_cast<uint32_t>(index));
+  return column;
+}
+
+std::string_view DataTable::CellText(const DataRow& row, const TextColumn& column, char* buffer) const {
+  if (column.index < 0) return std::string_view("", 0);
+  const uint32_t kind = column.fullKind & COL_KIND_MASK_TYPED;
+  // The cell read by its own kind, as GetTypedValue reads it: a kind of 16
+  // and above, or a cell stored with another kind, reads as empty.
+  CellView cell;
+  if (column.id == COLID_ROW_ID) {
+    cell.number = row.id;
+  } else if (column.fullKind == kind && column.index < row.ValueCount()) {
+    cell = row.cells_.View(static_cast<uint32_t>(column.index));
+    if (cell.kind != column.fullKind) cell = CellView();
+  }
+  if (kind == COL_TEXT) return std::string_view(cell.text, cell.length);
+  FormatNumberText(cell, kind, buffer, kCellTextSize);
+  return std::string_view(buffer);
 }
 
 }  // namespace wendax

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -59,7 +60,11 @@ struct CellView {
 // The cells of one row, by column index. Each cell owns its value and keeps
 // the kind (type AND COL_KIND_MASK) it was made with; it is changed and freed
 // by that kind only. All cells live in one block: a pointer-wide slot per
-// cell, then one kind byte per cell.
+// cell, then one kind byte per cell, then the room asked for at Reset. The
+// values of COL_TEXT, COL_INT64 and COL_BINARY cells are placed in that room
+// while it lasts (a row read from a file holds all its values in one block)
+// and in blocks of their own after; a value in the room goes with the
+// block, never on its own.
 class RowCells {
  public:
   RowCells() = default;
@@ -68,14 +73,14 @@ class RowCells {
   RowCells& operator=(const RowCells&) = delete;
 
   // Frees every cell, then makes count empty cells of the given kinds (the
-  // kinds are taken from kinds[0 .. count - 1]). False, and no cells, when
-  // memory runs out.
-  bool Reset(const uint8_t* kinds, uint32_t count);
+  // kinds are taken from kinds[0 .. count - 1]), with room for values of
+  // room bytes in all. False, and no cells, when memory runs out.
+  bool Reset(const uint8_t* kinds, uint32_t count, uint32_t room = 0);
   // Frees every cell; afterwards there are none.
   void Release();
 
   uint32_t Count() const { return count_; }
-  uint32_t Kind(uint32_t index) const { return Kinds()[index]; }
+  uint32_t Kind(uint32_t index) const { return Kinds()[index] & kKindBits; }
   // The slot as stored: the integer, or the pointer to the block (null for none).
   intptr_t Slot(uint32_t index) const { return slots_[index]; }
   CellView View(uint32_t index) const;
@@ -88,11 +93,23 @@ class RowCells {
   bool Store(uint32_t index, intptr_t value);
 
  private:
+  // A kind byte holds the kind in its low bits; this bit tells that the
+  // value lies in the block's room.
+  static constexpr uint8_t kInRoom = 0x80;
+  static constexpr uint8_t kKindBits = 0x7F;
+
   uint8_t* Kinds() const { return reinterpret_cast<uint8_t*>(slots_ + count_); }
+  // A new block of n bytes for a value: from the room while it lasts
+  // (inRoom set), else one of its own (malloc); null when memory runs out.
+  void* NewBlock(size_t n, bool& inRoom);
+  // Puts block into the cell at index in place of its value, whose block
+  // is freed unless it lies in the room.
+  void Replace(uint32_t index, void* block, bool inRoom);
   void Free(uint32_t index);
 
-  intptr_t* slots_ = nullptr;  // count_ slots, then count_ kind bytes
+  intptr_t* slots_ = nullptr;  // count_ slots, count_ kind bytes, the room
   uint32_t count_ = 0;
+  uint32_t roomLeft_ = 0;      // the room is taken from its end down
 };
 
 class DataRow {
@@ -106,8 +123,9 @@ class DataRow {
 
   // Releases the cells, then makes one cell per column of the table, of the
   // column's kind, from the column defaults (texts, string objects and blocks
-  // copied).
-  void ResetValues();
+  // copied), with room for values of room bytes in the cells' own block
+  // (see RowCells). False, and no cells, when memory runs out.
+  bool ResetValues(uint32_t room = 0);
 
   // Releases every cell, each by the kind it was stored with.
   void FreeValues();
@@ -228,6 +246,23 @@ class DataTable {
   // also in positional mode.
   bool GetTypedValue(int32_t row, int32_t columnId, ValueRecord& record);
 
+  // Many rows' cells of one column read as text just as GetTypedValue hands
+  // them out (record.type COL_TEXT, a buffer of at least kCellTextSize
+  // bytes), with the column looked up once: PrepareTextColumn, then
+  // CellText for each row.
+  static constexpr size_t kCellTextSize = 21;
+  struct TextColumn {
+    int32_t id = 0;
+    int32_t index = -1;     // -1: the table lacks the column
+    uint32_t fullKind = 0;  // the column's kind (COL_INT for COLID_ROW_ID)
+  };
+  TextColumn PrepareTextColumn(int32_t columnId) const;
+  // The text of the cell of row (a row of this table) in column: borrowed
+  // from the cell, or a number written into buffer (kCellTextSize bytes);
+  // empty where GetTypedValue fails. Neither sets the error nor takes the
+  // lock: the caller has the table to itself while it reads.
+  std::string_view CellText(const DataRow& row, const TextColumn& column, char* buffer) const;
+
   // True when the column has that kind (an unknown id counts as kind 0), and
   // always while `loading` is set.
   bool CheckColumnType(int32_t columnId, uint32_t kind) const;
@@ -304,6 +339,8 @@ class DataTable {
   // Stores value, which holds a value of kind (as SetValueRaw takes it), into
   // the cell when the cell's kind takes it.
   void StoreTyped(int32_t row, int32_t columnId, uint32_t kind, intptr_t value);
+  // The same for the cell at index of target (below its ValueCount).
+  void StoreInCell(DataRow& target, uint32_t index, uint32_t kind, intptr_t value);
 
   std::vector<std::unique_ptr<DataRow>> rows;  // owned; index = position
   int32_t fileRowCount = 0;    // row count of the last binary file header read

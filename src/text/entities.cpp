@@ -121,12 +121,22 @@ int ReferencedByte(uint32_t number) {
 std::string EncodeEntities(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (kEscapeTable.escaped[byte]) AppendReference(out, byte);
-    else out += c;
-  }
+  AppendEntities(out, text);
   return out;
+}
+
+void AppendEntities(std::string& out, std::string_view text) {
+  const char* const end = text.data() + text.size();
+  const char* kept = text.data();
+  // Runs of kept bytes are appended whole.
+  for (const char* at = kept; at != end; ++at) {
+    const unsigned char byte = static_cast<unsigned char>(*at);
+    if (!kEscapeTable.escaped[byte]) continue;
+    out.append(kept, static_cast<size_t>(at - kept));
+    AppendReference(out, byte);
+    kept = at + 1;
+  }
+  out.append(kept, static_cast<size_t>(end - kept));
 }
 
 // A replacement run of the reference pattern over the text, done by hand: a

@@ -10,12 +10,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wendax {
 
 // The text with every byte outside the kept set written as a decimal
 // reference: "a<b" gives "a&#60;b", the byte 8A gives "&#138;".
 std::string EncodeEntities(const std::string& text);
+// The same appended to out.
+void AppendEntities(std::string& out, std::string_view text);
 
 // The Windows-1250 byte that the character reference number `number` stands
 // for in an exchange document: below 256 the byte itself (that is how the

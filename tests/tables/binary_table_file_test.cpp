@@ -96,6 +96,45 @@ TEST_P(EveryVersion, ReadsColumnsAndCellsOfEveryKind) {
   EXPECT_FALSE(table.Loading());
 }
 
+// The cells read from a file (held in one block per row) change as any other
+// cell: to the same length, longer, shorter and empty; the changed table is
+// saved and reads back with the new values.
+TEST_P(EveryVersion, CellsReadFromTheFileChangeAsAnyOther) {
+  ASSERT_EQ(LoadBytes(AllKinds(GetParam()).Build()), 0);
+  table.SetText(0, 1, "Ola");
+  EXPECT_EQ(Text(table, 0, 1), "Ola");
+  table.SetText(0, 1, "Aleksandra");
+  table.SetText(1, 1, "Ewa");
+  table.SetInt64(0, 2, 77);
+  const uint8_t bytes[] = {'a', 'b', 'c', 'd', 'e'};
+  const BinaryValue longer{5, bytes};
+  table.SetBinary(0, 3, &longer);
+  const BinaryValue none{0, nullptr};
+  table.SetBinary(1, 3, &none);
+  table.SetString(0, 4, "a longer string");
+  table.SetInt(1, 0, 8);
+  ASSERT_EQ(file.Save(target.c_str()), 0);
+
+  DataTable loaded;
+  BinaryTableFile reader;
+  reader.SetTable(&loaded);
+  ASSERT_EQ(reader.LoadMerged(target.c_str()), 0);
+  ASSERT_EQ(loaded.GetRowCount(), 2);
+  EXPECT_EQ(Text(loaded, 0, 1), "Aleksandra");
+  EXPECT_EQ(Text(loaded, 1, 1), "Ewa");
+  EXPECT_EQ(Int64(loaded, 0, 2), 77);
+  EXPECT_EQ(Int64(loaded, 1, 2), 1);
+  EXPECT_EQ(Bytes(loaded, 0, 3), "abcde");
+  EXPECT_EQ(loaded.GetBinary(1, 3).size, 0u);
+  EXPECT_EQ(*reinterpret_cast<const std::string*>(loaded.GetValueRaw(0, 4)), "a longer string");
+  EXPECT_EQ(*reinterpret_cast<const std::string*>(loaded.GetValueRaw(1, 4)), "s2");
+  EXPECT_EQ(loaded.GetValueRaw(1, 0), 8);
+  // Rows of the file go one by one and all at once alike.
+  EXPECT_TRUE(loaded.DeleteRow(0));
+  EXPECT_EQ(Text(loaded, 0, 1), "Ewa");
+  loaded.ClearRows();
+}
+
 INSTANTIATE_TEST_SUITE_P(BinaryTableFile, EveryVersion, ::testing::Values('1', '2', '3'));
 
 TEST_F(BinaryFileTest, HeaderExtensionAndStoredRowIds) {

@@ -1,5 +1,6 @@
 #include "tables/data_table.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -7,6 +8,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "support/readable_text.h"
 
 namespace wendax {
 
@@ -415,6 +418,113 @@ TEST(DataTable, CellsTakeOnlyValuesOfTheirKind) {
   EXPECT_EQ(TextAt(table, 0, 2), "nowy");
   EXPECT_EQ(table.GetCell(0, 5).number, 0);
   EXPECT_EQ(table.GetCell(0, 5).kind, 7u);
+}
+
+// The text of a cell as GetTypedValue hands it out with a buffer and size 0
+// (the reading that CellText must give for many rows at once).
+std::string TypedText(DataTable& table, int32_t row, int32_t column) {
+  char buffer[DataTable::kCellTextSize + 8];
+  std::memset(buffer, 'x', sizeof buffer);
+  ValueRecord record{};
+  record.type = COL_TEXT;
+  record.text = buffer;
+  record.size = 0;
+  if (!table.GetTypedValue(row, column, record)) return "";
+  char* text = record.text;  // a copy: the record is packed
+  return text;
+}
+
+// CellText reads each cell as GetTypedValue does, for every kind of column,
+// the row id pseudo-column, columns the table lacks, a row made before a
+// column was added (it has no cell there), and positional mode on and off.
+TEST(DataTable, CellTextReadsAsTheTypedGetter) {
+  for (const bool positional : {true, false}) {
+    SCOPED_TRACE(positional ? "positional ids" : "ids apart from positions");
+    DataTable table;
+    AddColumns(table);
+    if (!positional) table.Descriptor().SetColumn(40, COL_TEXT, 0, "far");
+    const int32_t first = table.AddRow(-1);
+    table.SetInt(first, 0, -2147483647 - 1);
+    table.SetText(first, 1, W("Zażółć & <gęślą>").c_str());
+    table.SetString(first, 2, "str");
+    table.SetInt64(first, 3, INT64_MIN);
+    const uint8_t bytes[] = {1, 2};
+    const BinaryValue binary{2, bytes};
+    table.SetBinary(first, 4, &binary);
+    const int32_t second = table.AddRow(-1);
+    table.SetInt64(second, 3, 1234567890123LL);
+    // Columns added after the rows: 16 and 17 are kinds above COL_BINARY
+    // whose low bits name a kind; the row id pseudo-column.
+    table.Descriptor().SetColumn(6, 0x11, 0, "text-like");
+    table.Descriptor().SetColumn(7, 0x13, 0, "int64-like");
+    table.Descriptor().SetColumn(COLID_ROW_ID, COL_INT, 0, "row id");
+    const int32_t third = table.AddRow(-1);
+    table.SetText(third, 1, "");
+
+    for (int32_t row : {first, second, third}) {
+      const DataRow& cells = *table.Row(row);
+      for (int32_t column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 40, COLID_ROW_ID, -1}) {
+        SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(column));
+        char buffer[DataTable::kCellTextSize];
+        const DataTable::TextColumn prepared = table.PrepareTextColumn(column);
+        EXPECT_EQ(std::string(table.CellText(cells, prepared, buffer)), TypedText(table, row, column));
+      }
+    }
+    // A few read by a person: the extremes of both widths and the row id.
+    char buffer[DataTable::kCellTextSize];
+    EXPECT_EQ(table.CellText(*table.Row(first), table.PrepareTextColumn(0), buffer), "-2147483648");
+    EXPECT_EQ(table.CellText(*table.Row(first), table.PrepareTextColumn(3), buffer), "-9223372036854775808");
+    EXPECT_EQ(table.CellText(*table.Row(third), table.PrepareTextColumn(COLID_ROW_ID), buffer),
+              std::to_string(table.Row(third)->Id()));
+    EXPECT_EQ(table.CellText(*table.Row(first), table.PrepareTextColumn(2), buffer), "");
+  }
+}
+
+// A row made with room keeps its values in its own block while the room
+// lasts and in blocks of their own after; either way every value reads back
+// as stored, through changes to the same length, longer and shorter ones,
+// and the row is released whole (a value in the room is never freed alone).
+TEST(DataTable, ValuesInTheRowsRoomChangeAsAnyOther) {
+  static const char defaultText[] = "dflt";
+  DataTable table;
+  AddColumns(table);
+  table.Descriptor().SetColumn(1, COL_TEXT, reinterpret_cast<intptr_t>(defaultText), "text");
+  table.Descriptor().SetColumn(6, COL_TEXT, 0, "second text");
+  for (const uint32_t room : {0u, 7u, 24u, 400u}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    const int32_t row = table.AddRow(-1);
+    ASSERT_TRUE(table.Row(row)->ResetValues(room));
+    EXPECT_EQ(TextAt(table, row, 1), "dflt");  // the defaults as a new row has them
+    table.SetInt(row, 0, 5);
+    table.SetText(row, 1, W("Łódź").c_str());
+    table.SetText(row, 6, "a text longer than the smaller rooms");
+    table.SetInt64(row, 3, -42);
+    const uint8_t bytes[] = {9, 8, 7};
+    const BinaryValue binary{3, bytes};
+    table.SetBinary(row, 4, &binary);
+    table.SetString(row, 2, "string");
+    EXPECT_EQ(TextAt(table, row, 1), W("Łódź"));
+    EXPECT_EQ(TextAt(table, row, 6), "a text longer than the smaller rooms");
+    EXPECT_EQ(table.GetCell(row, 3).wide, -42);
+    EXPECT_EQ(std::memcmp(table.GetBinary(row, 4).data, bytes, 3), 0);
+
+    table.SetText(row, 1, "Lodz");  // the same length: in place
+    EXPECT_EQ(TextAt(table, row, 1), "Lodz");
+    table.SetText(row, 1, W("Łódź Fabryczna").c_str());
+    EXPECT_EQ(TextAt(table, row, 1), W("Łódź Fabryczna"));
+    table.SetText(row, 6, "");
+    EXPECT_EQ(TextAt(table, row, 6), "");
+    table.SetInt64(row, 3, INT64_MAX);
+    EXPECT_EQ(table.GetCell(row, 3).wide, INT64_MAX);
+    const BinaryValue shorter{1, bytes};
+    table.SetBinary(row, 4, &shorter);
+    EXPECT_EQ(table.GetBinary(row, 4).size, 1u);
+    EXPECT_EQ(table.GetValueRaw(row, 0), 5);
+    EXPECT_EQ(TextAt(table, row, 2), "string");
+  }
+  EXPECT_TRUE(table.DeleteRow(0));
+  table.ClearRows();
+  EXPECT_EQ(table.GetRowCount(), 0);
 }
 
 }  // namespace
