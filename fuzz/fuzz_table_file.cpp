@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
@@ -28,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // What was read is accounted for: every row kept came whole from the file.
   if (table.FileRowsRead() != table.GetRowCount()) std::abort();
+  // Every value as the exchange writer reads it (CellText), which must be
+  // what the typed getter hands out as text.
   char buffer[60];
+  char number[DataTable::kCellTextSize];
   for (int32_t row = 0; row < table.GetRowCount(); ++row) {
     for (const ColumnDef& column : table.Descriptor().Columns()) {
       ValueRecord record{};
@@ -36,7 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       record.text = buffer;
       record.size = 0;
       table.GetTypedValue(row, column.id, record);
+      const char* typed = record.text;  // a copy: the record is packed
+      const std::string_view text = table.CellText(*table.Row(row), table.PrepareTextColumn(column.id), number);
+      if (text != std::string_view(typed)) std::abort();
       table.GetBinary(row, column.id);
+    }
+  }
+  // The values read from the file change as any other: longer and shorter
+  // texts, numbers and blocks, so that the table's own blocks are put to use
+  // and freed before it is saved.
+  static const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const BinaryValue longer{sizeof bytes, bytes};
+  for (int32_t row = 0; row < table.GetRowCount(); row += 2) {
+    for (const ColumnDef& column : table.Descriptor().Columns()) {
+      table.SetText(row, column.id, "a text longer than most of those read");
+      table.SetText(row, column.id, "");
+      table.SetInt64(row, column.id, -1);
+      table.SetBinary(row, column.id, &longer);
     }
   }
   char* written = nullptr;
