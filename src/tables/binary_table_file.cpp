@@ -535,7 +535,23 @@ BinaryTableFile::CellRoute BinaryTableFile::RouteOf(const ColumnDef& column, con
 
 void BinaryTableFile::RouteColumns() {
   routes_.clear();
-  for (const ColumnDef& column : descriptor.Columns()) routes_.push_back(RouteOf(column, table->descriptor));
+  recordOverhead_ = 0;
+  for (const ColumnDef& column : descriptor.Columns()) {
+    const CellRoute route = RouteOf(column, table->descriptor);
+    routes_.push_back(route);
+    if (column.type & COLF_NOT_STORED) continue;
+    // The bytes of a cell record that no value in the row takes: the cell's
+    // end byte and its length or number; a text of a COL_TEXT cell takes its
+    // bytes and a terminator, a number of 64 bits or a block its bytes.
+    switch (route.fileKind) {
+      case COL_INT: recordOverhead_ += 5; break;
+      case COL_INT64: recordOverhead_ += route.fits ? 1 : 9; break;
+      case COL_TEXT:
+      case COL_STRING: recordOverhead_ += route.fits && route.tableKind == COL_TEXT ? 4 : 5; break;
+      case COL_BINARY: recordOverhead_ += route.fits ? 1 : 5; break;
+      default: recordOverhead_ += 1; break;
+    }
+  }
 }
 
 int32_t BinaryTableFile::ReadRows() {
@@ -622,7 +638,8 @@ BinaryTableFile::RecordRead BinaryTableFile::ReadRecord(int32_t position) {
     // A row just made holds the column defaults alone: made again with room
     // for what the record holds, its values share one block (one allocation
     // per row instead of one per cell).
-    if (readingRows_ && !target.ResetValues(static_cast<uint32_t>(body.Left())) && !target.ResetValues()) {
+    const uint64_t room = body.Left() > recordOverhead_ ? body.Left() - recordOverhead_ : 0;
+    if (readingRows_ && !target.ResetValues(static_cast<uint32_t>(room)) && !target.ResetValues()) {
       return RecordRead::Refused;
     }
     return TakenWhole(ReadCells(body, position));

@@ -225,6 +225,7 @@ class BinaryTableFile : public TableFile {
   std::vector<uint8_t> record_;  // one row record read from or written to the stream
   std::vector<uint8_t> text_;    // one text cell being decoded or scrambled
   std::vector<CellRoute> routes_;  // RouteColumns
+  uint64_t recordOverhead_ = 0;    // the least bytes of a record's cells that hold no value (RouteColumns)
   // Set while ReadRows reads: routes_ hold for every record, and each record
   // goes into a row just made, whose values then share one block.
   bool readingRows_ = false;
