@@ -90,19 +90,18 @@ void RowCells::Release() {
   count_ = 0;
 }
 
-bool RowCells::Reset(const uint8_t* kinds, uint32_t count) {
+void RowCells::Reset(const uint8_t* kinds, uint32_t count) {
   Release();
-  if (count == 0) return true;
-  if (count > (SIZE_MAX - 1) / (sizeof(intptr_t) + 1)) return false;
+  if (count == 0) return;
+  if (count > (SIZE_MAX - 1) / (sizeof(intptr_t) + 1)) throw std::bad_alloc();
   // malloc and clear rather than calloc, which passes by the allocator's
   // per-thread cache of small blocks.
   void* block = std::malloc(size_t{count} * sizeof(intptr_t) + count);
-  if (!block) return false;
+  if (!block) throw std::bad_alloc();
   slots_ = static_cast<intptr_t*>(block);
   count_ = count;
   std::memset(slots_, 0, size_t{count} * sizeof(intptr_t));
   std::memcpy(Kinds(), kinds, count);
-  return true;
 }
 
 void RowCells::Free(uint32_t index) {
@@ -159,7 +158,7 @@ CellView RowCells::View(uint32_t index) const {
   return view;
 }
 
-bool RowCells::Store(uint32_t index, intptr_t value) {
+void RowCells::Store(uint32_t index, intptr_t value) {
   intptr_t& slot = slots_[index];
   switch (Kind(index)) {
     case COL_TEXT: {
@@ -172,31 +171,28 @@ bool RowCells::Store(uint32_t index, intptr_t value) {
         // The new array is made before the old one goes, so that a text taken
         // from this very cell is still readable while it is copied.
         char* copy = CopyText(text, length);
-        if (!copy) return false;
+        if (!copy) throw std::bad_alloc();
         std::free(old);
         slot = reinterpret_cast<intptr_t>(copy);
       }
-      return true;
+      return;
     }
     case COL_STRING: {
       static const std::string empty;
       const std::string& text = value ? *reinterpret_cast<const std::string*>(value) : empty;
-      try {
-        if (slot) *reinterpret_cast<std::string*>(slot) = text;
-        else slot = reinterpret_cast<intptr_t>(new std::string(text));
-      } catch (const std::exception&) {
-        return false;
-      }
-      return true;
+      // A failed assignment leaves the string as it was.
+      if (slot) *reinterpret_cast<std::string*>(slot) = text;
+      else slot = reinterpret_cast<intptr_t>(new std::string(text));
+      return;
     }
     case COL_INT64:
       if (!slot) {
         void* block = std::calloc(1, 8);
-        if (!block) return false;
+        if (!block) throw std::bad_alloc();
         slot = reinterpret_cast<intptr_t>(block);
       }
       if (value) std::memmove(reinterpret_cast<void*>(slot), reinterpret_cast<const void*>(value), 8);
-      return true;
+      return;
     case COL_BINARY: {
       BinaryValue none;
       const BinaryValue& binary = value ? *reinterpret_cast<const BinaryValue*>(value) : none;
@@ -205,15 +201,15 @@ bool RowCells::Store(uint32_t index, intptr_t value) {
         if (binary.size && binary.data) std::memmove(old + 4, binary.data, binary.size);
       } else {
         uint8_t* block = MakeBinaryBlock(binary.size, binary.data);
-        if (!block) return false;
+        if (!block) throw std::bad_alloc();
         std::free(old);
         slot = reinterpret_cast<intptr_t>(block);
       }
-      return true;
+      return;
     }
     default:
       slot = value;
-      return true;
+      return;
   }
 }
 
@@ -235,12 +231,11 @@ void DataRow::ResetValues() {
   std::unique_ptr<uint8_t[]> large;
   uint8_t* kinds = small;
   if (count > sizeof small) {
-    large.reset(new (std::nothrow) uint8_t[count]);
-    if (!large) return;
+    large.reset(new uint8_t[count]);
     kinds = large.get();
   }
   for (uint32_t i = 0; i < count; ++i) kinds[i] = static_cast<uint8_t>(descriptor.GetColumnType(i));
-  if (!cells_.Reset(kinds, count)) return;
+  cells_.Reset(kinds, count);
   for (uint32_t i = 0; i < count; ++i) {
     const intptr_t def = columns[i].defaultValue;
     switch (kinds[i]) {
@@ -256,11 +251,8 @@ void DataRow::ResetValues() {
         break;
       case COL_STRING:
         if (def) {
-          try {
-            const std::string text(reinterpret_cast<const char*>(def));
-            cells_.Store(i, reinterpret_cast<intptr_t>(&text));
-          } catch (const std::exception&) {
-          }
+          const std::string text(reinterpret_cast<const char*>(def));
+          cells_.Store(i, reinterpret_cast<intptr_t>(&text));
         }
         break;
       default:
@@ -343,11 +335,8 @@ int32_t DataTable::AddRow(int32_t id) {
   platform::LockGuard guard(lock);
   modified = true;
   int32_t position = GetRowCount();
-  try {
-    rows.push_back(std::make_unique<DataRow>(this, position, true));
-  } catch (const std::exception&) {
-    return -1;
-  }
+  // A row that cannot be made leaves the table as it was.
+  rows.push_back(std::make_unique<DataRow>(this, position, true));
   if (id < 0) ++lastRowId;
   if (lastRowId > ROWID_MAX) lastRowId = 1;
   rows.back()->id = id <= 0 ? static_cast<int32_t>(lastRowId) : (id & ~ROWID_FLAG);
@@ -410,11 +399,8 @@ void DataTable::StoreTyped(int32_t row, int32_t columnId, uint32_t kind, intptr_
   if (cellKind == kind || (kind == COL_INT && plain)) {
     target->cells_.Store(at, value);
   } else if (kind == COL_TEXT && cellKind == COL_STRING) {
-    try {
-      const std::string text(value ? reinterpret_cast<const char*>(value) : "");
-      target->cells_.Store(at, reinterpret_cast<intptr_t>(&text));
-    } catch (const std::exception&) {
-    }
+    const std::string text(value ? reinterpret_cast<const char*>(value) : "");
+    target->cells_.Store(at, reinterpret_cast<intptr_t>(&text));
   } else if (kind == COL_STRING && cellKind == COL_TEXT) {
     target->cells_.Store(at, reinterpret_cast<intptr_t>(reinterpret_cast<const std::string*>(value)->c_str()));
   }
