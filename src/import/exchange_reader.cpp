@@ -98,7 +98,7 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes) {
     case EncodingFault::Kind::NotAscii:
       throw RunFailure(WithNumber(import_texts::kLineNotAscii, fault.line),
                        "it is said to be US-ASCII, but line " + std::to_string(fault.line) +
-                           " holds other characters");
+                           " holds other bytes");
     case EncodingFault::Kind::UnknownEncoding: {
       std::string text(import_texts::kUnknownEncoding.view());
       text.replace(text.find("%s"), 2, fault.encoding);
