@@ -169,7 +169,9 @@ TEST(CommandLine, HelpVersionAndCompletionArePrintedAndRunNoCommand) {
       {{"--version"}, {"wendax 1."}},
       {{"-V"}, {"wendax 1."}},
       {{"version"}, {"wendax 1."}},
-      {{"completion", "bash"}, {"complete -F _wendax wendax", "--without-secrets"}},
+      {{"completion", "bash"},
+       {"complete -F _wendax wendax", "--without-secrets", "ls -1 -- cfg.dtb.*.bak cnt.dtb.*.bak",
+        "    --profile) _filedir -d; return ;;", "      operands='words:settings contacts' ;;"}},
   };
   for (const auto& c : cases) {
     const Parsed parsed = Parse(c.args);
@@ -177,6 +179,9 @@ TEST(CommandLine, HelpVersionAndCompletionArePrintedAndRunNoCommand) {
     EXPECT_EQ(parsed.line.command, "") << Joined(c.args);
     for (const char* text : c.printed) EXPECT_NE(parsed.out.find(text), std::string::npos) << Joined(c.args) << text;
   }
+  // The script's file has marks for what the option list fills in; none is
+  // left.
+  EXPECT_EQ(Parse({"completion", "bash"}).out.find("{{"), std::string::npos);
 }
 
 TEST(RowIds, TakeEitherFormIgnoreBlanksAndRepeatsAndKeepWhatWasTyped) {
