@@ -204,7 +204,6 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   return kExitSuccess;
 }
 
-
 void ExportCommand::Declare(CLI::App& command) {
   command.add_option("TABLE", options.table, "settings or contacts")->type_name("")->required();
   AddProfileOption(command, options.profile);

@@ -330,7 +330,6 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   return kExitSuccess;
 }
 
-
 void ImportCommand::Declare(CLI::App& command) {
   command.add_option("FILE", options.document,
                      "the exchange document, or contacts as vCard cards (.vcf) or CSV; - for standard input")

@@ -157,7 +157,6 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
   return kExitSuccess;
 }
 
-
 void RestoreCommand::Declare(CLI::App& command) {
   command.add_option("BACKUP", options.backup, "the backup to put back, as the list names it")->type_name("");
   AddProfileOption(command, options.profile);

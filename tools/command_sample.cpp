@@ -49,7 +49,6 @@ int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args) 
   return kExitSuccess;
 }
 
-
 void SampleCommand::Declare(CLI::App& command) {
   command.add_option("DIR", options.directory, "the profile directory; made when missing")->type_name("")->required();
   command.add_flag("--force", options.force, "replace the profile that is there");

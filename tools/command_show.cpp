@@ -469,7 +469,6 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
   return kExitSuccess;
 }
 
-
 namespace {
 
 // A whole number from 0 to 2^31 - 1, for --limit.
