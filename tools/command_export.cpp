@@ -24,7 +24,7 @@ namespace wendax {
 
 // The earlier file at the target, if any, is always left as it was.
 std::string ExportFailureText(const std::string& target, const std::string& source, const ExportFailure& failure,
-                              const char* english) {
+                              const std::string& english) {
   switch (failure.problem) {
     case ExportProblem::TargetIsSource:
       return "refusing to write " + target + ": it is the table file being exported (" + source +
@@ -48,7 +48,7 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
       return "cannot read " + source + ": " + failure.error.message() + "; nothing written";
     case ExportProblem::None: break;
   }
-  return "cannot write " + target + ": " + english + "; nothing changed";
+  return "cannot write " + target + (english.empty() ? std::string() : ": " + english) + "; nothing changed";
 }
 
 namespace {

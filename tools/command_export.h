@@ -28,9 +28,9 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args);
 
 // One line for an export that wrote nothing: why target was refused or
 // could not be written, or, when failure names no problem, the English
-// text of the run's failure.
+// text of the run's failure (english; empty when there was no run).
 std::string ExportFailureText(const std::string& target, const std::string& source, const ExportFailure& failure,
-                              const char* english);
+                              const std::string& english);
 
 class ExportCommand : public ToolCommand {
  public:

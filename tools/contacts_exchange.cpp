@@ -110,7 +110,7 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
   ExportFailure failure;
   platform::LaterFailure later;
   if (!WriteExportFile(source, target, bytes, secrets > 0, failure, later)) {
-    throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, nullptr)};
+    throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, std::string())};
   }
   WarnLaterFailure(context.console, "wrote " + target, later);
   return secrets;
