@@ -333,10 +333,10 @@ uint32_t DataTable::CellColumns() const {
 
 int32_t DataTable::AddRow(int32_t id) {
   platform::LockGuard guard(lock);
-  modified = true;
   int32_t position = GetRowCount();
   // A row that cannot be made leaves the table as it was.
   rows.push_back(std::make_unique<DataRow>(this, position, true));
+  modified = true;
   if (id < 0) ++lastRowId;
   if (lastRowId > ROWID_MAX) lastRowId = 1;
   rows.back()->id = id <= 0 ? static_cast<int32_t>(lastRowId) : (id & ~ROWID_FLAG);
