@@ -76,15 +76,15 @@ TEST(AllocationFailure, PassesOnAndLeavesTheTableAsItWas) {
     std::function<void(DataTable&)> operation;
     bool withoutRows;  // a table's columns are copied over only while no row holds cells
   } cases[] = {
-      {"a string stored", [](DataTable& table) { table.SetString(0, kName, kNew); }},
-      {"a text stored into a string cell", [](DataTable& table) { table.SetText(0, kName, kNew.c_str()); }},
-      {"a row added", [](DataTable& table) { table.AddRow(-1); }},
+      {"a string stored", [](DataTable& table) { table.SetString(0, kName, kNew); }, false},
+      {"a text stored into a string cell", [](DataTable& table) { table.SetText(0, kName, kNew.c_str()); }, false},
+      {"a row added", [](DataTable& table) { table.AddRow(-1); }, false},
       {"a column added", [](DataTable& table) {
          table.Descriptor().SetColumn(9, COL_INT, 0, "a further column with a name that is allocated");
-       }},
+       }, false},
       {"a column renamed", [](DataTable& table) {
          table.Descriptor().SetColumn(kNumber, COL_INT, 0, "a new name for the number column, allocated too");
-       }},
+       }, false},
       {"the columns copied from another descriptor", [](DataTable& table) {
          DataTable other;
          Fill(other);
@@ -111,7 +111,9 @@ TEST(AllocationFailure, PassesOnAndLeavesTheTableAsItWas) {
         EXPECT_EQ(State(table), before) << "after allocation " << failing;
       }
       allocationsBeforeFailure = -1;
-      if (done) EXPECT_NE(State(table), before);
+      if (done) {
+        EXPECT_NE(State(table), before);
+      }
     }
     EXPECT_TRUE(done);
   }
