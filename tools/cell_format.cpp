@@ -87,26 +87,6 @@ std::pair<std::string, std::string> ChangeForTerminal(uint32_t type, const std::
   return {QuotedPart(before, start, limit), QuotedPart(after, start, limit)};
 }
 
-std::string CsvRecord(const std::vector<std::string>& fields) {
-  std::string record;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) record += ',';
-    const std::string& field = fields[i];
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-      record += field;
-      continue;
-    }
-    record += '"';
-    for (char c : field) {
-      if (c == '"') record += '"';
-      record += c;
-    }
-    record += '"';
-  }
-  record += "\r\n";
-  return record;
-}
-
 std::string HexBytes(const std::string& bytes) {
   static const char kLower[] = "0123456789abcdef";
   std::string text;

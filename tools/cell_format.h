@@ -40,10 +40,6 @@ std::pair<std::string, std::string> ChangeForTerminal(uint32_t type, const std::
                                                       const std::string& after,
                                                       size_t limit = kShownValueLength);
 
-// One CSV record (RFC 4180) of UTF-8 fields, ending in CR LF: a field with a
-// comma, a quote, a CR or an LF is quoted, its quotes doubled.
-std::string CsvRecord(const std::vector<std::string>& fields);
-
 // Hexadecimal digits of bytes ("0a1b"), for binary cells in JSON and CSV.
 std::string HexBytes(const std::string& bytes);
 

@@ -2,7 +2,11 @@
 // document, exactly as the plug-in's export does.
 #include <string>
 
-#include "commands.h"
+#include "command_export.h"
+#include "command_options.h"
+#include "command_warnings.h"
+#include "table_loading.h"
+#include "tool_failure.h"
 #include "contacts_exchange.h"
 #include "exchange/table_kinds.h"
 #include "exchange/secret_rules.h"
@@ -20,7 +24,7 @@ namespace wendax {
 
 // The earlier file at the target, if any, is always left as it was.
 std::string ExportFailureText(const std::string& target, const std::string& source, const ExportFailure& failure,
-                              const char* runText) {
+                              const std::string& english) {
   switch (failure.problem) {
     case ExportProblem::TargetIsSource:
       return "refusing to write " + target + ": it is the table file being exported (" + source +
@@ -44,7 +48,7 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
       return "cannot read " + source + ": " + failure.error.message() + "; nothing written";
     case ExportProblem::None: break;
   }
-  return "cannot write " + target + ": " + Cp1250ToUtf8(runText != nullptr ? runText : "") + "; nothing changed";
+  return "cannot write " + target + (english.empty() ? std::string() : ": " + english) + "; nothing changed";
 }
 
 namespace {
@@ -74,15 +78,14 @@ void ReportExport(CommandContext& context, const std::string& target, int32_t ki
 
 }  // namespace
 
-int RunExportCommand(CommandContext& context) {
-  const CommandLine::Export& args = context.line.exporting;
+int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) {
   const TableKind* tableKind = TableKinds().FindByLabel(args.table);
   if (tableKind == nullptr) {
     throw UsageFailure("export", "unknown table \"" + args.table + "\" (" + TableKinds().Labels(" or ") + ")");
   }
   const int32_t kind = tableKind->number;
   if (args.profile.empty()) throw UsageFailure("export", "--profile is empty");
-  const ContactsFormat format = ExportFormat(context, kind == TABLE_CONTACTS);
+  const ContactsFormat format = ExportFormat(args, kind == TABLE_CONTACTS);
   std::vector<TypedRowId> selection;
   if (args.hasSelect) {
     if (kind != TABLE_CONTACTS) throw UsageFailure("export", "--select applies to contacts only");
@@ -101,7 +104,7 @@ int RunExportCommand(CommandContext& context) {
   }
   const std::string shownTarget = toOutput ? "standard output" : target;
 
-  ToolHost host(context.console, "");
+  ToolHost host(context.console, AnswerPolicy::Ask);
   host.SetProfile(owner, args.profile);
   host.SetScrambleKey(context.scrambleKey);
   LoadProfileTable(host, kind, args.profile);
@@ -144,7 +147,7 @@ int RunExportCommand(CommandContext& context) {
   const int32_t rowCount = table.GetRowCount();
   // Cards and CSV are written from the rows read for the checks above.
   if (format != ContactsFormat::Xml) {
-    const int32_t secrets = ExportContacts(context, table, format, selection, source, target, toOutput,
+    const int32_t secrets = ExportContacts(context, args, table, format, selection, source, target, toOutput,
                                            withoutSecrets || keyless);
     ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
     return kExitSuccess;
@@ -175,7 +178,7 @@ int RunExportCommand(CommandContext& context) {
     WriteExchangeDocument(host, context.scrambleKey, kind, source.c_str(), target.c_str(), FlaggedIds(selection),
                           options);
   } catch (const RunFailure& run) {
-    throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run.Text())};
+    throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run.English())};
   }
   context.console.EndProgress();
   if (toOutput) {
@@ -199,6 +202,34 @@ int RunExportCommand(CommandContext& context) {
 
   ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
   return kExitSuccess;
+}
+
+void ExportCommand::Declare(CLI::App& command) {
+  command.add_option("TABLE", options.table, "settings or contacts")->type_name("")->required();
+  AddProfileOption(command, options.profile);
+  owner_ = command.add_option("--owner", options.owner, "the owner in the document (default: the profile's name)")
+               ->type_name("NAME");
+  select_ = command.add_option("--select", options.select, "only these contacts, by row id (as wendax show prints it)")
+                ->type_name("ID,...");
+  command.add_option("-o,--output", options.output,
+                     "the document, - for standard output (default: "
+                     "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml)")
+      ->type_name("FILE");
+  command.add_flag("--without-secrets", options.withoutSecrets, "leave the scrambled columns (passwords) out");
+  command.add_flag("--salvage", options.salvage, "export the rows that can be read of a damaged table file");
+  command.add_option("--format", options.format,
+                     "xml (the exchange document, the default), vcard (contacts as address-book cards, "
+                     ".vcf) or csv (contacts as show --csv prints them)")
+      ->type_name("FORMAT");
+  vcardVersion_ = command.add_option("--vcard-version", options.vcardVersion,
+                                     "the cards' vCard version: 3.0 (the default) or 4.0")
+                      ->type_name("VERSION");
+}
+
+void ExportCommand::NoteGiven() {
+  options.hasOwner = owner_->count() > 0;
+  options.hasSelect = select_->count() > 0;
+  options.hasVcardVersion = vcardVersion_->count() > 0;
 }
 
 }  // namespace wendax

@@ -8,7 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "commands.h"
+#include "command_import.h"
+#include "command_options.h"
+#include "command_warnings.h"
+#include "table_loading.h"
+#include "tool_failure.h"
 #include "contacts_exchange.h"
 #include "exchange/table_kinds.h"
 #include "host_interface/run_failure.h"
@@ -120,30 +124,10 @@ std::string ReadDocument(Console& console, const std::string& path, const std::s
   return bytes;
 }
 
-// One line, in English, for a document that the import refused, by the
-// refusal's code; the profile's files are never touched by then.
-std::string RefusalText(const std::string& shown, const RunFailure& failure, int32_t table) {
-  std::string why;
-  // A refusal that says itself in English (naming the line, row or column)
-  // is shown as it says it; the others by their code.
-  if (failure.English() != nullptr) return "cannot import " + shown + ": " + failure.English() + "; nothing changed";
-  switch (failure.Code()) {
-    case kImportCannotLoad: why = "it is empty"; break;
-    case kImportLineNotUtf8: why = "it is said to be UTF-8, but is not valid UTF-8"; break;
-    case kImportLineNotWindows1250: why = "it holds a character that Windows-1250 lacks"; break;
-    case kImportNotExchangeDocument:
-      why = "it is not an exchange document (it has no <data> element holding <info> and <table>)";
-      break;
-    case kImportWrongTable:
-      why = (table < 0 ? std::string("it names no table") : "it is for table " + std::to_string(table)) +
-            ", and only settings (0) and contacts (1) can be imported";
-      break;
-    default:
-      // A refusal without a code of its own: the import's own words.
-      why = "the import refused it: " + Cp1250ToUtf8(failure.Text());
-      break;
-  }
-  return "cannot import " + shown + ": " + why + "; nothing changed";
+// One line, in English, for a document that the import refused; the
+// profile's files are never touched by then.
+std::string RefusalText(const std::string& shown, const RunFailure& failure) {
+  return "cannot import " + shown + ": " + failure.English() + "; nothing changed";
 }
 
 // The table a Windows-1250 document names (its data/info/table), or -1 when
@@ -169,8 +153,7 @@ size_t CountRowElements(const std::string& bytes) {
 
 }  // namespace
 
-int RunImportCommand(CommandContext& context) {
-  const CommandLine::Import& args = context.line.importing;
+int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) {
   Console& console = context.console;
   const std::string& document = args.document;
   if (args.profile.empty()) throw UsageFailure("import", "--profile is empty");
@@ -200,7 +183,7 @@ int RunImportCommand(CommandContext& context) {
   std::string bytes = ReadDocument(console, document, shown);
   // Cards and CSV come as the exchange document of their contacts, made
   // once the contacts table is read; an exchange document decides its table.
-  const ContactsFormat format = ImportFormat(context, bytes);
+  const ContactsFormat format = ImportFormat(args, bytes);
   std::string windows1250;
   int32_t target = TABLE_CONTACTS;
   bool converted = false;
@@ -212,7 +195,7 @@ int RunImportCommand(CommandContext& context) {
   std::vector<std::string> notes;
   std::vector<AddressBookDocument::NamedRow> named;
 
-  ToolHost host(console, dryRun ? "--dry-run" : args.yes ? "--yes" : "");
+  ToolHost host(console, dryRun ? AnswerPolicy::YesByDryRun : args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask);
   host.SetProfile("", args.profile);
   host.SetScrambleKey(context.scrambleKey);
   host.DeferQuestions();
@@ -235,7 +218,7 @@ int RunImportCommand(CommandContext& context) {
     lastRowIdBefore = host.Table(target)->LastRowId();
   }
   if (format != ContactsFormat::Xml) {
-    windows1250 = ContactsDocument(context, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
+    windows1250 = ContactsDocument(args, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
   }
   if (console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
 
@@ -243,7 +226,7 @@ int RunImportCommand(CommandContext& context) {
   try {
     result = ImportWindows1250Document(host, std::move(windows1250), converted);
   } catch (const RunFailure& failure) {
-    throw ToolFailure{kExitFailure, RefusalText(shown, failure, target)};
+    throw ToolFailure{kExitFailure, RefusalText(shown, failure)};
   }
   console.EndProgress();
   NoteOtherRows(named, result.contacts, notes);
@@ -263,7 +246,7 @@ int RunImportCommand(CommandContext& context) {
   // What the import changes comes first: the result of a dry run, and what
   // a person is asked about otherwise. JSON comes once the outcome is known.
   const ReportDetail detail =
-      args.summary ? ReportDetail::Summary : context.line.verbose ? ReportDetail::All : ReportDetail::Changes;
+      args.summary ? ReportDetail::Summary : context.common.verbose ? ReportDetail::All : ReportDetail::Changes;
   std::ostream& text = dryRun ? console.Out() : console.Report();
   // What cards or CSV rows left out or had replaced: named one by one, or
   // counted in a summary.
@@ -345,6 +328,27 @@ int RunImportCommand(CommandContext& context) {
     text << "saved " << path << " (the previous file is kept as " << backup << ")\n";
   }
   return kExitSuccess;
+}
+
+void ImportCommand::Declare(CLI::App& command) {
+  command.add_option("FILE", options.document,
+                     "the exchange document, or contacts as vCard cards (.vcf) or CSV; - for standard input")
+      ->type_name("")
+      ->required();
+  AddProfileOption(command, options.profile);
+  command.add_flag("--yes", options.yes, "answer yes to the document's questions");
+  command.add_flag("--dry-run", options.dryRun, "write nothing; tell what would change, value by value");
+  command.add_flag("--summary", options.summary, "tell only the totals");
+  command.add_flag("--json", options.json, "tell it as JSON on standard output");
+  command.add_flag("--force", options.force,
+                   "read a document declared Windows-1250 as such even when its bytes are UTF-8");
+  command.add_option("--format", options.format,
+                     "xml, vcard or csv (default: vcard for a file that starts with BEGIN:VCARD, csv "
+                     "for a name ending in .csv, else xml)")
+      ->type_name("FORMAT");
+  command.add_flag("--replace-unmappable", options.replaceUnmappable,
+                   "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
+                   "card is refused)");
 }
 
 }  // namespace wendax

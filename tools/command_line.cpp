@@ -4,43 +4,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
+#include "bash_completion.h"
+#include "cli_words.h"
+#include "tool_commands.h"
 #include "wendax_version.h"
 
 namespace wendax {
 
 namespace {
-
-// What bash completes after an option or in place of a command's operand.
-enum class Completion { None, Directory, File, Words };
-
-// The completion of the value of an option, by its long name (the options
-// not listed take a value that cannot be guessed, or none).
-struct ValueCompletion {
-  const char* option;
-  Completion kind;
-  const char* what;  // the words
-};
-const ValueCompletion kValueCompletions[] = {
-    {"--profile", Completion::Directory, ""},
-    {"--output", Completion::File, ""},
-    {"--format", Completion::Words, "xml vcard csv"},
-    {"--vcard-version", Completion::Words, "3.0 4.0"},
-};
-
-// The completion of a command's operand.
-struct OperandCompletion {
-  const char* command;
-  Completion kind;
-  const char* what;  // the words, or the file name extension ("" for any)
-};
-const OperandCompletion kOperandCompletions[] = {
-    {"sample", Completion::Directory, ""},
-    {"export", Completion::Words, "settings contacts"},
-    {"import", Completion::File, "@(xml|vcf|csv)"},
-    {"show", Completion::File, "dtb"},
-    {"completion", Completion::Words, "bash"},
-};
 
 const char kDescription[] =
     "wendax moves a Quelvin profile's settings and contacts in and out of exchange\n"
@@ -56,16 +29,6 @@ const char kFooter[] =
 
 const char kCommandFooter[] =
     "Options of every command (wendax --help): --scramble-key KEY, --verbose, -q/--quiet.";
-
-// A whole number from 0 to 2^31 - 1, for --limit.
-const CLI::Validator kCount(
-    [](std::string& text) -> std::string {
-      const bool digits = !text.empty() && text.size() <= 10 &&
-                          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-      if (digits && std::stoll(text) <= 0x7FFFFFFF) return std::string();
-      return "\"" + text + "\" is not a whole number from 0 up";
-    },
-    "");
 
 // Help in the form of CLI11's, an option's value and "(required)" after its
 // names and nothing else there.
@@ -111,11 +74,12 @@ std::string Likeliest(const std::string& word, const std::vector<std::string>& c
   return best;
 }
 
-// The tool's commands and options, bound to line, and the options help and
-// version.
+// The tool's commands and options: the options of every command, bound to
+// line.common, each command's own (declared by the command), help, the
+// version and the completion script.
 class ToolApp {
  public:
-  explicit ToolApp(CommandLine& line) : app_(kDescription, "wendax") {
+  explicit ToolApp(CommandLine& line) : app_(kDescription, "wendax"), commands_(MakeToolCommands()) {
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(28);
     formatter->label("Positionals", "Arguments");
@@ -132,91 +96,18 @@ class ToolApp {
     app_.fallthrough();
     app_.allow_extras();
 
-    CLI::Option* verbose = app_.add_flag("--verbose", line.verbose, "show the run's log lines");
-    CLI::Option* quiet = app_.add_flag("-q,--quiet", line.quiet,
+    CommonOptions& common = line.common;
+    CLI::Option* verbose = app_.add_flag("--verbose", common.verbose, "show the run's log lines");
+    CLI::Option* quiet = app_.add_flag("-q,--quiet", common.quiet,
                                        "no progress, log lines or reports of what was done");
     verbose->excludes(quiet);
-    scrambleKey_ = app_.add_option("--scramble-key", line.scrambleKey,
+    scrambleKey_ = app_.add_option("--scramble-key", common.scrambleKey,
                                    "the messenger's 16-byte scramble key (else WENDAX_SCRAMBLE_KEY)")
                        ->type_name("KEY");
 
-    CLI::App* sample = Command("sample", "write the sample profile (cfg.dtb, cnt.dtb) into DIR");
-    sample->add_option("DIR", line.sample.directory, "the profile directory; made when missing")->type_name("")
-        ->required();
-    sample->add_flag("--force", line.sample.force, "replace the profile that is there");
-
-    CLI::App* exporting = Command("export", "write a profile's settings or contacts as an exchange document");
-    exporting->add_option("TABLE", line.exporting.table, "settings or contacts")->type_name("")->required();
-    Profile(exporting, line.exporting.profile);
-    owner_ = exporting->add_option("--owner", line.exporting.owner,
-                                   "the owner in the document (default: the profile's name)")
-                 ->type_name("NAME");
-    select_ = exporting->add_option("--select", line.exporting.select,
-                                    "only these contacts, by row id (as wendax show prints it)")
-                  ->type_name("ID,...");
-    exporting->add_option("-o,--output", line.exporting.output,
-                          "the document, - for standard output (default: "
-                          "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml)")
-        ->type_name("FILE");
-    exporting->add_flag("--without-secrets", line.exporting.withoutSecrets,
-                        "leave the scrambled columns (passwords) out");
-    exporting->add_flag("--salvage", line.exporting.salvage,
-                        "export the rows that can be read of a damaged table file");
-    exporting->add_option("--format", line.exporting.format,
-                          "xml (the exchange document, the default), vcard (contacts as address-book cards, "
-                          ".vcf) or csv (contacts as show --csv prints them)")
-        ->type_name("FORMAT");
-    vcardVersion_ = exporting->add_option("--vcard-version", line.exporting.vcardVersion,
-                                          "the cards' vCard version: 3.0 (the default) or 4.0")
-                        ->type_name("VERSION");
-
-    CLI::App* importing = Command("import", "import an exchange document into a profile: tell what "
-                                            "changes, then ask (the table file it changes is backed up)");
-    importing->add_option("FILE", line.importing.document,
-                          "the exchange document, or contacts as vCard cards (.vcf) or CSV; - for standard input")
-        ->type_name("")
-        ->required();
-    Profile(importing, line.importing.profile);
-    importing->add_flag("--yes", line.importing.yes, "answer yes to the document's questions");
-    importing->add_flag("--dry-run", line.importing.dryRun,
-                        "write nothing; tell what would change, value by value");
-    importing->add_flag("--summary", line.importing.summary, "tell only the totals");
-    importing->add_flag("--json", line.importing.json, "tell it as JSON on standard output");
-    importing->add_flag("--force", line.importing.force,
-                        "read a document declared Windows-1250 as such even when its bytes are UTF-8");
-    importing->add_option("--format", line.importing.format,
-                          "xml, vcard or csv (default: vcard for a file that starts with BEGIN:VCARD, csv "
-                          "for a name ending in .csv, else xml)")
-        ->type_name("FORMAT");
-    importing->add_flag("--replace-unmappable", line.importing.replaceUnmappable,
-                        "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
-                        "card is refused)");
-
-    CLI::App* show = Command("show", "print a table file's header, columns and rows, or a "
-                                     "profile's tables");
-    show->add_option("PATH", line.show.path, "a table file (.dtb), - for standard input, or a profile directory")
-        ->type_name("")
-        ->required();
-    rows_ = show->add_option("--rows", line.show.rows,
-                             "only these rows, by row id as wendax show prints it")
-                ->type_name("ID,...");
-    columns_ = show->add_option("--columns", line.show.columns,
-                                "only these columns, by name, in this order")
-                   ->type_name("NAME,...");
-    limit_ = show->add_option("--limit", line.show.limit, "at most N rows")->check(kCount)->type_name("N");
-    CLI::Option* json = show->add_flag("--json", line.show.json, "print as JSON");
-    CLI::Option* csv = show->add_flag("--csv", line.show.csv,
-                                      "print the rows as CSV (RFC 4180, UTF-8, with a header)");
-    json->excludes(csv);
-    show->add_flag("--show-secrets", line.show.showSecrets,
-                   "with the scramble key, show the values of scrambled columns (passwords) instead of (hidden)");
-
-    CLI::App* restore = Command("restore", "list a profile's backups, or put one back (the "
-                                           "table file it replaces is backed up)");
-    restore->add_option("BACKUP", line.restore.backup,
-                        "the backup to put back, as the list names it")->type_name("");
-    Profile(restore, line.restore.profile);
-    restore->add_flag("--yes", line.restore.yes, "put it back without asking");
+    for (const std::unique_ptr<ToolCommand>& command : commands_) {
+      command->Declare(*Command(command->Name(), command->Summary()));
+    }
 
     help_ = Command("help", "the help of the tool, or of COMMAND");
     help_->add_option("COMMAND", helpTopic_, "a command")->type_name("");
@@ -227,15 +118,17 @@ class ToolApp {
 
   CLI::App& App() { return app_; }
 
-  // Fills the has... fields of line after a parse.
-  void NoteGiven(CommandLine& line) const {
-    line.hasScrambleKey = scrambleKey_->count() > 0;
-    line.exporting.hasOwner = owner_->count() > 0;
-    line.exporting.hasSelect = select_->count() > 0;
-    line.exporting.hasVcardVersion = vcardVersion_->count() > 0;
-    line.show.hasRows = rows_->count() > 0;
-    line.show.hasColumns = columns_->count() > 0;
-    line.show.hasLimit = limit_->count() > 0;
+  // After a parse that named command: the options given noted, and the
+  // command handed to line.
+  void Choose(const CLI::App* command, CommandLine& line) {
+    line.common.hasScrambleKey = scrambleKey_->count() > 0;
+    for (std::unique_ptr<ToolCommand>& tool : commands_) {
+      if (command->get_name() != tool->Name()) continue;
+      tool->NoteGiven();
+      line.command = tool->Name();
+      line.chosen = std::move(tool);
+      return;
+    }
   }
 
   // Runs help, version and completion. False with error for an unknown topic
@@ -260,7 +153,7 @@ class ToolApp {
         error = "completion: no script for \"" + shell_ + "\", only for bash" + UsageHint("completion");
         return false;
       }
-      out << CompletionScript();
+      out << BashCompletionScript(app_, [this](const CLI::App& command) { return OperandCompletion(command); });
     }
     return true;
   }
@@ -278,7 +171,7 @@ class ToolApp {
     const std::string footer = app_.get_footer();
     const size_t at = text.rfind(footer);
     if (!footer.empty() && at != std::string::npos) text.erase(at);
-    for (const CLI::App* command : app_.get_subcommands([](const CLI::App*) { return true; })) {
+    for (const CLI::App* command : Commands(app_)) {
       std::string usage = "wendax " + command->get_name();
       std::string arguments;
       for (const CLI::Option* option : command->get_options()) {
@@ -291,7 +184,7 @@ class ToolApp {
       for (const CLI::Option* option : command->get_options()) {
         if (option->get_positional() || option == command->get_help_ptr()) continue;
         std::string names;
-        for (const std::string& name : Names(option)) names += (names.empty() ? "" : ", ") + name;
+        for (const std::string& name : OptionNames(*option)) names += (names.empty() ? "" : ", ") + name;
         if (option->get_items_expected_max() > 0 && !option->get_type_name().empty()) names += " " + option->get_type_name();
         if (option->get_required()) names += " (required)";
         std::string line = "  " + names;
@@ -330,8 +223,8 @@ class ToolApp {
     }
     const std::string option = extra.substr(0, extra.find('='));
     std::vector<std::string> owners;
-    for (const CLI::App* other : app_.get_subcommands([](const CLI::App*) { return true; })) {
-      if (HasOption(other, option)) owners.push_back(other->get_name());
+    for (const CLI::App* other : Commands(app_)) {
+      if (HasOption(*other, option)) owners.push_back(other->get_name());
     }
     if (command != nullptr && std::find(owners.begin(), owners.end(), name) != owners.end()) {
       error = prefix + option + " goes after \"" + name + "\", not before it" + UsageHint(name);
@@ -345,42 +238,19 @@ class ToolApp {
     } else {
       std::vector<std::string> known;
       std::vector<std::string> valued;
-      OptionWords(&app_, known, valued);
+      OptionWords(app_, known, valued);
       if (command != nullptr) {
-        OptionWords(command, known, valued);
+        OptionWords(*command, known, valued);
       } else {
-        for (const CLI::App* other : app_.get_subcommands([](const CLI::App*) { return true; })) {
-          OptionWords(other, known, valued);
-        }
+        for (const CLI::App* other : Commands(app_)) OptionWords(*other, known, valued);
       }
       error = prefix + "unknown option " + option + DidYouMean(option, known) + UsageHint(name);
     }
     return true;
   }
 
-  std::vector<std::string> CommandNames() const {
-    std::vector<std::string> names;
-    for (const CLI::App* command : app_.get_subcommands([](const CLI::App*) { return true; })) {
-      names.push_back(command->get_name());
-    }
-    return names;
-  }
-
-  // "; did you mean X?" for the likeliest of candidates, or "".
-  static std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates) {
-    const std::string likely = Likeliest(word, candidates);
-    return likely.empty() ? "" : "; did you mean " + likely + "?";
-  }
-
   bool IsBuiltIn(const CLI::App* command) const {
     return command == help_ || command == version_ || command == completion_;
-  }
-
-  const CLI::App* FindCommand(const std::string& name) const {
-    for (const CLI::App* command : app_.get_subcommands([](const CLI::App*) { return true; })) {
-      if (command->get_name() == name) return command;
-    }
-    return nullptr;
   }
 
  private:
@@ -392,213 +262,38 @@ class ToolApp {
     return command;
   }
 
-  // Whether command has an option of that name ("--dry-run", "-o").
-  static bool HasOption(const CLI::App* command, const std::string& name) {
-    for (const CLI::Option* option : command->get_options()) {
-      if (option->get_positional() && !option->nonpositional()) continue;
-      for (const std::string& known : Names(option)) {
-        if (known == name) return true;
-      }
-    }
-    return false;
-  }
-
-  static void Profile(CLI::App* command, std::string& profile) {
-    command->add_option("--profile", profile, "the profile directory (cfg.dtb, cnt.dtb)")
-        ->required()
-        ->type_name("DIR");
-  }
-
-  // The names of an option ("-o", "--output"), long names last.
-  static std::vector<std::string> Names(const CLI::Option* option) {
+  std::vector<std::string> CommandNames() const {
     std::vector<std::string> names;
-    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
-    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const CLI::App* command : Commands(app_)) names.push_back(command->get_name());
     return names;
   }
 
-  // The words, blank-separated, each once.
-  static std::string Join(const std::vector<std::string>& words) {
-    std::string text;
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (std::find(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i), words[i]) !=
-          words.begin() + static_cast<std::ptrdiff_t>(i)) {
-        continue;
-      }
-      text += (text.empty() ? "" : " ") + words[i];
-    }
-    return text;
+  // "; did you mean X?" for the likeliest of candidates, or "".
+  static std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates) {
+    const std::string likely = Likeliest(word, candidates);
+    return likely.empty() ? "" : "; did you mean " + likely + "?";
   }
 
-  // The options of command, and among them those that take a value.
-  static void OptionWords(const CLI::App* command, std::vector<std::string>& all,
-                          std::vector<std::string>& valued) {
-    for (const CLI::Option* option : command->get_options()) {
-      if (option->get_positional() && !option->nonpositional()) continue;
-      for (const std::string& name : Names(option)) {
-        all.push_back(name);
-        if (option->get_items_expected_max() > 0) valued.push_back(name);
-      }
+  const CLI::App* FindCommand(const std::string& name) const {
+    for (const CLI::App* command : Commands(app_)) {
+      if (command->get_name() == name) return command;
     }
+    return nullptr;
   }
 
-  // How _wendax_complete_operand of the script completes an operand.
-  static std::string OperandTag(Completion kind, const std::string& what) {
-    switch (kind) {
-      case Completion::Directory: return "directory";
-      case Completion::File: return what.empty() ? "file" : "file:" + what;
-      case Completion::Words: return "words:" + what;
-      default: return "";
+  // How bash completes the operand of command (see ToolCommand).
+  std::string OperandCompletion(const CLI::App& command) const {
+    if (&command == help_) return "words:" + JoinOnce(CommandNames());
+    if (&command == completion_) return "words:bash";
+    for (const std::unique_ptr<ToolCommand>& tool : commands_) {
+      if (tool != nullptr && command.get_name() == tool->Name()) return tool->OperandCompletion();
     }
-  }
-
-  static std::string CompleteCommand(Completion kind, const std::string& what) {
-    switch (kind) {
-      case Completion::Directory: return "_filedir -d";
-      case Completion::File: return what.empty() ? "_filedir" : "_filedir '" + what + "'";
-      case Completion::Words: return "COMPREPLY=($(compgen -W '" + what + "' -- \"$cur\"))";
-      default: return ":";
-    }
-  }
-
-  // The bash completion script: commands, every command's options, the
-  // values of --profile and -o, and each command's operands (table names,
-  // documents, table files, the profile's backups).
-  std::string CompletionScript() const {
-    std::vector<std::string> globalAll, globalValued;
-    OptionWords(&app_, globalAll, globalValued);
-    const std::vector<const CLI::App*> all = app_.get_subcommands([](const CLI::App*) { return true; });
-    std::vector<std::string> commands;
-    for (const CLI::App* command : all) commands.push_back(command->get_name());
-    std::vector<std::string> valued = globalValued;
-    std::string cases;
-    for (const CLI::App* command : all) {
-      std::vector<std::string> options, commandValued;
-      OptionWords(command, options, commandValued);
-      valued.insert(valued.end(), commandValued.begin(), commandValued.end());
-      std::string operands;
-      for (const OperandCompletion& operand : kOperandCompletions) {
-        if (command->get_name() == operand.command) operands = OperandTag(operand.kind, operand.what);
-      }
-      if (command->get_name() == "restore") operands = "backups";
-      if (command == help_) operands = OperandTag(Completion::Words, Join(commands));
-      options.insert(options.end(), globalAll.begin(), globalAll.end());
-      cases += "    " + command->get_name() + ")\n      options='" + Join(options) + "'\n      operands='" + operands +
-               "' ;;\n";
-    }
-    std::sort(valued.begin(), valued.end());
-    valued.erase(std::unique(valued.begin(), valued.end()), valued.end());
-    std::string valueCases;
-    std::vector<std::string> free = valued;
-    for (const ValueCompletion& value : kValueCompletions) {
-      std::vector<std::string> names;
-      for (const CLI::Option* option : FindOptions(value.option)) {
-        for (const std::string& name : Names(option)) names.push_back(name);
-      }
-      std::sort(names.begin(), names.end());
-      names.erase(std::unique(names.begin(), names.end()), names.end());
-      for (const std::string& name : names) free.erase(std::remove(free.begin(), free.end(), name), free.end());
-      std::string pattern;
-      for (const std::string& name : names) pattern += (pattern.empty() ? "" : "|") + name;
-      valueCases += "    " + pattern + ") " + CompleteCommand(value.kind, value.what) + "; return ;;\n";
-    }
-    std::string freePattern;
-    for (const std::string& name : free) freePattern += (freePattern.empty() ? "" : "|") + name;
-    std::string globalValuedPattern;
-    for (const std::string& name : globalValued) {
-      globalValuedPattern += (globalValuedPattern.empty() ? "" : "|") + name;
-    }
-
-    return "# bash completion for wendax " + std::string(kWendaxVersion) +
-           " (written by `wendax completion bash`)\n"
-           "\n"
-           "# The backups in the directory of --profile, for `wendax restore`.\n"
-           "_wendax_backups() {\n"
-           "  local j profile=\n"
-           "  for ((j = 1; j < ${#words[@]}; j++)); do\n"
-           "    if [[ ${words[j]} == --profile ]]; then\n"
-           "      profile=${words[j + 1]}\n"
-           "      [[ $profile == = ]] && profile=${words[j + 2]}\n"
-           "    fi\n"
-           "  done\n"
-           "  [[ -n $profile && -d $profile ]] || return\n"
-           "  COMPREPLY=($(compgen -W \"$(cd -- \"$profile\" && ls -1 -- cfg.dtb.*.bak cnt.dtb.*.bak "
-           "2>/dev/null)\" -- \"$cur\"))\n"
-           "}\n"
-           "\n"
-           "# Completes an operand with the completion named by what: a directory, a\n"
-           "# file (of an extension), one of some words, or a profile's backups.\n"
-           "_wendax_complete_operand() {\n"
-           "  case $1 in\n"
-           "    directory) _filedir -d ;;\n"
-           "    file) _filedir ;;\n"
-           "    file:*) _filedir \"${1#file:}\" ;;\n"
-           "    words:*) COMPREPLY=($(compgen -W \"${1#words:}\" -- \"$cur\")) ;;\n"
-           "    backups) _wendax_backups ;;\n"
-           "  esac\n"
-           "}\n"
-           "\n"
-           "_wendax() {\n"
-           "  local cur prev words cword split\n"
-           "  _init_completion -s || return\n"
-           "\n"
-           "  # The command: the first word that is neither an option nor its value.\n"
-           "  local i command=\n"
-           "  for ((i = 1; i < cword; i++)); do\n"
-           "    case ${words[i]} in\n"
-           "      " + globalValuedPattern + ") ((i++)) ;;\n"
-           "      -*) ;;\n"
-           "      *) command=${words[i]}; break ;;\n"
-           "    esac\n"
-           "  done\n"
-           "\n"
-           "  case $prev in\n" +
-           valueCases +
-           "    " + freePattern + ") return ;;\n"
-           "  esac\n"
-           "  $split && return\n"
-           "\n"
-           "  local options operands\n"
-           "  case $command in\n"
-           "    '')\n"
-           "      COMPREPLY=($(compgen -W '" + Join(commands) + " " + Join(globalAll) +
-           "' -- \"$cur\"))\n"
-           "      return ;;\n" +
-           cases +
-           "    *) return ;;\n"
-           "  esac\n"
-           "  if [[ $cur == -* ]]; then\n"
-           "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
-           "  else\n"
-           "    _wendax_complete_operand \"$operands\"\n"
-           "  fi\n"
-           "} &&\n"
-           "  complete -F _wendax wendax\n";
-  }
-
-  // Every option, of the tool and of its commands, with that long name.
-  std::vector<const CLI::Option*> FindOptions(const std::string& longName) const {
-    std::vector<const CLI::Option*> found;
-    auto collect = [&](const CLI::App* app) {
-      for (const CLI::Option* option : app->get_options()) {
-        for (const std::string& name : option->get_lnames()) {
-          if ("--" + name == longName) found.push_back(option);
-        }
-      }
-    };
-    collect(&app_);
-    for (const CLI::App* command : app_.get_subcommands([](const CLI::App*) { return true; })) collect(command);
-    return found;
+    return "";
   }
 
   CLI::App app_;
+  std::vector<std::unique_ptr<ToolCommand>> commands_;
   CLI::Option* scrambleKey_ = nullptr;
-  CLI::Option* owner_ = nullptr;
-  CLI::Option* select_ = nullptr;
-  CLI::Option* vcardVersion_ = nullptr;
-  CLI::Option* rows_ = nullptr;
-  CLI::Option* columns_ = nullptr;
-  CLI::Option* limit_ = nullptr;
   CLI::App* help_ = nullptr;
   CLI::App* version_ = nullptr;
   CLI::App* completion_ = nullptr;
@@ -608,28 +303,76 @@ class ToolApp {
 
 // The first required option or operand of app that was not given, by name
 // ("--profile", "PATH"); "" when there is none.
-std::string MissingRequired(const CLI::App* app) {
-  for (const CLI::Option* option : app->get_options()) {
+std::string MissingRequired(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
     if (option->get_required() && option->count() == 0) return option->get_name();
   }
   return "";
 }
 
-// A parse error of CLI11 as one line of ours: what is wrong, then the hint.
-std::string ErrorText(const CLI::ParseError& failure, const CLI::App* parsed) {
+// The options of the tool and of the command named (null: none).
+std::vector<const CLI::Option*> OptionsInPlay(const CLI::App& app, const CLI::App* parsed) {
+  std::vector<const CLI::Option*> options = app.get_options();
+  if (parsed != nullptr) {
+    const std::vector<const CLI::Option*> own = parsed->get_options();
+    options.insert(options.end(), own.begin(), own.end());
+  }
+  return options;
+}
+
+// The option of a value-count mismatch, by what was given: one that holds
+// more values than it takes is given more than once; a value-taking option
+// named last, or right before another option, has no value.
+std::string MismatchText(const std::vector<std::string>& args, const std::vector<const CLI::Option*>& options) {
+  for (const CLI::Option* option : options) {
+    const int most = option->get_items_expected_max();
+    if (most > 0 && option->nonpositional() && static_cast<int>(option->count()) > most) {
+      return option->get_name() + " is given more than once";
+    }
+  }
+  for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const bool valueFollows = i + 1 < args.size() && (args[i + 1].size() < 2 || args[i + 1][0] != '-');
+    if (valueFollows) continue;
+    for (const CLI::Option* option : options) {
+      if (option->get_items_expected_max() == 0 || !option->nonpositional()) continue;
+      for (const std::string& name : OptionNames(*option)) {
+        if (name == args[i]) return option->get_name() + " needs a value";
+      }
+    }
+  }
+  return "";
+}
+
+// The two given options of which one excludes the other ("--json excludes
+// --csv").
+std::string ExcludesText(const std::vector<const CLI::Option*>& options) {
+  for (const CLI::Option* option : options) {
+    if (option->count() == 0) continue;
+    for (const CLI::Option* other : option->get_excludes()) {
+      if (other->count() > 0) return option->get_name() + " excludes " + other->get_name();
+    }
+  }
+  return "";
+}
+
+// A parse error of CLI11 as one line of ours, worded by the kind of error
+// and the options as CLI11 left them: what is wrong, then the hint. An error
+// that none of these explains (a value its check refused: the check's own
+// words after the option's name) is given as CLI11 gives it.
+std::string ErrorText(const CLI::ParseError& failure, const std::vector<std::string>& args, const CLI::App& app,
+                      const CLI::App* parsed) {
   const std::string command = parsed != nullptr ? parsed->get_name() : "";
-  std::string text = failure.what();
-  if (dynamic_cast<const CLI::RequiredError*>(&failure) != nullptr && parsed != nullptr) {
-    const std::string missing = MissingRequired(parsed);
+  const std::vector<const CLI::Option*> options = OptionsInPlay(app, parsed);
+  std::string text;
+  if (dynamic_cast<const CLI::RequiredError*>(&failure) != nullptr) {
+    const std::string missing = parsed != nullptr ? MissingRequired(*parsed) : "";
     if (!missing.empty()) text = missing + " is required";
+  } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr) {
+    text = MismatchText(args, options);
+  } else if (dynamic_cast<const CLI::ExcludesError*>(&failure) != nullptr) {
+    text = ExcludesText(options);
   }
-  // "--profile: 1 required DIR missing", "--profile: At Most 1 required but received 2"
-  const size_t colon = text.find(": ");
-  if (colon != std::string::npos && dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr) {
-    const std::string name = text.substr(0, colon);
-    if (text.find("missing") != std::string::npos) text = name + " needs a value";
-    if (text.find("At Most") != std::string::npos) text = name + " is given more than once";
-  }
+  if (text.empty()) text = failure.what();
   return (command.empty() ? "" : command + ": ") + text + UsageHint(command);
 }
 
@@ -666,19 +409,17 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
     // wrong, more likely than what CLI11 found missing because of it.
     const std::vector<CLI::App*> parsed = app.get_subcommands();
     command = parsed.empty() ? nullptr : parsed.back();
-    if (!tool.Unclaimed(args, command, error)) error = ErrorText(failure, command);
+    if (!tool.Unclaimed(args, command, error)) error = ErrorText(failure, args, app, command);
     return false;
   }
 
-  const std::string name = command != nullptr ? command->get_name() : "";
   if (tool.Unclaimed(args, command, error)) return false;
   if (command == nullptr) {
     error = "no command given (wendax --help lists them)";
     return false;
   }
   if (tool.IsBuiltIn(command)) return tool.RunBuiltIn(command, out, error);
-  tool.NoteGiven(line);
-  line.command = name;
+  tool.Choose(command, line);
   return true;
 }
 

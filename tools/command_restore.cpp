@@ -5,7 +5,11 @@
 #include <string>
 
 #include "backups.h"
-#include "commands.h"
+#include "command_options.h"
+#include "command_restore.h"
+#include "command_warnings.h"
+#include "table_loading.h"
+#include "tool_failure.h"
 #include "exchange/table_kinds.h"
 #include "host_interface/host_control.h"
 #include "platform/platform.h"
@@ -24,20 +28,32 @@ const char* TableName(int32_t table) {
   return kind != nullptr ? kind->label : "table";
 }
 
-// "30 rows" for a table file, or what is wrong with it ("unreadable: ..."
-// with the system's reason).
-std::string RowsText(const std::string& path) {
+// What reading a table file to count its rows came to.
+struct RowCount {
+  int32_t result = TABLE_FILE_OK;  // the file's result code
+  std::error_code reason;          // the system's, when it could not be read
+  int32_t rows = 0;
+
+  bool Readable() const { return result == TABLE_FILE_OK; }
+  // "30 rows", or what is wrong with the file ("unreadable: ..." with the
+  // system's reason).
+  std::string Text() const {
+    if (result == TABLE_FILE_BAD_FORMAT) return "not a table file";
+    if (result != TABLE_FILE_OK) return "unreadable" + (reason ? ": " + reason.message() : std::string());
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+  }
+};
+
+RowCount CountRows(const std::string& path) {
   static const std::string kNoKey;  // rows are counted, not read
   DataTable table;
   BinaryTableFile file;
-  const int32_t result = LoadTableFile(path, kNoKey, table, file);
-  if (result == TABLE_FILE_BAD_FORMAT) return "not a table file";
-  if (result != TABLE_FILE_OK) return "unreadable" + (file.Error() ? ": " + file.Error().message() : std::string());
-  const int32_t rows = table.GetRowCount();
-  return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+  RowCount count;
+  count.result = LoadTableFile(path, kNoKey, table, file);
+  count.reason = file.Error();
+  count.rows = table.GetRowCount();
+  return count;
 }
-
-bool Readable(const std::string& rows) { return rows != "not a table file" && rows.rfind("unreadable", 0) != 0; }
 
 void ListProfileBackups(CommandContext& context, const std::string& profile,
                         const std::vector<TableBackup>& backups) {
@@ -50,7 +66,7 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
   for (const TableBackup& backup : backups) {
     char line[96];
     std::snprintf(line, sizeof line, "  %s  %-8s  %9s  ", backup.Date().c_str(), TableName(backup.table),
-                  RowsText(backup.path).c_str());
+                  CountRows(backup.path).Text().c_str());
     out << line << backup.name << '\n';
   }
   out << "wendax restore --profile " << profile << " BACKUP puts one back\n";
@@ -58,8 +74,7 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
 
 }  // namespace
 
-int RunRestoreCommand(CommandContext& context) {
-  const CommandLine::Restore& args = context.line.restore;
+int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args) {
   const std::string& profile = args.profile;
   if (profile.empty()) throw UsageFailure("restore", "--profile is empty");
   if (!IsDirectory(profile)) throw ToolFailure{kExitFailure, "no profile directory " + profile};
@@ -97,8 +112,9 @@ int RunRestoreCommand(CommandContext& context) {
     throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + profile +
                                         " (wendax restore --profile " + profile + " lists them)"};
   }
-  const std::string rows = RowsText(chosen->path);
-  if (!Readable(rows)) throw ToolFailure{kExitFailure, chosen->path + " is " + rows + "; nothing changed"};
+  const RowCount count = CountRows(chosen->path);
+  const std::string rows = count.Text();
+  if (!count.Readable()) throw ToolFailure{kExitFailure, chosen->path + " is " + rows + "; nothing changed"};
   std::string bytes;
   std::error_code reason;
   if (!ReadWholeFile(chosen->path, bytes, reason)) {
@@ -114,13 +130,13 @@ int RunRestoreCommand(CommandContext& context) {
                                         reason.message() + "; nothing changed"};
   }
   const bool current = presence == platform::Presence::Present;
-  const std::string currentRows = current ? RowsText(target) : std::string();
+  const std::string currentRows = current ? CountRows(target).Text() : std::string();
   const std::string question = "Put back " + target + " from " + chosen->name + " (" + chosen->Date() + ", " +
                                rows + ")?" +
                                (current ? "\nThe current " + chosen->TableFileName() + " (" + currentRows +
                                               ") is backed up first."
                                         : std::string());
-  if (!context.console.AskUtf8(question, args.yes ? "--yes" : "")) {
+  if (!context.console.AskUtf8(question, args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask)) {
     throw ToolFailure{kExitFailure, "the restore was not confirmed; nothing changed"};
   }
 
@@ -139,6 +155,12 @@ int RunRestoreCommand(CommandContext& context) {
   if (current) context.console.Report() << "; the file it replaced is kept as " << kept;
   context.console.Report() << '\n';
   return kExitSuccess;
+}
+
+void RestoreCommand::Declare(CLI::App& command) {
+  command.add_option("BACKUP", options.backup, "the backup to put back, as the list names it")->type_name("");
+  AddProfileOption(command, options.profile);
+  command.add_flag("--yes", options.yes, "put it back without asking");
 }
 
 }  // namespace wendax

@@ -1,7 +1,10 @@
 // wendax sample DIR: writes the bundled sample profile.
 #include <string>
 
-#include "commands.h"
+#include "command_options.h"
+#include "command_sample.h"
+#include "command_warnings.h"
+#include "tool_failure.h"
 #include "exchange/table_kinds.h"
 #include "platform/platform.h"
 #include "profile_files.h"
@@ -10,8 +13,7 @@
 
 namespace wendax {
 
-int RunSampleCommand(CommandContext& context) {
-  const CommandLine::Sample& args = context.line.sample;
+int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args) {
   const std::string& directory = args.directory;
   std::string error;
   if (!MakeDirectories(directory, error)) throw ToolFailure{kExitFailure, error};
@@ -45,6 +47,11 @@ int RunSampleCommand(CommandContext& context) {
                            << JoinPath(directory, "cnt.dtb") << " (" << kSampleContactCount
                            << " contacts)\n";
   return kExitSuccess;
+}
+
+void SampleCommand::Declare(CLI::App& command) {
+  command.add_option("DIR", options.directory, "the profile directory; made when missing")->type_name("")->required();
+  command.add_flag("--force", options.force, "replace the profile that is there");
 }
 
 }  // namespace wendax

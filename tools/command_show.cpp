@@ -9,7 +9,11 @@
 
 #include "backups.h"
 #include "cell_format.h"
-#include "commands.h"
+#include "command_options.h"
+#include "command_show.h"
+#include "command_warnings.h"
+#include "table_loading.h"
+#include "tool_failure.h"
 #include "exchange/table_kinds.h"
 #include "json_output.h"
 #include "profile_files.h"
@@ -107,8 +111,8 @@ class TableView {
  public:
   // The table file at path, named `shown` in what is printed (the path
   // itself, or "standard input" for a copy of it).
-  TableView(CommandContext& context, const std::string& path, const std::string& shown)
-      : context_(context), path_(shown) {
+  TableView(CommandContext& context, const ShowCommandOptions& args, const std::string& path, const std::string& shown)
+      : args_(args), path_(shown) {
     const int32_t result = LoadTableFile(path, context.scrambleKey, table_, file_);
     if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, shown + " is not a table file"};
     if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + shown};
@@ -204,7 +208,7 @@ class TableView {
   // The rows of --rows (all without it), in the table's order, at most
   // --limit of them.
   void PickRows() {
-    const CommandLine::Show& args = context_.line.show;
+    const ShowCommandOptions& args = args_;
     std::vector<TypedRowId> ids;
     if (args.hasRows) {
       std::string error;
@@ -226,7 +230,7 @@ class TableView {
   // The stored columns of --columns in its order (all in the table's order
   // without it).
   void PickColumns() {
-    const CommandLine::Show& args = context_.line.show;
+    const ShowCommandOptions& args = args_;
     columnsPicked_ = args.hasColumns;
     if (!columnsPicked_) {
       for (const ColumnDef& column : table_.Descriptor().Columns()) {
@@ -282,7 +286,7 @@ class TableView {
   const char* Withheld(const ColumnDef& column, const std::string& bytes) {
     if ((column.type & COLF_SCRAMBLED) == 0 || bytes.empty()) return nullptr;
     if (!haveKey_) return "(scrambled)";
-    if (context_.line.show.showSecrets) return nullptr;
+    if (args_.showSecrets) return nullptr;
     hidOne_ = true;
     return "(hidden)";
   }
@@ -294,7 +298,7 @@ class TableView {
 
  private:
 
-  CommandContext& context_;
+  const ShowCommandOptions& args_;
   std::string path_;
   DataTable table_;
   BinaryTableFile file_;
@@ -335,8 +339,7 @@ std::vector<std::string> LeftOverTemporaryFiles(const std::string& directory) {
 // The tables of a profile directory, their rows and columns, how many
 // backups it holds, and the temporary files that stopped runs left there. A
 // missing table is listed as such: a profile may hold one table only.
-int ShowProfile(CommandContext& context, const std::string& directory) {
-  const CommandLine::Show& args = context.line.show;
+int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const std::string& directory) {
   for (const auto& given : {std::make_pair(args.hasRows, "--rows"), std::make_pair(args.hasColumns, "--columns"),
                             std::make_pair(args.hasLimit, "--limit")}) {
     if (given.first) throw UsageFailure("show", std::string(given.second) + " applies to a table file, not a profile directory");
@@ -420,9 +423,8 @@ int ShowProfile(CommandContext& context, const std::string& directory) {
 
 }  // namespace
 
-int RunShowCommand(CommandContext& context) {
-  const CommandLine::Show& args = context.line.show;
-  if (IsDirectory(args.path)) return ShowProfile(context, args.path);
+int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
+  if (IsDirectory(args.path)) return ShowProfile(context, args, args.path);
 
   // A table file on standard input is read into a file of the run's own
   // first (it may hold passwords), as the table library reads files.
@@ -444,7 +446,7 @@ int RunShowCommand(CommandContext& context) {
     throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
   }
 
-  TableView view(context, path, shown);
+  TableView view(context, args, path, shown);
   WarnMissingKey(context, shown, ScrambledColumnNames(view.Table()),
                  args.json  ? "so their values are given as null"
                  : args.csv ? "so their fields are left empty"
@@ -465,6 +467,42 @@ int RunShowCommand(CommandContext& context) {
   const std::string damage = DamageReport(shown, view.Table());
   if (!damage.empty()) throw ToolFailure{kExitFailure, damage};
   return kExitSuccess;
+}
+
+namespace {
+
+// A whole number from 0 to 2^31 - 1, for --limit.
+const CLI::Validator kCount(
+    [](std::string& text) -> std::string {
+      const bool digits = !text.empty() && text.size() <= 10 &&
+                          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (digits && std::stoll(text) <= 0x7FFFFFFF) return std::string();
+      return "\"" + text + "\" is not a whole number from 0 up";
+    },
+    "");
+
+}  // namespace
+
+void ShowCommand::Declare(CLI::App& command) {
+  command.add_option("PATH", options.path, "a table file (.dtb), - for standard input, or a profile directory")
+      ->type_name("")
+      ->required();
+  rows_ = command.add_option("--rows", options.rows, "only these rows, by row id as wendax show prints it")
+              ->type_name("ID,...");
+  columns_ = command.add_option("--columns", options.columns, "only these columns, by name, in this order")
+                 ->type_name("NAME,...");
+  limit_ = command.add_option("--limit", options.limit, "at most N rows")->check(kCount)->type_name("N");
+  CLI::Option* json = command.add_flag("--json", options.json, "print as JSON");
+  CLI::Option* csv = command.add_flag("--csv", options.csv, "print the rows as CSV (RFC 4180, UTF-8, with a header)");
+  json->excludes(csv);
+  command.add_flag("--show-secrets", options.showSecrets,
+                   "with the scramble key, show the values of scrambled columns (passwords) instead of (hidden)");
+}
+
+void ShowCommand::NoteGiven() {
+  options.hasRows = rows_->count() > 0;
+  options.hasColumns = columns_->count() > 0;
+  options.hasLimit = limit_->count() > 0;
 }
 
 }  // namespace wendax

@@ -148,14 +148,24 @@ bool Console::ReadInput(std::string& bytes) {
   return !in_.bad();
 }
 
-bool Console::Ask(const std::string& text, const std::string& yesBy) { return AskUtf8(TerminalText(text), yesBy); }
+const char* AnsweringOption(AnswerPolicy policy) {
+  switch (policy) {
+    case AnswerPolicy::YesByYes: return "--yes";
+    case AnswerPolicy::YesByDryRun: return "--dry-run";
+    case AnswerPolicy::Ask: break;
+  }
+  return nullptr;
+}
 
-bool Console::AskUtf8(const std::string& text, const std::string& yesBy) {
-  if (!yesBy.empty() && quiet_) return true;
+bool Console::Ask(const std::string& text, AnswerPolicy policy) { return AskUtf8(TerminalText(text), policy); }
+
+bool Console::AskUtf8(const std::string& text, AnswerPolicy policy) {
+  const char* yesBy = AnsweringOption(policy);
+  if (yesBy != nullptr && quiet_) return true;
   EndProgress();
   FlushOut();
   err_ << text;
-  if (!yesBy.empty()) {
+  if (yesBy != nullptr) {
     err_ << " yes (" << yesBy << ")\n";
     return true;
   }

@@ -65,6 +65,14 @@ struct TerminalInfo {
 // leaves the time out (not known yet); a total below done counts as done.
 std::string ProgressLine(const std::string& what, size_t done, size_t total, double secondsLeft);
 
+// How a command's questions are answered: put to the person at the
+// terminal, or answered yes by an option of the command: --yes, or --dry-run
+// (which writes nothing, whatever the answers).
+enum class AnswerPolicy { Ask, YesByYes, YesByDryRun };
+
+// The option that answers yes under policy ("--yes"); null for Ask.
+const char* AnsweringOption(AnswerPolicy policy);
+
 class Console {
  public:
   Console(std::istream& in, std::ostream& out, std::ostream& err, const TerminalInfo& terminal)
@@ -93,15 +101,14 @@ class Console {
   void Error(const std::string& message);
 
   // Asks the yes/no question text (Windows-1250, CR LF line breaks) on the
-  // error stream. A non-empty yesBy (the option that implies it, "--yes")
-  // answers yes without reading (and, in a quiet run, without showing the
-  // question); without a terminal on the input, or when the input held data
+  // error stream. A policy other than Ask answers yes without reading (and,
+  // in a quiet run, without showing the question), naming its option; without a terminal on the input, or when the input held data
   // (ReadInput), the answer is no, and the console says so. Otherwise one line is read: "y", "yes",
   // "t" or "tak" (any case) is yes; anything else, and the end of the input,
   // is no.
-  bool Ask(const std::string& text, const std::string& yesBy);
+  bool Ask(const std::string& text, AnswerPolicy policy);
   // The same for a question of the tool's own, in UTF-8.
-  bool AskUtf8(const std::string& text, const std::string& yesBy);
+  bool AskUtf8(const std::string& text, AnswerPolicy policy);
 
   // Verbose: every log line of the run on a line of its own. Quiet: no log
   // lines, no progress and no reports. Not both.

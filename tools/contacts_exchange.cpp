@@ -2,7 +2,10 @@
 
 #include <sstream>
 
-#include "commands.h"
+#include "command_export.h"
+#include "command_import.h"
+#include "command_warnings.h"
+#include "tool_failure.h"
 #include "exchange/table_kinds.h"
 #include "text/cp1250.h"
 #include "exchange/secret_rules.h"
@@ -41,8 +44,7 @@ std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId
 
 }  // namespace
 
-ContactsFormat ExportFormat(const CommandContext& context, bool contacts) {
-  const CommandLine::Export& args = context.line.exporting;
+ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
   ContactsFormat format;
   if (!ParseContactsFormat(args.format, format)) {
     throw UsageFailure("export", "--format: \"" + args.format + "\" is none of xml, vcard, csv");
@@ -67,7 +69,7 @@ std::string DocumentFileName(const std::string& ownerUtf8, const TableKind& kind
   return "quelvin_" + ownerUtf8 + Cp1250ToUtf8(kind.documentName) + extension;
 }
 
-int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat format,
+int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args, DataTable& table, ContactsFormat format,
                        const std::vector<TypedRowId>& selection, const std::string& source,
                        const std::string& target, bool toOutput, bool withoutScrambled) {
   const std::vector<int32_t> positions = ExportedRows(table, selection);
@@ -89,7 +91,7 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
   std::string bytes;
   if (format == ContactsFormat::Vcard) {
     const VcardVersion version =
-        context.line.exporting.vcardVersion == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
+        args.vcardVersion == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
     std::vector<std::string> notes;
     bytes = WriteVcardFile(table, positions, columns, version, notes);
     for (const std::string& note : notes) context.console.Error(note);
@@ -108,14 +110,13 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
   ExportFailure failure;
   platform::LaterFailure later;
   if (!WriteExportFile(source, target, bytes, secrets > 0, failure, later)) {
-    throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, nullptr)};
+    throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, std::string())};
   }
   WarnLaterFailure(context.console, "wrote " + target, later);
   return secrets;
 }
 
-ContactsFormat ImportFormat(const CommandContext& context, const std::string& bytes) {
-  const CommandLine::Import& args = context.line.importing;
+ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes) {
   ContactsFormat format = ContactsFormat::Xml;
   if (!args.format.empty()) {
     if (!ParseContactsFormat(args.format, format)) {
@@ -137,13 +138,13 @@ ContactsFormat ImportFormat(const CommandContext& context, const std::string& by
   return format;
 }
 
-std::string ContactsDocument(const CommandContext& context, const std::string& path, const std::string& bytes,
+std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
                              std::vector<AddressBookDocument::NamedRow>& named) {
   const std::string cannot = "cannot import " + path + ": ";
   const std::string unchanged = "; nothing changed";
   AddressBookOptions options;
-  options.replaceUnmappable = context.line.importing.replaceUnmappable;
+  options.replaceUnmappable = args.replaceUnmappable;
   options.owner = LastComponent(path);
   AddressBookDocument document;
   std::string error;

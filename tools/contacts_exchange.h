@@ -16,10 +16,12 @@ namespace wendax {
 
 class DataTable;
 struct CommandContext;
+struct ExportCommandOptions;
+struct ImportCommandOptions;
 
 // The format of the export's --format, or ToolFailure (usage) naming it;
 // vcard and csv apply to the contacts table only, --vcard-version to vcard.
-ContactsFormat ExportFormat(const CommandContext& context, bool contacts);
+ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts);
 
 // The default name of an export's file for owner, by format.
 std::string ContactsFileName(const std::string& ownerUtf8, ContactsFormat format);
@@ -35,7 +37,7 @@ std::string DocumentFileName(const std::string& ownerUtf8, const TableKind& kind
 // at source or any other table file, and takes the whole file in one step or
 // stays as it was; ToolFailure naming why. Answers the number of values of
 // scrambled columns written in the clear.
-int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat format,
+int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args, DataTable& table, ContactsFormat format,
                        const std::vector<TypedRowId>& selection, const std::string& source,
                        const std::string& target, bool toOutput, bool withoutScrambled);
 
@@ -43,14 +45,14 @@ int32_t ExportContacts(CommandContext& context, DataTable& table, ContactsFormat
 // failure when it names none); else a file that starts with BEGIN:VCARD is
 // vCard, one whose name ends in ".csv" CSV, and any other an exchange
 // document.
-ContactsFormat ImportFormat(const CommandContext& context, const std::string& bytes);
+ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes);
 
 // The cards or CSV rows of the file at path (bytes) as the exchange document
 // for contacts that the import reads (Windows-1250), matched against the
 // columns of contacts; notes receive what was left out or replaced (UTF-8,
 // one line each). ToolFailure naming the line, card or row when the file
 // cannot be taken; nothing is changed then.
-std::string ContactsDocument(const CommandContext& context, const std::string& path, const std::string& bytes,
+std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
                              std::vector<AddressBookDocument::NamedRow>& named);
 

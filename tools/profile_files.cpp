@@ -163,6 +163,7 @@ bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::st
   const std::string replaced = platform::LinkTarget(path);
   std::error_code stale;
   if (!platform::RemoveStaleTemporary(replaced, stale) && !later) {
+    later.step = platform::LaterFailure::Step::TemporaryRemoval;
     later.what = "the temporary file " + platform::TemporaryName(replaced) + " could not be removed";
     later.reason = stale;
   }

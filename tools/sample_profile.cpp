@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "commands.h"
+#include "table_loading.h"
 #include "host/profile_host.h"
 #include "sample_texts.h"
 #include "tables/column_descriptor.h"

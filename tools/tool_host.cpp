@@ -15,7 +15,7 @@ constexpr char kMessengerVersion[] = "1.0.0";
 
 }  // namespace
 
-ToolHost::ToolHost(Console& console, std::string yesBy) : console_(console), yesBy_(std::move(yesBy)) {
+ToolHost::ToolHost(Console& console, AnswerPolicy policy) : console_(console), policy_(policy) {
   PluginIdentity identity = Identity();
   identity.version = kWendaxVersion;
   identity.hostVersion = kMessengerVersion;
@@ -35,12 +35,12 @@ intptr_t ToolHost::Ask(const std::string& question) {
     deferred_.push_back(question);
     return 1;
   }
-  return console_.Ask(question, yesBy_) ? 1 : 0;
+  return console_.Ask(question, policy_) ? 1 : 0;
 }
 
 bool ToolHost::AskDeferred() {
   for (const std::string& question : deferred_) {
-    if (!console_.Ask(question, yesBy_)) return false;
+    if (!console_.Ask(question, policy_)) return false;
   }
   return true;
 }

@@ -22,10 +22,10 @@ namespace wendax {
 
 class ToolHost : public ProfileHost {
  public:
-  // Questions go to console.Ask (answered yes without asking when yesBy
-  // names the option that says so), log lines to console.Log, error boxes to
+  // Questions go to console.Ask under policy (answered yes without asking
+  // when an option says so), log lines to console.Log, error boxes to
   // console.Error. The console must outlive the host.
-  ToolHost(Console& console, std::string yesBy);
+  ToolHost(Console& console, AnswerPolicy policy);
 
   // Answers as the profile host does, except that HM_SAVE_SETTINGS saves
   // nothing (answered 1), and that HM_CONTACT_CHANGED advances the progress
@@ -41,7 +41,7 @@ class ToolHost : public ProfileHost {
   // to before it puts them to the user (AskDeferred).
   void DeferQuestions() { deferring_ = true; }
   // Puts the kept questions to the console in their order (answered by the
-  // host's yesBy where it names one). True when every one is answered yes.
+  // host's policy). True when every one is answered yes.
   bool AskDeferred();
 
  protected:
@@ -50,7 +50,7 @@ class ToolHost : public ProfileHost {
 
  private:
   Console& console_;
-  std::string yesBy_;
+  AnswerPolicy policy_;
   size_t contactsDone_ = 0;
   size_t expectedContacts_ = 0;
   bool deferring_ = false;

@@ -384,7 +384,7 @@ bool HoldsSecrets(const ColumnMap& map) {
     options.failure->problem = problem;
     options.failure->error = error;
   }
-  throw RunFailure(export_texts::kCannotCreate);
+  throw RunFailure(export_texts::kCannotCreate, "the file could not be created");
 }
 
 }  // namespace

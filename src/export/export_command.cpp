@@ -30,7 +30,7 @@ void RunExport(HostControl& host, const std::string& scrambleKey, int32_t kind, 
   std::string source = sourcePath != nullptr ? sourcePath : "";
   if (source.empty()) {
     const TableKind* table = TableKinds().Find(kind);
-    if (table == nullptr) throw RunFailure(export_texts::kUnknownKind);
+    if (table == nullptr) throw RunFailure(export_texts::kUnknownKind, "no table of kind " + std::to_string(kind));
     source = HostText(HostSend(host, HM_PROFILE_DIR, 0, 0)) + table->fileName;  // the directory ends in a backslash
     proposedName = export_texts::kFileNameStart.str() + profile + std::string(table->documentName) +
                    export_texts::kDocumentExtension.str();

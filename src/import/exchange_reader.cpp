@@ -82,7 +82,7 @@ bool IsTrailingFill(char c) { return IsBlank(c) || c == '\0' || c == kEndOfFileM
 ImportResult ImportDocument(HostControl& host, const std::string& path) {
   std::string bytes;
   if (!XmlReader::ReadFileBytes(path, bytes) || bytes.empty()) {
-    throw RunFailure(import_texts::kCannotLoad, kImportCannotLoad);
+    throw RunFailure(import_texts::kCannotLoad, "it cannot be read, or it is empty");
   }
   return ImportDocumentBytes(host, std::move(bytes));
 }
@@ -93,8 +93,12 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes) {
   switch (fault.kind) {
     case EncodingFault::Kind::None: break;
     case EncodingFault::Kind::NotUtf8:
-      throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line), kImportLineNotUtf8);
-    case EncodingFault::Kind::NotAscii: throw RunFailure(WithNumber(import_texts::kLineNotAscii, fault.line));
+      throw RunFailure(WithNumber(import_texts::kLineNotUtf8, fault.line),
+                       "it is said to be UTF-8, but is not valid UTF-8");
+    case EncodingFault::Kind::NotAscii:
+      throw RunFailure(WithNumber(import_texts::kLineNotAscii, fault.line),
+                       "it is said to be US-ASCII, but line " + std::to_string(fault.line) +
+                           " holds other bytes");
     case EncodingFault::Kind::UnknownEncoding: {
       std::string text(import_texts::kUnknownEncoding.view());
       text.replace(text.find("%s"), 2, fault.encoding);
@@ -102,7 +106,8 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes) {
                        "it is written in the encoding \"" + fault.encoding + "\", which the import cannot read");
     }
     default:
-      throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line), kImportLineNotWindows1250);
+      throw RunFailure(WithNumber(import_texts::kLineNotWindows1250, fault.line),
+                       "it holds a character that Windows-1250 lacks");
   }
   return ImportWindows1250Document(host, std::move(bytes), !windows1250);
 }
@@ -148,21 +153,23 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   size_t end = text.size();
   while (end > 0 && IsTrailingFill(text[end - 1])) --end;
   if (end > 0) text.resize(end);
-  if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad, kImportCannotLoad);
+  if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad, "it is empty");
   // What XML cannot read, or reads only by loading something else, is
   // refused before anything of it is looked at.
   const XmlCheck check = CheckXml(document.Document(), !converted);
   if (check.fault) RefuseXmlFault(check.fault);
   if (!document.FindElement("data", false) || !document.FindElement("data/info/table", true)) {
-    throw RunFailure(import_texts::kNotExchangeDocument, kImportNotExchangeDocument);
+    throw RunFailure(import_texts::kNotExchangeDocument,
+                     "it is not an exchange document (it has no <data> element holding <info> and <table>)");
   }
   HostLog(host, "%s", import_texts::kLogStart.c_str());
 
   const std::string tableText = document.Text("data/info/table");
-  if (tableText.empty()) throw RunFailure(import_texts::kWrongTable, kImportWrongTable);
-  const int32_t table = LeadingNumber(tableText);
-  if (table != TABLE_SETTINGS && table != TABLE_CONTACTS) {
-    throw RunFailure(import_texts::kWrongTable, kImportWrongTable);
+  const int32_t table = tableText.empty() ? -1 : LeadingNumber(tableText);
+  if (tableText.empty() || (table != TABLE_SETTINGS && table != TABLE_CONTACTS)) {
+    throw RunFailure(import_texts::kWrongTable,
+                     (tableText.empty() ? std::string("it names no table") : "it is for table " + std::to_string(table)) +
+                         ", and only settings (0) and contacts (1) can be imported");
   }
   result.table = table;
 

@@ -12,16 +12,6 @@
 
 namespace wendax {
 
-// Why an import refused a document: the code of the RunFailure it raises
-// (RunFailure::Code), one per text below.
-enum ImportRefusal : int {
-  kImportCannotLoad = 1,       // the file cannot be read, or is empty
-  kImportLineNotUtf8,          // a UTF-8 document with a line that is not UTF-8
-  kImportLineNotWindows1250,   // a UTF-8 document with a character Windows-1250 lacks
-  kImportNotExchangeDocument,  // no <data> element holding <info><table>
-  kImportWrongTable,           // the table element names neither table
-};
-
 // What an import run did, for its caller.
 struct ImportResult {
   // The table the document is for (TABLE_SETTINGS or TABLE_CONTACTS), as
@@ -61,7 +51,7 @@ struct ImportResult {
 // their values their columns (ImportRows), else the import is refused before
 // anything is written.
 //
-// Raises RunFailure (its code the ImportRefusal named), with nothing logged
+// Raises RunFailure (with its English form, RunFailure::English), with nothing logged
 // and nothing handed to the host:
 //   "Nie mogłem wczytać pliku!" when the file cannot be read or is empty;
 //   import_texts::kLineNotUtf8 / kLineNotWindows1250 (naming the line) when
@@ -71,7 +61,7 @@ struct ImportResult {
 //     element, or none holding <info><table>;
 //   import_texts::kDocumentCut when the document ends before its elements
 //     are closed (a file cut short), and the other texts of what XML cannot
-//     read, naming the line, with their English form (RunFailure::English).
+//     read, naming the line.
 // Raises "Importowane mogą być tylko tablice ustawień i kontaktów!" (after
 // "- Importuję") when the table element is empty or names neither table.
 // Memory exhaustion passes on as std::bad_alloc. Values already handed to the

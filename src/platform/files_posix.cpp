@@ -80,6 +80,7 @@ void FlushDirectoryOf(const std::string& path, LaterFailure& later) {
     if (synced || reason == EINVAL) return;
     errno = reason;
   }
+  later.step = LaterFailure::Step::DirectoryFlush;
   later.what = "the directory " + directory + " could not be flushed to the disk";
   later.reason = ErrnoError(errno);
 }
@@ -301,6 +302,7 @@ bool MoveToFreeName(const std::string& from, const std::string& to, std::error_c
   // the temporary name removed.
   if (link(from.c_str(), to.c_str()) == 0) {
     if (unlink(from.c_str()) != 0) {
+      later.step = LaterFailure::Step::TemporaryRemoval;
       later.what = "the temporary file " + from + " could not be removed";
       later.reason = ErrnoError(errno);
     }

@@ -114,6 +114,10 @@ bool MakeDirectory(const std::string& directory, std::error_code& error);
 // may not survive a power cut, or a temporary file stayed behind. Empty when
 // every step went well.
 struct LaterFailure {
+  // What failed: the directory's flush (the change may not survive a power
+  // cut) or the removal of a temporary file (it is left behind).
+  enum class Step { DirectoryFlush, TemporaryRemoval };
+  Step step = Step::DirectoryFlush;
   std::string what;       // "the directory D could not be flushed to the disk"
   std::error_code reason;
   explicit operator bool() const { return static_cast<bool>(reason); }

@@ -58,11 +58,7 @@ class StreamSource : public ByteSource {
   explicit StreamSource(BinaryTableFile& file) : file_(file) {}
   const uint8_t* Take(uint64_t n) override {
     if (n > Left()) return nullptr;
-    try {
-      file_.record_.resize(static_cast<size_t>(n));
-    } catch (const std::exception&) {
-      return nullptr;
-    }
+    file_.record_.resize(static_cast<size_t>(n));
     if (!file_.ReadExact(file_.record_.data(), static_cast<size_t>(n))) return nullptr;
     return file_.record_.data();
   }
@@ -98,7 +94,13 @@ TableSignature CheckTableSignature(const std::string& path, std::error_code& err
 
 BinaryTableFile::BinaryTableFile() = default;
 
-BinaryTableFile::~BinaryTableFile() { Close(); }
+BinaryTableFile::~BinaryTableFile() {
+  // A staged write still open here was left unfinished (memory ran out while
+  // it wrote, and the exception passes by): its temporary file goes, the old
+  // file stays as it was.
+  if (isOpen && tempInUse) writeFailed_ = true;
+  Close();
+}
 
 // ---- Stream helpers ----------------------------------------------------------
 
@@ -173,13 +175,8 @@ bool BinaryTableFile::SkipBytes(uint64_t n) {
 bool BinaryTableFile::WriteBytes(const void* data, size_t n) {
   if (!file || writeFailed_) return false;
   if (composing_) {
-    try {
-      const uint8_t* bytes = static_cast<const uint8_t*>(data);
-      record_.insert(record_.end(), bytes, bytes + n);
-    } catch (const std::exception&) {
-      WriteFailed(std::make_error_code(std::errc::not_enough_memory));
-      return false;
-    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    record_.insert(record_.end(), bytes, bytes + n);
     return true;
   }
   if (mode == OPEN_WRITE) {
@@ -361,6 +358,7 @@ bool BinaryTableFile::PutTempInPlace() {
   std::error_code stale;
   if (!ignored && tempPath != platform::TemporaryName(replacedPath_) &&
       !platform::RemoveStaleTemporary(replacedPath_, stale) && !later_) {
+    later_.step = platform::LaterFailure::Step::TemporaryRemoval;
     later_.what = "the temporary file " + platform::TemporaryName(replacedPath_) + " could not be removed";
     later_.reason = stale;
   }
@@ -639,9 +637,7 @@ BinaryTableFile::RecordRead BinaryTableFile::ReadRecord(int32_t position) {
     // for what the record holds, its values share one block (one allocation
     // per row instead of one per cell).
     const uint64_t room = body.Left() > recordOverhead_ ? body.Left() - recordOverhead_ : 0;
-    if (readingRows_ && !target.ResetValues(static_cast<uint32_t>(room)) && !target.ResetValues()) {
-      return RecordRead::Refused;
-    }
+    if (readingRows_) target.ResetValues(static_cast<uint32_t>(room));
     return TakenWhole(ReadCells(body, position));
   }
 }
@@ -685,12 +681,8 @@ int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
         uint32_t length;
         if (!in.TakeU32(length) || length > INT32_MAX || !(p = in.Take(length))) return TABLE_FILE_FAILED;
         if (!fits) break;
-        try {
-          text_.assign(p, p + length);
-          text_.push_back(0);
-        } catch (const std::exception&) {
-          return TABLE_FILE_FAILED;
-        }
+        text_.assign(p, p + length);
+        text_.push_back(0);
         if (column.type & COLF_SCRAMBLED) Unscramble(text_.data(), length);
         const char* text = reinterpret_cast<const char*>(text_.data());
         if (route.tableKind == COL_TEXT) {
@@ -776,12 +768,7 @@ void BinaryTableFile::WriteCells(int32_t position) {
         WriteU32(static_cast<uint32_t>(length));
         if (column.type & COLF_SCRAMBLED) {
           // Scrambled on a copy: the table's text stays plain.
-          try {
-            text_.assign(text, text + length);
-          } catch (const std::exception&) {
-            WriteFailed(std::make_error_code(std::errc::not_enough_memory));
-            break;
-          }
+          text_.assign(text, text + length);
           Scramble(text_.data(), length);
           WriteBytes(text_.data(), length);
         } else {

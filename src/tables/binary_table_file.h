@@ -70,7 +70,9 @@ TableSignature CheckTableSignature(const std::string& path, std::error_code& err
 class BinaryTableFile : public TableFile {
  public:
   BinaryTableFile();
-  ~BinaryTableFile() override;  // closes the file (see Close)
+  // Closes the file (see Close); a staged write still open then was left
+  // unfinished, and its temporary file is removed instead of put in place.
+  ~BinaryTableFile() override;
 
   // Opens the file (mode 0 = OPEN_READ); answers 1 when it cannot be opened.
   // A write without OPEN_READ goes to a new temporary file beside the

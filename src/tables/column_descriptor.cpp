@@ -92,14 +92,14 @@ int32_t ColumnDescriptor::NewDynamicId() {
 
 uint32_t ColumnDescriptor::SetColumnCount(uint32_t count, uint32_t flags) {
   if (!(flags & 1) && RefusesCut(0)) return GetColumnCount();
-  try {
-    if (!(flags & 1)) columns.clear();
-    ColumnDef blank;
-    blank.type = blankType;
+  ColumnDef blank;
+  blank.type = blankType;
+  if (flags & 1) {
+    // Appended at the end: the columns stay as they were when it fails.
     columns.insert(columns.end(), count, blank);
-  } catch (const std::exception&) {
-    SetOwnerError(TABLE_ERROR_SET_COLUMN);
-    return GetColumnCount();
+  } else {
+    std::vector<ColumnDef> fresh(count, blank);
+    columns.swap(fresh);
   }
   if (flags & 2) {
     for (uint32_t i = 0; i < count; ++i) SetColumn(static_cast<int32_t>(i), blankType, 0, "");
@@ -114,16 +114,14 @@ int32_t ColumnDescriptor::SetColumn(int32_t id, uint32_t type, intptr_t defaultV
     id = -1;
     if (*name) return SetColumnByName(name, type, defaultValue);
   }
+  // Copied before anything changes, so that running out of memory changes
+  // nothing.
+  std::string newName(name);
   SetOwnerError(0);
   int32_t index = GetColumnIndex(id, false);
   if (index < 0) index = GetColumnIndex(-1, false);
   if (index < 0) {
-    size_t before = columns.size();
     SetColumnCount(1, 1);
-    if (columns.size() == before) {
-      SetOwnerError(TABLE_ERROR_SET_COLUMN);
-      return id;
-    }
     index = static_cast<int32_t>(columns.size() - 1);
   }
   if (RefusesKindChange(static_cast<size_t>(index), type)) return id;
@@ -132,11 +130,7 @@ int32_t ColumnDescriptor::SetColumn(int32_t id, uint32_t type, intptr_t defaultV
   column.id = id;
   column.type = markLoaded ? (type | COLF_LOADED) : type;
   column.defaultValue = defaultValue;
-  try {
-    column.name = name;
-  } catch (const std::exception&) {
-    SetOwnerError(TABLE_ERROR_SET_COLUMN);
-  }
+  column.name.swap(newName);
   return id;
 }
 
@@ -153,11 +147,7 @@ int32_t ColumnDescriptor::SetColumnByName(const char* name, uint32_t type, intpt
 
 void ColumnDescriptor::Resize(uint32_t count) {
   if (RefusesCut(count)) return;
-  try {
-    columns.resize(count);
-  } catch (const std::exception&) {
-    SetOwnerError(TABLE_ERROR_SET_COLUMN);
-  }
+  columns.resize(count);
 }
 
 void ColumnDescriptor::Clear() {
@@ -171,13 +161,10 @@ int32_t ColumnDescriptor::CopyFrom(const ColumnDescriptor& source) {
   for (size_t i = 0; i < CellColumns(); ++i) {
     if (RefusesKindChange(i, source.columns[i].type)) return 0;
   }
-  Resize(source.GetColumnCount());
-  size_t count = std::min(columns.size(), source.columns.size());
-  try {
-    for (size_t i = 0; i < count; ++i) columns[i] = source.columns[i];
-  } catch (const std::exception&) {
-    SetOwnerError(TABLE_ERROR_SET_COLUMN);
-  }
+  // Copied whole before it replaces the columns: a copy that fails leaves
+  // them as they were.
+  std::vector<ColumnDef> copy(source.columns);
+  columns.swap(copy);
   if (owner) owner->positionalIds = source.owner ? source.owner->positionalIds : 0;
   return 0;
 }
@@ -188,12 +175,7 @@ int32_t ColumnDescriptor::MergeFrom(const ColumnDescriptor& source, bool overwri
   std::vector<ColumnDef> copy;
   const std::vector<ColumnDef>* from = &source.columns;
   if (&source == this) {
-    try {
-      copy = columns;
-    } catch (const std::exception&) {
-      SetOwnerError(TABLE_ERROR_SET_COLUMN);
-      return 0;
-    }
+    copy = columns;
     from = &copy;
   }
   for (const ColumnDef& column : *from) {

@@ -3,7 +3,9 @@
 // Rows keep their values by column index; everything outside addresses a cell
 // by column id, and the descriptor turns ids into indexes. A DataTable owns
 // one descriptor for its own columns; every TableFile owns another one that
-// describes the columns as they stand in the file. Nothing here throws.
+// describes the columns as they stand in the file. Refusals answer codes (the
+// owner's error); the one exception is std::bad_alloc when memory runs out,
+// which passes on to the command that runs, and the columns stay as they were.
 #pragma once
 
 #include <cstdint>

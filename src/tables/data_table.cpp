@@ -95,21 +95,20 @@ void RowCells::Release() {
   roomLeft_ = 0;
 }
 
-bool RowCells::Reset(const uint8_t* kinds, uint32_t count, uint32_t room) {
+void RowCells::Reset(const uint8_t* kinds, uint32_t count, uint32_t room) {
   Release();
-  if (count == 0) return true;
-  if (count > (SIZE_MAX - 1 - room) / (sizeof(intptr_t) + 1)) return false;
+  if (count == 0) return;
+  if (count > (SIZE_MAX - 1 - room) / (sizeof(intptr_t) + 1)) throw std::bad_alloc();
   // malloc and clear rather than calloc, which passes by the allocator's
   // per-thread cache of small blocks.
   void* block = std::malloc(size_t{count} * (sizeof(intptr_t) + 1) + room);
-  if (!block) return false;
+  if (!block) throw std::bad_alloc();
   slots_ = static_cast<intptr_t*>(block);
   count_ = count;
   roomLeft_ = room;
   std::memset(slots_, 0, size_t{count} * sizeof(intptr_t));
   uint8_t* ownKinds = Kinds();
   for (uint32_t i = 0; i < count; ++i) ownKinds[i] = static_cast<uint8_t>(kinds[i] & kKindBits);
-  return true;
 }
 
 void* RowCells::NewBlock(size_t n, bool& inRoom) {
@@ -183,7 +182,7 @@ CellView RowCells::View(uint32_t index) const {
   return view;
 }
 
-bool RowCells::Store(uint32_t index, intptr_t value) {
+void RowCells::Store(uint32_t index, intptr_t value) {
   intptr_t& slot = slots_[index];
   switch (Kind(index)) {
     case COL_TEXT: {
@@ -197,34 +196,31 @@ bool RowCells::Store(uint32_t index, intptr_t value) {
         // from this very cell is still readable while it is copied.
         bool inRoom = false;
         char* copy = static_cast<char*>(NewBlock(length + 1, inRoom));
-        if (!copy) return false;
+        if (!copy) throw std::bad_alloc();
         std::memcpy(copy, text, length);
         copy[length] = 0;
         Replace(index, copy, inRoom);
       }
-      return true;
+      return;
     }
     case COL_STRING: {
       static const std::string empty;
       const std::string& text = value ? *reinterpret_cast<const std::string*>(value) : empty;
-      try {
-        if (slot) *reinterpret_cast<std::string*>(slot) = text;
-        else slot = reinterpret_cast<intptr_t>(new std::string(text));
-      } catch (const std::exception&) {
-        return false;
-      }
-      return true;
+      // A failed assignment leaves the string as it was.
+      if (slot) *reinterpret_cast<std::string*>(slot) = text;
+      else slot = reinterpret_cast<intptr_t>(new std::string(text));
+      return;
     }
     case COL_INT64:
       if (!slot) {
         bool inRoom = false;
         void* block = NewBlock(8, inRoom);
-        if (!block) return false;
+        if (!block) throw std::bad_alloc();
         std::memset(block, 0, 8);
         Replace(index, block, inRoom);
       }
       if (value) std::memmove(reinterpret_cast<void*>(slot), reinterpret_cast<const void*>(value), 8);
-      return true;
+      return;
     case COL_BINARY: {
       BinaryValue none;
       const BinaryValue& binary = value ? *reinterpret_cast<const BinaryValue*>(value) : none;
@@ -232,18 +228,18 @@ bool RowCells::Store(uint32_t index, intptr_t value) {
       if (old && BinaryBlockSize(old) == binary.size) {
         if (binary.size && binary.data) std::memmove(old + 4, binary.data, binary.size);
       } else {
-        if (uint64_t{binary.size} + 4 > SIZE_MAX) return false;
+        if (uint64_t{binary.size} + 4 > SIZE_MAX) throw std::bad_alloc();
         bool inRoom = false;
         uint8_t* block = static_cast<uint8_t*>(NewBlock(size_t{binary.size} + 4, inRoom));
-        if (!block) return false;
+        if (!block) throw std::bad_alloc();
         FillBinaryBlock(block, binary.size, binary.data);
         Replace(index, block, inRoom);
       }
-      return true;
+      return;
     }
     default:
       slot = value;
-      return true;
+      return;
   }
 }
 
@@ -254,23 +250,22 @@ DataRow::DataRow(DataTable* owner, int32_t position, bool resetValues)
   if (resetValues) ResetValues();
 }
 
-bool DataRow::ResetValues(uint32_t room) {
+void DataRow::ResetValues(uint32_t room) {
   FreeValues();
   const ColumnDescriptor& descriptor = table->descriptor;
   const std::vector<ColumnDef>& columns = descriptor.Columns();
   const uint32_t count = descriptor.GetColumnCount();
-  if (count == 0) return true;
+  if (count == 0) return;
   // Columns are few (tens): their kinds fit on the stack.
   uint8_t small[64];
   std::unique_ptr<uint8_t[]> large;
   uint8_t* kinds = small;
   if (count > sizeof small) {
-    large.reset(new (std::nothrow) uint8_t[count]);
-    if (!large) return false;
+    large.reset(new uint8_t[count]);
     kinds = large.get();
   }
   for (uint32_t i = 0; i < count; ++i) kinds[i] = static_cast<uint8_t>(descriptor.GetColumnType(i));
-  if (!cells_.Reset(kinds, count, room)) return false;
+  cells_.Reset(kinds, count, room);
   for (uint32_t i = 0; i < count; ++i) {
     const intptr_t def = columns[i].defaultValue;
     switch (kinds[i]) {
@@ -286,18 +281,14 @@ bool DataRow::ResetValues(uint32_t room) {
         break;
       case COL_STRING:
         if (def) {
-          try {
-            const std::string text(reinterpret_cast<const char*>(def));
-            cells_.Store(i, reinterpret_cast<intptr_t>(&text));
-          } catch (const std::exception&) {
-          }
+          const std::string text(reinterpret_cast<const char*>(def));
+          cells_.Store(i, reinterpret_cast<intptr_t>(&text));
         }
         break;
       default:
         break;
     }
   }
-  return true;
 }
 
 void DataRow::FreeValues() { cells_.Release(); }
@@ -372,13 +363,10 @@ uint32_t DataTable::CellColumns() const {
 
 int32_t DataTable::AddRow(int32_t id) {
   platform::LockGuard guard(lock);
-  modified = true;
   int32_t position = GetRowCount();
-  try {
-    rows.push_back(std::make_unique<DataRow>(this, position, true));
-  } catch (const std::exception&) {
-    return -1;
-  }
+  // A row that cannot be made leaves the table as it was.
+  rows.push_back(std::make_unique<DataRow>(this, position, true));
+  modified = true;
   if (id < 0) ++lastRowId;
   if (lastRowId > ROWID_MAX) lastRowId = 1;
   rows.back()->id = id <= 0 ? static_cast<int32_t>(lastRowId) : (id & ~ROWID_FLAG);
@@ -444,11 +432,8 @@ void DataTable::StoreInCell(DataRow& target, uint32_t at, uint32_t kind, intptr_
   if (cellKind == kind || (kind == COL_INT && plain)) {
     target.cells_.Store(at, value);
   } else if (kind == COL_TEXT && cellKind == COL_STRING) {
-    try {
-      const std::string text(value ? reinterpret_cast<const char*>(value) : "");
-      target.cells_.Store(at, reinterpret_cast<intptr_t>(&text));
-    } catch (const std::exception&) {
-    }
+    const std::string text(value ? reinterpret_cast<const char*>(value) : "");
+    target.cells_.Store(at, reinterpret_cast<intptr_t>(&text));
   } else if (kind == COL_STRING && cellKind == COL_TEXT) {
     target.cells_.Store(at, reinterpret_cast<intptr_t>(reinterpret_cast<const std::string*>(value)->c_str()));
   }

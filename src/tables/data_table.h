@@ -8,8 +8,11 @@
 // none. A cell is read, changed and released by that kind alone, so no change
 // of the columns can make a cell's value be taken for another kind; and the
 // table's descriptor refuses to change the kind of a column while rows hold
-// cells for it. Nothing here throws; invalid rows and cells answer 0, null or
-// false and set the table's error to TABLE_ERROR_NOT_FOUND where documented.
+// cells for it. Invalid rows and cells answer 0, null or false and set the
+// table's error to TABLE_ERROR_NOT_FOUND where documented. The one exception
+// is std::bad_alloc, when memory runs out: it passes on to the command that
+// runs (which reports it), and the table stays whole: a cell that was to
+// change keeps its value, a row that was to be added is not there.
 #pragma once
 
 #include <cstdint>
@@ -74,8 +77,8 @@ class RowCells {
 
   // Frees every cell, then makes count empty cells of the given kinds (the
   // kinds are taken from kinds[0 .. count - 1]), with room for values of
-  // room bytes in all. False, and no cells, when memory runs out.
-  bool Reset(const uint8_t* kinds, uint32_t count, uint32_t room = 0);
+  // room bytes in all. std::bad_alloc, and no cells, when memory runs out.
+  void Reset(const uint8_t* kinds, uint32_t count, uint32_t room = 0);
   // Frees every cell; afterwards there are none.
   void Release();
 
@@ -88,9 +91,9 @@ class RowCells {
   // Stores value by the cell's own kind: COL_TEXT copies the text value
   // points to (null = empty; an array of the same length is reused),
   // COL_STRING the std::string, COL_INT64 the int64_t (null = 0), COL_BINARY
-  // the BinaryValue; any other kind keeps value itself. False when memory
-  // runs out; the cell then keeps its value.
-  bool Store(uint32_t index, intptr_t value);
+  // the BinaryValue; any other kind keeps value itself. std::bad_alloc when
+  // memory runs out; the cell then keeps its value.
+  void Store(uint32_t index, intptr_t value);
 
  private:
   // A kind byte holds the kind in its low bits; this bit tells that the
@@ -124,8 +127,9 @@ class DataRow {
   // Releases the cells, then makes one cell per column of the table, of the
   // column's kind, from the column defaults (texts, string objects and blocks
   // copied), with room for values of room bytes in the cells' own block
-  // (see RowCells). False, and no cells, when memory runs out.
-  bool ResetValues(uint32_t room = 0);
+  // (see RowCells). When memory runs out, std::bad_alloc and a row without
+  // cells.
+  void ResetValues(uint32_t room = 0);
 
   // Releases every cell, each by the kind it was stored with.
   void FreeValues();
@@ -196,8 +200,8 @@ class DataTable {
   // Appends a row with cells from the column defaults and answers its
   // position. id <= 0: the row gets lastRowId, increased by one first when id
   // is negative; otherwise the row gets id without ROWID_FLAG and lastRowId
-  // stays. A lastRowId above ROWID_MAX becomes 1 in either case. Answers -1
-  // only when memory runs out.
+  // stays. A lastRowId above ROWID_MAX becomes 1 in either case. When memory
+  // runs out, std::bad_alloc and the table as it was.
   int32_t AddRow(int32_t id);
 
   // Removes and destroys the row; false when the argument names no row.

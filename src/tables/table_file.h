@@ -6,8 +6,10 @@
 // that a file class for one format supplies. The base class has no file
 // behind it: its primitives touch nothing and answer TABLE_FILE_FAILED
 // (Close answers 0: nothing is open), so that no whole-file operation of a
-// class without a format reports a file read or written. Nothing here
-// throws.
+// class without a format reports a file read or written. Failures answer
+// codes; the one exception is std::bad_alloc when memory runs out, which
+// passes on to the command that runs: a load leaves the rows read so far
+// (each whole), a save leaves the old file as it was.
 #pragma once
 
 #include <cstdint>

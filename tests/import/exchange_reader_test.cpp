@@ -579,27 +579,39 @@ TEST_F(ImportDocumentTest, UnreadableCutAndForeignDocumentsAreRefusedWithNothing
   const std::string utf8 = PolishContact("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   const std::string snowman = ReplaceFirst(utf8, "imieniny", "imieniny ☃");
   const std::string notUtf8 = ReplaceFirst(utf8, "Łąkowa", W("Łąkowa"));
+  // The tool's English, in which what the run knows is put.
+  const std::string unreadable = "it cannot be read, or it is empty";
+  const std::string onlyTwo = ", and only settings (0) and contacts (1) can be imported";
   const struct {
     std::string path;
     std::string failure;
     bool logged;
+    std::string english;  // a part of the English form
   } cases[] = {
-      {missing, kCannotLoad, false},
-      {scratch_.Write("empty.xml", ""), kCannotLoad, false},
-      {scratch_.Write("table2.xml", Document(Concat(DocumentHead("2"), {"</data>"}))), kWrongTable, true},
-      {scratch_.Write("tableminus.xml", Document(Concat(DocumentHead("-1"), {"</data>"}))), kWrongTable, true},
-      {scratch_.Write("tableempty.xml", Document(Concat(DocumentHead(""), {"</data>"}))), kWrongTable, true},
-      {scratch_.Write("huge.xml", Document(Concat(DocumentHead("4294967296"), {"</data>"}))), kWrongTable, true},
-      {scratch_.Write("notable.xml", Document({"<data>", "\t<info>", "\t</info>", "</data>"})), notExchange, false},
-      {scratch_.Write("hello.xml", "hello"), notExchange, false},
-      {scratch_.Write("nodata.xml", Document({"<?xml version=\"1.0\"?>", "<table>1</table>"})), notExchange, false},
-      {scratch_.Write("cutrow.xml", whole.substr(0, whole.find("300") + 2)), cut, false},
-      {scratch_.Write("cutend.xml", whole.substr(0, whole.size() - 3)), cut, false},
-      {scratch_.Write("nolt.xml", ReplaceFirst(whole, "</data>", "/data>")), cut, false},
+      {missing, kCannotLoad, false, unreadable},
+      {scratch_.Write("empty.xml", ""), kCannotLoad, false, unreadable},
+      {scratch_.Write("table2.xml", Document(Concat(DocumentHead("2"), {"</data>"}))), kWrongTable, true,
+       "it is for table 2" + onlyTwo},
+      {scratch_.Write("tableminus.xml", Document(Concat(DocumentHead("-1"), {"</data>"}))), kWrongTable, true,
+       "it is for table -1" + onlyTwo},
+      {scratch_.Write("tableempty.xml", Document(Concat(DocumentHead(""), {"</data>"}))), kWrongTable, true,
+       "it names no table" + onlyTwo},
+      {scratch_.Write("huge.xml", Document(Concat(DocumentHead("4294967296"), {"</data>"}))), kWrongTable, true,
+       onlyTwo},
+      {scratch_.Write("notable.xml", Document({"<data>", "\t<info>", "\t</info>", "</data>"})), notExchange, false,
+       "exchange document"},
+      {scratch_.Write("hello.xml", "hello"), notExchange, false, "exchange document"},
+      {scratch_.Write("nodata.xml", Document({"<?xml version=\"1.0\"?>", "<table>1</table>"})), notExchange, false,
+       "exchange document"},
+      {scratch_.Write("cutrow.xml", whole.substr(0, whole.find("300") + 2)), cut, false, "line "},
+      {scratch_.Write("cutend.xml", whole.substr(0, whole.size() - 3)), cut, false, "line "},
+      {scratch_.Write("nolt.xml", ReplaceFirst(whole, "</data>", "/data>")), cut, false, "line "},
       {scratch_.Write("snowman.xml", snowman),
-       W("Wiersz 11 dokumentu zawiera znak, którego nie ma w kodowaniu Windows-1250."), false},
+       W("Wiersz 11 dokumentu zawiera znak, którego nie ma w kodowaniu Windows-1250."), false,
+       "it holds a character that Windows-1250 lacks"},
       {scratch_.Write("notutf8.xml", notUtf8),
-       W("Dokument jest zapisany w UTF-8, ale wiersz 11 nie jest poprawnym tekstem UTF-8."), false},
+       W("Dokument jest zapisany w UTF-8, ale wiersz 11 nie jest poprawnym tekstem UTF-8."), false,
+       "it is said to be UTF-8, but is not valid UTF-8"},
   };
   for (const auto& c : cases) {
     host_.ClearEvents();
@@ -608,6 +620,7 @@ TEST_F(ImportDocumentTest, UnreadableCutAndForeignDocumentsAreRefusedWithNothing
       ADD_FAILURE() << c.path << " was imported";
     } catch (const RunFailure& failure) {
       EXPECT_EQ(failure.Text(), c.failure) << c.path;
+      EXPECT_NE(std::string(failure.English()).find(c.english), std::string::npos) << c.path << failure.English();
     }
     if (c.logged) {
       EXPECT_THAT(Messages(), ElementsAre(kLogImport)) << c.path;

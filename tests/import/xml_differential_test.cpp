@@ -79,7 +79,7 @@ Imported Import(const std::string& bytes) {
     }
   } catch (const RunFailure& failure) {
     imported.refused = true;
-    imported.why = failure.English() != nullptr ? failure.English() : failure.Text();
+    imported.why = failure.English();
     return imported;
   }
   DataTable& contacts = *host.Table(TABLE_CONTACTS);

@@ -676,6 +676,20 @@ TEST_F(SaveQuestion, OldFileStaysUntilTheNewOneIsComplete) {
   EXPECT_EQ(file.Save(dir.Path("missing/x.dtb").c_str()), 1);  // cannot be opened
 }
 
+// A save that an exception cuts short (memory runs out while rows are
+// written) leaves its file object open when it is destroyed.
+TEST_F(SaveQuestion, SaveLeftUnfinishedNeverReplacesTheTarget) {
+  dtb::Builder::WriteFile(target, "old");
+  {
+    BinaryTableFile unfinished;
+    unfinished.SetTable(&table);
+    ASSERT_EQ(unfinished.Open(target.c_str(), OPEN_WRITE), 0);
+    ASSERT_EQ(unfinished.WriteDescriptor(), 0);
+  }
+  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 #ifndef _WIN32
 TEST_F(SaveQuestion, FailedWriteNeverReplacesTheTarget) {
   dtb::Builder::WriteFile(target, "old");

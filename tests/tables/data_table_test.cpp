@@ -493,7 +493,7 @@ TEST(DataTable, ValuesInTheRowsRoomChangeAsAnyOther) {
   for (const uint32_t room : {0u, 7u, 24u, 400u}) {
     SCOPED_TRACE("room " + std::to_string(room));
     const int32_t row = table.AddRow(-1);
-    ASSERT_TRUE(table.Row(row)->ResetValues(room));
+    table.Row(row)->ResetValues(room);
     EXPECT_EQ(TextAt(table, row, 1), "dflt");  // the defaults as a new row has them
     table.SetInt(row, 0, 5);
     table.SetText(row, 1, W("Łódź").c_str());

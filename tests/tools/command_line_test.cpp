@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "command_export.h"
+#include "command_import.h"
+#include "command_restore.h"
+#include "command_sample.h"
+#include "command_show.h"
 #include "row_ids.h"
 #include "tables/data_table.h"
 
@@ -30,6 +35,18 @@ Parsed Parse(const std::vector<std::string>& args) {
   return parsed;
 }
 
+// The options of the command a parse chose, as the command holds them.
+template <typename Command>
+const decltype(Command::options)& OptionsOf(const Parsed& parsed) {
+  static const decltype(Command::options) none;
+  const auto* command = dynamic_cast<const Command*>(parsed.line.chosen.get());
+  if (command == nullptr) {
+    ADD_FAILURE() << "the parse chose no " << Command().Name() << " command";
+    return none;
+  }
+  return command->options;
+}
+
 std::string Joined(const std::vector<std::string>& args) {
   std::string text;
   for (const std::string& arg : args) text += arg + " ";
@@ -47,52 +64,59 @@ TEST(CommandLine, OptionsOfEveryCommandGoBeforeOrAfterItInEitherForm) {
     const Parsed parsed = Parse(args);
     ASSERT_TRUE(parsed.ok) << Joined(args) << parsed.error;
     const CommandLine& line = parsed.line;
+    const ExportCommandOptions& options = OptionsOf<ExportCommand>(parsed);
     EXPECT_EQ(line.command, "export") << Joined(args);
-    EXPECT_EQ(line.exporting.table, "contacts") << Joined(args);
-    EXPECT_EQ(line.exporting.profile, "p d") << Joined(args);
-    EXPECT_TRUE(line.verbose) << Joined(args);
-    EXPECT_TRUE(line.hasScrambleKey);
-    EXPECT_EQ(line.scrambleKey, "k3y");
-    EXPECT_FALSE(line.exporting.hasSelect);
+    EXPECT_EQ(options.table, "contacts") << Joined(args);
+    EXPECT_EQ(options.profile, "p d") << Joined(args);
+    EXPECT_TRUE(line.common.verbose) << Joined(args);
+    EXPECT_TRUE(line.common.hasScrambleKey);
+    EXPECT_EQ(line.common.scrambleKey, "k3y");
+    EXPECT_FALSE(options.hasSelect);
     EXPECT_EQ(parsed.out, "");
   }
   // After "--" an operand may begin with "-"; "-o -" is an ordinary value.
   const Parsed dashed = Parse({"export", "--profile", "p", "-o", "-", "--", "-contacts"});
   ASSERT_TRUE(dashed.ok) << dashed.error;
-  EXPECT_EQ(dashed.line.exporting.table, "-contacts");
-  EXPECT_EQ(dashed.line.exporting.output, "-");
+  const ExportCommandOptions& dashedOptions = OptionsOf<ExportCommand>(dashed);
+  EXPECT_EQ(dashedOptions.table, "-contacts");
+  EXPECT_EQ(dashedOptions.output, "-");
 }
 
 TEST(CommandLine, EveryOptionOfEveryCommandReachesItsField) {
   const Parsed show = Parse({"show", "x.dtb", "--rows", "2, 5", "--columns=Display", "--limit", "7", "--csv", "-q"});
   ASSERT_TRUE(show.ok) << show.error;
-  EXPECT_EQ(show.line.show.path, "x.dtb");
-  EXPECT_TRUE(show.line.show.hasRows && show.line.show.hasColumns && show.line.show.hasLimit);
-  EXPECT_EQ(show.line.show.rows, "2, 5");
-  EXPECT_EQ(show.line.show.columns, "Display");
-  EXPECT_EQ(show.line.show.limit, 7);
-  EXPECT_TRUE(show.line.show.csv && !show.line.show.json && show.line.quiet);
+  const ShowCommandOptions& showOptions = OptionsOf<ShowCommand>(show);
+  EXPECT_EQ(showOptions.path, "x.dtb");
+  EXPECT_TRUE(showOptions.hasRows && showOptions.hasColumns && showOptions.hasLimit);
+  EXPECT_EQ(showOptions.rows, "2, 5");
+  EXPECT_EQ(showOptions.columns, "Display");
+  EXPECT_EQ(showOptions.limit, 7);
+  EXPECT_TRUE(showOptions.csv && !showOptions.json && show.line.common.quiet);
 
   const Parsed import = Parse({"import", "d.xml", "--profile", "p", "--dry-run", "--summary", "--json", "--yes"});
   ASSERT_TRUE(import.ok) << import.error;
-  EXPECT_EQ(import.line.importing.document, "d.xml");
-  EXPECT_TRUE(import.line.importing.dryRun && import.line.importing.summary && import.line.importing.json &&
-              import.line.importing.yes);
+  const ImportCommandOptions& importOptions = OptionsOf<ImportCommand>(import);
+  EXPECT_EQ(importOptions.document, "d.xml");
+  EXPECT_TRUE(importOptions.dryRun && importOptions.summary && importOptions.json &&
+              importOptions.yes);
 
   const Parsed restore = Parse({"restore", "--profile", "p", "cnt.dtb.20261215-031500.bak", "--yes"});
   ASSERT_TRUE(restore.ok) << restore.error;
-  EXPECT_EQ(restore.line.restore.backup, "cnt.dtb.20261215-031500.bak");
-  EXPECT_TRUE(restore.line.restore.yes);
+  const RestoreCommandOptions& restoreOptions = OptionsOf<RestoreCommand>(restore);
+  EXPECT_EQ(restoreOptions.backup, "cnt.dtb.20261215-031500.bak");
+  EXPECT_TRUE(restoreOptions.yes);
 
   const Parsed sample = Parse({"sample", "dir", "--force"});
   ASSERT_TRUE(sample.ok) << sample.error;
-  EXPECT_EQ(sample.line.sample.directory, "dir");
-  EXPECT_TRUE(sample.line.sample.force);
+  const SampleCommandOptions& sampleOptions = OptionsOf<SampleCommand>(sample);
+  EXPECT_EQ(sampleOptions.directory, "dir");
+  EXPECT_TRUE(sampleOptions.force);
 
   const Parsed owner = Parse({"export", "settings", "--profile", "p", "--owner", "", "--select", "3", "--without-secrets"});
   ASSERT_TRUE(owner.ok) << owner.error;
-  EXPECT_TRUE(owner.line.exporting.hasOwner && owner.line.exporting.owner.empty());
-  EXPECT_TRUE(owner.line.exporting.hasSelect && owner.line.exporting.withoutSecrets);
+  const ExportCommandOptions& ownerOptions = OptionsOf<ExportCommand>(owner);
+  EXPECT_TRUE(ownerOptions.hasOwner && ownerOptions.owner.empty());
+  EXPECT_TRUE(ownerOptions.hasSelect && ownerOptions.withoutSecrets);
 }
 
 TEST(CommandLine, BadArgumentsNameTheOptionAndWhereTheHelpIs) {
@@ -145,7 +169,9 @@ TEST(CommandLine, HelpVersionAndCompletionArePrintedAndRunNoCommand) {
       {{"--version"}, {"wendax 1."}},
       {{"-V"}, {"wendax 1."}},
       {{"version"}, {"wendax 1."}},
-      {{"completion", "bash"}, {"complete -F _wendax wendax", "--without-secrets"}},
+      {{"completion", "bash"},
+       {"complete -F _wendax wendax", "--without-secrets", "ls -1 -- cfg.dtb.*.bak cnt.dtb.*.bak",
+        "    --profile) _filedir -d; return ;;", "      operands='words:settings contacts' ;;"}},
   };
   for (const auto& c : cases) {
     const Parsed parsed = Parse(c.args);
@@ -153,6 +179,9 @@ TEST(CommandLine, HelpVersionAndCompletionArePrintedAndRunNoCommand) {
     EXPECT_EQ(parsed.line.command, "") << Joined(c.args);
     for (const char* text : c.printed) EXPECT_NE(parsed.out.find(text), std::string::npos) << Joined(c.args) << text;
   }
+  // The script's file has marks for what the option list fills in; none is
+  // left.
+  EXPECT_EQ(Parse({"completion", "bash"}).out.find("{{"), std::string::npos);
 }
 
 TEST(RowIds, TakeEitherFormIgnoreBlanksAndRepeatsAndKeepWhatWasTyped) {

@@ -11,6 +11,7 @@
 #include "cell_format.h"
 #include "console.h"
 #include "host_interface/host_control.h"
+#include "table_csv.h"
 #include "tables/column_descriptor.h"
 #include "text/cp1250.h"
 

@@ -4,6 +4,8 @@
 // without a key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -87,6 +89,10 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
   const std::string lessThan = "<cell name=\"UID\">";
   const size_t lessThanAt = document_.find(lessThan);
   const std::string unopened = document_.substr(0, lessThanAt) + document_.substr(lessThanAt + 1);
+  const std::string ascii = ReplaceOnce(document_, declared, "encoding=\"US-ASCII\"");
+  const size_t firstOther = static_cast<size_t>(
+      std::find_if(ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+      ascii.begin());
   const std::string notExchange =
       "it is not an exchange document (it has no <data> element holding <info> and <table>); nothing changed";
   const std::string unchanged = "contacts: 0 updated, 30 unchanged, 0 added";
@@ -115,6 +121,9 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
        false, ""},
       {"notutf8", ReplaceOnce(document_, declared, "encoding=\"UTF-8\""), {}, 1,
        "it is said to be UTF-8, but line 2 is not valid UTF-8", false, ""},
+      {"usascii", ascii, {}, 1,
+       "it is said to be US-ASCII, but line " + std::to_string(LineAt(ascii, firstOther)) + " holds other bytes",
+       false, ""},
       {"cutinarow", cut, {}, 1,
        "not well-formed XML: line " + std::to_string(LineAt(cut, cut.size())) + ", column " +
            std::to_string(ColumnAt(cut, cut.size())) + ": the document ends before its elements are closed",
