@@ -19,11 +19,15 @@
 // The profile's table is reset before every run (a pristine copy, not
 // timed). Everything large is made in child processes, so that the tool,
 // forked from this process, starts small.
+//
+// With WENDAX_BENCH_IMPORT_DIR set, the files are made in that directory and
+// kept, for profiling the tool by hand (its profile/ and the documents).
 #include <benchmark/benchmark.h>
 
 #include "bench/command_path.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -69,7 +73,10 @@ double Megabytes(const fs::path& path) {
 // The profile directory, the pristine table file and the two documents,
 // made once for the program.
 struct Setting {
-  fs::path directory = fs::temp_directory_path() / ("wendax_bench_import_command_" + std::to_string(getpid()));
+  const char* kept = std::getenv("WENDAX_BENCH_IMPORT_DIR");
+  fs::path directory = kept != nullptr && *kept != '\0'
+                           ? fs::path(kept)
+                           : fs::temp_directory_path() / ("wendax_bench_import_command_" + std::to_string(getpid()));
   fs::path profile = directory / "profile";
   fs::path table = profile / "cnt.dtb";
   fs::path pristine = directory / "cnt.dtb.pristine";
@@ -94,6 +101,7 @@ struct Setting {
             bench::WriteContactsDocument(updates.string(), 0, kContacts, INT32_MAX, 0);
   }
   ~Setting() {
+    if (kept != nullptr && *kept != '\0') return;
     std::error_code ignored;
     fs::remove_all(directory, ignored);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "import/exchange_reader.h"
 #include "import/leading_number.h"
 #include "import_report.h"
+#include "left_to_exit.h"
 #include "platform/platform.h"
 #include "profile_files.h"
 #include "table_snapshot.h"
@@ -212,7 +214,8 @@ int RunImportCommand(CommandContext& context) {
   std::vector<std::string> notes;
   std::vector<AddressBookDocument::NamedRow> named;
 
-  ToolHost host(console, dryRun ? "--dry-run" : args.yes ? "--yes" : "");
+  auto hostOwner = std::make_unique<ToolHost>(console, dryRun ? "--dry-run" : args.yes ? "--yes" : "");
+  ToolHost& host = *hostOwner;
   host.SetProfile("", args.profile);
   host.SetScrambleKey(context.scrambleKey);
   host.DeferQuestions();
@@ -231,7 +234,11 @@ int RunImportCommand(CommandContext& context) {
     // was read would be saved without them.
     const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
     if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
-    before = TakeSnapshot(*host.Table(target));
+    // The report compares the rows the import changes, kept as they stood;
+    // the whole table is copied only to tell, after a question, whether
+    // another program changed it meanwhile.
+    host.KeepRowsBefore(target);
+    if (!lockFirst && !dryRun) before = TakeSnapshot(*host.Table(target));
     lastRowIdBefore = host.Table(target)->LastRowId();
   }
   if (format != ContactsFormat::Xml) {
@@ -252,8 +259,12 @@ int RunImportCommand(CommandContext& context) {
   if (table != target) {
     throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
   }
-  ImportReport report = BuildImportReport(before, TakeSnapshot(*host.Table(table)), table == TABLE_CONTACTS,
-                                          result.contacts);
+  TableSnapshot changedBefore, changedAfter;
+  host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter);
+  // Values are looked at only where the report is shown.
+  const bool reportShown = args.json || dryRun || !console.Quiet();
+  ImportReport report =
+      BuildImportReport(changedBefore, changedAfter, table == TABLE_CONTACTS, result.contacts, reportShown);
   report.leftOut = result.leftOut;
   report.document = shown;
   report.tablePath = host.TablePath(table);
@@ -344,6 +355,13 @@ int RunImportCommand(CommandContext& context) {
   } else {
     text << "saved " << path << " (the previous file is kept as " << backup << ")\n";
   }
+  // Saved, closed and told: the table and the report only hold memory now.
+  LeaveToExit(std::move(hostOwner));
+  LeaveToExit(std::make_unique<ImportResult>(std::move(result)));
+  LeaveToExit(std::make_unique<ImportReport>(std::move(report)));
+  LeaveToExit(std::make_unique<TableSnapshot>(std::move(changedAfter)));
+  LeaveToExit(std::make_unique<TableSnapshot>(std::move(changedBefore)));
+  LeaveToExit(std::make_unique<TableSnapshot>(std::move(before)));
   return kExitSuccess;
 }
 

@@ -1,6 +1,8 @@
 #include "table_snapshot.h"
 
 #include <cstdlib>
+#include <unordered_map>
+#include <utility>
 
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
@@ -49,23 +51,66 @@ int32_t TableSnapshot::RowPosition(int32_t id) const {
   return -1;
 }
 
+namespace {
+
+std::vector<TableSnapshot::Column> Columns(DataTable& table) {
+  std::vector<TableSnapshot::Column> columns;
+  for (const ColumnDef& column : table.Descriptor().Columns()) columns.push_back({column.id, column.type, column.name});
+  return columns;
+}
+
+TableSnapshot::Row RowAt(DataTable& table, int32_t position) {
+  const DataRow& row = *table.Row(position);
+  TableSnapshot::Row copy{row.Id(), row.Flags(), {}};
+  copy.cells.reserve(table.Descriptor().Columns().size());
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
+    copy.cells.push_back(CellBytes(table, position, column));
+  }
+  return copy;
+}
+
+}  // namespace
+
 TableSnapshot TakeSnapshot(DataTable& table) {
   TableSnapshot snapshot;
-  for (const ColumnDef& column : table.Descriptor().Columns()) {
-    snapshot.columns.push_back({column.id, column.type, column.name});
-  }
+  snapshot.columns = Columns(table);
   const int32_t count = table.GetRowCount();
   snapshot.rows.reserve(static_cast<size_t>(count));
-  for (int32_t position = 0; position < count; ++position) {
-    const DataRow& row = *table.Row(position);
-    TableSnapshot::Row copy{row.Id(), row.Flags(), {}};
-    copy.cells.reserve(table.Descriptor().Columns().size());
-    for (const ColumnDef& column : table.Descriptor().Columns()) {
-      copy.cells.push_back(CellBytes(table, position, column));
-    }
-    snapshot.rows.push_back(std::move(copy));
-  }
+  for (int32_t position = 0; position < count; ++position) snapshot.rows.push_back(RowAt(table, position));
   return snapshot;
+}
+
+void RowsBefore::Keep(DataTable& table, int32_t position) {
+  if (position < 0 || position >= table.GetRowCount()) return;
+  const int32_t id = table.Row(position)->Id();
+  if (id == lastKept_ || added_.count(id) != 0 || !keptIds_.insert(id).second) return;
+  lastKept_ = id;
+  kept_.push_back(RowAt(table, position));
+}
+
+void RowsBefore::NoteAdded(int32_t id) { added_.insert(id & ~ROWID_FLAG); }
+
+void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after) {
+  before = TableSnapshot();
+  after = TableSnapshot();
+  before.columns = after.columns = Columns(table);
+  std::unordered_map<int32_t, size_t> keptAt;
+  keptAt.reserve(kept_.size());
+  for (size_t i = 0; i < kept_.size(); ++i) keptAt.emplace(kept_[i].id, i);
+  before.rows.reserve(kept_.size());
+  after.rows.reserve(kept_.size() + added_.size());
+  const int32_t count = table.GetRowCount();
+  for (int32_t position = 0; position < count; ++position) {
+    const int32_t id = table.Row(position)->Id();
+    const auto kept = keptAt.find(id);
+    if (kept == keptAt.end() && added_.count(id) == 0) continue;
+    if (kept != keptAt.end()) before.rows.push_back(std::move(kept_[kept->second]));
+    after.rows.push_back(RowAt(table, position));
+  }
+  kept_.clear();
+  keptIds_.clear();
+  added_.clear();
+  lastKept_ = -1;
 }
 
 bool operator==(const TableSnapshot::Column& a, const TableSnapshot::Column& b) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace wendax {
@@ -40,6 +41,33 @@ struct TableSnapshot {
 
 // The columns and rows of table as they stand now.
 TableSnapshot TakeSnapshot(DataTable& table);
+
+// The rows that a run changes, each kept as it stood just before its first
+// change, and the rows it adds: what tells the change apart, without a copy
+// of every row of a large table. Rows that are neither kept nor added are
+// the same before and after, as long as every change of a row is announced
+// by Keep before it is made.
+class RowsBefore {
+ public:
+  // Keeps the row at position of table as it stands now, unless it is kept
+  // already or was added.
+  void Keep(DataTable& table, int32_t position);
+  // The row with that id (flagged or not) was added by the run.
+  void NoteAdded(int32_t id);
+
+  // The columns of table and the kept rows as they stood (before), and the
+  // same rows with the added ones as they stand now (after), both in the
+  // table's order: compared and reported as snapshots of the whole table
+  // would be, with the rows that did not change left out of both. The kept
+  // rows are handed over: a second call has none.
+  void Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after);
+
+ private:
+  std::vector<TableSnapshot::Row> kept_;
+  std::unordered_set<int32_t> keptIds_;
+  std::unordered_set<int32_t> added_;
+  int32_t lastKept_ = -1;  // the id kept last: a row's cells are set one after another
+};
 
 // True when both have the same columns (id, type, name, in order) and the
 // same rows (id, flags and every cell, in order).
