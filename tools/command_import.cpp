@@ -149,12 +149,21 @@ std::string RefusalText(const std::string& shown, const RunFailure& failure, int
 }
 
 // The table a Windows-1250 document names (its data/info/table), or -1 when
-// it names none.
+// it names none. The element comes near the start: it is looked for in the
+// first part of the document, and in the whole only where that part does
+// not hold it whole (the reader's scan of a part finds what its scan of the
+// whole finds there).
 int32_t DocumentTable(const std::string& text) {
-  XmlReader document;
-  if (!document.LoadDocument(text)) return -1;
-  const std::string table = document.Text("data/info/table");
-  return table.empty() ? -1 : LeadingNumber(table);
+  constexpr size_t kFirstPart = 1 << 16;
+  for (size_t size = std::min(kFirstPart, text.size());; size = text.size()) {
+    XmlReader document;
+    if (!document.LoadDocument(text.substr(0, size))) return -1;
+    if (document.FindElement("data/info/table", true)) {
+      const std::string table = document.Text(nullptr);
+      return table.empty() ? -1 : LeadingNumber(table);
+    }
+    if (size == text.size()) return -1;
+  }
 }
 
 // The number of row elements ("<row" and a blank, "/" or ">") in the

@@ -11,8 +11,16 @@ namespace wendax {
 
 std::string CellBytes(DataTable& table, int32_t position, const ColumnDef& column) {
   switch (column.type & COL_KIND_MASK) {
+    case COL_TEXT: {
+      // The table's own text, read in place (size 0) and copied once.
+      ValueRecord record{};
+      record.type = COL_TEXT;
+      record.text = nullptr;
+      record.size = 0;
+      if (!table.GetTypedValue(position, column.id, record) || record.text == nullptr) return "";
+      return std::string(record.text);
+    }
     case COL_INT:
-    case COL_TEXT:
     case COL_INT64: {
       ValueRecord record{};
       record.type = COL_TEXT;
