@@ -268,12 +268,16 @@ int RunImportCommand(CommandContext& context) {
   if (table != target) {
     throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
   }
-  TableSnapshot changedBefore, changedAfter;
-  host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter);
-  // Values are looked at only where the report is shown.
-  const bool reportShown = args.json || dryRun || !console.Quiet();
-  ImportReport report =
-      BuildImportReport(changedBefore, changedAfter, table == TABLE_CONTACTS, result.contacts, reportShown);
+  ImportReport report;
+  {
+    // The rows written to, before and after: gone once compared, so that
+    // they are not held beside the table as it is saved.
+    TableSnapshot changedBefore, changedAfter;
+    host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter);
+    // Values are looked at only where the report is shown.
+    const bool reportShown = args.json || dryRun || !console.Quiet();
+    report = BuildImportReport(changedBefore, changedAfter, table == TABLE_CONTACTS, result.contacts, reportShown);
+  }
   report.leftOut = result.leftOut;
   report.document = shown;
   report.tablePath = host.TablePath(table);
@@ -368,8 +372,6 @@ int RunImportCommand(CommandContext& context) {
   LeaveToExit(std::move(hostOwner));
   LeaveToExit(std::make_unique<ImportResult>(std::move(result)));
   LeaveToExit(std::make_unique<ImportReport>(std::move(report)));
-  LeaveToExit(std::make_unique<TableSnapshot>(std::move(changedAfter)));
-  LeaveToExit(std::make_unique<TableSnapshot>(std::move(changedBefore)));
   LeaveToExit(std::make_unique<TableSnapshot>(std::move(before)));
   return kExitSuccess;
 }

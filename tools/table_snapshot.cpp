@@ -88,12 +88,36 @@ TableSnapshot TakeSnapshot(DataTable& table) {
   return snapshot;
 }
 
-void RowsBefore::Keep(DataTable& table, int32_t position) {
-  if (position < 0 || position >= table.GetRowCount()) return;
+namespace {
+
+const ColumnDef* ColumnById(DataTable& table, int32_t id) {
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
+    if (column.id == id) return &column;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool RowsBefore::Writes(DataTable& table, int32_t position, int32_t column, std::string& before) {
+  if (position < 0 || position >= table.GetRowCount()) return false;
   const int32_t id = table.Row(position)->Id();
-  if (id == lastKept_ || added_.count(id) != 0 || !keptIds_.insert(id).second) return;
-  lastKept_ = id;
-  kept_.push_back(RowAt(table, position));
+  const ColumnDef* def = ColumnById(table, column);
+  if (def == nullptr || added_.count(id) != 0) return false;
+  written_[id];
+  before = CellBytes(table, position, *def);
+  return true;
+}
+
+void RowsBefore::Wrote(DataTable& table, int32_t position, int32_t column, std::string before) {
+  const ColumnDef* def = ColumnById(table, column);
+  if (def == nullptr || position < 0 || position >= table.GetRowCount()) return;
+  if (CellBytes(table, position, *def) == before) return;
+  std::vector<Changed>& changed = written_[table.Row(position)->Id()];
+  for (const Changed& cell : changed) {
+    if (cell.column == column) return;
+  }
+  changed.push_back({column, std::move(before)});
 }
 
 void RowsBefore::NoteAdded(int32_t id) { added_.insert(id & ~ROWID_FLAG); }
@@ -102,23 +126,24 @@ void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapsho
   before = TableSnapshot();
   after = TableSnapshot();
   before.columns = after.columns = Columns(table);
-  std::unordered_map<int32_t, size_t> keptAt;
-  keptAt.reserve(kept_.size());
-  for (size_t i = 0; i < kept_.size(); ++i) keptAt.emplace(kept_[i].id, i);
-  before.rows.reserve(kept_.size());
-  after.rows.reserve(kept_.size() + added_.size());
+  before.rows.reserve(written_.size());
+  after.rows.reserve(written_.size() + added_.size());
   const int32_t count = table.GetRowCount();
   for (int32_t position = 0; position < count; ++position) {
     const int32_t id = table.Row(position)->Id();
-    const auto kept = keptAt.find(id);
-    if (kept == keptAt.end() && added_.count(id) == 0) continue;
-    if (kept != keptAt.end()) before.rows.push_back(std::move(kept_[kept->second]));
+    const auto written = written_.find(id);
+    if (written == written_.end() && added_.count(id) == 0) continue;
     after.rows.push_back(RowAt(table, position));
+    if (written == written_.end()) continue;
+    // As it stood: as it stands, but for the cells the run changed.
+    before.rows.push_back(after.rows.back());
+    for (Changed& cell : written->second) {
+      const int32_t index = before.ColumnIndex(cell.column);
+      if (index >= 0) before.rows.back().cells[static_cast<size_t>(index)] = std::move(cell.before);
+    }
   }
-  kept_.clear();
-  keptIds_.clear();
+  written_.clear();
   added_.clear();
-  lastKept_ = -1;
 }
 
 bool operator==(const TableSnapshot::Column& a, const TableSnapshot::Column& b) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -42,31 +43,38 @@ struct TableSnapshot {
 // The columns and rows of table as they stand now.
 TableSnapshot TakeSnapshot(DataTable& table);
 
-// The rows that a run changes, each kept as it stood just before its first
-// change, and the rows it adds: what tells the change apart, without a copy
-// of every row of a large table. Rows that are neither kept nor added are
-// the same before and after, as long as every change of a row is announced
-// by Keep before it is made.
+// What a run changes in a table, kept as it goes: the rows it writes to
+// and, of each cell that a write changed, the bytes it held before the
+// first such write; and the rows it adds. From these come snapshots of the
+// rows written to and added, before and after, without a copy of every row
+// of a large table, as long as every write is announced (Writes, then
+// Wrote) and nothing else changes the table.
 class RowsBefore {
  public:
-  // Keeps the row at position of table as it stands now, unless it is kept
-  // already or was added.
-  void Keep(DataTable& table, int32_t position);
+  // Before a write to the cell of column at position: answers whether the
+  // write is to be told (Wrote) with the cell's bytes as they are now
+  // (before); false for a row the run added, and for no such row or column.
+  bool Writes(DataTable& table, int32_t position, int32_t column, std::string& before);
+  // After that write: the cell's bytes before it are kept when it changed
+  // them, unless the cell was changed before.
+  void Wrote(DataTable& table, int32_t position, int32_t column, std::string before);
   // The row with that id (flagged or not) was added by the run.
   void NoteAdded(int32_t id);
 
-  // The columns of table and the kept rows as they stood (before), and the
-  // same rows with the added ones as they stand now (after), both in the
-  // table's order: compared and reported as snapshots of the whole table
-  // would be, with the rows that did not change left out of both. The kept
-  // rows are handed over: a second call has none.
+  // The columns of table and, in the table's order, the rows written to as
+  // they stood (before) and as they stand now with the added ones (after):
+  // compared and reported as snapshots of the whole table would be, with
+  // the rows that were not written to left out of both. What is kept is
+  // handed over: a second call has nothing.
   void Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after);
 
  private:
-  std::vector<TableSnapshot::Row> kept_;
-  std::unordered_set<int32_t> keptIds_;
+  struct Changed {
+    int32_t column;
+    std::string before;
+  };
+  std::unordered_map<int32_t, std::vector<Changed>> written_;  // by row id
   std::unordered_set<int32_t> added_;
-  int32_t lastKept_ = -1;  // the id kept last: a row's cells are set one after another
 };
 
 // True when both have the same columns (id, type, name, in order) and the

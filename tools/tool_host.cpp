@@ -32,8 +32,15 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
 }
 
 int32_t ToolHost::SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) {
-  if (table == keptTable_ && Table(table) != nullptr) kept_.Keep(*Table(table), FindEntry(table, row));
-  return ProfileHost::SetValue(table, row, column, value);
+  std::string before;
+  DataTable* data = table == keptTable_ ? Table(table) : nullptr;
+  const int32_t position = data != nullptr ? FindEntry(table, row) : -1;
+  if (data == nullptr || !kept_.Writes(*data, position, column, before)) {
+    return ProfileHost::SetValue(table, row, column, value);
+  }
+  const int32_t answer = ProfileHost::SetValue(table, row, column, value);
+  kept_.Wrote(*data, position, column, std::move(before));
+  return answer;
 }
 
 intptr_t ToolHost::Ask(const std::string& question) {

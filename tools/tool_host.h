@@ -32,13 +32,12 @@ class ToolHost : public ProfileHost {
   // nothing (answered 1), and that HM_CONTACT_CHANGED advances the progress
   // line.
   intptr_t SendHostMessage(HostMessage* message) override;
-  // Sets the value as the profile host does; a row of the table whose
-  // changes are kept (KeepRowsBefore) is kept first.
+  // Sets the value as the profile host does; a write to the table whose
+  // changes are kept (KeepRowsBefore) is told to them.
   int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override;
 
-  // From now on every row of table is kept as it stood before the host
-  // first changes it, and the contacts added are noted (RowsBefore): what
-  // the report of an import compares.
+  // From now on the writes to table and the contacts added are kept
+  // (RowsBefore): what the report of an import compares.
   void KeepRowsBefore(int32_t table) { keptTable_ = table; }
   RowsBefore& KeptRows() { return kept_; }
 
