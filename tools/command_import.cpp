@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -272,10 +273,13 @@ int RunImportCommand(CommandContext& context) {
   {
     // The rows written to, before and after: gone once compared, so that
     // they are not held beside the table as it is saved.
-    TableSnapshot changedBefore, changedAfter;
-    host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter);
-    // Values are looked at only where the report is shown.
+    // Values are looked at only where the report is shown; even then the
+    // contacts that several row elements went to are told step by step.
     const bool reportShown = args.json || dryRun || !console.Quiet();
+    std::unordered_set<int32_t> stepped;
+    if (!reportShown) stepped = ContactsOfSeveralRows(result.contacts);
+    TableSnapshot changedBefore, changedAfter;
+    host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter, !reportShown, stepped);
     report = BuildImportReport(changedBefore, changedAfter, table == TABLE_CONTACTS, result.contacts, reportShown);
   }
   report.leftOut = result.leftOut;

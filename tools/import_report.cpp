@@ -280,6 +280,16 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
   return report;
 }
 
+std::unordered_set<int32_t> ContactsOfSeveralRows(const std::vector<ContactMatch>& matches) {
+  std::unordered_set<int32_t> seen, several;
+  for (const ContactMatch& match : matches) {
+    if (match.rowId == -1) continue;
+    const int32_t id = match.rowId & ~ROWID_FLAG;
+    if (!seen.insert(id).second) several.insert(id);
+  }
+  return several;
+}
+
 void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDetail detail) {
   const size_t limit = detail == ReportDetail::All ? std::numeric_limits<size_t>::max() : kShownValueLength;
   out << (report.dryRun ? "dry run: " : "") << "import of " << report.document << " into " << report.tablePath

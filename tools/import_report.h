@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "import/row_import.h"
@@ -73,6 +74,11 @@ struct ImportReport {
 // no name and keys; the totals, `changed` and `scrambledNames` are the same.
 ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
                                const std::vector<ContactMatch>& matches, bool withValues = true);
+
+// The contacts (row ids without the flag) that several row elements of
+// matches went to: the report tells each of their steps from their whole
+// rows.
+std::unordered_set<int32_t> ContactsOfSeveralRows(const std::vector<ContactMatch>& matches);
 
 // How much of a report to write.
 enum class ReportDetail {

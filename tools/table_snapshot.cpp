@@ -122,18 +122,34 @@ void RowsBefore::Wrote(DataTable& table, int32_t position, int32_t column, std::
 
 void RowsBefore::NoteAdded(int32_t id) { added_.insert(id & ~ROWID_FLAG); }
 
-void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after) {
+void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after, bool changesOnly,
+                           const std::unordered_set<int32_t>& wholeRows) {
   before = TableSnapshot();
   after = TableSnapshot();
   before.columns = after.columns = Columns(table);
   before.rows.reserve(written_.size());
   after.rows.reserve(written_.size() + added_.size());
+  const std::vector<ColumnDef>& columns = table.Descriptor().Columns();
   const int32_t count = table.GetRowCount();
   for (int32_t position = 0; position < count; ++position) {
-    const int32_t id = table.Row(position)->Id();
+    const DataRow& row = *table.Row(position);
+    const int32_t id = row.Id();
     const auto written = written_.find(id);
     if (written == written_.end() && added_.count(id) == 0) continue;
-    after.rows.push_back(RowAt(table, position));
+    if (!changesOnly || wholeRows.count(id) != 0) {
+      after.rows.push_back(RowAt(table, position));
+    } else {
+      // The changed cells (of an added row: the scrambled ones) alone.
+      TableSnapshot::Row cells{id, row.Flags(), std::vector<std::string>(columns.size())};
+      for (size_t c = 0; c < columns.size(); ++c) {
+        bool wanted = written == written_.end() && (columns[c].type & COLF_SCRAMBLED) != 0;
+        if (written != written_.end()) {
+          for (const Changed& cell : written->second) wanted = wanted || cell.column == columns[c].id;
+        }
+        if (wanted) cells.cells[c] = CellBytes(table, position, columns[c]);
+      }
+      after.rows.push_back(std::move(cells));
+    }
     if (written == written_.end()) continue;
     // As it stood: as it stands, but for the cells the run changed.
     before.rows.push_back(after.rows.back());

@@ -66,7 +66,14 @@ class RowsBefore {
   // compared and reported as snapshots of the whole table would be, with
   // the rows that were not written to left out of both. What is kept is
   // handed over: a second call has nothing.
-  void Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after);
+  //
+  // With `changesOnly` (for a report that shows no values), a row holds
+  // only the cells the run changed and, of an added row, the scrambled ones;
+  // its other cells are empty in both, unless its id is in wholeRows.
+  // Compared, they tell the same rows changed, the same cells and the same
+  // scrambled columns.
+  void Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after, bool changesOnly = false,
+                 const std::unordered_set<int32_t>& wholeRows = {});
 
  private:
   struct Changed {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tables/column_descriptor.h"
@@ -91,39 +92,54 @@ TEST(RowsBeforeTest, RowsNotWrittenToAreLeftOutOfBoth) {
   EXPECT_FALSE(before == after);
 }
 
-// A report that is not shown tells the same totals, change and scrambled
-// columns as one that is, without the values.
+// A report that is not shown, made from the changed cells alone, tells the
+// same totals, change and scrambled columns as one that is, without the
+// values; contacts that several row elements went to included.
 TEST(RowsBeforeTest, AReportWithoutValuesTellsTheSameOutcomes) {
-  DataTable table;
-  Fill(table);
-  table.Descriptor().SetColumn(2, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
-  RowsBefore kept;
-  std::vector<ContactMatch> matches(3);
-  Write(kept, table, 0, 0, "Ala");  // unchanged
-  Write(kept, table, 1, 0, "Bobek");  // updated
-  const int32_t added = table.AddRow(-1);
-  kept.NoteAdded(table.GetRowId(added));
-  Write(kept, table, added, 0, "Dorota");
-  table.SetText(added, 2, "tajne");
-  matches[0].rowId = table.GetRowId(0);
-  matches[0].level = 1;
-  matches[1].rowId = table.GetRowId(1);
-  matches[1].level = 1;
-  matches[2].rowId = table.GetRowId(added);
-  TableSnapshot before, after;
-  kept.Snapshots(table, before, after);
   for (const bool withValues : {true, false}) {
     SCOPED_TRACE(withValues);
+    DataTable table;
+    Fill(table);
+    table.Descriptor().SetColumn(2, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
+    RowsBefore kept;
+    std::vector<ContactMatch> matches(5);
+    Write(kept, table, 0, 0, "Ala");    // element 1: unchanged
+    Write(kept, table, 1, 0, "Bobek");  // element 2: updated
+    const int32_t added = table.AddRow(-1);
+    kept.NoteAdded(table.GetRowId(added));
+    Write(kept, table, added, 0, "Dorota");  // element 3: added
+    table.SetText(added, 2, "tajne");
+    // Elements 4 and 5 go to Cezary: the first changes his number, the
+    // second puts it back.
+    Write(kept, table, 2, 1, "31");
+    Write(kept, table, 2, 1, "30");
+    const int32_t ids[] = {table.GetRowId(0), table.GetRowId(1), table.GetRowId(added), table.GetRowId(2),
+                           table.GetRowId(2)};
+    const int levels[] = {1, 1, 0, 1, 1};
+    for (size_t i = 0; i < matches.size(); ++i) {
+      matches[i].rowId = ids[i];
+      matches[i].level = levels[i];
+    }
+    matches[3].values = {{1, "31"}};
+    matches[4].values = {{1, "30"}};
+    TableSnapshot before, after;
+    const std::unordered_set<int32_t> whole =
+        withValues ? std::unordered_set<int32_t>() : ContactsOfSeveralRows(matches);
+    kept.Snapshots(table, before, after, !withValues, whole);
     const ImportReport report = BuildImportReport(before, after, true, matches, withValues);
-    EXPECT_EQ(report.updated, 1);
+    EXPECT_EQ(report.updated, 3);
     EXPECT_EQ(report.unchanged, 1);
     EXPECT_EQ(report.added, 1);
     EXPECT_EQ(report.notAdded, 0);
     EXPECT_TRUE(report.changed);
     EXPECT_EQ(report.scrambledNames, "Pass");
-    ASSERT_EQ(report.outcomes.size(), 3u);
+    ASSERT_EQ(report.outcomes.size(), 5u);
     EXPECT_EQ(report.outcomes[1].changes.empty(), !withValues);
     EXPECT_EQ(report.outcomes[1].name.empty(), !withValues);
+    EXPECT_EQ(report.outcomes[3].decision, ContactDecision::Updated);
+    EXPECT_EQ(report.outcomes[4].decision, ContactDecision::Updated);
+    ASSERT_EQ(report.repeatedKeys.size(), 1u);
+    EXPECT_EQ(report.repeatedKeys[0].elements, (std::vector<int>{4, 5}));
   }
 }
 
