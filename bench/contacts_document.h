@@ -70,8 +70,9 @@ inline const std::vector<std::string>& Words(int which) {
 inline std::string UserId(int contact) { return std::to_string(1000000 + 7 * contact); }
 
 // The 20 values of contact i, in column order. `renamed` gives the contact
-// another display name and note (an update of a contact that matches).
-inline std::vector<std::string> ContactValues(int contact, bool renamed = false) {
+// another display name and note (an update of a contact that matches);
+// `noted` another note only (an update of one column).
+inline std::vector<std::string> ContactValues(int contact, bool renamed = false, bool noted = false) {
   std::mt19937 random(static_cast<uint32_t>(contact) * 2654435761u + 17);
   auto pick = [&random](int which) {
     const std::vector<std::string>& list = Words(which);
@@ -83,7 +84,7 @@ inline std::vector<std::string> ContactValues(int contact, bool renamed = false)
   Utf8ToCp1250("Poznałem ", note);
   note += first + " w " + city + " na konferencji; kontakt przez e-mail <" + nick + ">, tel. wieczorem. Notatka #" +
           std::to_string(contact);
-  if (renamed) note += " (nowa)";
+  if (renamed || noted) note += " (nowa)";
   std::string status;
   Utf8ToCp1250("Jestem dostępny/a ą od 9:00 do 17:00 :-)", status);
   return {UserId(contact),
@@ -123,8 +124,10 @@ inline void FillContacts(DataTable& table, int first, int count) {
 }
 
 // Writes the exchange document of the contacts first .. first + count - 1
-// (renamed ones from `renamedFrom` on) to path; false when it cannot.
-inline bool WriteContactsDocument(const std::string& path, int first, int count, int renamedFrom = INT32_MAX) {
+// (renamed ones from `renamedFrom` on, ones with another note only from
+// `notedFrom` on) to path; false when it cannot.
+inline bool WriteContactsDocument(const std::string& path, int first, int count, int renamedFrom = INT32_MAX,
+                                  int notedFrom = INT32_MAX) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   std::string text =
@@ -140,7 +143,7 @@ inline bool WriteContactsDocument(const std::string& path, int first, int count,
   text += "\t</descriptor>\r\n\t<rows count=\"" + std::to_string(count) + "\">\r\n";
   for (int contact = first; contact < first + count; ++contact) {
     text += "\t\t<row id=\"" + std::to_string(0x40000000 + contact + 1) + "\">\r\n";
-    const std::vector<std::string> values = ContactValues(contact, contact >= renamedFrom);
+    const std::vector<std::string> values = ContactValues(contact, contact >= renamedFrom, contact >= notedFrom);
     for (size_t c = 0; c < values.size(); ++c) {
       text += "\t\t\t<cell name=\"";
       text += ContactColumns()[c].name;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "import/exchange_reader.h"
 #include "import/leading_number.h"
 #include "import_report.h"
+#include "left_to_exit.h"
 #include "platform/platform.h"
 #include "profile_files.h"
 #include "table_snapshot.h"
@@ -131,12 +134,21 @@ std::string RefusalText(const std::string& shown, const RunFailure& failure) {
 }
 
 // The table a Windows-1250 document names (its data/info/table), or -1 when
-// it names none.
+// it names none. The element comes near the start: it is looked for in the
+// first part of the document, and in the whole only where that part does
+// not hold it whole (the reader's scan of a part finds what its scan of the
+// whole finds there).
 int32_t DocumentTable(const std::string& text) {
-  XmlReader document;
-  if (!document.LoadDocument(text)) return -1;
-  const std::string table = document.Text("data/info/table");
-  return table.empty() ? -1 : LeadingNumber(table);
+  constexpr size_t kFirstPart = 1 << 16;
+  for (size_t size = std::min(kFirstPart, text.size());; size = text.size()) {
+    XmlReader document;
+    if (!document.LoadDocument(text.substr(0, size))) return -1;
+    if (document.FindElement("data/info/table", true)) {
+      const std::string table = document.Text(nullptr);
+      return table.empty() ? -1 : LeadingNumber(table);
+    }
+    if (size == text.size()) return -1;
+  }
 }
 
 // The number of row elements ("<row" and a blank, "/" or ">") in the
@@ -195,7 +207,9 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   std::vector<std::string> notes;
   std::vector<AddressBookDocument::NamedRow> named;
 
-  ToolHost host(console, dryRun ? AnswerPolicy::YesByDryRun : args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask);
+  auto hostOwner = std::make_unique<ToolHost>(
+      console, dryRun ? AnswerPolicy::YesByDryRun : args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask);
+  ToolHost& host = *hostOwner;
   host.SetProfile("", args.profile);
   host.SetScrambleKey(context.scrambleKey);
   host.DeferQuestions();
@@ -214,7 +228,11 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
     // was read would be saved without them.
     const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
     if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
-    before = TakeSnapshot(*host.Table(target));
+    // The report compares the rows the import changes, kept as they stood;
+    // the whole table is copied only to tell, after a question, whether
+    // another program changed it meanwhile.
+    host.KeepRowsBefore(target);
+    if (!lockFirst && !dryRun) before = TakeSnapshot(*host.Table(target));
     lastRowIdBefore = host.Table(target)->LastRowId();
   }
   if (format != ContactsFormat::Xml) {
@@ -235,8 +253,19 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   if (table != target) {
     throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
   }
-  ImportReport report = BuildImportReport(before, TakeSnapshot(*host.Table(table)), table == TABLE_CONTACTS,
-                                          result.contacts);
+  ImportReport report;
+  {
+    // The rows written to, before and after: gone once compared, so that
+    // they are not held beside the table as it is saved.
+    // Values are looked at only where the report is shown; even then the
+    // contacts that several row elements went to are told step by step.
+    const bool reportShown = args.json || dryRun || !console.Quiet();
+    std::unordered_set<int32_t> stepped;
+    if (!reportShown) stepped = ContactsOfSeveralRows(result.contacts);
+    TableSnapshot changedBefore, changedAfter;
+    host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter, !reportShown, stepped);
+    report = BuildImportReport(changedBefore, changedAfter, table == TABLE_CONTACTS, result.contacts, reportShown);
+  }
   report.leftOut = result.leftOut;
   report.document = shown;
   report.tablePath = host.TablePath(table);
@@ -327,6 +356,11 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   } else {
     text << "saved " << path << " (the previous file is kept as " << backup << ")\n";
   }
+  // Saved, closed and told: the table and the report only hold memory now.
+  LeaveToExit(std::move(hostOwner));
+  LeaveToExit(std::make_unique<ImportResult>(std::move(result)));
+  LeaveToExit(std::make_unique<ImportReport>(std::move(report)));
+  LeaveToExit(std::make_unique<TableSnapshot>(std::move(before)));
   return kExitSuccess;
 }
 

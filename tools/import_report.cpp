@@ -31,19 +31,26 @@ const std::string* Cell(const TableSnapshot& snapshot, const TableSnapshot::Row&
 
 // The stored cells of row (a row of after) that differ from those of old (a
 // row of before; null for a new row, whose cells are compared with empty
-// ones).
-std::vector<ValueChange> Changes(const TableSnapshot& before, const TableSnapshot::Row* old,
-                                 const TableSnapshot& after, const TableSnapshot::Row& row) {
-  std::vector<ValueChange> changes;
+// ones); answers how many differ. Without values only the scrambled ones
+// are listed, without their values.
+size_t Changes(const TableSnapshot& before, const TableSnapshot::Row* old, const TableSnapshot& after,
+               const TableSnapshot::Row& row, bool withValues, std::vector<ValueChange>& changes) {
+  static const std::string kEmpty;
+  size_t count = 0;
   for (size_t i = 0; i < after.columns.size() && i < row.cells.size(); ++i) {
     const TableSnapshot::Column& column = after.columns[i];
     if ((column.type & COLF_NOT_STORED) != 0) continue;
     const std::string* previous = old != nullptr ? Cell(before, *old, column.id) : nullptr;
-    const std::string& oldValue = previous != nullptr ? *previous : std::string();
+    const std::string& oldValue = previous != nullptr ? *previous : kEmpty;
     if (oldValue == row.cells[i]) continue;
-    changes.push_back({column, oldValue, row.cells[i]});
+    ++count;
+    if (withValues) {
+      changes.push_back({column, oldValue, row.cells[i]});
+    } else if ((column.type & COLF_SCRAMBLED) != 0) {
+      changes.push_back({column, std::string(), std::string()});
+    }
   }
-  return changes;
+  return count;
 }
 
 bool IsScrambled(const ValueChange& change) { return (change.column.type & COLF_SCRAMBLED) != 0; }
@@ -209,7 +216,7 @@ std::string LeftOutText(const std::vector<std::string>& leftOut) {
 }  // namespace
 
 ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
-                               const std::vector<ContactMatch>& matches) {
+                               const std::vector<ContactMatch>& matches, bool withValues) {
   ImportReport report;
   report.contacts = contacts;
   report.changed = before != after;
@@ -221,10 +228,7 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
   };
 
   if (!contacts) {
-    for (const TableSnapshot::Row& row : after.rows) {
-      const std::vector<ValueChange> changes = Changes(before, OldRow(row.id), after, row);
-      report.settings.insert(report.settings.end(), changes.begin(), changes.end());
-    }
+    for (const TableSnapshot::Row& row : after.rows) Changes(before, OldRow(row.id), after, row, true, report.settings);
     NoteScrambled(report, scrambled, report.settings);
     return report;
   }
@@ -247,19 +251,22 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
     // Named by the key columns that a person reads best: the display name,
     // else the user id.
     for (int32_t id : {COLID_CONTACT_DISPLAY, COLID_CONTACT_UID}) {
+      if (!withValues) break;
       const std::string* text = Cell(after, row, id);
       if (outcome.name.empty() && text != nullptr) outcome.name = *text;
     }
-    outcome.changes = Changes(before, outcome.keyLevel > 0 ? OldRow(row.id) : nullptr, after, row);
+    const size_t changed =
+        Changes(before, outcome.keyLevel > 0 ? OldRow(row.id) : nullptr, after, row, withValues, outcome.changes);
     if (outcome.keyLevel == 0) {
       outcome.decision = ContactDecision::Added;
       ++report.added;
       for (const KeyColumn& key : kContactKeyColumns) {
+        if (!withValues) break;
         const int32_t index = after.ColumnIndex(key.id);
         if (index < 0 || static_cast<size_t>(index) >= row.cells.size()) continue;
         outcome.keys.push_back({after.columns[static_cast<size_t>(index)], "", row.cells[static_cast<size_t>(index)]});
       }
-    } else if (outcome.changes.empty()) {
+    } else if (changed == 0) {
       outcome.decision = ContactDecision::Unchanged;
       ++report.unchanged;
     } else {
@@ -271,6 +278,16 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
   }
   TellSteps(report, before, after, matches);
   return report;
+}
+
+std::unordered_set<int32_t> ContactsOfSeveralRows(const std::vector<ContactMatch>& matches) {
+  std::unordered_set<int32_t> seen, several;
+  for (const ContactMatch& match : matches) {
+    if (match.rowId == -1) continue;
+    const int32_t id = match.rowId & ~ROWID_FLAG;
+    if (!seen.insert(id).second) several.insert(id);
+  }
+  return several;
 }
 
 void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDetail detail) {

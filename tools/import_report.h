@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "import/row_import.h"
@@ -67,8 +68,17 @@ struct ImportReport {
 // at for settings. Where several row elements go to one contact, each tells
 // its own step: the first old -> its value, the next that value -> its own,
 // and the group is listed in repeatedKeys.
+// before and after may leave out rows that are the same in both (see
+// RowsBefore). Without values (a report that is not shown), a contact's
+// changes hold only its scrambled columns, without their values, and it gets
+// no name and keys; the totals, `changed` and `scrambledNames` are the same.
 ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
-                               const std::vector<ContactMatch>& matches);
+                               const std::vector<ContactMatch>& matches, bool withValues = true);
+
+// The contacts (row ids without the flag) that several row elements of
+// matches went to: the report tells each of their steps from their whole
+// rows.
+std::unordered_set<int32_t> ContactsOfSeveralRows(const std::vector<ContactMatch>& matches);
 
 // How much of a report to write.
 enum class ReportDetail {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace wendax {
@@ -40,6 +42,47 @@ struct TableSnapshot {
 
 // The columns and rows of table as they stand now.
 TableSnapshot TakeSnapshot(DataTable& table);
+
+// What a run changes in a table, kept as it goes: the rows it writes to
+// and, of each cell that a write changed, the bytes it held before the
+// first such write; and the rows it adds. From these come snapshots of the
+// rows written to and added, before and after, without a copy of every row
+// of a large table, as long as every write is announced (Writes, then
+// Wrote) and nothing else changes the table.
+class RowsBefore {
+ public:
+  // Before a write to the cell of column at position: answers whether the
+  // write is to be told (Wrote) with the cell's bytes as they are now
+  // (before); false for a row the run added, and for no such row or column.
+  bool Writes(DataTable& table, int32_t position, int32_t column, std::string& before);
+  // After that write: the cell's bytes before it are kept when it changed
+  // them, unless the cell was changed before.
+  void Wrote(DataTable& table, int32_t position, int32_t column, std::string before);
+  // The row with that id (flagged or not) was added by the run.
+  void NoteAdded(int32_t id);
+
+  // The columns of table and, in the table's order, the rows written to as
+  // they stood (before) and as they stand now with the added ones (after):
+  // compared and reported as snapshots of the whole table would be, with
+  // the rows that were not written to left out of both. What is kept is
+  // handed over: a second call has nothing.
+  //
+  // With `changesOnly` (for a report that shows no values), a row holds
+  // only the cells the run changed and, of an added row, the scrambled ones;
+  // its other cells are empty in both, unless its id is in wholeRows.
+  // Compared, they tell the same rows changed, the same cells and the same
+  // scrambled columns.
+  void Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after, bool changesOnly = false,
+                 const std::unordered_set<int32_t>& wholeRows = {});
+
+ private:
+  struct Changed {
+    int32_t column;
+    std::string before;
+  };
+  std::unordered_map<int32_t, std::vector<Changed>> written_;  // by row id
+  std::unordered_set<int32_t> added_;
+};
 
 // True when both have the same columns (id, type, name, in order) and the
 // same rows (id, flags and every cell, in order).

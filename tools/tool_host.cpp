@@ -26,7 +26,20 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
   const int32_t id = message != nullptr ? ReadMessage(*message).id : 0;
   if (id == HM_SAVE_SETTINGS) return 1;
   const intptr_t answer = ProfileHost::SendHostMessage(message);
+  if (id == HM_CONTACT_ADD && keptTable_ == TABLE_CONTACTS && answer != -1) kept_.NoteAdded(static_cast<int32_t>(answer));
   if (id == HM_CONTACT_CHANGED) console_.CountProgress("importing contacts", ++contactsDone_, expectedContacts_);
+  return answer;
+}
+
+int32_t ToolHost::SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) {
+  std::string before;
+  DataTable* data = table == keptTable_ ? Table(table) : nullptr;
+  const int32_t position = data != nullptr ? FindEntry(table, row) : -1;
+  if (data == nullptr || !kept_.Writes(*data, position, column, before)) {
+    return ProfileHost::SetValue(table, row, column, value);
+  }
+  const int32_t answer = ProfileHost::SetValue(table, row, column, value);
+  kept_.Wrote(*data, position, column, std::move(before));
   return answer;
 }
 

@@ -17,6 +17,7 @@
 
 #include "console.h"
 #include "host/profile_host.h"
+#include "table_snapshot.h"
 
 namespace wendax {
 
@@ -31,6 +32,14 @@ class ToolHost : public ProfileHost {
   // nothing (answered 1), and that HM_CONTACT_CHANGED advances the progress
   // line.
   intptr_t SendHostMessage(HostMessage* message) override;
+  // Sets the value as the profile host does; a write to the table whose
+  // changes are kept (KeepRowsBefore) is told to them.
+  int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override;
+
+  // From now on the writes to table and the contacts added are kept
+  // (RowsBefore): what the report of an import compares.
+  void KeepRowsBefore(int32_t table) { keptTable_ = table; }
+  RowsBefore& KeptRows() { return kept_; }
 
   // The number of contacts the import is expected to report, for the
   // progress line's total.
@@ -55,6 +64,8 @@ class ToolHost : public ProfileHost {
   size_t expectedContacts_ = 0;
   bool deferring_ = false;
   std::vector<std::string> deferred_;
+  int32_t keptTable_ = -1;
+  RowsBefore kept_;
 };
 
 }  // namespace wendax

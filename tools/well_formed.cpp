@@ -1,6 +1,9 @@
 #include "well_formed.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "text/cp1250.h"
 #include "text/xml_check.h"
@@ -40,20 +43,76 @@ void KeepFirstError(void* context, xmlErrorPtr error) {
   first.problem.message = message.empty() ? "not well-formed" : message;
 }
 
-// Whether line and column (from 1, the column in characters) are the end of
-// the UTF-8 text.
-bool IsEnd(const std::string& utf8, int line, int column) {
-  int lines = 1, characters = 0;
-  for (char c : utf8) {
-    if (c == '\n') {
-      ++lines;
-      characters = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') {
-      ++characters;
+// The text libxml2 checks, made a step at a time as it reads: the
+// document's byte references as private-use characters
+// (ByteReferencesAsPrivateUse), the whole in UTF-8, so that the check sees
+// the characters the import will read without a copy of the document (two,
+// in fact) beside it. It counts the lines and the characters of the last
+// line it gave, so that the end of the text can be told.
+class Utf8Feed {
+ public:
+  explicit Utf8Feed(const std::string& windows1250) : text_(windows1250) {}
+
+  // libxml2's read callback: up to length bytes into buffer; 0 at the end,
+  // -1 once the text reached 2 GiB (tooLarge).
+  static int Read(void* context, char* buffer, int length) {
+    Utf8Feed& feed = *static_cast<Utf8Feed*>(context);
+    if (feed.at_ == feed.pending_.size()) {
+      if (!feed.Refill()) return feed.tooLarge ? -1 : 0;
     }
+    const size_t count = std::min(static_cast<size_t>(length), feed.pending_.size() - feed.at_);
+    std::memcpy(buffer, feed.pending_.data() + feed.at_, count);
+    feed.at_ += count;
+    return static_cast<int>(count);
   }
-  return line == lines && column == characters + 1;
-}
+  static int Close(void*) { return 0; }
+
+  // Whether line and column (from 1, the column in characters) are the end
+  // of the text (what libxml2 has not read yet is made and counted first).
+  bool IsEnd(int line, int column) {
+    while (!tooLarge && Refill()) {
+    }
+    return line == lines_ && column == characters_ + 1;
+  }
+
+  bool tooLarge = false;
+
+ private:
+  static constexpr size_t kStep = 1 << 16;
+
+  bool Refill() {
+    pending_.clear();
+    at_ = 0;
+    while (pending_.empty() && next_ < text_.size()) {
+      step_.clear();
+      next_ = ByteReferencesAsPrivateUse(text_, next_, step_, kStep);
+      pending_ = Cp1250ToUtf8(step_);
+    }
+    given_ += pending_.size();
+    if (given_ > static_cast<uint64_t>(INT_MAX)) {
+      tooLarge = true;
+      pending_.clear();
+      return false;
+    }
+    for (char c : pending_) {
+      if (c == '\n') {
+        ++lines_;
+        characters_ = 0;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') {
+        ++characters_;
+      }
+    }
+    return !pending_.empty();
+  }
+
+  const std::string& text_;
+  size_t next_ = 0;       // where the next step begins in text_
+  std::string step_;      // a step of text_ with its byte references rewritten
+  std::string pending_;   // its UTF-8, handed out from at_
+  size_t at_ = 0;
+  uint64_t given_ = 0;
+  int lines_ = 1, characters_ = 0;
+};
 
 }  // namespace
 
@@ -63,16 +122,9 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   // check sees the characters the import will read; the writer's byte
   // references (control bytes among them, which XML forbids) reach it as
   // characters it takes.
-  const std::string utf8 = Cp1250ToUtf8(ByteReferencesAsPrivateUse(windows1250));
-  if (utf8.size() > static_cast<size_t>(INT_MAX)) {
-    problem.line = 1;
-    problem.column = 1;
-    problem.message = "too large to be checked (2 GiB or more)";
-    return false;
-  }
-  xmlTextReaderPtr reader =
-      xmlReaderForMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                         XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING);
+  Utf8Feed feed(windows1250);
+  xmlTextReaderPtr reader = xmlReaderForIO(Utf8Feed::Read, Utf8Feed::Close, &feed, nullptr, "UTF-8",
+                                           XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING);
   if (reader == nullptr) {
     problem.line = 1;
     problem.column = 1;
@@ -85,6 +137,12 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   while ((result = xmlTextReaderRead(reader)) == 1) {
   }
   xmlFreeTextReader(reader);
+  if (feed.tooLarge) {
+    problem.line = 1;
+    problem.column = 1;
+    problem.message = "too large to be checked (2 GiB or more)";
+    return false;
+  }
   if (result == 0 && first.problem.message.empty()) return true;
   problem = first.problem;
   if (problem.message.empty()) problem.message = "not well-formed";
@@ -92,11 +150,13 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   if (problem.column <= 0) problem.column = 1;
   // The streaming reader reports a document that stops inside its elements
   // as extra content at its very end...
-  if (first.code == XML_ERR_DOCUMENT_END && IsEnd(utf8, problem.line, problem.column)) {
+  if (first.code == XML_ERR_DOCUMENT_END && feed.IsEnd(problem.line, problem.column)) {
     problem.message = "the document ends before its elements are closed (a file cut short?)";
   }
   // ... and text without any element as an empty document.
-  if (first.code == XML_ERR_DOCUMENT_EMPTY && utf8.find_first_not_of(" \t\r\n") != std::string::npos) {
+  // (The rewritten text has a character other than a blank where the
+  // document has one.)
+  if (first.code == XML_ERR_DOCUMENT_EMPTY && windows1250.find_first_not_of(" \t\r\n") != std::string::npos) {
     problem.message = "no element: text where \"<\" is expected";
   }
   return false;

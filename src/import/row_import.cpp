@@ -145,9 +145,40 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 
 namespace {
 
-// One row element as read, before anything of it is written.
-struct DocumentRow {
-  RowValues values;
+// One row element as read, before anything of it is written: its values
+// packed in one text (a whole document's rows wait in memory until every
+// one is checked), unpacked one row at a time as it is written.
+class DocumentRow {
+ public:
+  explicit DocumentRow(const RowValues& values) {
+    size_t size = 0;
+    for (const auto& value : values) size += value.second.size();
+    text_.reserve(size);
+    cells_.reserve(values.size());
+    for (const auto& value : values) {
+      text_ += value.second;
+      cells_.push_back({value.first, static_cast<uint32_t>(text_.size())});
+    }
+  }
+
+  // The values as they were read.
+  RowValues Values() const {
+    RowValues values;
+    uint32_t start = 0;
+    for (const Cell& cell : cells_) {
+      values.emplace_hint(values.end(), cell.id, text_.substr(start, cell.end - start));
+      start = cell.end;
+    }
+    return values;
+  }
+
+ private:
+  struct Cell {
+    int32_t id;
+    uint32_t end;  // where its value ends in text_
+  };
+  std::string text_;
+  std::vector<Cell> cells_;
 };
 
 // The text with its "%d" and "%s" directives replaced by args, in order.
@@ -232,11 +263,15 @@ class RowReader {
   std::vector<DocumentRow> ReadAll(XmlReader& rows) {
     std::vector<DocumentRow> read;
     XmlReader cells;
+    // The row being read; its values are packed once it is checked.
+    struct {
+      RowValues values;
+    } row;
     while (rows.FindElement("row", true)) {
       const int element = static_cast<int>(read.size()) + 1;
       const size_t rowOffset = reading_.rowsOffset + static_cast<size_t>(rows.Span().contentStart);
       cells.LoadText(rows.Content(nullptr));
-      DocumentRow row;
+      row.values.clear();
       ValueFault fault = ValueFault::None;
       std::string faultColumn, otherTable;
       while (cells.FindElement("cell", true)) {
@@ -283,7 +318,7 @@ class RowReader {
                    "\", but the document is marked as contacts (<table>1</table>)");
       }
       if (fault != ValueFault::None) RefuseValue(fault, element, row.values, faultColumn);
-      read.push_back(std::move(row));
+      read.emplace_back(row.values);
       rows.SkipElement();
     }
     if (reading_.unassignedByte != kNoByte) {
@@ -387,10 +422,12 @@ class RowReader {
 std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows,
                                      const RowReading& reading) {
   std::vector<DocumentRow> read = RowReader(host, table, map, reading).ReadAll(rows);
+  rows.LoadText(std::string());
   std::vector<ContactMatch> contacts;
+  contacts.reserve(table == TABLE_CONTACTS ? read.size() : 0);
   std::unique_ptr<ContactIndex> index;
-  for (DocumentRow& documentRow : read) {
-    RowValues& values = documentRow.values;
+  for (const DocumentRow& documentRow : read) {
+    RowValues values = documentRow.Values();
     int32_t row = 0;
     int level = 0;
     bool added = false;
@@ -424,9 +461,18 @@ std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap
       ContactMatch match;
       match.rowId = row;
       match.level = level;
-      match.values = std::move(values);
       contacts.push_back(std::move(match));
     }
+  }
+  // The values are told only where several row elements went to one
+  // contact.
+  std::vector<int32_t> rowIds;
+  rowIds.reserve(contacts.size());
+  for (const ContactMatch& match : contacts) rowIds.push_back(match.rowId);
+  std::sort(rowIds.begin(), rowIds.end());
+  for (size_t i = 0; i < contacts.size(); ++i) {
+    const auto same = std::equal_range(rowIds.begin(), rowIds.end(), contacts[i].rowId);
+    if (contacts[i].rowId != -1 && same.second - same.first > 1) contacts[i].values = read[i].Values();
   }
   return contacts;
 }

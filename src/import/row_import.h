@@ -29,7 +29,9 @@ struct ContactMatch {
   // The key level (1 to 3) on which it matched an existing contact; 0 when
   // it matched none and was added (or could not be).
   int level = 0;
-  // The values the row element wrote.
+  // The values the row element wrote, where several row elements went to
+  // this contact (their steps are told one by one); empty for a contact
+  // that one row element alone wrote, whose values the table holds.
   RowValues values;
 };
 
@@ -96,7 +98,9 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // index is matched by FindContactRow itself. For contacts HM_CONTACT_CHANGED reports each row element,
 // with -1 when the contact could not be added. The map may gain entries for
 // columns the descriptor did not list. Values handed to the host stay there;
-// nothing is undone. Moves the search start of `rows` to its end. Answers,
+// nothing is undone. Once every row is read, `rows` is left empty (its
+// text goes before the rows are written, so the document and the table
+// are not held twice over). Answers,
 // for a contacts import, what each contact row element came to, in the
 // order of the HM_CONTACT_CHANGED notifications (the row id each of them
 // carries); for a settings import nothing.

@@ -24,14 +24,16 @@ void AppendUtf8(std::string& out, uint32_t code) {
 std::string Cp1250ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      const uint32_t code = kCp1250HighHalf[byte - 0x80];
-      AppendUtf8(out, code != 0 ? code : kReplacement);
-    }
+  size_t i = 0;
+  while (i < text.size()) {
+    // A run of bytes below 0x80 is copied whole.
+    size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    out.append(text.data() + i, end - i);
+    if (end == text.size()) break;
+    const uint32_t code = kCp1250HighHalf[static_cast<unsigned char>(text[end]) - 0x80];
+    AppendUtf8(out, code != 0 ? code : kReplacement);
+    i = end + 1;
   }
   return out;
 }

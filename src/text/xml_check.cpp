@@ -446,12 +446,11 @@ int LineAt(std::string_view text, size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-std::string ByteReferencesAsPrivateUse(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  size_t i = 0;
+size_t ByteReferencesAsPrivateUse(std::string_view text, size_t from, std::string& out, size_t wanted) {
   const size_t n = text.size();
-  while (i < n) {
+  const size_t enough = out.size() + std::min(wanted, std::string::npos - out.size());
+  size_t i = from;
+  while (i < n && out.size() < enough) {
     const size_t next = text.find_first_of("<&", i);
     if (next == std::string_view::npos) break;
     out.append(text.substr(i, next - i));
@@ -479,7 +478,9 @@ std::string ByteReferencesAsPrivateUse(std::string_view text) {
         if (number < 0x1000000) number = number * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
       }
       if (at > digits && at < n && text[at] == ';' && number < 256) {
-        out += "&#" + std::to_string(kByteReferenceBase + number) + ";";
+        out += "&#";
+        out += std::to_string(kByteReferenceBase + number);
+        out += ';';
         i = at + 1;
         continue;
       }
@@ -490,7 +491,18 @@ std::string ByteReferencesAsPrivateUse(std::string_view text) {
     out.append(text.substr(i, end - i));
     i = end;
   }
-  out.append(text.substr(std::min(i, n)));
+  if (i < n && out.size() < enough) {
+    // No markup or reference is left: the rest as it is.
+    out.append(text.substr(i));
+    i = n;
+  }
+  return std::min(i, n);
+}
+
+std::string ByteReferencesAsPrivateUse(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  ByteReferencesAsPrivateUse(text, 0, out, std::string::npos);
   return out;
 }
 

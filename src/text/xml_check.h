@@ -66,6 +66,14 @@ constexpr unsigned long kByteReferenceBase = 0xE000;
 // else as it was.
 std::string ByteReferencesAsPrivateUse(std::string_view text);
 
+// The same in steps, for a text too large to be copied whole: rewrites text
+// from `from` on, appending to out, until out has grown by `wanted` bytes or
+// more or the text ends; answers where the next step begins (text.size()
+// once it ends). A step ends only between a reference, comment, CDATA
+// section or run of plain text and the next, so the steps together give
+// what one pass gives.
+size_t ByteReferencesAsPrivateUse(std::string_view text, size_t from, std::string& out, size_t wanted);
+
 // Whether byte is one that Windows-1250 leaves unassigned.
 bool IsUnassignedCp1250(unsigned char byte);
 

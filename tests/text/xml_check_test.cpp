@@ -68,6 +68,23 @@ TEST(XmlCheckTest, ByteReferencesGoToPrivateUseOutsideCommentsAndCdata) {
             "<d a='&#57345;'>&#57371;&#57599;&#256;&#322;<!-- &#1; --><![CDATA[&#1;]]>&amp;</d>");
 }
 
+TEST(XmlCheckTest, ByteReferencesGoToPrivateUseAlikeInStepsOfAnySize) {
+  const std::string text = "<d a='&#1;'>&#x1b;&#255;&#256;&#322;<!-- &#1; --><![CDATA[&#1;]]>&amp;</d> tail &#2";
+  const std::string whole =
+      "<d a='&#57345;'>&#57371;&#57599;&#256;&#322;<!-- &#1; --><![CDATA[&#1;]]>&amp;</d> tail &#2";
+  for (size_t wanted = 1; wanted <= whole.size() + 1; ++wanted) {
+    std::string out;
+    size_t from = 0, steps = 0;
+    while (from < text.size() && steps <= text.size()) {
+      const size_t before = out.size();
+      from = ByteReferencesAsPrivateUse(text, from, out, wanted);
+      EXPECT_GT(out.size(), before) << "a step gave nothing, wanted " << wanted;
+      ++steps;
+    }
+    EXPECT_EQ(out, whole) << "wanted " << wanted;
+  }
+}
+
 }  // namespace
 
 }  // namespace wendax

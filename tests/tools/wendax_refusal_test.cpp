@@ -93,6 +93,15 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
   const size_t firstOther = static_cast<size_t>(
       std::find_if(ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
       ascii.begin());
+  // The same faults far into a document of several hundred kilobytes, which
+  // the check reads a part at a time.
+  std::string padding;
+  for (int i = 0; i < 40000; ++i) padding += "<!-- -->\n";
+  const size_t prologEnd = document_.find('\n') + 1;
+  const std::string padded = document_.substr(0, prologEnd) + padding + document_.substr(prologEnd);
+  const std::string longCut = padded.substr(0, padded.find(W(name)) + 4);
+  const size_t longLessThanAt = padded.find(lessThan);
+  const std::string longUnopened = padded.substr(0, longLessThanAt) + padded.substr(longLessThanAt + 1);
   const std::string notExchange =
       "it is not an exchange document (it has no <data> element holding <info> and <table>); nothing changed";
   const std::string unchanged = "contacts: 0 updated, 30 unchanged, 0 added";
@@ -131,6 +140,13 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
       {"lessthanremoved", unopened, {}, 1,
        "not well-formed XML: line " + std::to_string(LineAt(unopened, lessThanAt)) + ", column ", true,
        "line " + std::to_string(LineAt(unopened, lessThanAt)) + ": the document is not well-formed XML"},
+      {"longcutinarow", longCut, {}, 1,
+       "not well-formed XML: line " + std::to_string(LineAt(longCut, longCut.size())) + ", column " +
+           std::to_string(ColumnAt(longCut, longCut.size())) + ": the document ends before its elements are closed",
+       true, "the document ends before its elements are closed"},
+      {"longlessthanremoved", longUnopened, {}, 1,
+       "not well-formed XML: line " + std::to_string(LineAt(longUnopened, longLessThanAt)) + ", column ", true,
+       "line " + std::to_string(LineAt(longUnopened, longLessThanAt)) + ": the document is not well-formed XML"},
       {"hello", "hello\n", {}, 1, "not well-formed XML: line 1, column 1", true, "it is no exchange document"},
       {"notable", "<?xml version=\"1.0\"?>\n<data><info><owner>x</owner></info></data>\n", {}, 1, notExchange,
        false, ""},

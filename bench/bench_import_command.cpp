@@ -1,0 +1,172 @@
+// The tool's import as a user runs it, end to end in a process of its own:
+// `wendax import DOC --profile DIR --yes -q`, on a profile whose cnt.dtb holds
+// 100,000 contacts of 20 columns (bench/contacts_document.h), for
+//
+//   BM_ToolImportNewContacts: a document of 100,000 other contacts (every one
+//     is added);
+//   BM_ToolImportUpdates: a document of the same 100,000 contacts, each with
+//     another note (every one is updated in one column).
+//
+// The floor, measured in the same run: pugixml's parse and walk of the same
+// document plus `cp` of the table file the import wrote. Budgets: the tool's CPU at most 2.0x
+// the floor (counter ratio), its peak memory at most 3x the document
+// (counter peak_per_document).
+//
+// Counters: tool_cpu_s (user + system of the tool's process), floor_cpu_s,
+// ratio, tool_peak_MB, document_MB, peak_per_document. The machine may be
+// shared: the ratio is what counts, and the repetitions give medians.
+//
+// The profile's table is reset before every run (a pristine copy, not
+// timed). Everything large is made in child processes, so that the tool,
+// forked from this process, starts small.
+//
+// With WENDAX_BENCH_IMPORT_DIR set, the files are made in that directory and
+// kept, for profiling the tool by hand (its profile/ and the documents).
+#include <benchmark/benchmark.h>
+
+#include "bench/command_path.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bench/contacts_document.h"
+#include "host/profile_host.h"
+#include "tables/data_table.h"
+
+using namespace wendax;
+
+namespace {
+
+#if !defined(_WIN32) && defined(WENDAX_TOOL_PATH)
+
+constexpr int kContacts = 100000;
+
+namespace fs = std::filesystem;
+
+// Runs work in a child process; answers its CPU and peak memory, ok when
+// work answered true.
+template <typename Work>
+bench::ProcessFigures InChild(Work work) {
+  bench::ProcessFigures figures;
+  const pid_t child = fork();
+  if (child < 0) return figures;
+  if (child == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return figures;
+  figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  figures.cpuSeconds = bench::CpuSeconds(usage);
+  figures.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return figures;
+}
+
+double Megabytes(const fs::path& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : static_cast<double>(size) / (1024.0 * 1024.0);
+}
+
+// The profile directory, the pristine table file and the two documents,
+// made once for the program.
+struct Setting {
+  const char* kept = std::getenv("WENDAX_BENCH_IMPORT_DIR");
+  fs::path directory = kept != nullptr && *kept != '\0'
+                           ? fs::path(kept)
+                           : fs::temp_directory_path() / ("wendax_bench_import_command_" + std::to_string(getpid()));
+  fs::path profile = directory / "profile";
+  fs::path table = profile / "cnt.dtb";
+  fs::path pristine = directory / "cnt.dtb.pristine";
+  fs::path copied = directory / "cnt.dtb.copied";
+  fs::path newContacts = directory / "new.xml";
+  fs::path updates = directory / "updates.xml";
+  bool ready = false;
+
+  Setting() {
+    std::error_code error;
+    fs::create_directories(profile, error);
+    if (error) return;
+    const bench::ProcessFigures made = InChild([this] {
+      ProfileHost host;
+      host.SetProfile("", profile.string());
+      bench::FillContacts(*host.Table(TABLE_CONTACTS), 0, kContacts);
+      return host.SaveTable(TABLE_CONTACTS) == 0;
+    });
+    fs::rename(table, pristine, error);
+    ready = made.ok && !error &&
+            bench::WriteContactsDocument(newContacts.string(), kContacts, kContacts) &&
+            bench::WriteContactsDocument(updates.string(), 0, kContacts, INT32_MAX, 0);
+  }
+  ~Setting() {
+    if (kept != nullptr && *kept != '\0') return;
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+  }
+
+  // The profile as before any import: the pristine table, no backups.
+  bool Reset() const {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(profile, error)) {
+      if (entry.path() != table) fs::remove(entry.path(), error);
+    }
+    return fs::copy_file(pristine, table, fs::copy_options::overwrite_existing, error) && !error;
+  }
+};
+
+const Setting& Files() {
+  static const Setting setting;
+  return setting;
+}
+
+void RunImport(benchmark::State& state, const fs::path& document) {
+  const Setting& files = Files();
+  if (!files.ready) {
+    state.SkipWithError("cannot make the profile or the documents");
+    return;
+  }
+  bench::ProcessFigures tool, parse, copy;
+  for (auto _ : state) {
+    if (!files.Reset()) {
+      state.SkipWithError("cannot reset the profile");
+      return;
+    }
+    tool = bench::RunProcess({WENDAX_TOOL_PATH, "import", document.string(), "--profile", files.profile.string(),
+                              "--yes", "-q"});
+    // The import wrote the table: it is no longer the pristine one.
+    if (!tool.ok || Megabytes(files.table) <= Megabytes(files.pristine)) {
+      state.SkipWithError("the tool's import failed");
+      return;
+    }
+    const std::string path = document.string();
+    parse = InChild([&path] { return bench::PugixmlParseAndWalk(path) > 0; });
+    copy = bench::CopyFile(files.table.string(), files.copied.string());
+    if (!parse.ok || !copy.ok) {
+      state.SkipWithError("the floor could not be measured");
+      return;
+    }
+    state.SetIterationTime(tool.cpuSeconds);
+  }
+  const double floor = parse.cpuSeconds + copy.cpuSeconds;
+  const double documentMegabytes = Megabytes(document);
+  state.counters["tool_cpu_s"] = tool.cpuSeconds;
+  state.counters["floor_cpu_s"] = floor;
+  state.counters["ratio"] = floor > 0 ? tool.cpuSeconds / floor : 0;
+  state.counters["tool_peak_MB"] = tool.peakMegabytes;
+  state.counters["document_MB"] = documentMegabytes;
+  state.counters["peak_per_document"] = documentMegabytes > 0 ? tool.peakMegabytes / documentMegabytes : 0;
+}
+
+void BM_ToolImportNewContacts(benchmark::State& state) { RunImport(state, Files().newContacts); }
+void BM_ToolImportUpdates(benchmark::State& state) { RunImport(state, Files().updates); }
+
+BENCHMARK(BM_ToolImportNewContacts)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolImportUpdates)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
