@@ -4,13 +4,16 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "text/cp1250.h"
 #include "text/xml_check.h"
 
 #ifdef WENDAX_HAVE_LIBXML2
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
-#include <libxml/xmlreader.h>
 #endif
 
 namespace wendax {
@@ -27,8 +30,10 @@ struct FirstError {
   int code = 0;
 };
 
+// context: the parser, whose _private holds the FirstError.
 void KeepFirstError(void* context, xmlErrorPtr error) {
-  FirstError& first = *static_cast<FirstError*>(context);
+  if (context == nullptr || static_cast<xmlParserCtxtPtr>(context)->_private == nullptr) return;
+  FirstError& first = *static_cast<FirstError*>(static_cast<xmlParserCtxtPtr>(context)->_private);
   if (error == nullptr || error->level < XML_ERR_ERROR || !first.problem.message.empty()) return;
   first.code = error->code;
   first.problem.line = error->line;
@@ -121,34 +126,78 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   // libxml2 reads the text as UTF-8 whatever the declaration says, so the
   // check sees the characters the import will read; the writer's byte
   // references (control bytes among them, which XML forbids) reach it as
-  // characters it takes.
+  // characters it takes. Its push parser is fed a step at a time, set up as
+  // its streaming reader sets it up (the first four bytes for the parser's
+  // start, then the options and the encoding), but it makes no nodes: the
+  // element, text and comment events go nowhere. The document's own parts
+  // (its type declaration and entities) are kept, so that references to
+  // entities are judged as ever.
   Utf8Feed feed(windows1250);
-  xmlTextReaderPtr reader = xmlReaderForIO(Utf8Feed::Read, Utf8Feed::Close, &feed, nullptr, "UTF-8",
-                                           XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING);
-  if (reader == nullptr) {
+  xmlSAXHandler events;
+  xmlSAXVersion(&events, 2);
+  events.startElementNs = nullptr;
+  events.endElementNs = nullptr;
+  events.startElement = nullptr;
+  events.endElement = nullptr;
+  events.characters = nullptr;
+  events.ignorableWhitespace = nullptr;
+  events.cdataBlock = nullptr;
+  events.comment = nullptr;
+  events.processingInstruction = nullptr;
+  events.reference = nullptr;
+  events.warning = nullptr;
+  events.error = nullptr;
+  events.fatalError = nullptr;
+  FirstError first;
+  events.serror = KeepFirstError;
+
+  char start[4];
+  int started = 0;
+  while (started < 4) {
+    const int count = Utf8Feed::Read(&feed, start + started, 4 - started);
+    if (count <= 0) break;
+    started += count;
+  }
+  xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&events, nullptr, started == 4 ? start : nullptr,
+                                                     started == 4 ? 4 : 0, nullptr);
+  if (context == nullptr) {
     problem.line = 1;
     problem.column = 1;
     problem.message = "cannot be read";
     return false;
   }
-  FirstError first;
-  xmlTextReaderSetStructuredErrorHandler(reader, KeepFirstError, &first);
-  int result;
-  while ((result = xmlTextReaderRead(reader)) == 1) {
+  // The structured error handler is called with the parser's user data, the
+  // parser itself (the document's parts are kept by handlers that take it).
+  context->_private = &first;
+  context->linenumbers = 1;
+  xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+  xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
+  if (utf8 != nullptr) xmlSwitchToEncoding(context, utf8);
+  bool stopped = false;
+  if (started > 0 && started < 4) stopped = xmlParseChunk(context, start, started, 0) != 0;
+  std::vector<char> step(1 << 16);
+  while (!stopped && first.problem.message.empty() && !feed.tooLarge) {
+    const int count = Utf8Feed::Read(&feed, step.data(), static_cast<int>(step.size()));
+    if (count <= 0) break;
+    stopped = xmlParseChunk(context, step.data(), count, 0) != 0;
   }
-  xmlFreeTextReader(reader);
+  if (!stopped && first.problem.message.empty() && !feed.tooLarge) xmlParseChunk(context, nullptr, 0, 1);
+  const bool wellFormed = context->wellFormed != 0;
+  if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
+  context->myDoc = nullptr;
+  xmlFreeParserCtxt(context);
   if (feed.tooLarge) {
     problem.line = 1;
     problem.column = 1;
     problem.message = "too large to be checked (2 GiB or more)";
     return false;
   }
-  if (result == 0 && first.problem.message.empty()) return true;
+  if (wellFormed && first.problem.message.empty()) return true;
   problem = first.problem;
   if (problem.message.empty()) problem.message = "not well-formed";
   if (problem.line <= 0) problem.line = 1;
   if (problem.column <= 0) problem.column = 1;
-  // The streaming reader reports a document that stops inside its elements
+  // The parser reports a document that stops inside its elements
   // as extra content at its very end...
   if (first.code == XML_ERR_DOCUMENT_END && feed.IsEnd(problem.line, problem.column)) {
     problem.message = "the document ends before its elements are closed (a file cut short?)";

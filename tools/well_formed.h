@@ -1,5 +1,6 @@
 // Whether an exchange document is well-formed XML, checked with libxml2's
-// streaming reader before the import reads anything of it.
+// push parser, a step at a time and making no nodes, before the import reads
+// anything of it.
 //
 // libxml2 is a dependency of the native tool only: a build without it (the
 // Windows cross build) has no such check (kWellFormedCheck is false and
