@@ -583,8 +583,8 @@ TEST_F(ToolFileSafety, LockHoldsTheTablesThemselves) {
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.what);
     platform::FileLock other;
-    std::string error;
-    ASSERT_TRUE(LockProfile(other, c.held, error)) << error;
+    const Result locked = LockProfile(other, c.held);
+    ASSERT_TRUE(locked) << locked.Text();
     if (c.removeLockFile) fs::remove(JoinPath(c.held, kProfileLockName));
     const std::string table = ReadFile(JoinPath(first, "cnt.dtb"));
 
@@ -625,12 +625,15 @@ TEST_F(ToolFileSafety, SecondWriterWaitsForTheFirstOrRefusesChangingNothing) {
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string copy = ChangedCopy("copy" + std::to_string(++n));
-    std::string backup, error;
-    ASSERT_TRUE(BackUpFile(JoinPath(copy, "cnt.dtb"), backup, error)) << error;
+    std::string backup;
+    platform::LaterFailure later;
+    const Result backedUp = BackUpFile(JoinPath(copy, "cnt.dtb"), backup, later);
+    ASSERT_TRUE(backedUp) << backedUp.Text();
     const std::vector<std::string> args =
         c.restore ? std::vector<std::string>{"restore", "--profile", copy, LastComponent(backup), "--yes"} : Import(copy);
     platform::FileLock other;
-    ASSERT_TRUE(LockProfile(other, copy, error)) << error;
+    const Result locked = LockProfile(other, copy);
+    ASSERT_TRUE(locked) << locked.Text();
     const auto before = ReadTree(copy);
     std::thread release;
     if (c.releaseAfterMs >= 0) {
