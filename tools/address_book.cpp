@@ -549,8 +549,7 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
       const std::string& id = record.fields[static_cast<size_t>(idField)];
       row.label += " (row id " + id + ")";
       std::vector<TypedRowId> ids;
-      std::string ignored;
-      if (ParseRowIdList(id, ids, ignored) && ids.size() == 1) row.rowId = ids[0].id;
+      if (ParseRowIdList(id, ids) && ids.size() == 1) row.rowId = ids[0].id;
     }
     for (size_t i = 0; i < columns.size(); ++i) {
       const ColumnDef* column = columns[i];

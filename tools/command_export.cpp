@@ -89,8 +89,9 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   std::vector<TypedRowId> selection;
   if (args.hasSelect) {
     if (kind != TABLE_CONTACTS) throw UsageFailure("export", "--select applies to contacts only");
-    std::string error;
-    if (!ParseRowIdList(args.select, selection, error)) throw UsageFailure("export", "--select: " + error);
+    if (const Result parsed = ParseRowIdList(args.select, selection); !parsed) {
+      throw UsageFailure("export", "--select: " + parsed.Text());
+    }
   }
   if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
 
@@ -157,8 +158,9 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   // own first (it may hold passwords), then copied out whole.
   PrivateDirectory scratch;
   if (toOutput) {
-    std::string error;
-    if (!scratch.Make(error)) throw ToolFailure{kExitFailure, "cannot write the document: " + error};
+    if (const Result made = scratch.Make(); !made) {
+      throw ToolFailure{kExitFailure, "cannot write the document: " + made.Text()};
+    }
     target = JoinPath(scratch.Path(), "document.xml");
     context.console.ReportToError();
   }
@@ -183,9 +185,9 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   context.console.EndProgress();
   if (toOutput) {
     std::string document;
-    std::error_code reason;
-    if (!ReadWholeFile(target, document, reason)) {
-      throw ToolFailure{kExitFailure, "cannot read back " + target + ": " + reason.message() + "; nothing written"};
+    if (const Result read = ReadWholeFile(target, document); !read) {
+      throw ToolFailure{kExitFailure,
+                        "cannot read back " + target + ": " + read.Reason().message() + "; nothing written"};
     }
     std::ostream& out = context.console.Out();
     out.write(document.data(), static_cast<std::streamsize>(document.size()));

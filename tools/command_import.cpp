@@ -186,10 +186,9 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   const bool lockFirst = args.yes && !dryRun;
   platform::FileLock profileLock;
   const auto lock = [&] {
-    std::string lockError;
     console.Progress("locking " + args.profile, true);
-    if (!LockProfile(profileLock, args.profile, lockError)) {
-      throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
+    if (const Result locked = LockProfile(profileLock, args.profile); !locked) {
+      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
     }
   };
   std::string bytes = ReadDocument(console, document, shown);
@@ -339,9 +338,11 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   }
 
   console.Progress("backing up " + path, true);
-  std::string backup, error;
+  std::string backup;
   platform::LaterFailure backupLater;
-  if (!BackUpFile(path, backup, error, backupLater)) throw ToolFailure{kExitFailure, error + "; nothing saved"};
+  if (const Result backedUp = BackUpFile(path, backup, backupLater); !backedUp) {
+    throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing saved"};
+  }
   console.Progress("saving " + path, true);
   if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
     const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";

@@ -131,31 +131,29 @@ class ToolApp {
     }
   }
 
-  // Runs help, version and completion. False with error for an unknown topic
-  // or shell.
-  bool RunBuiltIn(const CLI::App* command, std::ostream& out, std::string& error) {
+  // Runs help, version and completion. Fails for an unknown topic or shell.
+  Result RunBuiltIn(const CLI::App* command, std::ostream& out) {
     if (command == version_) {
       out << "wendax " << kWendaxVersion << '\n';
     } else if (command == help_) {
       if (helpTopic_.empty()) {
         out << ToolHelp();
-        return true;
+        return {};
       }
       const CLI::App* topic = FindCommand(helpTopic_);
       if (topic == nullptr) {
-        error = "help: unknown command \"" + helpTopic_ + "\"" + DidYouMean(helpTopic_, CommandNames()) +
-                " (wendax --help lists them)";
-        return false;
+        return Result::Failed("help: unknown command \"" + helpTopic_ + "\"" +
+                              DidYouMean(helpTopic_, CommandNames()) + " (wendax --help lists them)");
       }
       out << topic->help("wendax");
     } else if (command == completion_) {
       if (shell_ != "bash") {
-        error = "completion: no script for \"" + shell_ + "\", only for bash" + UsageHint("completion");
-        return false;
+        return Result::Failed("completion: no script for \"" + shell_ + "\", only for bash" +
+                              UsageHint("completion"));
       }
       out << BashCompletionScript(app_, [this](const CLI::App& command) { return OperandCompletion(command); });
     }
-    return true;
+    return {};
   }
 
   // The help of the tool itself, whatever command was named.
@@ -199,14 +197,14 @@ class ToolApp {
   }
 
   // When a word of args was taken by no one (app_.remaining(): CLI11 kept it
-  // aside), the one-line message about the first such word in error: an
-  // unknown command, with the likely one; an option in the wrong place, with
-  // where it belongs; an unknown option, with the likely one; an operand too
-  // many. command is the command that was named, or null. False when every
-  // word was taken.
-  bool Unclaimed(const std::vector<std::string>& args, const CLI::App* command, std::string& error) const {
+  // aside), the one-line message about the first such word: an unknown
+  // command, with the likely one; an option in the wrong place, with where
+  // it belongs; an unknown option, with the likely one; an operand too many.
+  // command is the command that was named, or null. Empty when every word
+  // was taken.
+  std::string Unclaimed(const std::vector<std::string>& args, const CLI::App* command) const {
     const std::vector<std::string> extras = app_.remaining();
-    if (extras.empty()) return false;
+    if (extras.empty()) return "";
     const std::string& extra = extras.front();
     const std::string name = command != nullptr ? command->get_name() : "";
     const std::string prefix = name.empty() ? "" : name + ": ";
@@ -214,12 +212,10 @@ class ToolApp {
     const auto dashes = std::find(args.begin(), args.end(), "--");
     const bool operand = dashes != args.end() && std::find(dashes + 1, args.end(), extra) != args.end();
     if (command == nullptr && (extra.empty() || extra[0] != '-')) {
-      error = "unknown command \"" + extra + "\"" + DidYouMean(extra, CommandNames()) + " (wendax --help lists them)";
-      return true;
+      return "unknown command \"" + extra + "\"" + DidYouMean(extra, CommandNames()) + " (wendax --help lists them)";
     }
     if (operand || extra.size() < 2 || extra[0] != '-') {
-      error = prefix + "unexpected argument \"" + extra + "\"" + UsageHint(name);
-      return true;
+      return prefix + "unexpected argument \"" + extra + "\"" + UsageHint(name);
     }
     const std::string option = extra.substr(0, extra.find('='));
     std::vector<std::string> owners;
@@ -227,26 +223,25 @@ class ToolApp {
       if (HasOption(*other, option)) owners.push_back(other->get_name());
     }
     if (command != nullptr && std::find(owners.begin(), owners.end(), name) != owners.end()) {
-      error = prefix + option + " goes after \"" + name + "\", not before it" + UsageHint(name);
-    } else if (!owners.empty()) {
+      return prefix + option + " goes after \"" + name + "\", not before it" + UsageHint(name);
+    }
+    if (!owners.empty()) {
       std::string list;
       for (size_t i = 0; i < owners.size(); ++i) {
         list += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
       }
-      error = prefix + option + " is an option of " + list + (name.empty() ? "" : ", not of " + name) +
-              UsageHint(owners.size() == 1 ? owners.front() : name);
-    } else {
-      std::vector<std::string> known;
-      std::vector<std::string> valued;
-      OptionWords(app_, known, valued);
-      if (command != nullptr) {
-        OptionWords(*command, known, valued);
-      } else {
-        for (const CLI::App* other : Commands(app_)) OptionWords(*other, known, valued);
-      }
-      error = prefix + "unknown option " + option + DidYouMean(option, known) + UsageHint(name);
+      return prefix + option + " is an option of " + list + (name.empty() ? "" : ", not of " + name) +
+             UsageHint(owners.size() == 1 ? owners.front() : name);
     }
-    return true;
+    std::vector<std::string> known;
+    std::vector<std::string> valued;
+    OptionWords(app_, known, valued);
+    if (command != nullptr) {
+      OptionWords(*command, known, valued);
+    } else {
+      for (const CLI::App* other : Commands(app_)) OptionWords(*other, known, valued);
+    }
+    return prefix + "unknown option " + option + DidYouMean(option, known) + UsageHint(name);
   }
 
   bool IsBuiltIn(const CLI::App* command) const {
@@ -382,8 +377,7 @@ std::string UsageHint(const std::string& command) {
   return command.empty() ? " (see wendax --help)" : " (see wendax " + command + " --help)";
 }
 
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::ostream& out,
-                      std::string& error) {
+Result ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::ostream& out) {
   line = CommandLine();
   ToolApp tool(line);
   CLI::App& app = tool.App();
@@ -397,30 +391,29 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
   } catch (const CLI::CallForHelp&) {
     const std::vector<CLI::App*> parsed = app.get_subcommands();
     out << (parsed.empty() ? app.help() : parsed.back()->help("wendax"));
-    return true;
+    return {};
   } catch (const CLI::CallForAllHelp&) {
     out << tool.AllHelp();
-    return true;
+    return {};
   } catch (const CLI::CallForVersion& version) {
     out << version.what() << '\n';
-    return true;
+    return {};
   } catch (const CLI::ParseError& failure) {
     // A word that no one took (a mistyped command or option) is what went
     // wrong, more likely than what CLI11 found missing because of it.
     const std::vector<CLI::App*> parsed = app.get_subcommands();
     command = parsed.empty() ? nullptr : parsed.back();
-    if (!tool.Unclaimed(args, command, error)) error = ErrorText(failure, args, app, command);
-    return false;
+    const std::string unclaimed = tool.Unclaimed(args, command);
+    return Result::Failed(unclaimed.empty() ? ErrorText(failure, args, app, command) : unclaimed);
   }
 
-  if (tool.Unclaimed(args, command, error)) return false;
-  if (command == nullptr) {
-    error = "no command given (wendax --help lists them)";
-    return false;
+  if (const std::string unclaimed = tool.Unclaimed(args, command); !unclaimed.empty()) {
+    return Result::Failed(unclaimed);
   }
-  if (tool.IsBuiltIn(command)) return tool.RunBuiltIn(command, out, error);
+  if (command == nullptr) return Result::Failed("no command given (wendax --help lists them)");
+  if (tool.IsBuiltIn(command)) return tool.RunBuiltIn(command, out);
   tool.Choose(command, line);
-  return true;
+  return {};
 }
 
 }  // namespace wendax

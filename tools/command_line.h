@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_context.h"
+#include "tool_result.h"
 
 namespace wendax {
 
@@ -29,11 +30,10 @@ struct CommandLine {
 // Parses args (the arguments after the program name, UTF-8) into line. Help
 // (--help, -h, `help [COMMAND]`, --help-all), the version (--version, -V,
 // `version`) and the completion script (`completion bash`) are written to out
-// at once and leave line.command empty. False for bad arguments, with a
-// one-line message in error that names the option or argument at fault and
-// ends with UsageHint.
-bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::ostream& out,
-                      std::string& error);
+// at once and leave line.command empty. Fails for bad arguments, the text a
+// one-line message that names the option or argument at fault and ends with
+// UsageHint.
+Result ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::ostream& out);
 
 // Where to read about a command's arguments: " (see wendax COMMAND --help)",
 // or " (see wendax --help)" for an empty command.

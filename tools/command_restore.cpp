@@ -84,9 +84,10 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
   // A restore is a writer like an import: one at a time, from reading the
   // table to replacing it (a list writes nothing and takes no lock).
   platform::FileLock profileLock;
-  std::string lockError;
-  if (!args.backup.empty() && !LockProfile(profileLock, profile, lockError)) {
-    throw ToolFailure{kExitFailure, lockError + "; nothing changed"};
+  if (!args.backup.empty()) {
+    if (const Result locked = LockProfile(profileLock, profile); !locked) {
+      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
+    }
   }
   std::error_code listFailure;
   const std::vector<TableBackup> backups = ListBackups(profile, listFailure);
@@ -116,14 +117,14 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
   const std::string rows = count.Text();
   if (!count.Readable()) throw ToolFailure{kExitFailure, chosen->path + " is " + rows + "; nothing changed"};
   std::string bytes;
-  std::error_code reason;
-  if (!ReadWholeFile(chosen->path, bytes, reason)) {
-    throw ToolFailure{kExitFailure, "cannot read " + chosen->path + ": " + reason.message() + "; nothing changed"};
+  if (const Result read = ReadWholeFile(chosen->path, bytes); !read) {
+    throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
   }
 
   // The current table is backed up before it is replaced; a restore that
   // cannot tell whether there is one replaces nothing.
   const std::string target = JoinPath(profile, chosen->TableFileName());
+  std::error_code reason;
   const platform::Presence presence = platform::LookFor(target, reason);
   if (presence == platform::Presence::Unknown) {
     throw ToolFailure{kExitFailure, "cannot tell whether " + target + " is there to be backed up: " +
@@ -140,13 +141,16 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
     throw ToolFailure{kExitFailure, "the restore was not confirmed; nothing changed"};
   }
 
-  std::string kept, error;
+  std::string kept;
   platform::LaterFailure backupLater, later;
-  if (current && !BackUpFile(target, kept, error, backupLater)) {
-    throw ToolFailure{kExitFailure, error + "; nothing changed"};
+  if (current) {
+    if (const Result backedUp = BackUpFile(target, kept, backupLater); !backedUp) {
+      throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing changed"};
+    }
   }
-  if (!ReplaceWithBytes(target, bytes, error, later)) {
-    throw ToolFailure{kExitFailure, "cannot restore " + target + ": " + error + "; it is left as it was" +
+  if (const Result replaced = ReplaceWithBytes(target, bytes, later); !replaced) {
+    throw ToolFailure{kExitFailure, "cannot restore " + target + ": " + replaced.Reason().message() +
+                                        "; it is left as it was" +
                                         (current ? " (backup: " + kept + ")" : std::string())};
   }
   WarnLaterFailure(context.console, "kept the backup " + kept, backupLater);

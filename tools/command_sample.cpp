@@ -15,10 +15,11 @@ namespace wendax {
 
 int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args) {
   const std::string& directory = args.directory;
-  std::string error;
-  if (!MakeDirectories(directory, error)) throw ToolFailure{kExitFailure, error};
+  if (const Result made = MakeDirectories(directory); !made) throw ToolFailure{kExitFailure, made.Text()};
   platform::FileLock profileLock;
-  if (!LockProfile(profileLock, directory, error)) throw ToolFailure{kExitFailure, error + "; nothing changed"};
+  if (const Result locked = LockProfile(profileLock, directory); !locked) {
+    throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
+  }
   if (!args.force) {
     for (const TableKind& kind : TableKinds().Kinds()) {
       const std::string name = kind.fileName;
@@ -40,7 +41,9 @@ int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args) 
         "of cfg.dtb (Pass, Proxy/Pass) are written with the empty key");
   }
   platform::LaterFailure later;
-  if (!WriteSampleProfile(directory, context.scrambleKey, error, later)) throw ToolFailure{kExitFailure, error};
+  if (const Result written = WriteSampleProfile(directory, context.scrambleKey, later); !written) {
+    throw ToolFailure{kExitFailure, written.Text()};
+  }
   WarnLaterFailure(context.console, "wrote the sample profile " + directory, later);
   context.console.Report() << "sample profile written to " << directory << ": "
                            << JoinPath(directory, "cfg.dtb") << " (settings), "

@@ -211,8 +211,9 @@ class TableView {
     const ShowCommandOptions& args = args_;
     std::vector<TypedRowId> ids;
     if (args.hasRows) {
-      std::string error;
-      if (!ParseRowIdList(args.rows, ids, error)) throw UsageFailure("show", "--rows: " + error);
+      if (const Result parsed = ParseRowIdList(args.rows, ids); !parsed) {
+        throw UsageFailure("show", "--rows: " + parsed.Text());
+      }
       const std::string missing = MissingRowIds(table_, ids);
       if (!missing.empty()) {
         throw ToolFailure{kExitFailure, "show: --rows: " + path_ + " has no row with the id" +
@@ -433,14 +434,16 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
   PrivateDirectory scratch;
   std::string path = args.path;
   if (fromInput) {
-    std::string bytes, error;
+    std::string bytes;
     if (!context.console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input"};
     if (bytes.empty()) throw ToolFailure{kExitFailure, "standard input is empty: no table file to show"};
-    if (!scratch.Make(error)) throw ToolFailure{kExitFailure, "cannot read the table file: " + error};
+    if (const Result made = scratch.Make(); !made) {
+      throw ToolFailure{kExitFailure, "cannot read the table file: " + made.Text()};
+    }
     path = JoinPath(scratch.Path(), "table.dtb");
     platform::LaterFailure later;  // a scratch file: its durability does not matter
-    if (!ReplaceWithBytes(path, bytes, error, later)) {
-      throw ToolFailure{kExitFailure, "cannot read the table file: " + error};
+    if (const Result written = ReplaceWithBytes(path, bytes, later); !written) {
+      throw ToolFailure{kExitFailure, "cannot read the table file: " + written.Reason().message()};
     }
   } else if (!IsRegularFile(path)) {
     throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};

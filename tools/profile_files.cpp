@@ -2,7 +2,6 @@
 #include "exchange/table_kinds.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -74,19 +73,13 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
 }
 
-bool MakeDirectories(const std::string& directory, std::string& error) {
-  if (IsDirectory(directory)) return true;
-  if (platform::PathExists(directory)) {
-    error = directory + " exists and is not a directory";
-    return false;
-  }
+Result MakeDirectories(const std::string& directory) {
+  if (IsDirectory(directory)) return {};
+  if (platform::PathExists(directory)) return Result::Failed(directory + " exists and is not a directory");
   std::error_code failure;
   std::filesystem::create_directories(std::filesystem::path(directory), failure);
-  if (failure || !IsDirectory(directory)) {
-    error = "cannot create the directory " + directory;
-    return false;
-  }
-  return true;
+  if (failure || !IsDirectory(directory)) return Result::Failed("cannot create the directory " + directory, failure);
+  return {};
 }
 
 std::string BackupName(const std::string& path, std::time_t when) {
@@ -106,29 +99,20 @@ std::string BackupName(const std::string& path, std::time_t when) {
   return name;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::error_code error;
-  if (ReadWholeFile(path, bytes, error)) return true;
-  errno = error.value();
-  return false;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::error_code& error) {
+Result ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
+  const auto unreadable = [&path] {
+    const std::error_code reason = platform::LastFileError();
+    return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
+  };
   StreamCloser source{platform::OpenStream(path, "rb")};
-  if (source.stream == nullptr) {
-    error = platform::LastFileError();
-    return false;
-  }
+  if (source.stream == nullptr) return unreadable();
   char block[1 << 16];
   for (;;) {
     size_t n = 0;
-    if (!platform::ReadStream(source.stream, block, sizeof block, n)) {
-      error = platform::LastFileError();
-      return false;
-    }
+    if (!platform::ReadStream(source.stream, block, sizeof block, n)) return unreadable();
     bytes.append(block, n);
-    if (n < sizeof block) return true;
+    if (n < sizeof block) return {};
   }
 }
 
@@ -152,12 +136,10 @@ bool WriteStaged(const std::string& path, const std::string& like, const std::st
 
 }  // namespace
 
-bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error,
-                      platform::LaterFailure& later) {
+Result ReplaceWithBytes(const std::string& path, const std::string& bytes, platform::LaterFailure& later) {
   std::error_code reason;
   if (!WriteStaged(path, path, bytes, platform::StagedFile::Naming::Replace, reason, later)) {
-    error = reason.message();
-    return false;
+    return Result::Failed("cannot replace " + path + ": " + reason.message(), reason);
   }
   // What a killed save of this file left under the plain temporary name.
   const std::string replaced = platform::LinkTarget(path);
@@ -167,7 +149,7 @@ bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::st
     later.what = "the temporary file " + platform::TemporaryName(replaced) + " could not be removed";
     later.reason = stale;
   }
-  return true;
+  return {};
 }
 
 PrivateDirectory::~PrivateDirectory() {
@@ -176,13 +158,10 @@ PrivateDirectory::~PrivateDirectory() {
   std::filesystem::remove_all(std::filesystem::path(path_), ignored);
 }
 
-bool PrivateDirectory::Make(std::string& error) {
+Result PrivateDirectory::Make() {
   std::error_code failure;
   const std::filesystem::path base = std::filesystem::temp_directory_path(failure);
-  if (failure) {
-    error = "no temporary directory";
-    return false;
-  }
+  if (failure) return Result::Failed("no temporary directory", failure);
   std::mt19937_64 random(std::random_device{}() ^
                          static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -196,38 +175,26 @@ bool PrivateDirectory::Make(std::string& error) {
     path_ = candidate.string();
     std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, failure);
-    if (failure) {
-      error = "cannot make " + path_ + " private";
-      return false;
-    }
-    return true;
+    if (failure) return Result::Failed("cannot make " + path_ + " private", failure);
+    return {};
   }
-  error = "cannot make a directory in " + base.string();
-  return false;
+  return Result::Failed("cannot make a directory in " + base.string(), failure);
 }
 
-bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error) {
-  platform::LaterFailure later;
-  return BackUpFile(path, backupPath, error, later);
-}
-
-bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error, platform::LaterFailure& later) {
+Result BackUpFile(const std::string& path, std::string& backupPath, platform::LaterFailure& later) {
   std::string bytes;
-  std::error_code failure;
-  if (!ReadWholeFile(path, bytes, failure)) {
-    error = "cannot read " + path + " to back it up: " + failure.message();
-    return false;
+  if (const Result read = ReadWholeFile(path, bytes); !read) {
+    return Result::Failed("cannot read " + path + " to back it up: " + read.Reason().message(), read.Reason());
   }
   // A backup name that someone takes meanwhile is given up for the next one.
   constexpr int kNameAttempts = 3;
   std::error_code reason;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     backupPath = BackupName(path, std::time(nullptr));
-    if (WriteStaged(backupPath, path, bytes, platform::StagedFile::Naming::FreeName, reason, later)) return true;
+    if (WriteStaged(backupPath, path, bytes, platform::StagedFile::Naming::FreeName, reason, later)) return {};
     if (reason != std::errc::file_exists) break;
   }
-  error = "cannot write the backup " + backupPath + ": " + reason.message();
-  return false;
+  return Result::Failed("cannot write the backup " + backupPath + ": " + reason.message(), reason);
 }
 
 std::chrono::milliseconds& ProfileLockWait() {
@@ -235,7 +202,7 @@ std::chrono::milliseconds& ProfileLockWait() {
   return wait;
 }
 
-bool LockProfile(platform::FileLock& lock, const std::string& directory, std::string& error) {
+Result LockProfile(platform::FileLock& lock, const std::string& directory) {
   const std::string lockPath = JoinPath(directory, kProfileLockName);
   std::error_code reason;
   std::string held = lockPath;
@@ -260,7 +227,7 @@ bool LockProfile(platform::FileLock& lock, const std::string& directory, std::st
         break;
       }
     }
-    if (locked) return true;
+    if (locked) return {};
     lock.Release();
   }
   if (reason == std::errc::resource_unavailable_try_again) {
@@ -268,11 +235,9 @@ bool LockProfile(platform::FileLock& lock, const std::string& directory, std::st
     std::ostringstream text;
     text << "another wendax run is changing the profile " << directory << " (it holds " << held
          << "); waited " << waited << " s";
-    error = text.str();
-  } else {
-    error = "cannot lock the profile " + directory + " (" + held + "): " + reason.message();
+    return Result::Busy(text.str(), reason);
   }
-  return false;
+  return Result::Failed("cannot lock the profile " + directory + " (" + held + "): " + reason.message(), reason);
 }
 
 }  // namespace wendax

@@ -1,7 +1,7 @@
 // The files of a profile directory as the wendax tool handles them: paths,
 // the directory's name, the backup copy made before a table file is
 // replaced, and the lock that keeps to one writer at a time. Nothing here
-// throws.
+// throws; what can fail answers a Result.
 #pragma once
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "tool_result.h"
 
 namespace wendax {
 
@@ -24,9 +25,10 @@ std::string LastComponent(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
-// Creates directory and any missing parents. False with a reason in error
-// when it cannot, or when something else than a directory is in the way.
-bool MakeDirectories(const std::string& directory, std::string& error);
+// Creates directory and any missing parents. Fails when it cannot (text
+// "cannot create the directory D") or when something else than a directory
+// is in the way ("D exists and is not a directory").
+Result MakeDirectories(const std::string& directory);
 
 // The first backup name for path at time `when` that nothing takes (no file,
 // no link, dangling or not):
@@ -34,20 +36,19 @@ bool MakeDirectories(const std::string& directory, std::string& error);
 // before ".bak".
 std::string BackupName(const std::string& path, std::time_t when);
 
-// The whole file at path into bytes. False when it cannot be read (errno,
-// or error, names why).
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::error_code& error);
+// The whole file at path into bytes. Fails with the system's reason when it
+// cannot be read (text "cannot read P: reason").
+Result ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Replaces the file at path by one holding bytes, in one step: the bytes go
 // to a temporary file beside it with the permissions, owner and group of the
 // file, flushed to the disk, which then takes its place (where a symbolic
-// link points, the link staying). False with the system's reason in error,
-// and path as it was, when that fails. After success, later names a step
-// after the replacement that failed (see platform::LaterFailure), and a
-// temporary file that a killed save of path left is removed.
-bool ReplaceWithBytes(const std::string& path, const std::string& bytes, std::string& error,
-                      platform::LaterFailure& later);
+// link points, the link staying). Fails with the system's reason (text
+// "cannot replace P: reason"), and path as it was, when that fails. After
+// success, later names a step after the replacement that failed (see
+// platform::LaterFailure), and a temporary file that a killed save of path
+// left is removed.
+Result ReplaceWithBytes(const std::string& path, const std::string& bytes, platform::LaterFailure& later);
 
 // A directory of the run's own under the system's temporary directory, that
 // only its user may enter; removed with its contents when the object ends.
@@ -58,8 +59,10 @@ class PrivateDirectory {
   PrivateDirectory(const PrivateDirectory&) = delete;
   PrivateDirectory& operator=(const PrivateDirectory&) = delete;
 
-  // Makes the directory. False with a reason in error when it cannot.
-  bool Make(std::string& error);
+  // Makes the directory. Fails when it cannot, the text saying what was
+  // missing ("no temporary directory", "cannot make D private", "cannot make
+  // a directory in T").
+  Result Make();
   const std::string& Path() const { return path_; }
 
  private:
@@ -70,10 +73,10 @@ class PrivateDirectory {
 // under a temporary name with the permissions, owner and group of the file,
 // flushed to the disk and only then given its name, so a ".bak" is always
 // whole, even when the process is killed on the way; an existing backup is
-// never overwritten. True with the backup's path in backupPath; false with a
-// reason in error (the system's), and no backup left behind.
-bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error);
-bool BackUpFile(const std::string& path, std::string& backupPath, std::string& error, platform::LaterFailure& later);
+// never overwritten. Done with the backup's path in backupPath (later as for
+// ReplaceWithBytes); else fails with the system's reason, a text naming the
+// file that could not be read or written, and no backup left behind.
+Result BackUpFile(const std::string& path, std::string& backupPath, platform::LaterFailure& later);
 
 // The lock file that the tool's writers hold in a profile directory.
 inline constexpr char kProfileLockName[] = "wendax.lock";
@@ -86,7 +89,9 @@ std::chrono::milliseconds& ProfileLockWait();
 // kProfileLockName, made when missing), and the locks of its table files
 // themselves (in the order of their identity), waiting ProfileLockWait() at
 // most while another run holds one. Two profiles whose tables are one file
-// (linked) so meet one lock. False with a one-line reason in error.
-bool LockProfile(platform::FileLock& lock, const std::string& directory, std::string& error);
+// (linked) so meet one lock. Fails with a one-line text: Busy when another
+// run held a lock all the while (the text names the file and the wait),
+// Failed when a lock file cannot be opened (with the system's reason).
+Result LockProfile(platform::FileLock& lock, const std::string& directory);
 
 }  // namespace wendax

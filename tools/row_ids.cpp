@@ -17,7 +17,7 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::string& error) {
+Result ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids) {
   ids.clear();
   size_t start = 0;
   while (true) {
@@ -38,10 +38,7 @@ bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::
       }
       value = value * 10 + static_cast<uint64_t>(c - '0');
     }
-    if (!valid || value == 0 || value > 0x7FFFFFFF) {
-      error = "\"" + item + "\" is not a row id";
-      return false;
-    }
+    if (!valid || value == 0 || value > 0x7FFFFFFF) return Result::Failed("\"" + item + "\" is not a row id");
     const int32_t id = static_cast<int32_t>(value) | ROWID_FLAG;
     bool repeated = false;
     for (const TypedRowId& earlier : ids) repeated = repeated || earlier.id == id;
@@ -49,11 +46,8 @@ bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (ids.empty()) {
-    error = "the list of row ids is empty";
-    return false;
-  }
-  return true;
+  if (ids.empty()) return Result::Failed("the list of row ids is empty");
+  return {};
 }
 
 std::vector<int32_t> FlaggedIds(const std::vector<TypedRowId>& ids) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tool_result.h"
+
 namespace wendax {
 
 class DataTable;
@@ -21,9 +23,9 @@ struct TypedRowId {
 // an item are ignored, as are empty items ("2,,5", a trailing comma) and an
 // id that names a row already in the list (in either form): each row is in the
 // list once, where it first appears. An id below ROWID_FLAG (0x40000000) is a
-// plain row id and gets the flag. False with a reason in error for a list
+// plain row id and gets the flag. Fails, the text saying why, for a list
 // without any id, or an item that is not a number from 1 to 0x7FFFFFFF.
-bool ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids, std::string& error);
+Result ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids);
 
 // The flagged ids of the list, in its order.
 std::vector<int32_t> FlaggedIds(const std::vector<TypedRowId>& ids);

@@ -139,13 +139,7 @@ void BuildSampleContacts(DataTable& table) {
   }
 }
 
-bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error) {
-  platform::LaterFailure later;
-  return WriteSampleProfile(directory, key, error, later);
-}
-
-bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error,
-                        platform::LaterFailure& later) {
+Result WriteSampleProfile(const std::string& directory, const std::string& key, platform::LaterFailure& later) {
   ProfileHost host;
   host.SetProfile("sample", directory);
   host.SetScrambleKey(key);
@@ -154,15 +148,16 @@ bool WriteSampleProfile(const std::string& directory, const std::string& key, st
   for (int32_t table : {TABLE_SETTINGS, TABLE_CONTACTS}) {
     if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
       const std::error_code& reason = host.FileError();
-      error = "cannot write " + host.TablePath(table) + (reason ? ": " + reason.message() : std::string()) +
-              (table == TABLE_SETTINGS ? "; nothing changed"
-                                       : "; " + host.TablePath(TABLE_SETTINGS) + " was written, " +
-                                             host.TablePath(table) + " is left as it was");
-      return false;
+      return Result::Failed("cannot write " + host.TablePath(table) +
+                                (reason ? ": " + reason.message() : std::string()) +
+                                (table == TABLE_SETTINGS ? "; nothing changed"
+                                                         : "; " + host.TablePath(TABLE_SETTINGS) + " was written, " +
+                                                               host.TablePath(table) + " is left as it was"),
+                            reason);
     }
     if (!later) later = host.SaveLater();
   }
-  return true;
+  return {};
 }
 
 }  // namespace wendax

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tool_result.h"
 
 namespace wendax {
 
@@ -54,12 +55,10 @@ void BuildSampleContacts(DataTable& table);
 // Writes "cfg.dtb" and "cnt.dtb" (binary table files of version 3) of the
 // sample into directory, which must exist, scrambling with key. Each file is
 // written through a temporary file and replaces an existing one in one step.
-// Answers true; false with a one-line reason (naming the file) in error when a
-// file cannot be written, leaving the earlier file, if any, as it was.
-bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error);
-// The same; later names a step after a save that failed (the files are
-// written all the same).
-bool WriteSampleProfile(const std::string& directory, const std::string& key, std::string& error,
-                        platform::LaterFailure& later);
+// Fails with a one-line text (naming the file, and what was written before
+// it) and the system's reason when a file cannot be written, leaving the
+// earlier file, if any, as it was. After success, later names a step after a
+// save that failed (the files are written all the same).
+Result WriteSampleProfile(const std::string& directory, const std::string& key, platform::LaterFailure& later);
 
 }  // namespace wendax

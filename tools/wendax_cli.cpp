@@ -21,8 +21,9 @@ std::string ScrambleKey(const CommonOptions& common) {
 
 int Dispatch(const std::vector<std::string>& args, Console& console) {
   CommandLine line;
-  std::string error;
-  if (!ParseCommandLine(args, line, console.Out(), error)) throw ToolFailure{kExitUsage, error};
+  if (const Result parsed = ParseCommandLine(args, line, console.Out()); !parsed) {
+    throw ToolFailure{kExitUsage, parsed.Text()};
+  }
   if (line.chosen == nullptr) return kExitSuccess;  // help, the version or the completion script
   const std::string key = ScrambleKey(line.common);
   if (CheckScrambleKey(key) == ScrambleKeyState::WrongLength) {

@@ -30,7 +30,9 @@ struct Parsed {
 Parsed Parse(const std::vector<std::string>& args) {
   Parsed parsed;
   std::ostringstream out;
-  parsed.ok = ParseCommandLine(args, parsed.line, out, parsed.error);
+  const Result result = ParseCommandLine(args, parsed.line, out);
+  parsed.ok = static_cast<bool>(result);
+  parsed.error = result.Text();
   parsed.out = out.str();
   return parsed;
 }
@@ -186,10 +188,9 @@ TEST(CommandLine, HelpVersionAndCompletionArePrintedAndRunNoCommand) {
 
 TEST(RowIds, TakeEitherFormIgnoreBlanksAndRepeatsAndKeepWhatWasTyped) {
   std::vector<TypedRowId> ids;
-  std::string error;
   // 1073741829 is row 5 and comes before "5"; 1073741826 is row 2 again;
   // 1073741823 is the largest plain id.
-  ASSERT_TRUE(ParseRowIdList(" 2, 1073741829,5 ,2,1073741826, 1073741823", ids, error)) << error;
+  ASSERT_TRUE(ParseRowIdList(" 2, 1073741829,5 ,2,1073741826, 1073741823", ids));
   ASSERT_EQ(ids.size(), 3u);
   EXPECT_EQ(ids[0].typed, "2");
   EXPECT_EQ(ids[1].typed, "1073741829");
@@ -205,11 +206,12 @@ TEST(RowIds, TakeEitherFormIgnoreBlanksAndRepeatsAndKeepWhatWasTyped) {
       {" , 2 ,\t,", {0x40000002}},
   };
   for (const auto& c : empties) {
-    ASSERT_TRUE(ParseRowIdList(c.text, ids, error)) << c.text << error;
+    const Result parsed = ParseRowIdList(c.text, ids);
+    ASSERT_TRUE(parsed) << c.text << parsed.Text();
     EXPECT_EQ(FlaggedIds(ids), c.ids) << c.text;
   }
   for (const char* bad : {"", " ", ",", " , ,", "abc", "0", "-3", "2 5", "1,x,2", "2147483648", "12345678901"}) {
-    EXPECT_FALSE(ParseRowIdList(bad, ids, error)) << bad;
+    EXPECT_FALSE(ParseRowIdList(bad, ids)) << bad;
   }
 }
 
@@ -219,10 +221,9 @@ TEST(RowIds, MissingOnesAreNamedAsTyped) {
   table.AddRow(-1);  // id 2
   table.AddRow(-1);  // id 3
   std::vector<TypedRowId> ids;
-  std::string error;
-  ASSERT_TRUE(ParseRowIdList("3, 99,1073741826, 98", ids, error)) << error;
+  ASSERT_TRUE(ParseRowIdList("3, 99,1073741826, 98", ids));
   EXPECT_EQ(MissingRowIds(table, ids), "99, 98");
-  ASSERT_TRUE(ParseRowIdList("1073741827,2", ids, error)) << error;
+  ASSERT_TRUE(ParseRowIdList("1073741827,2", ids));
   EXPECT_EQ(MissingRowIds(table, ids), "");
 }
 

@@ -583,8 +583,8 @@ TEST_F(ToolFileSafety, LockHoldsTheTablesThemselves) {
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.what);
     platform::FileLock other;
-    std::string error;
-    ASSERT_TRUE(LockProfile(other, c.held, error)) << error;
+    const Result locked = LockProfile(other, c.held);
+    ASSERT_TRUE(locked) << locked.Text();
     if (c.removeLockFile) fs::remove(JoinPath(c.held, kProfileLockName));
     const std::string table = ReadFile(JoinPath(first, "cnt.dtb"));
 
@@ -625,12 +625,15 @@ TEST_F(ToolFileSafety, SecondWriterWaitsForTheFirstOrRefusesChangingNothing) {
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string copy = ChangedCopy("copy" + std::to_string(++n));
-    std::string backup, error;
-    ASSERT_TRUE(BackUpFile(JoinPath(copy, "cnt.dtb"), backup, error)) << error;
+    std::string backup;
+    platform::LaterFailure later;
+    const Result backedUp = BackUpFile(JoinPath(copy, "cnt.dtb"), backup, later);
+    ASSERT_TRUE(backedUp) << backedUp.Text();
     const std::vector<std::string> args =
         c.restore ? std::vector<std::string>{"restore", "--profile", copy, LastComponent(backup), "--yes"} : Import(copy);
     platform::FileLock other;
-    ASSERT_TRUE(LockProfile(other, copy, error)) << error;
+    const Result locked = LockProfile(other, copy);
+    ASSERT_TRUE(locked) << locked.Text();
     const auto before = ReadTree(copy);
     std::thread release;
     if (c.releaseAfterMs >= 0) {
@@ -651,6 +654,44 @@ TEST_F(ToolFileSafety, SecondWriterWaitsForTheFirstOrRefusesChangingNothing) {
                                 JoinPath(copy, kProfileLockName) + ")" + c.message);
       EXPECT_EQ(ReadTree(copy), before);
     }
+  }
+  ProfileLockWait() = savedWait;
+}
+
+// A refused lock says whether waiting longer may help: Busy while another
+// run holds the profile, Failed (with the system's reason) when the lock file
+// cannot be made.
+TEST_F(ToolFileSafety, ARefusedLockSaysWhetherAnotherRunHoldsIt) {
+  const std::chrono::milliseconds savedWait = ProfileLockWait();
+  ProfileLockWait() = std::chrono::milliseconds(200);
+  const std::string held = ChangedCopy("held");
+  platform::FileLock other;
+  const Result first = LockProfile(other, held);
+  ASSERT_TRUE(first) << first.Text();
+  const std::string missing = dir_.File("missing");
+  const struct {
+    const char* what;
+    std::string profile;
+    Result::Code code;
+    std::string text;  // the start of the text
+    bool reason;       // the system gave a reason
+  } cases[] = {
+      {"held by another run", held, Result::Code::Busy,
+       "another wendax run is changing the profile " + held + " (it holds " + JoinPath(held, kProfileLockName) +
+           "); waited 0.2 s",
+       true},
+      {"no directory for the lock file", missing, Result::Code::Failed,
+       "cannot lock the profile " + missing + " (" + JoinPath(missing, kProfileLockName) + "): ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FileLock lock;
+    const Result locked = LockProfile(lock, c.profile);
+    EXPECT_FALSE(locked);
+    EXPECT_EQ(locked.GetCode(), c.code);
+    EXPECT_EQ(locked.Text().substr(0, c.text.size()), c.text);
+    EXPECT_EQ(static_cast<bool>(locked.Reason()), c.reason);
+    EXPECT_FALSE(lock.Held());
   }
   ProfileLockWait() = savedWait;
 }
