@@ -452,7 +452,7 @@ TEST_F(ImportDocumentTest, WhatXmlReadsIsWhatArrives) {
 
 TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName) {
   // "Ścibor" in ISO-8859-2 (Ś is A6 there, 8C in Windows-1250).
-  const std::string latin2 = "\xA6" "cibor";
+  const std::string latin2 = Bytes({0xA6}) + "cibor";
   const std::vector<std::string> rows = {"\t<rows>", "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">" +
                                                          latin2 + "</cell></row>", "\t</rows>", "</data>"};
   std::vector<std::string> lines = Concat(DocumentHead("1"), Concat({"\t<descriptor><col id='0' name='uid' type='1' key='1'/></descriptor>"}, rows));
@@ -463,7 +463,7 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
   // Windows-1252: é is E9 there and in Windows-1250; the native build
   // converts it with the system's converter, the Windows build names it.
   lines[0] = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
-  lines[lines.size() - 3] = "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">caf\xE9</cell></row>";
+  lines[lines.size() - 3] = "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">caf" + Bytes({0xE9}) + "</cell></row>";
 #ifndef _WIN32
   Import("cp1252.xml", lines);
   EXPECT_EQ(Contact(ala_, 30), W("café"));

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"&#99999999999999999999;", "&#99999999999999999999;"},
                       // Below 256 the byte of that number, control bytes and
                       // those Windows-1250 leaves unassigned included.
-                      TextCase{"&#1;&#27;&#152;&#179;", "\x01\x1B\x98" + W("ł")},
+                      TextCase{"&#1;&#27;&#152;&#179;", Bytes({0x01, 0x1B, 0x98}) + W("ł")},
                       // Hexadecimal only with a lower-case x as the third character.
                       TextCase{"&#X41;", ")"}, TextCase{"&x41;", ")"}, TextCase{"&#xff;", "\xFF"},
                       TextCase{"&#12ab;", "\x0C"}, TextCase{"&#xzz;", ""},

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(XmlCheckTest, NotesTheFirstUnassignedByteWhenAsked) {
   // "Ł" is a letter of the code page; 0x98 and 0x81 are bytes it leaves unassigned.
-  const std::string text = W("<d>Ł\n<e>") + "\x98</e>\x81</d>";
-  EXPECT_EQ(CheckXml(text, true).unassignedByte, text.find('\x98'));
+  const std::string text = W("<d>Ł\n<e>") + Bytes({0x98}) + "</e>" + Bytes({0x81}) + "</d>";
+  EXPECT_EQ(CheckXml(text, true).unassignedByte, text.find(Bytes({0x98})));
   EXPECT_FALSE(CheckXml(text, true).fault);
   EXPECT_EQ(CheckXml(text, false).unassignedByte, std::string::npos);
 }
