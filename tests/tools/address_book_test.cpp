@@ -59,7 +59,7 @@ TEST(VcardReader, ReadsCardsAsPhonesAndAddressBooksWriteThem) {
        "Grzegorz Brzęczyszczykiewicz"},
       {"folded with a tab", Card("3.0", "NOTE:Kwiaty podlewać\r\n\t w środy.\r\n"), "NOTE", "",
        "Kwiaty podlewać w środy."},
-      {"folded inside a UTF-8 sequence", Card("4.0", "FN:Wojtek Czy\xC5\r\n \xBC\r\n"), "FN", "", "Wojtek Czyż"},
+      {"folded inside a UTF-8 sequence", Card("4.0", "FN:Wojtek Czy" + std::string("ż").substr(0, 1) + "\r\n " + std::string("ż").substr(1) + "\r\n"), "FN", "", "Wojtek Czyż"},
       {"escapes", Card("3.0", "NOTE:Brat taty.\\nImieniny\\, 17 marca\\; tak\\\\nie\r\n"), "NOTE", "",
        "Brat taty.\nImieniny, 17 marca; tak\\nie"},
       {"capital N escape", Card("3.0", "NOTE:Szef.\\NUrlop w sierpniu.\r\n"), "NOTE", "", "Szef.\nUrlop w sierpniu."},
@@ -76,7 +76,7 @@ TEST(VcardReader, ReadsCardsAsPhonesAndAddressBooksWriteThem) {
       {"grouped property", Card("3.0", "FN:A\r\nitem1.EMAIL;TYPE=INTERNET:a@example.pl\r\n"), "EMAIL", "item1",
        "a@example.pl"},
       {"names in lower case", "begin:vcard\r\nversion:4.0\r\nfn:Ela\r\nend:vcard\r\n", "FN", "", "Ela"},
-      {"byte order mark and blank lines", "\xEF\xBB\xBF\r\n" + Card("3.0", "FN:Ula\r\n") + "\r\n", "FN", "", "Ula"},
+      {"byte order mark and blank lines", "\uFEFF\r\n" + Card("3.0", "FN:Ula\r\n") + "\r\n", "FN", "", "Ula"},
       {"a colon in a quoted parameter", Card("3.0", "X-WENDAX-COLUMN;X-NAME=\"a:b\":wartość\r\n"),
        "X-WENDAX-COLUMN", "", "wartość"},
   };
@@ -129,7 +129,7 @@ TEST(VcardReader, RefusesWhatItCannotReadNamingTheLine) {
       {"no version", "BEGIN:VCARD\r\nFN:Jan\r\nEND:VCARD\r\n", 1, "without VERSION"},
       {"broken quoted-printable", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:=G1\r\n"), 3, "quoted-printable"},
       {"charset not read", Card("2.1", "FN;CHARSET=KOI8-R:x\r\n"), 3, "\"KOI8-R\""},
-      {"not UTF-8", Card("3.0", "FN:\xB3\x61\r\n"), 3, "not UTF-8"},
+      {"not UTF-8", Card("3.0", "FN:" + W("ła") + "\r\n"), 3, "not UTF-8"},
       {"not a card", "BEGIN:VCALENDAR\r\n", 1, "not a VCARD"},
       {"a property name with a blank", Card("3.0", "F N:Jan\r\n"), 3, "no property name"},
   };
@@ -211,7 +211,7 @@ TEST(CsvReader, ReadsRfc4180AsSpreadsheetsSaveIt) {
     std::vector<std::vector<std::string>> records;
   } cases[] = {
       {"plain", "id,Display\r\n3,Gosia Kowalczyk\r\n", {{"id", "Display"}, {"3", "Gosia Kowalczyk"}}},
-      {"byte order mark", "\xEF\xBB\xBFid,City\r\n4,Gdańsk\r\n", {{"id", "City"}, {"4", "Gdańsk"}}},
+      {"byte order mark", "\uFEFFid,City\r\n4,Gdańsk\r\n", {{"id", "City"}, {"4", "Gdańsk"}}},
       {"quotes, commas and line breaks",
        "a,b\r\n\"x, \"\"y\"\"\",\"linia 1\r\nlinia 2\"\r\n",
        {{"a", "b"}, {"x, \"y\"", "linia 1\r\nlinia 2"}}},
@@ -236,7 +236,7 @@ TEST(CsvReader, RefusesWhatIsNotRfc4180NamingTheLine) {
       {"text after a closing quote", "a,b\r\n\"1\"x,2\r\n", 2, "after the closing quote"},
       {"quote never closed", "a,b\r\n1,2\r\n\"3,4\r\n", 3, "never closed"},
       {"fields missing", "a,b,c\r\n1,2,3\r\n4,5\r\n", 3, "has 2 fields, the header 3"},
-      {"not UTF-8", "a,b\r\n1,\xB3\x61\r\n", 2, "not UTF-8"},
+      {"not UTF-8", "a,b\r\n1," + W("ła") + "\r\n", 2, "not UTF-8"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -423,7 +423,7 @@ TEST_F(AddressBookImport, CardsAndRowsThatCannotBeTakenAreNamed) {
 TEST_F(AddressBookImport, CsvRowsSetTheirCellsAndAnEmptyNumberNothing) {
   // Row 3 is Gosia Kowalczyk (network 1, user 220871, flags 1).
   const RunResult run = DryRun("c.csv",
-                               "\xEF\xBB\xBFid,Net,UID,Cellphone,Flags,Info\r\n"
+                               "\uFEFFid,Net,UID,Cellphone,Flags,Info\r\n"
                                "3,1,220871,+48 512 000 777,,\"Dział kadr.\nPokój 214.\"\r\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json contact = nlohmann::json::parse(run.out)["contacts"][0];
