@@ -30,7 +30,7 @@ int FirstNonUtf8Line(std::string_view text) {
 
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem) {
   records.clear();
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  SkipUtf8ByteOrderMark(bytes);
   if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, "is not UTF-8");
 
   int line = 1;

@@ -292,7 +292,7 @@ bool VcardProperty::HasType(const std::string& type) const {
 }
 
 bool LooksLikeVcard(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  SkipUtf8ByteOrderMark(bytes);
   const size_t start = bytes.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return false;
   return SameWord(bytes.substr(start, 11), "BEGIN:VCARD");
@@ -300,7 +300,7 @@ bool LooksLikeVcard(std::string_view bytes) {
 
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem) {
   cards.clear();
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  SkipUtf8ByteOrderMark(bytes);
   bool inCard = false;
   bool hasVersion = false;
   for (const LogicalLine& line : Unfold(bytes)) {

@@ -82,6 +82,12 @@ constexpr bool NextUtf8CodePoint(std::string_view text, size_t& i, uint32_t& cod
   return code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
 }
 
+// Drops a UTF-8 byte order mark (U+FEFF) from the start of text, if it has one.
+constexpr void SkipUtf8ByteOrderMark(std::string_view& text) {
+  constexpr std::string_view kMark = "\uFEFF";
+  if (text.substr(0, kMark.size()) == kMark) text.remove_prefix(kMark.size());
+}
+
 // Thrown only while a constant expression is evaluated, where it stops the
 // build; never reached at run time for a text declared constexpr.
 struct NotWindows1250 {};
