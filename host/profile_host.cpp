@@ -161,6 +161,7 @@ int32_t ProfileHost::MoveTable(int32_t table, bool save, const SaveFailureDecisi
   BinaryTableFile file;
   file.SetTable(data);
   file.whenSaveFails = whenSaveFails;
+  if (!save) Hosted(table)->addedRowRoom = -1;
   int32_t result = save ? file.Save(path.c_str()) : file.LoadMerged(path.c_str());
   int32_t closed = file.Close();  // also closes a file a failed load left open
   fileError_ = file.Error();
@@ -216,8 +217,13 @@ intptr_t ProfileHost::Answer(const ReceivedMessage& message) {
     case HM_PLUGIN_REF:
       return p1 == identity_.id ? identity_.reference : 0;
     case HM_CONTACT_ADD: {
-      DataTable* contacts = Table(TABLE_CONTACTS);
-      const int32_t position = contacts != nullptr ? contacts->AddRow(-1) : -1;
+      // The values an import writes into the new contact then fill the
+      // row's own block, as those of a row read from the file do.
+      HostedTable* hosted = Hosted(TABLE_CONTACTS);
+      DataTable* contacts = hosted != nullptr ? &hosted->data : nullptr;
+      if (contacts != nullptr && hosted->addedRowRoom < 0) hosted->addedRowRoom = contacts->TypicalRowRoom();
+      const int32_t position =
+          contacts != nullptr ? contacts->AddRow(-1, static_cast<uint32_t>(hosted->addedRowRoom)) : -1;
       if (position < 0) return -1;
       NoteAppendedRow(TABLE_CONTACTS, position);
       return contacts->GetRowId(position);
@@ -359,26 +365,30 @@ int32_t ProfileHost::GetValue(int32_t table, int32_t row, int32_t column, ValueR
 
 int32_t ProfileHost::SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) {
   if (value == nullptr) return 0;
-  // The value as a text and as a number, whichever the record brings.
+  // The value as a text and as a number, whichever the record brings; a
+  // text record's text is used where it lies.
   std::string text;
+  const char* raw = nullptr;
   int64_t number = 0;
   switch (value->type) {
     case COL_TEXT:
-      text = TextAt(reinterpret_cast<intptr_t>(value->text));
-      number = ParseDecimal(text.c_str());
+      raw = value->text != nullptr ? value->text : "";
+      number = ParseDecimal(raw);
       break;
     case COL_INT: number = value->intValue; text = std::to_string(number); break;
     case COL_INT64: number = value->int64Value; text = std::to_string(number); break;
     default: return 0;
   }
+  if (raw == nullptr) raw = text.c_str();
   DataTable* data = Table(table);
   const int32_t position = RowPosition(table, row);
   uint32_t kind = 0;
   if (data == nullptr || !RowExists(*data, position) || !FindColumn(*data, column, kind)) return 0;
+  if (value->type == COL_TEXT && (kind == COL_STRING || kind == COL_BINARY)) text = raw;
   switch (kind) {
     case COL_INT: data->SetInt(position, column, static_cast<int32_t>(number)); return 1;
     case COL_INT64: data->SetInt64(position, column, number); return 1;
-    case COL_TEXT: data->SetText(position, column, text.c_str()); return 1;
+    case COL_TEXT: data->SetText(position, column, raw); return 1;
     case COL_STRING: data->SetString(position, column, text); return 1;
     case COL_BINARY: {
       BinaryValue bytes;

@@ -220,6 +220,9 @@ class ProfileHost : public HostControl {
     int32_t lockDepth = 0;
     std::unordered_map<int32_t, int32_t> rowIndex;  // row id -> position
     int32_t indexedRows = 0;  // the rows the index was made from (a prefix of the table)
+    // The room a contact added through the host gets for its values (what
+    // the table's last rows take), guessed once per load; -1 until then.
+    int64_t addedRowRoom = -1;
   };
   HostedTable* Hosted(int32_t table);
   const HostedTable* Hosted(int32_t table) const;

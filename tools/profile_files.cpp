@@ -107,6 +107,10 @@ Result ReadWholeFile(const std::string& path, std::string& bytes) {
   };
   StreamCloser source{platform::OpenStream(path, "rb")};
   if (source.stream == nullptr) return unreadable();
+  // Sized once for what the file holds now (a hint: it may still change).
+  std::error_code unknown;
+  const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), unknown);
+  if (!unknown && size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
   char block[1 << 16];
   for (;;) {
     size_t n = 0;
@@ -118,20 +122,29 @@ Result ReadWholeFile(const std::string& path, std::string& bytes) {
 
 namespace {
 
-// Writes bytes as a new file named path (see platform::StagedFile), with the
-// permissions, owner and group of the file at like. False with the system's
-// reason when any step fails; nothing is then left behind.
-bool WriteStaged(const std::string& path, const std::string& like, const std::string& bytes,
-                 platform::StagedFile::Naming naming, std::error_code& reason, platform::LaterFailure& later) {
+// Writes a new file named path (see platform::StagedFile), with the
+// permissions, owner and group of the file at like: fill(stream) writes its
+// bytes, answering false with the system's reason. False with the reason
+// when any step fails; nothing is then left behind.
+template <typename Fill>
+bool WriteStagedBy(const std::string& path, const std::string& like, platform::StagedFile::Naming naming,
+                   std::error_code& reason, platform::LaterFailure& later, Fill fill) {
   platform::StagedFile file;
   if (!file.Open(path, like, reason)) return false;
-  if (!platform::WriteStream(file.Stream(), bytes.data(), bytes.size())) {
-    reason = platform::LastFileError();
-    return false;
-  }
+  if (!fill(file.Stream(), reason)) return false;
   if (!file.Commit(naming, reason)) return false;
   later = file.Later();
   return true;
+}
+
+// WriteStagedBy with bytes as the file's bytes.
+bool WriteStaged(const std::string& path, const std::string& like, const std::string& bytes,
+                 platform::StagedFile::Naming naming, std::error_code& reason, platform::LaterFailure& later) {
+  return WriteStagedBy(path, like, naming, reason, later, [&bytes](std::FILE* stream, std::error_code& failure) {
+    if (platform::WriteStream(stream, bytes.data(), bytes.size())) return true;
+    failure = platform::LastFileError();
+    return false;
+  });
 }
 
 }  // namespace
@@ -182,16 +195,36 @@ Result PrivateDirectory::Make() {
 }
 
 Result BackUpFile(const std::string& path, std::string& backupPath, platform::LaterFailure& later) {
-  std::string bytes;
-  if (const Result read = ReadWholeFile(path, bytes); !read) {
-    return Result::Failed("cannot read " + path + " to back it up: " + read.Reason().message(), read.Reason());
-  }
+  // The file is copied a block at a time: a large table is not held in
+  // memory beside the one loaded.
+  std::error_code readFailure;
+  const auto unreadable = [&path](const std::error_code& reason) {
+    return Result::Failed("cannot read " + path + " to back it up: " + reason.message(), reason);
+  };
   // A backup name that someone takes meanwhile is given up for the next one.
   constexpr int kNameAttempts = 3;
   std::error_code reason;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    StreamCloser source{platform::OpenStream(path, "rb")};
+    if (source.stream == nullptr) return unreadable(platform::LastFileError());
+    const auto copy = [&](std::FILE* target, std::error_code& failure) {
+      char block[1 << 16];
+      for (;;) {
+        size_t n = 0;
+        if (!platform::ReadStream(source.stream, block, sizeof block, n)) {
+          readFailure = failure = platform::LastFileError();
+          return false;
+        }
+        if (!platform::WriteStream(target, block, n)) {
+          failure = platform::LastFileError();
+          return false;
+        }
+        if (n < sizeof block) return true;
+      }
+    };
     backupPath = BackupName(path, std::time(nullptr));
-    if (WriteStaged(backupPath, path, bytes, platform::StagedFile::Naming::FreeName, reason, later)) return {};
+    if (WriteStagedBy(backupPath, path, platform::StagedFile::Naming::FreeName, reason, later, copy)) return {};
+    if (readFailure) return unreadable(readFailure);
     if (reason != std::errc::file_exists) break;
   }
   return Result::Failed("cannot write the backup " + backupPath + ": " + reason.message(), reason);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "exchange/column_map.h"
 #include "import/document_encoding.h"
@@ -173,22 +174,34 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   }
   result.table = table;
 
+  // The parts read below, found in one scan of the document (an element
+  // that is missing would otherwise cost a scan of all of it).
+  enum Part { kOwner, kDate, kComment, kDescriptor, kRows };
+  std::vector<ElementSpan> parts;
+  document.FindElements({"data/info/owner", "data/info/date", "data/info/comment", "data/descriptor", "data/rows"},
+                        parts);
+  const auto textOf = [&document, &parts](Part part) {
+    document.UseSpan(parts[part]);
+    return document.Text(nullptr);
+  };
+
   std::string question = import_texts::kConfirmStart.str();
   question += table == TABLE_CONTACTS ? import_texts::kConfirmContacts.view()
                                        : import_texts::kConfirmSettings.view();
   question += import_texts::kConfirmOwner.view();
-  question += document.Text("data/info/owner");
+  question += textOf(kOwner);
   question += import_texts::kConfirmDate.view();
-  question += document.Text("data/info/date");
+  question += textOf(kDate);
   question += import_texts::kConfirmComment.view();
-  question += document.Text("data/info/comment");
+  question += textOf(kComment);
   question += import_texts::kConfirmQuestion.view();
   if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(question.c_str()), 0) == 0) return result;
 
   HostLog(host, "%s", import_texts::kLogReadingDescriptor.c_str());
   ColumnMap map;
   XmlReader descriptor;
-  descriptor.LoadText(document.Content("data/descriptor"));
+  document.UseSpan(parts[kDescriptor]);
+  descriptor.LoadText(document.Content(nullptr));
   const std::string rejected = ReadDescriptor(host, table, map, descriptor, result.leftOut);
 
   if (!rejected.empty()) {
@@ -204,7 +217,8 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   RowReading reading;
   reading.unassignedByte = check.unassignedByte;
   if (check.unassignedByte != std::string::npos) reading.unassignedLine = LineAt(document.Document(), check.unassignedByte);
-  document.LoadContent("data/rows");
+  document.UseSpan(parts[kRows]);
+  document.LoadContent(nullptr);
   reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
   reading.leftOut = &result.leftOut;
   result.contacts = ImportRows(host, table, map, document, reading);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -145,30 +146,86 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 
 namespace {
 
-// One row element as read, before anything of it is written: its values
-// packed in one text (a whole document's rows wait in memory until every
-// one is checked), unpacked one row at a time as it is written.
-class DocumentRow {
+// The values of one row element as it is read: by column id, ascending,
+// each id once (a later cell of the same column replaces the earlier one, as
+// in RowValues). Kept from row to row, so that the texts' blocks are reused.
+class RowBeingRead {
  public:
-  explicit DocumentRow(const RowValues& values) {
-    size_t size = 0;
-    for (const auto& value : values) size += value.second.size();
-    text_.reserve(size);
-    cells_.reserve(values.size());
-    for (const auto& value : values) {
+  void Clear() { used_ = 0; }
+
+  // The value of column id, made empty when the row has none yet.
+  std::string& operator[](int32_t id) {
+    size_t at = used_;
+    while (at > 0 && cells_[at - 1].first > id) --at;
+    if (at > 0 && cells_[at - 1].first == id) return cells_[at - 1].second;
+    if (used_ == cells_.size()) cells_.emplace_back();
+    // The spare cell at the end moves to its place; its block goes with it.
+    std::rotate(cells_.begin() + static_cast<std::ptrdiff_t>(at),
+                cells_.begin() + static_cast<std::ptrdiff_t>(used_),
+                cells_.begin() + static_cast<std::ptrdiff_t>(used_) + 1);
+    ++used_;
+    cells_[at].first = id;
+    cells_[at].second.clear();
+    return cells_[at].second;
+  }
+
+  const std::pair<int32_t, std::string>* begin() const { return cells_.data(); }
+  const std::pair<int32_t, std::string>* end() const { return cells_.data() + used_; }
+
+  // The values as RowValues, for the texts that name the row.
+  RowValues Values() const { return RowValues(begin(), end()); }
+
+ private:
+  std::vector<std::pair<int32_t, std::string>> cells_;
+  size_t used_ = 0;
+};
+
+// Every row element as read, before anything of it is written: a whole
+// document's rows wait in memory until every one is checked, so their
+// values are packed in one text, with a column id and an end per value, and
+// unpacked one row at a time as it is written.
+class DocumentRows {
+ public:
+  void Add(const RowBeingRead& row) {
+    for (const auto& value : row) {
       text_ += value.second;
+      if (text_.size() > UINT32_MAX) throw std::length_error("the rows' values exceed 4 GiB");
       cells_.push_back({value.first, static_cast<uint32_t>(text_.size())});
+    }
+    rowEnds_.push_back(cells_.size());
+  }
+
+  // Room for values of up to bytes in all, made once: the text then never
+  // moves as it grows (what is not used is never touched).
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
+
+  size_t Count() const { return rowEnds_.size(); }
+
+  // The values of row i as they were read, into values; when values holds
+  // the same columns (the common case: every row has the same cells) the
+  // texts are assigned in place and no block is made.
+  void ValuesInto(size_t i, RowValues& values) const {
+    const size_t first = i == 0 ? 0 : rowEnds_[i - 1];
+    const size_t last = rowEnds_[i];
+    bool sameColumns = values.size() == last - first;
+    auto value = values.begin();
+    for (size_t c = first; sameColumns && c < last; ++c, ++value) sameColumns = value->first == cells_[c].id;
+    if (!sameColumns) values.clear();
+    value = values.begin();
+    for (size_t c = first; c < last; ++c) {
+      const size_t start = c == 0 ? 0 : cells_[c - 1].end;
+      const std::string_view text(text_.data() + start, cells_[c].end - start);
+      if (sameColumns) {
+        (value++)->second.assign(text);
+      } else {
+        values.emplace_hint(values.end(), cells_[c].id, std::string(text));
+      }
     }
   }
 
-  // The values as they were read.
-  RowValues Values() const {
+  RowValues Values(size_t i) const {
     RowValues values;
-    uint32_t start = 0;
-    for (const Cell& cell : cells_) {
-      values.emplace_hint(values.end(), cell.id, text_.substr(start, cell.end - start));
-      start = cell.end;
-    }
+    ValuesInto(i, values);
     return values;
   }
 
@@ -177,8 +234,9 @@ class DocumentRow {
     int32_t id;
     uint32_t end;  // where its value ends in text_
   };
-  std::string text_;
+  std::string text_;  // smaller than the document, which the reader keeps below 2 GiB
   std::vector<Cell> cells_;
+  std::vector<size_t> rowEnds_;  // where each row's cells end in cells_
 };
 
 // The text with its "%d" and "%s" directives replaced by args, in order.
@@ -260,30 +318,30 @@ class RowReader {
   RowReader(HostControl& host, int32_t table, ColumnMap& map, const RowReading& reading)
       : host_(host), table_(table), map_(map), reading_(reading) {}
 
-  std::vector<DocumentRow> ReadAll(XmlReader& rows) {
-    std::vector<DocumentRow> read;
+  DocumentRows ReadAll(XmlReader& rows) {
+    DocumentRows read;
+    // The values are read out of the rows' text: they never take more.
+    read.Reserve(rows.Document().size());
     XmlReader cells;
     // The row being read; its values are packed once it is checked.
-    struct {
-      RowValues values;
-    } row;
+    RowBeingRead row;
     while (rows.FindElement("row", true)) {
-      const int element = static_cast<int>(read.size()) + 1;
+      const int element = static_cast<int>(read.Count()) + 1;
       const size_t rowOffset = reading_.rowsOffset + static_cast<size_t>(rows.Span().contentStart);
       cells.LoadText(rows.Content(nullptr));
-      row.values.clear();
+      row.Clear();
       ValueFault fault = ValueFault::None;
       std::string faultColumn, otherTable;
       while (cells.FindElement("cell", true)) {
         const std::string name = cells.Attribute("name");
         const std::string idText = cells.Attribute("id");
-        const ColumnInfo* entry = ResolveColumn(host_, table_, map_, idText, name);
+        const ColumnInfo* entry = Resolve(idText, name);
         if (entry == nullptr) {
           LeftOut(name, idText);
           if (otherTable.empty() && BelongsToTheOtherTable(name)) otherTable = name.empty() ? idText : name;
         }
         if (entry != nullptr && entry->accepted) {
-          std::string& value = row.values[entry->id];
+          std::string& value = row[entry->id];
           value = cells.Text(nullptr);
           ValueFault cellFault = ValueFault::None;
           if (reading_.unassignedByte != kNoByte) {
@@ -308,17 +366,17 @@ class RowReader {
         cells.SkipElement();
       }
       if (table_ == TABLE_SETTINGS && !otherTable.empty()) {
-        Refuse(Filled(import_texts::kContactsInSettings, {Record(element, row.values)}),
-               Record(element, row.values, true) + " carries the contacts' key columns, but the document is " +
+        Refuse(Filled(import_texts::kContactsInSettings, {Record(element, row.Values())}),
+               Record(element, row.Values(), true) + " carries the contacts' key columns, but the document is " +
                    "marked as settings (<table>0</table>)");
       }
       if (table_ == TABLE_CONTACTS && !otherTable.empty()) {
-        Refuse(Filled(import_texts::kSettingsInContacts, {Record(element, row.values), otherTable}),
-               Record(element, row.values, true) + " carries the settings column \"" + Cp1250ToUtf8(otherTable) +
+        Refuse(Filled(import_texts::kSettingsInContacts, {Record(element, row.Values()), otherTable}),
+               Record(element, row.Values(), true) + " carries the settings column \"" + Cp1250ToUtf8(otherTable) +
                    "\", but the document is marked as contacts (<table>1</table>)");
       }
-      if (fault != ValueFault::None) RefuseValue(fault, element, row.values, faultColumn);
-      read.emplace_back(row.values);
+      if (fault != ValueFault::None) RefuseValue(fault, element, row.Values(), faultColumn);
+      read.Add(row);
       rows.SkipElement();
     }
     if (reading_.unassignedByte != kNoByte) {
@@ -326,9 +384,9 @@ class RowReader {
       Refuse(Filled(import_texts::kLineUnassignedByte, {line}),
              "line " + line + " holds a byte that Windows-1250 assigns no character");
     }
-    if (table_ == TABLE_SETTINGS && read.size() != 1) {
-      Refuse(Filled(import_texts::kSettingsRows, {std::to_string(read.size())}),
-             "a settings document holds exactly one row, this one holds " + std::to_string(read.size()));
+    if (table_ == TABLE_SETTINGS && read.Count() != 1) {
+      Refuse(Filled(import_texts::kSettingsRows, {std::to_string(read.Count())}),
+             "a settings document holds exactly one row, this one holds " + std::to_string(read.Count()));
     }
     return read;
   }
@@ -397,6 +455,23 @@ class RowReader {
     return belongs;
   }
 
+  // ResolveColumn, asked of the host once per pair of id and name: the
+  // host's columns do not change while the rows are read. The entry still
+  // takes the name it was last reached by.
+  ColumnInfo* Resolve(const std::string& idText, const std::string& name) {
+    std::string key = std::to_string(idText.size());
+    key += ':';
+    key += idText;
+    key += name;
+    auto known = resolved_.find(key);
+    if (known == resolved_.end()) {
+      known = resolved_.emplace(std::move(key), ResolveColumn(host_, table_, map_, idText, name)).first;
+    } else if (known->second != nullptr && known->second->name != name) {
+      known->second->name = name;
+    }
+    return known->second;
+  }
+
   uint32_t NumberKind(int32_t id) {
     const auto known = kinds_.find(id);
     if (known != kinds_.end()) return known->second;
@@ -415,19 +490,21 @@ class RowReader {
   const RowReading& reading_;
   std::unordered_map<int32_t, uint32_t> kinds_;
   std::unordered_map<std::string, bool> otherTable_;
+  std::unordered_map<std::string, ColumnInfo*> resolved_;
 };
 
 }  // namespace
 
 std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows,
                                      const RowReading& reading) {
-  std::vector<DocumentRow> read = RowReader(host, table, map, reading).ReadAll(rows);
+  const DocumentRows read = RowReader(host, table, map, reading).ReadAll(rows);
   rows.LoadText(std::string());
   std::vector<ContactMatch> contacts;
-  contacts.reserve(table == TABLE_CONTACTS ? read.size() : 0);
+  contacts.reserve(table == TABLE_CONTACTS ? read.Count() : 0);
   std::unique_ptr<ContactIndex> index;
-  for (const DocumentRow& documentRow : read) {
-    RowValues values = documentRow.Values();
+  RowValues values;
+  for (size_t i = 0; i < read.Count(); ++i) {
+    read.ValuesInto(i, values);
     int32_t row = 0;
     int level = 0;
     bool added = false;
@@ -472,7 +549,7 @@ std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap
   std::sort(rowIds.begin(), rowIds.end());
   for (size_t i = 0; i < contacts.size(); ++i) {
     const auto same = std::equal_range(rowIds.begin(), rowIds.end(), contacts[i].rowId);
-    if (contacts[i].rowId != -1 && same.second - same.first > 1) contacts[i].values = read[i].Values();
+    if (contacts[i].rowId != -1 && same.second - same.first > 1) contacts[i].values = read.Values(i);
   }
   return contacts;
 }

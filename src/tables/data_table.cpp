@@ -111,6 +111,21 @@ void RowCells::Reset(const uint8_t* kinds, uint32_t count, uint32_t room) {
   for (uint32_t i = 0; i < count; ++i) ownKinds[i] = static_cast<uint8_t>(kinds[i] & kKindBits);
 }
 
+uint64_t RowCells::ValueBytes() const {
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const intptr_t slot = slots_[i];
+    if (!slot) continue;
+    switch (Kind(i)) {
+      case COL_TEXT: bytes += std::strlen(reinterpret_cast<const char*>(slot)) + 1; break;
+      case COL_INT64: bytes += 8; break;
+      case COL_BINARY: bytes += 4 + uint64_t{BinaryBlockSize(reinterpret_cast<const void*>(slot))}; break;
+      default: break;
+    }
+  }
+  return bytes;
+}
+
 void* RowCells::NewBlock(size_t n, bool& inRoom) {
   inRoom = n <= roomLeft_;
   if (!inRoom) return std::malloc(n);
@@ -330,6 +345,14 @@ DataTable::~DataTable() {
 
 int32_t DataTable::GetRowCount() const { return static_cast<int32_t>(rows.size()); }
 
+uint32_t DataTable::TypicalRowRoom() const {
+  const size_t looked = std::min(rows.size(), static_cast<size_t>(kRowsForRoom));
+  if (looked == 0) return 0;
+  uint64_t bytes = 0;
+  for (size_t i = rows.size() - looked; i < rows.size(); ++i) bytes += rows[i]->ValueBytes();
+  return static_cast<uint32_t>(std::min<uint64_t>(bytes / looked, kMostRoom));
+}
+
 int32_t DataTable::GetRowId(int32_t row) const {
   if (row != -1 && (row & ROWID_FLAG)) return row;
   if (row < 0 || row >= GetRowCount()) return -1;
@@ -361,11 +384,13 @@ uint32_t DataTable::CellColumns() const {
   return static_cast<uint32_t>(most);
 }
 
-int32_t DataTable::AddRow(int32_t id) {
+int32_t DataTable::AddRow(int32_t id, uint32_t room) {
   platform::LockGuard guard(lock);
   int32_t position = GetRowCount();
   // A row that cannot be made leaves the table as it was.
-  rows.push_back(std::make_unique<DataRow>(this, position, true));
+  auto row = std::make_unique<DataRow>(this, position, false);
+  row->ResetValues(room);
+  rows.push_back(std::move(row));
   modified = true;
   if (id < 0) ++lastRowId;
   if (lastRowId > ROWID_MAX) lastRowId = 1;

@@ -95,6 +95,11 @@ class RowCells {
   // memory runs out; the cell then keeps its value.
   void Store(uint32_t index, intptr_t value);
 
+  // The bytes that the values' blocks take (texts with their terminating
+  // zero, 64-bit numbers, binary values with their length): the room that
+  // would hold them all.
+  uint64_t ValueBytes() const;
+
  private:
   // A kind byte holds the kind in its low bits; this bit tells that the
   // value lies in the block's room.
@@ -149,6 +154,7 @@ class DataRow {
   CellView View(int32_t columnId) const;
 
   int32_t ValueCount() const { return static_cast<int32_t>(cells_.Count()); }
+  uint64_t ValueBytes() const { return cells_.ValueBytes(); }
   // The kind the cell at index was stored with (index below ValueCount).
   uint32_t CellKind(uint32_t index) const { return cells_.Kind(index); }
   const DataTable& Table() const { return *table; }
@@ -200,9 +206,18 @@ class DataTable {
   // Appends a row with cells from the column defaults and answers its
   // position. id <= 0: the row gets lastRowId, increased by one first when id
   // is negative; otherwise the row gets id without ROWID_FLAG and lastRowId
-  // stays. A lastRowId above ROWID_MAX becomes 1 in either case. When memory
+  // stays. A lastRowId above ROWID_MAX becomes 1 in either case. The row's
+  // cells have room for values of room bytes in their own block (see
+  // RowCells): values set into a new row then cost no block each. When memory
   // runs out, std::bad_alloc and the table as it was.
-  int32_t AddRow(int32_t id);
+  int32_t AddRow(int32_t id, uint32_t room = 0);
+
+  // The room that holds the values of a typical row of the table: the mean
+  // of what the values of its last rows take (at most kRowsForRoom rows),
+  // at most kMostRoom; 0 for a table without rows.
+  static constexpr int32_t kRowsForRoom = 64;
+  static constexpr uint32_t kMostRoom = 4096;
+  uint32_t TypicalRowRoom() const;
 
   // Removes and destroys the row; false when the argument names no row.
   bool DeleteRow(int32_t row);

@@ -174,7 +174,10 @@ bool XmlReader::LoadText(const std::string& text) { return LoadText(std::string(
 
 bool XmlReader::LoadContent(const char* path) {
   contentOffset_ = 0;
-  if (!FindElement(path, true) || span_.contentEnd < span_.contentStart) return LoadText(std::string());
+  if ((path != nullptr && !FindElement(path, true)) || span_.contentStart < 0 ||
+      span_.contentEnd < span_.contentStart) {
+    return LoadText(std::string());
+  }
   const ElementSpan span = span_;
   contentOffset_ = span.contentStart;
   text_.erase(static_cast<size_t>(span.contentEnd));
@@ -189,6 +192,9 @@ void XmlReader::Restart() {
 }
 
 bool XmlReader::LoadText(std::string&& text) {
+  // Moving a short text in would keep the old document's block: it is given
+  // back first.
+  std::string().swap(text_);
   text_ = std::move(text);
   Restart();
   return !text_.empty();
@@ -311,6 +317,53 @@ bool XmlReader::FindElement(const std::string& path, bool withContent) {
   }
   searchStart_ = searchStart;
   return found;
+}
+
+void XmlReader::FindElements(const std::vector<std::string>& paths, std::vector<ElementSpan>& spans) {
+  spans.assign(paths.size(), ElementSpan());
+  // Per path: not met yet, open (its element's path kept), or settled.
+  enum class State { Looking, Open, Settled };
+  std::vector<State> states(paths.size(), State::Looking);
+  std::vector<std::string> elementPaths(paths.size());
+  size_t unsettled = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i].empty()) {
+      states[i] = State::Settled;
+    } else {
+      ++unsettled;
+    }
+  }
+  const int searchStart = searchStart_;
+  TagCursor cursor;
+  while (unsettled > 0 && NextTag(cursor)) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+      ElementSpan& span = spans[i];
+      if (states[i] == State::Open) {
+        if (cursor.kind == TagKind::Close && cursor.path == elementPaths[i]) {
+          span.contentEnd = cursor.start;
+          span.elementEnd = cursor.end;
+          states[i] = State::Settled;
+          --unsettled;
+        }
+      } else if (states[i] == State::Looking && cursor.kind != TagKind::Close && PathFits(paths[i], cursor.path)) {
+        span.elementStart = cursor.start;
+        span.contentStart = cursor.end;
+        if (cursor.kind == TagKind::SelfClosing) {
+          span.contentEnd = span.elementEnd = cursor.end;
+          states[i] = State::Settled;
+          --unsettled;
+        } else {
+          elementPaths[i] = cursor.path;
+          states[i] = State::Open;
+        }
+      }
+    }
+  }
+  // An element whose closing tag never came is not found.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (states[i] == State::Open) spans[i] = ElementSpan();
+  }
+  searchStart_ = searchStart;
 }
 
 void XmlReader::SkipElement() {

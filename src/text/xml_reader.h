@@ -29,6 +29,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 
 namespace wendax {
@@ -74,14 +75,16 @@ class XmlReader {
   // cannot be opened or read.
   static bool ReadFileBytes(const std::string& path, std::string& bytes);
 
-  // The text becomes the document; the search start goes to 0 and the span
-  // to -1 (the compiled tag pattern is kept). True when the text is not empty.
+  // The text becomes the document (the old one's memory is given back); the
+  // search start goes to 0 and the span to -1. True when the text is not
+  // empty.
   bool LoadText(const std::string& text);
   bool LoadText(std::string&& text);
 
   // LoadText(Content(path)), made in place: the element's content becomes
-  // the whole document, without a copy of it beside the old one.
-  // ContentOffset() then tells where the content began in the old text.
+  // the whole document, without a copy of it beside the old one (with a
+  // null path, the content of the element found last). ContentOffset() then
+  // tells where the content began in the old text.
   bool LoadContent(const char* path);
   int ContentOffset() const { return contentOffset_; }
 
@@ -91,6 +94,17 @@ class XmlReader {
   // of an opening tag hold the tag's own start and end. False (span all -1)
   // when none fits or when path is empty. The search start does not move.
   bool FindElement(const std::string& path, bool withContent);
+
+  // Several FindElement(path, true) in one scan from the search start:
+  // spans[i] becomes the span FindElement(paths[i], true) would leave, each
+  // path settled as if it were looked for alone (all -1 when not found).
+  // The scan stops once every path is settled; the search start and the
+  // span do not move.
+  void FindElements(const std::vector<std::string>& paths, std::vector<ElementSpan>& spans);
+
+  // Makes span (one that FindElements answered) the element found last, for
+  // Content, Text, Attribute, SkipElement and LoadContent(nullptr).
+  void UseSpan(const ElementSpan& span) { span_ = span; }
 
   // Moves the search start behind the element found last (nothing happens
   // when there is none), so repeated FindElement(name, true) + SkipElement()

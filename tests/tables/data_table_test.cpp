@@ -490,10 +490,10 @@ TEST(DataTable, ValuesInTheRowsRoomChangeAsAnyOther) {
   AddColumns(table);
   table.Descriptor().SetColumn(1, COL_TEXT, reinterpret_cast<intptr_t>(defaultText), "text");
   table.Descriptor().SetColumn(6, COL_TEXT, 0, "second text");
-  for (const uint32_t room : {0u, 7u, 24u, 400u}) {
-    SCOPED_TRACE("room " + std::to_string(room));
-    const int32_t row = table.AddRow(-1);
-    table.Row(row)->ResetValues(room);
+  for (const uint32_t room : {0u, 7u, 24u, 400u}) for (const bool added : {true, false}) {
+    SCOPED_TRACE("room " + std::to_string(room) + (added ? ", given as the row is added" : ", given later"));
+    const int32_t row = added ? table.AddRow(-1, room) : table.AddRow(-1);
+    if (!added) table.Row(row)->ResetValues(room);
     EXPECT_EQ(TextAt(table, row, 1), "dflt");  // the defaults as a new row has them
     table.SetInt(row, 0, 5);
     table.SetText(row, 1, W("Łódź").c_str());
@@ -525,6 +525,30 @@ TEST(DataTable, ValuesInTheRowsRoomChangeAsAnyOther) {
   EXPECT_TRUE(table.DeleteRow(0));
   table.ClearRows();
   EXPECT_EQ(table.GetRowCount(), 0);
+}
+
+// The room a typical row needs: what its values' blocks take (a text with
+// its zero, 8 bytes for a 64-bit number, a binary value with its 4-byte
+// length), averaged over the last rows, at most 4 KiB.
+TEST(DataTable, TypicalRowRoomIsWhatTheLastRowsValuesTake) {
+  DataTable table;
+  AddColumns(table);
+  EXPECT_EQ(table.TypicalRowRoom(), 0u) << "no rows";
+  const uint8_t bytes[] = {1, 2, 3};
+  const BinaryValue binary{3, bytes};
+  const int32_t full = table.AddRow(-1);
+  table.SetText(full, 1, "abc");       // 4
+  table.SetInt64(full, 3, 7);          // 8
+  table.SetBinary(full, 4, &binary);   // 7
+  table.SetString(full, 2, "string");  // not in the row's block
+  table.SetInt(full, 0, 9);            // in its slot
+  EXPECT_EQ(table.TypicalRowRoom(), 19u);
+  table.AddRow(-1);  // no values at all
+  EXPECT_EQ(table.TypicalRowRoom(), 9u) << "(19 + 0) / 2";
+  for (int i = 0; i < 64; ++i) table.SetText(table.AddRow(-1), 1, "ab");
+  EXPECT_EQ(table.TypicalRowRoom(), 3u) << "only the last 64 rows count";
+  table.SetText(table.AddRow(-1), 1, std::string(64 * 5000, 'x').c_str());
+  EXPECT_EQ(table.TypicalRowRoom(), 4096u) << "at most 4 KiB";
 }
 
 }  // namespace

@@ -223,6 +223,75 @@ TEST(XmlReaderTest, LoadContentLoadsTheContentOfAnElementInPlace) {
   }
 }
 
+// Several paths looked for in one scan find, each, what FindElement finds
+// for it alone: on documents whose elements are missing, unclosed, nested
+// under the same name, self-closing, or hidden in comments.
+TEST(XmlReaderTest, FindElementsFindsWhatFindElementFindsForEachPath) {
+  const char* const documents[] = {
+      "<data><info><table>1</table><owner>o</owner></info><descriptor /><rows><row /></rows></data>",
+      "<data><info><table>1</table></info><rows><row><cell>x</cell></row></rows></data>",
+      "<data><rows><rows>inner</rows></rows><info><comment>late</comment></info></data>",
+      "<data><info><owner>first</owner><owner>second</owner></info></data>",
+      "<data><info><date>open</info></data><data><info><date>d</date></info></data>",
+      "<data><!-- <info><owner>hidden</owner></info> --><info><owner/></info></data>",
+      "<data><rows>unclosed",
+      "<d><r><cell>v</cell></r></d>",
+      "",
+  };
+  const std::vector<std::string> paths = {"data/info/owner", "data/info/date", "data/info/comment", "data/descriptor",
+                                          "data/rows", "*cell", "", "data"};
+  for (const char* text : documents) {
+    XmlReader reader;
+    reader.LoadText(text);
+    std::vector<ElementSpan> spans;
+    reader.FindElements(paths, spans);
+    ASSERT_EQ(spans.size(), paths.size());
+    EXPECT_EQ(reader.SearchStart(), 0);
+    EXPECT_EQ(reader.Span().elementStart, -1) << "the span stays";
+    for (size_t i = 0; i < paths.size(); ++i) {
+      XmlReader alone;
+      alone.LoadText(text);
+      alone.FindElement(paths[i], true);
+      const ElementSpan& want = alone.Span();
+      EXPECT_EQ(spans[i].elementStart, want.elementStart) << text << " / " << paths[i];
+      EXPECT_EQ(spans[i].contentStart, want.contentStart) << text << " / " << paths[i];
+      EXPECT_EQ(spans[i].contentEnd, want.contentEnd) << text << " / " << paths[i];
+      EXPECT_EQ(spans[i].elementEnd, want.elementEnd) << text << " / " << paths[i];
+      reader.UseSpan(spans[i]);
+      EXPECT_EQ(reader.Text(nullptr), alone.Text(nullptr)) << text << " / " << paths[i];
+    }
+  }
+}
+
+TEST(XmlReaderTest, LoadContentOfAFoundSpanIsLoadContentOfItsPath) {
+  XmlReader byPath, bySpan;
+  const char* text = "<data><rows><row>a</row></rows></data>";
+  byPath.LoadText(text);
+  bySpan.LoadText(text);
+  std::vector<ElementSpan> spans;
+  bySpan.FindElements({"data/rows"}, spans);
+  bySpan.UseSpan(spans[0]);
+  EXPECT_EQ(bySpan.LoadContent(nullptr), byPath.LoadContent("data/rows"));
+  EXPECT_EQ(bySpan.Document(), "<row>a</row>");
+  EXPECT_EQ(bySpan.ContentOffset(), byPath.ContentOffset());
+  bySpan.UseSpan(ElementSpan());
+  EXPECT_FALSE(bySpan.LoadContent(nullptr)) << "nothing found: nothing to load";
+  EXPECT_EQ(bySpan.Document(), "");
+}
+
+// A large document gives its memory back when the reader is given another
+// text, however short: the import drops its document this way once the rows
+// are read.
+TEST(XmlReaderTest, LoadingAShortTextGivesBackTheOldDocumentsMemory) {
+  XmlReader reader;
+  reader.LoadText(std::string(1 << 20, 'x'));
+  reader.LoadText(std::string());
+  EXPECT_LT(reader.Document().capacity(), 1024u);
+  reader.LoadText(std::string(1 << 20, 'x'));
+  reader.LoadText(std::string("<a/>"));
+  EXPECT_LT(reader.Document().capacity(), 1024u);
+}
+
 // ---- Attributes ----------------------------------------------------------------------------
 
 struct AttributeCase {
