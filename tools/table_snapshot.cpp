@@ -1,5 +1,6 @@
 #include "table_snapshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
@@ -126,10 +127,26 @@ void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapsho
                            const std::unordered_set<int32_t>& wholeRows) {
   before = TableSnapshot();
   after = TableSnapshot();
-  before.columns = after.columns = Columns(table);
   before.rows.reserve(written_.size());
   after.rows.reserve(written_.size() + added_.size());
-  const std::vector<ColumnDef>& columns = table.Descriptor().Columns();
+  // Without values, and with no row kept whole, only the columns that can
+  // hold a change are kept (those changed in some row, and the scrambled
+  // ones where rows were added): the others would be empty in every row.
+  std::vector<ColumnDef> columns = table.Descriptor().Columns();
+  if (changesOnly && wholeRows.empty()) {
+    std::unordered_set<int32_t> changed;
+    for (const auto& row : written_) {
+      for (const Changed& cell : row.second) changed.insert(cell.column);
+    }
+    columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                 [&](const ColumnDef& column) {
+                                   return changed.count(column.id) == 0 &&
+                                          (added_.empty() || (column.type & COLF_SCRAMBLED) == 0);
+                                 }),
+                  columns.end());
+  }
+  for (const ColumnDef& column : columns) before.columns.push_back({column.id, column.type, column.name});
+  after.columns = before.columns;
   const int32_t count = table.GetRowCount();
   for (int32_t position = 0; position < count; ++position) {
     const DataRow& row = *table.Row(position);

@@ -69,9 +69,10 @@ class RowsBefore {
   //
   // With `changesOnly` (for a report that shows no values), a row holds
   // only the cells the run changed and, of an added row, the scrambled ones;
-  // its other cells are empty in both, unless its id is in wholeRows.
-  // Compared, they tell the same rows changed, the same cells and the same
-  // scrambled columns.
+  // its other cells are empty in both, unless its id is in wholeRows. When
+  // wholeRows is empty, the columns that are empty in every row of both are
+  // left out of both. Compared, they tell the same rows changed, the same
+  // cells and the same scrambled columns.
   void Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after, bool changesOnly = false,
                  const std::unordered_set<int32_t>& wholeRows = {});
 

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -181,22 +180,23 @@ class RowBeingRead {
 };
 
 // Every row element as read, before anything of it is written: a whole
-// document's rows wait in memory until every one is checked, so their
-// values are packed in one text, with a column id and an end per value, and
-// unpacked one row at a time as it is written.
+// document's rows wait in memory until every one is checked, so they are
+// packed in one text, each value as its column id, its length (both 7 bits
+// a byte, low bits first) and its bytes, and unpacked one row at a time as
+// it is written.
 class DocumentRows {
  public:
   void Add(const RowBeingRead& row) {
     for (const auto& value : row) {
+      PutNumber(static_cast<uint32_t>(value.first));
+      PutNumber(value.second.size());
       text_ += value.second;
-      if (text_.size() > UINT32_MAX) throw std::length_error("the rows' values exceed 4 GiB");
-      cells_.push_back({value.first, static_cast<uint32_t>(text_.size())});
     }
-    rowEnds_.push_back(cells_.size());
+    rowEnds_.push_back(text_.size());
   }
 
-  // Room for values of up to bytes in all, made once: the text then never
-  // moves as it grows (what is not used is never touched).
+  // Room for up to bytes in all, made once: the text then never moves as it
+  // grows (what is not used is never touched).
   void Reserve(size_t bytes) { text_.reserve(bytes); }
 
   size_t Count() const { return rowEnds_.size(); }
@@ -205,20 +205,23 @@ class DocumentRows {
   // the same columns (the common case: every row has the same cells) the
   // texts are assigned in place and no block is made.
   void ValuesInto(size_t i, RowValues& values) const {
-    const size_t first = i == 0 ? 0 : rowEnds_[i - 1];
-    const size_t last = rowEnds_[i];
-    bool sameColumns = values.size() == last - first;
+    const char* const first = text_.data() + (i == 0 ? 0 : rowEnds_[i - 1]);
+    const char* const last = text_.data() + rowEnds_[i];
+    bool sameColumns = true;
+    size_t count = 0;
     auto value = values.begin();
-    for (size_t c = first; sameColumns && c < last; ++c, ++value) sameColumns = value->first == cells_[c].id;
+    for (Cursor at(first, last); at.Next(); ++count) {
+      sameColumns = sameColumns && value != values.end() && value->first == at.id;
+      if (value != values.end()) ++value;
+    }
+    sameColumns = sameColumns && count == values.size();
     if (!sameColumns) values.clear();
     value = values.begin();
-    for (size_t c = first; c < last; ++c) {
-      const size_t start = c == 0 ? 0 : cells_[c - 1].end;
-      const std::string_view text(text_.data() + start, cells_[c].end - start);
+    for (Cursor at(first, last); at.Next();) {
       if (sameColumns) {
-        (value++)->second.assign(text);
+        (value++)->second.assign(at.value);
       } else {
-        values.emplace_hint(values.end(), cells_[c].id, std::string(text));
+        values.emplace_hint(values.end(), at.id, std::string(at.value));
       }
     }
   }
@@ -230,13 +233,40 @@ class DocumentRows {
   }
 
  private:
-  struct Cell {
-    int32_t id;
-    uint32_t end;  // where its value ends in text_
+  void PutNumber(uint64_t n) {
+    for (; n >= 0x80; n >>= 7) text_ += static_cast<char>((n & 0x7F) | 0x80);
+    text_ += static_cast<char>(n);
+  }
+
+  // Walks the values of one row, [at, end), as Add packed them.
+  struct Cursor {
+    Cursor(const char* from, const char* to) : at(from), end(to) {}
+
+    const char* at;
+    const char* end;
+    int32_t id = 0;
+    std::string_view value;
+
+    bool Next() {
+      if (at >= end) return false;
+      id = static_cast<int32_t>(static_cast<uint32_t>(Number()));
+      const size_t length = static_cast<size_t>(Number());
+      value = std::string_view(at, length);
+      at += length;
+      return true;
+    }
+    uint64_t Number() {
+      uint64_t n = 0;
+      for (int shift = 0;; shift += 7) {
+        const uint8_t byte = static_cast<uint8_t>(*at++);
+        n |= static_cast<uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return n;
+      }
+    }
   };
-  std::string text_;  // smaller than the document, which the reader keeps below 2 GiB
-  std::vector<Cell> cells_;
-  std::vector<size_t> rowEnds_;  // where each row's cells end in cells_
+
+  std::string text_;
+  std::vector<size_t> rowEnds_;  // where each row ends in text_
 };
 
 // The text with its "%d" and "%s" directives replaced by args, in order.
@@ -320,7 +350,8 @@ class RowReader {
 
   DocumentRows ReadAll(XmlReader& rows) {
     DocumentRows read;
-    // The values are read out of the rows' text: they never take more.
+    // The values with their ids and lengths never take more than the
+    // markup and text they are read from.
     read.Reserve(rows.Document().size());
     XmlReader cells;
     // The row being read; its values are packed once it is checked.

@@ -143,6 +143,50 @@ TEST(RowsBeforeTest, AReportWithoutValuesTellsTheSameOutcomes) {
   }
 }
 
+// Without contacts of several row elements, a report that is not shown is
+// made from the columns that can hold a change alone, and tells the same
+// outcomes as one made from every column.
+TEST(RowsBeforeTest, AReportWithoutValuesKeepsOnlyTheColumnsThatCanChange) {
+  ImportReport reports[2];
+  for (const bool withValues : {true, false}) {
+    SCOPED_TRACE(withValues);
+    DataTable table;
+    Fill(table);
+    table.Descriptor().SetColumn(2, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
+    table.Descriptor().SetColumn(3, COL_TEXT, 0, "Note");
+    RowsBefore kept;
+    Write(kept, table, 0, 0, "Ala");    // unchanged
+    Write(kept, table, 1, 0, "Bobek");  // updated
+    const int32_t added = table.AddRow(-1);
+    kept.NoteAdded(table.GetRowId(added));
+    Write(kept, table, added, 0, "Dorota");
+    table.SetText(added, 2, "tajne");
+    std::vector<ContactMatch> matches(3);
+    const int32_t ids[] = {table.GetRowId(0), table.GetRowId(1), table.GetRowId(added)};
+    for (size_t i = 0; i < matches.size(); ++i) {
+      matches[i].rowId = ids[i];
+      matches[i].level = i == 2 ? 0 : 1;
+    }
+    TableSnapshot before, after;
+    kept.Snapshots(table, before, after, !withValues);
+    std::vector<int32_t> columns;
+    for (const TableSnapshot::Column& column : after.columns) columns.push_back(column.id);
+    EXPECT_EQ(columns, withValues ? (std::vector<int32_t>{0, 1, 2, 3}) : (std::vector<int32_t>{0, 2}));
+    reports[withValues ? 0 : 1] = BuildImportReport(before, after, true, matches, withValues);
+  }
+  for (const ImportReport& report : reports) {
+    EXPECT_EQ(report.updated, 1);
+    EXPECT_EQ(report.unchanged, 1);
+    EXPECT_EQ(report.added, 1);
+    EXPECT_TRUE(report.changed);
+    EXPECT_EQ(report.scrambledNames, "Pass");
+    ASSERT_EQ(report.outcomes.size(), 3u);
+    EXPECT_EQ(report.outcomes[0].decision, ContactDecision::Unchanged);
+    EXPECT_EQ(report.outcomes[1].decision, ContactDecision::Updated);
+    EXPECT_EQ(report.outcomes[2].decision, ContactDecision::Added);
+  }
+}
+
 }  // namespace
 
 }  // namespace wendax
