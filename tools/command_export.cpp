@@ -1,8 +1,10 @@
 // wendax export settings|contacts: writes a profile's table as an exchange
 // document, exactly as the plug-in's export does.
+#include <memory>
 #include <string>
 
 #include "command_export.h"
+
 #include "command_options.h"
 #include "command_warnings.h"
 #include "table_loading.h"
@@ -12,6 +14,7 @@
 #include "exchange/secret_rules.h"
 #include "export/exchange_writer.h"
 #include "host_interface/run_failure.h"
+#include "left_to_exit.h"
 #include "profile_files.h"
 #include "row_ids.h"
 #include "tables/column_descriptor.h"
@@ -105,7 +108,11 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   }
   const std::string shownTarget = toOutput ? "standard output" : target;
 
-  ToolHost host(context.console, AnswerPolicy::Ask);
+  // The host, with the table it read, is left to the process's end once the
+  // export succeeded (left_to_exit.h): freeing a large table row by row
+  // costs time for nothing.
+  auto hostOwner = std::make_unique<ToolHost>(context.console, AnswerPolicy::Ask);
+  ToolHost& host = *hostOwner;
   host.SetProfile(owner, args.profile);
   host.SetScrambleKey(context.scrambleKey);
   LoadProfileTable(host, kind, args.profile);
@@ -151,6 +158,7 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
     const int32_t secrets = ExportContacts(context, args, table, format, selection, source, target, toOutput,
                                            withoutSecrets || keyless);
     ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
+    LeaveToExit(std::move(hostOwner));
     return kExitSuccess;
   }
 
@@ -203,6 +211,7 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   }
 
   ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
+  LeaveToExit(std::move(hostOwner));
   return kExitSuccess;
 }
 

@@ -113,6 +113,7 @@ std::string ReadDocument(Console& console, const std::string& path, const std::s
   const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), sizeError);
   const size_t total = sizeError ? 0 : static_cast<size_t>(size);
   if (total > 0) bytes.reserve(total);
+  platform::PreferLargePages(bytes.data(), bytes.capacity());
   std::vector<char> block(1 << 20);
   size_t n;
   const std::string what = "reading " + shown + " (kB)";

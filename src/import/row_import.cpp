@@ -15,6 +15,7 @@
 #include "host_interface/host_control.h"
 #include "host_interface/run_failure.h"
 #include "import/import_texts.h"
+#include "platform/platform.h"
 #include "text/cp1250.h"
 #include "tables/column_descriptor.h"
 #include "text/base64.h"
@@ -197,7 +198,10 @@ class DocumentRows {
 
   // Room for up to bytes in all, made once: the text then never moves as it
   // grows (what is not used is never touched).
-  void Reserve(size_t bytes) { text_.reserve(bytes); }
+  void Reserve(size_t bytes) {
+    text_.reserve(bytes);
+    platform::PreferLargePages(text_.data(), text_.capacity());
+  }
 
   size_t Count() const { return rowEnds_.size(); }
 

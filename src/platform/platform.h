@@ -165,6 +165,17 @@ bool MoveToFreeName(const std::string& from, const std::string& to, std::error_c
 // of the generic category.
 std::error_code LastFileError();
 
+// ---- Memory --------------------------------------------------------------------
+
+// The size from which a buffer counts as large (PreferLargePages).
+constexpr size_t kLargeBuffer = size_t{4} << 20;
+
+// A hint for a large buffer about to be filled: its memory is mapped in
+// large pages where the system grants them on request, so that filling it
+// costs far fewer page faults. Smaller buffers, and systems without such
+// pages, are left as they are; the buffer's contents never change.
+void PreferLargePages(const void* data, size_t size);
+
 // ---- Where a file really is ----------------------------------------------------
 
 // What names a file on its volume, whatever the path that reaches it: device
