@@ -114,10 +114,10 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   // references (control bytes among them, which XML forbids) reach it as
   // characters it takes. Its push parser is fed a step at a time, set up as
   // its streaming reader sets it up (the first four bytes for the parser's
-  // start, then the options and the encoding), but it makes no nodes: the
-  // element, text and comment events go nowhere. The document's own parts
-  // (its type declaration and entities) are kept, so that references to
-  // entities are judged as ever.
+  // start, then the options and, unless those bytes tell it, the encoding),
+  // but it makes no nodes: the element, text and comment events go nowhere.
+  // The document's own parts (its type declaration and entities) are kept,
+  // so that references to entities are judged as ever.
   Utf8Feed feed(windows1250);
   xmlSAXHandler events;
   xmlSAXVersion(&events, 2);
