@@ -4,9 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
-#include "text/cp1250.h"
 #include "text/xml_check.h"
 
 #ifdef WENDAX_HAVE_LIBXML2
@@ -23,6 +21,8 @@ namespace wendax {
 const bool kWellFormedCheck = true;
 
 namespace {
+
+constexpr size_t kChunk = 1 << 16;  // the most handed to the parser at once
 
 // The first error libxml2 reports (warnings are not problems).
 struct FirstError {
@@ -49,35 +49,49 @@ void KeepFirstError(void* context, xmlErrorPtr error) {
 }
 
 // The text libxml2 checks, made a step at a time as it reads: the
-// document's byte references as private-use characters
-// (ByteReferencesAsPrivateUse), the whole in UTF-8, so that the check sees
-// the characters the import will read without a copy of the document (two,
-// in fact) beside it. It counts the lines and the characters of the last
-// line it gave, so that the end of the text can be told.
+// document's byte references as private-use characters, the whole in UTF-8
+// (ByteReferencesAsPrivateUseInUtf8), so that the check sees the characters
+// the import will read without a copy of the document beside it: one buffer
+// of a step, kept from step to step.
 class Utf8Feed {
  public:
   explicit Utf8Feed(const std::string& windows1250) : text_(windows1250) {}
 
-  // libxml2's read callback: up to length bytes into buffer; 0 at the end,
-  // -1 once the text reached 2 GiB (tooLarge).
-  static int Read(void* context, char* buffer, int length) {
-    Utf8Feed& feed = *static_cast<Utf8Feed*>(context);
-    if (feed.at_ == feed.pending_.size()) {
-      if (!feed.Refill()) return feed.tooLarge ? -1 : 0;
+  // Makes the next step (step()); false at the end of the text, or once the
+  // text reached 2 GiB (tooLarge).
+  bool Next() {
+    step_.clear();
+    if (tooLarge || next_ >= text_.size()) return false;
+    next_ = ByteReferencesAsPrivateUseInUtf8(text_, next_, step_, kStep);
+    given_ += step_.size();
+    if (given_ > static_cast<uint64_t>(INT_MAX)) {
+      tooLarge = true;
+      step_.clear();
+      return false;
     }
-    const size_t count = std::min(static_cast<size_t>(length), feed.pending_.size() - feed.at_);
-    std::memcpy(buffer, feed.pending_.data() + feed.at_, count);
-    feed.at_ += count;
-    return static_cast<int>(count);
+    return true;
   }
-  static int Close(void*) { return 0; }
+  const std::string& step() const { return step_; }
 
   // Whether line and column (from 1, the column in characters) are the end
-  // of the text (what libxml2 has not read yet is made and counted first).
-  bool IsEnd(int line, int column) {
-    while (!tooLarge && Refill()) {
+  // of the whole text. Asked only of a document the parser refuses, so the
+  // text is made once more, counted rather than kept.
+  bool IsEnd(int line, int column) const {
+    int lines = 1, characters = 0;
+    std::string step;
+    for (size_t next = 0; next < text_.size();) {
+      step.clear();
+      next = ByteReferencesAsPrivateUseInUtf8(text_, next, step, kStep);
+      for (char c : step) {
+        if (c == '\n') {
+          ++lines;
+          characters = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') {
+          ++characters;
+        }
+      }
     }
-    return line == lines_ && column == characters_ + 1;
+    return line == lines && column == characters + 1;
   }
 
   bool tooLarge = false;
@@ -85,38 +99,10 @@ class Utf8Feed {
  private:
   static constexpr size_t kStep = 1 << 16;
 
-  bool Refill() {
-    pending_.clear();
-    at_ = 0;
-    while (pending_.empty() && next_ < text_.size()) {
-      step_.clear();
-      next_ = ByteReferencesAsPrivateUse(text_, next_, step_, kStep);
-      pending_ = Cp1250ToUtf8(step_);
-    }
-    given_ += pending_.size();
-    if (given_ > static_cast<uint64_t>(INT_MAX)) {
-      tooLarge = true;
-      pending_.clear();
-      return false;
-    }
-    for (char c : pending_) {
-      if (c == '\n') {
-        ++lines_;
-        characters_ = 0;
-      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') {
-        ++characters_;
-      }
-    }
-    return !pending_.empty();
-  }
-
   const std::string& text_;
-  size_t next_ = 0;       // where the next step begins in text_
-  std::string step_;      // a step of text_ with its byte references rewritten
-  std::string pending_;   // its UTF-8, handed out from at_
-  size_t at_ = 0;
+  size_t next_ = 0;    // where the next step begins in text_
+  std::string step_;   // the UTF-8 of the last step
   uint64_t given_ = 0;
-  int lines_ = 1, characters_ = 0;
 };
 
 }  // namespace
@@ -128,10 +114,10 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   // references (control bytes among them, which XML forbids) reach it as
   // characters it takes. Its push parser is fed a step at a time, set up as
   // its streaming reader sets it up (the first four bytes for the parser's
-  // start, then the options and the encoding), but it makes no nodes: the
-  // element, text and comment events go nowhere. The document's own parts
-  // (its type declaration and entities) are kept, so that references to
-  // entities are judged as ever.
+  // start, then the options and, unless those bytes tell it, the encoding),
+  // but it makes no nodes: the element, text and comment events go nowhere.
+  // The document's own parts (its type declaration and entities) are kept,
+  // so that references to entities are judged as ever.
   Utf8Feed feed(windows1250);
   xmlSAXHandler events;
   xmlSAXVersion(&events, 2);
@@ -151,15 +137,13 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   FirstError first;
   events.serror = KeepFirstError;
 
-  char start[4];
-  int started = 0;
-  while (started < 4) {
-    const int count = Utf8Feed::Read(&feed, start + started, 4 - started);
-    if (count <= 0) break;
-    started += count;
-  }
-  xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&events, nullptr, started == 4 ? start : nullptr,
-                                                     started == 4 ? 4 : 0, nullptr);
+  // The parser starts with the first four bytes (or none, of a shorter
+  // text), then takes the steps whole.
+  const bool any = feed.Next();
+  const std::string& step = feed.step();
+  const int started = any && step.size() >= 4 ? 4 : 0;
+  xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&events, nullptr, started == 4 ? step.data() : nullptr,
+                                                     started, nullptr);
   if (context == nullptr) {
     problem.line = 1;
     problem.column = 1;
@@ -171,15 +155,28 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   context->_private = &first;
   context->linenumbers = 1;
   xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
-  xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
-  if (utf8 != nullptr) xmlSwitchToEncoding(context, utf8);
+  // The text is UTF-8, and libxml2 takes it for UTF-8 from its first four
+  // bytes unless one of them is a zero byte (it then guesses UTF-16 or
+  // UCS-4) or there are fewer: only then is it told, as telling it always
+  // would have it copy every step once more, through a converter that
+  // changes nothing.
+  if (started < 4 || std::memchr(step.data(), 0, 4) != nullptr) {
+    xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
+    if (utf8 != nullptr) xmlSwitchToEncoding(context, utf8);
+  }
+  // The parser is given each step in chunks of 64 KiB (and the step's rest):
+  // where a document stops making sense only at its end (a construct left
+  // open), libxml2 names the place where its last chunk stopped, so the
+  // chunks stay where they have always been.
   bool stopped = false;
-  if (started > 0 && started < 4) stopped = xmlParseChunk(context, start, started, 0) != 0;
-  std::vector<char> step(1 << 16);
-  while (!stopped && first.problem.message.empty() && !feed.tooLarge) {
-    const int count = Utf8Feed::Read(&feed, step.data(), static_cast<int>(step.size()));
-    if (count <= 0) break;
-    stopped = xmlParseChunk(context, step.data(), count, 0) != 0;
+  for (size_t at = static_cast<size_t>(started); any;) {
+    while (!stopped && first.problem.message.empty() && at < step.size()) {
+      const size_t count = std::min(kChunk, step.size() - at);
+      stopped = xmlParseChunk(context, step.data() + at, static_cast<int>(count), 0) != 0;
+      at += count;
+    }
+    if (stopped || !first.problem.message.empty() || !feed.Next()) break;
+    at = 0;
   }
   if (!stopped && first.problem.message.empty() && !feed.tooLarge) xmlParseChunk(context, nullptr, 0, 1);
   const bool wellFormed = context->wellFormed != 0;

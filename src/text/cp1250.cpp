@@ -2,12 +2,6 @@
 
 namespace wendax {
 
-namespace {
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-}  // namespace
-
 void AppendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -31,8 +25,8 @@ std::string Cp1250ToUtf8(std::string_view text) {
     while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
     out.append(text.data() + i, end - i);
     if (end == text.size()) break;
-    const uint32_t code = kCp1250HighHalf[static_cast<unsigned char>(text[end]) - 0x80];
-    AppendUtf8(out, code != 0 ? code : kReplacement);
+    char utf8[3];
+    out.append(utf8, static_cast<size_t>(PutUtf8OfHighByte(static_cast<unsigned char>(text[end]), utf8) - utf8));
     i = end + 1;
   }
   return out;

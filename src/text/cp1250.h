@@ -160,6 +160,22 @@ void AppendUtf8(std::string& out, uint32_t code);
 // five unassigned bytes become U+FFFD, so every input gives valid UTF-8.
 std::string Cp1250ToUtf8(std::string_view text);
 
+// The UTF-8 form of one byte from 0x80 up, as Cp1250ToUtf8 gives it (U+FFFD
+// for an unassigned one), written at out: two or three bytes; answers where
+// they end. For converters that write into a buffer of their own.
+inline char* PutUtf8OfHighByte(unsigned char byte, char* out) {
+  const uint32_t code = kCp1250HighHalf[byte - 0x80] != 0 ? kCp1250HighHalf[byte - 0x80] : 0xFFFD;
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return out + 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (code >> 12));
+  out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (code & 0x3F));
+  return out + 3;
+}
+
 // The Windows-1250 form of a UTF-8 text into out. False, with out empty, when
 // the text is not valid UTF-8 (overlong forms, surrogates and code points
 // above U+10FFFF included) or holds a character that Windows-1250 lacks.

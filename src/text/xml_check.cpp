@@ -446,30 +446,131 @@ int LineAt(std::string_view text, size_t offset) {
   return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-size_t ByteReferencesAsPrivateUse(std::string_view text, size_t from, std::string& out, size_t wanted) {
-  const size_t n = text.size();
-  const size_t enough = out.size() + std::min(wanted, std::string::npos - out.size());
-  size_t i = from;
-  while (i < n && out.size() < enough) {
-    const size_t next = text.find_first_of("<&", i);
-    if (next == std::string_view::npos) break;
-    out.append(text.substr(i, next - i));
-    i = next;
-    size_t end = std::string_view::npos;
-    if (text.compare(i, 4, "<!--") == 0) {
-      end = text.find("-->", i + 4);
-      end = end == std::string_view::npos ? n : end + 3;
-    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-      end = text.find("]]>", i + 9);
-      end = end == std::string_view::npos ? n : end + 3;
-    } else if (text.compare(i, 2, "&#") == 0) {
-      size_t at = i + 2;
-      const bool hex = at < n && text[at] == 'x';
+namespace {
+
+// Whether a byte of the eight in word is zero.
+constexpr bool HasZeroByte(uint64_t word) {
+  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
+// Whether a byte of the eight in word is c.
+constexpr bool HasByte(uint64_t word, unsigned char c) { return HasZeroByte(word ^ (0x0101010101010101ull * c)); }
+
+// Writes the text at out through a pointer, ahead of which it keeps room;
+// out ends where the writing ended once Done().
+class Writer {
+ public:
+  Writer(std::string& out, size_t expected) : out_(out), at_(out.size()) { out_.resize(at_ + expected); }
+
+  // Room for bytes more at Put(); the pointer moves with the text.
+  char* Room(size_t bytes) {
+    if (out_.size() - at_ < bytes) out_.resize(at_ + std::max(bytes, out_.size() - at_ + out_.size() / 2));
+    return &out_[at_];
+  }
+  void Moved(const char* to) { at_ = static_cast<size_t>(to - out_.data()); }
+  size_t size() const { return at_; }
+  void Done() { out_.resize(at_); }
+
+ private:
+  std::string& out_;
+  size_t at_;
+};
+
+// Copies text from p until "<" or "&" or `end` to o, in UTF-8 when kUtf8;
+// answers where it stopped, o where the copy ends (room for three bytes a
+// byte, or one, is the caller's). Eight bytes at a time while no byte of
+// them needs a look of its own.
+template <bool kUtf8>
+const char* CopyRun(const char* p, const char* end, char*& o) {
+  while (p < end) {
+    if (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (!HasByte(word, '<') && !HasByte(word, '&') && (!kUtf8 || (word & 0x8080808080808080ull) == 0)) {
+        std::memcpy(o, &word, 8);
+        o += 8;
+        p += 8;
+        continue;
+      }
+    }
+    for (const char* stop = std::min(end, p + 8); p < stop; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c == '<' || c == '&') return p;
+      if (kUtf8 && c >= 0x80) {
+        o = PutUtf8OfHighByte(c, o);
+      } else {
+        *o++ = static_cast<char>(c);
+      }
+    }
+  }
+  return p;
+}
+
+// Copies [p, end) to o whole, in UTF-8 when kUtf8.
+template <bool kUtf8>
+char* CopyAll(const char* p, const char* end, char* o) {
+  if (!kUtf8) {
+    std::memcpy(o, p, static_cast<size_t>(end - p));
+    return o + (end - p);
+  }
+  for (;;) {
+    p = CopyRun<true>(p, end, o);
+    if (p == end) return o;
+    *o++ = *p++;
+  }
+}
+
+// ByteReferencesAsPrivateUse, into out as it stands or in UTF-8 (kUtf8): one
+// pass that copies text, converting it on the way, and rewrites the byte
+// references. wanted counts the bytes of the rewritten text as it stands, so
+// that the steps of both forms end at the same places: after a run of plain
+// text and the reference, comment, CDATA section or other markup character
+// behind it.
+template <bool kUtf8>
+size_t RewriteByteReferences(std::string_view text, size_t from, std::string& out, size_t wanted) {
+  constexpr size_t kGrowth = kUtf8 ? 3 : 1;  // at most, bytes written a byte read
+  constexpr size_t kPiece = 4096;            // plain text converted between looks at the room left
+  const char* const base = text.data();
+  const char* const end = base + text.size();
+  const char* p = base + std::min(from, text.size());
+  const size_t left = static_cast<size_t>(end - p);
+  Writer writer(out, std::min(left, wanted) + std::min(left, wanted) / 4 + 16);
+  size_t rewritten = 0;  // bytes of the step as the rewritten text has them
+  while (p < end && rewritten < wanted) {
+    const char* const runStart = p;
+    for (;;) {
+      const char* const pieceEnd = end - p > static_cast<std::ptrdiff_t>(kPiece) ? p + kPiece : end;
+      char* o = writer.Room(kGrowth * static_cast<size_t>(pieceEnd - p));
+      p = CopyRun<kUtf8>(p, pieceEnd, o);
+      writer.Moved(o);
+      if (p != pieceEnd || p == end) break;
+    }
+    rewritten += static_cast<size_t>(p - runStart);
+    if (p == end) break;
+    const std::string_view rest(p, static_cast<size_t>(end - p));
+    const char* tokenEnd = p + 1;
+    if (rest.size() < 2 || rest[1] != (rest[0] == '<' ? '!' : '#')) {
+      // Markup or an entity reference: the character alone.
+      char* w = writer.Room(1);
+      *w = *p;
+      writer.Moved(w + 1);
+      ++rewritten;
+      p = tokenEnd;
+      continue;
+    }
+    if (rest.compare(0, 4, "<!--") == 0 || rest.compare(0, 9, "<![CDATA[") == 0) {
+      // A comment or CDATA section is copied whole: its references are text.
+      const bool comment = rest[2] == '-';
+      const size_t close = rest.find(comment ? "-->" : "]]>", comment ? 4 : 9);
+      tokenEnd = close == std::string_view::npos ? end : p + close + 3;
+    } else if (rest.compare(0, 2, "&#") == 0) {
+      size_t at = 2;
+      const bool hex = at < rest.size() && rest[at] == 'x';
       if (hex) ++at;
       const size_t digits = at;
       unsigned long number = 0;
-      for (; at < n; ++at) {
-        const char c = text[at];
+      for (; at < rest.size(); ++at) {
+        const char c = rest[at];
         int digit = -1;
         if (c >= '0' && c <= '9') digit = c - '0';
         else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
@@ -477,33 +578,44 @@ size_t ByteReferencesAsPrivateUse(std::string_view text, size_t from, std::strin
         if (digit < 0) break;
         if (number < 0x1000000) number = number * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
       }
-      if (at > digits && at < n && text[at] == ';' && number < 256) {
-        out += "&#";
-        out += std::to_string(kByteReferenceBase + number);
-        out += ';';
-        i = at + 1;
+      if (at > digits && at < rest.size() && rest[at] == ';' && number < 256) {
+        // kByteReferenceBase + N has five decimal digits.
+        static_assert(kByteReferenceBase >= 10000 && kByteReferenceBase + 255 <= 99999, "five digits");
+        unsigned long code = kByteReferenceBase + number;
+        char* w = writer.Room(8);
+        w[0] = '&';
+        w[1] = '#';
+        for (int digit = 6; digit >= 2; --digit, code /= 10) w[digit] = static_cast<char>('0' + code % 10);
+        w[7] = ';';
+        writer.Moved(w + 8);
+        rewritten += 8;
+        p += at + 1;
         continue;
       }
-      end = i + 2;
-    } else {
-      end = i + 1;
+      tokenEnd = p + 2;
     }
-    out.append(text.substr(i, end - i));
-    i = end;
+    writer.Moved(CopyAll<kUtf8>(p, tokenEnd, writer.Room(kGrowth * static_cast<size_t>(tokenEnd - p))));
+    rewritten += static_cast<size_t>(tokenEnd - p);
+    p = tokenEnd;
   }
-  if (i < n && out.size() < enough) {
-    // No markup or reference is left: the rest as it is.
-    out.append(text.substr(i));
-    i = n;
-  }
-  return std::min(i, n);
+  writer.Done();
+  return static_cast<size_t>(p - base);
+}
+
+}  // namespace
+
+size_t ByteReferencesAsPrivateUse(std::string_view text, size_t from, std::string& out, size_t wanted) {
+  return RewriteByteReferences<false>(text, from, out, wanted);
 }
 
 std::string ByteReferencesAsPrivateUse(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  ByteReferencesAsPrivateUse(text, 0, out, std::string::npos);
+  RewriteByteReferences<false>(text, 0, out, std::string::npos);
   return out;
+}
+
+size_t ByteReferencesAsPrivateUseInUtf8(std::string_view text, size_t from, std::string& out, size_t wanted) {
+  return RewriteByteReferences<true>(text, from, out, wanted);
 }
 
 XmlCheck CheckXml(std::string_view text, bool looksForUnassigned) {

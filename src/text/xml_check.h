@@ -74,6 +74,12 @@ std::string ByteReferencesAsPrivateUse(std::string_view text);
 // what one pass gives.
 size_t ByteReferencesAsPrivateUse(std::string_view text, size_t from, std::string& out, size_t wanted);
 
+// The same step in UTF-8: appends what Cp1250ToUtf8 makes of what the step
+// above appends (the step ends where that one ends: `wanted` counts the
+// rewritten text's own bytes), in one pass over text and with no copy
+// between (out may be a buffer kept from step to step).
+size_t ByteReferencesAsPrivateUseInUtf8(std::string_view text, size_t from, std::string& out, size_t wanted);
+
 // Whether byte is one that Windows-1250 leaves unassigned.
 bool IsUnassignedCp1250(unsigned char byte);
 

@@ -1,4 +1,5 @@
 #include "support/readable_text.h"
+#include "text/cp1250.h"
 #include "text/xml_check.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,46 @@ TEST(XmlCheckTest, ByteReferencesGoToPrivateUseAlikeInStepsOfAnySize) {
     }
     EXPECT_EQ(out, whole) << "wanted " << wanted;
   }
+}
+
+// The UTF-8 form, made in the same pass: each step is what Cp1250ToUtf8
+// makes of the step of the rewritten text, and ends where that one ends.
+TEST(XmlCheckTest, ByteReferencesGoToPrivateUseInUtf8AlikeInStepsOfAnySize) {
+  const std::string text = W("<d a='&#1;ż'>&#x1b;Łódź&#255;&#256;<!-- ą &#1; --><![CDATA[&#1;ę]]>&amp;</d>") +
+                           Bytes({0x81}) + W(" ogon &#2");
+  const std::string whole =
+      W("<d a='&#57345;ż'>&#57371;Łódź&#57599;&#256;<!-- ą &#1; --><![CDATA[&#1;ę]]>&amp;</d>") + Bytes({0x81}) +
+      W(" ogon &#2");
+  EXPECT_EQ(ByteReferencesAsPrivateUse(text), whole);
+  for (size_t wanted = 1; wanted <= whole.size() + 1; ++wanted) {
+    std::string bytes, utf8;
+    size_t from = 0;
+    while (from < text.size()) {
+      std::string byteStep;
+      const size_t next = ByteReferencesAsPrivateUse(text, from, byteStep, wanted);
+      const size_t before = utf8.size();
+      EXPECT_EQ(ByteReferencesAsPrivateUseInUtf8(text, from, utf8, wanted), next) << "wanted " << wanted;
+      EXPECT_EQ(utf8.substr(before), Cp1250ToUtf8(byteStep)) << "wanted " << wanted << ", from " << from;
+      bytes += byteStep;
+      if (next <= from) break;
+      from = next;
+    }
+    EXPECT_EQ(bytes, whole) << "wanted " << wanted;
+    EXPECT_EQ(utf8, Cp1250ToUtf8(whole)) << "wanted " << wanted;
+  }
+}
+
+// Long runs of plain text, converted eight bytes at a time where they can
+// be, come out whole whatever lies around them.
+TEST(XmlCheckTest, ByteReferencesInUtf8KeepLongTextWhole) {
+  std::string text = "<d>";
+  for (int i = 0; i < 3000; ++i) {
+    text += W(i % 5 == 0 ? "zażółć gęślą jaźń " : "plain text ") + "&#" + std::to_string(i % 300) + ";";
+  }
+  text += "</d>";
+  std::string utf8;
+  for (size_t from = 0; from < text.size();) from = ByteReferencesAsPrivateUseInUtf8(text, from, utf8, 1000);
+  EXPECT_EQ(utf8, Cp1250ToUtf8(ByteReferencesAsPrivateUse(text)));
 }
 
 }  // namespace
