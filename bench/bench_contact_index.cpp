@@ -11,8 +11,8 @@
 // Counters: make_ms, find_ms, noted_ms, teardown_ms (CPU of each phase, all
 // contacts), host_reads_ms (the host's part of make_ms: the same reads alone),
 // index_MB (heap the index holds after the last NoteAdded, where
-// the C library tells it), reads_per_contact (RowCount, RowIdAt, GetValue of
-// Find and NoteAdded per document contact: constant).
+// the C library tells it). The index's reads of the host per contact are
+// counted by bench_import (BM_HostReadsPerContact).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,19 +43,9 @@ constexpr size_t kBlock = 1000;
 class GrowingHost : public ProfileHost {
  public:
   int32_t shown = 0;
-  uint64_t reads = 0;  // RowCount, RowIdAt, GetValue
 
   int32_t RowCount(int32_t table) override {
-    ++reads;
     return table == TABLE_CONTACTS ? shown : ProfileHost::RowCount(table);
-  }
-  int32_t RowIdAt(int32_t table, int32_t index) override {
-    ++reads;
-    return ProfileHost::RowIdAt(table, index);
-  }
-  int32_t GetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override {
-    ++reads;
-    return ProfileHost::GetValue(table, row, column, value);
   }
 };
 
@@ -91,14 +81,14 @@ void BM_ContactIndexNewContacts(benchmark::State& state) {
   // The rows the import adds, in the order it adds them.
   std::vector<int32_t> added;
   for (int32_t position = kContacts; position < 2 * kContacts; ++position) {
-    added.push_back(host.ProfileHost::RowIdAt(TABLE_CONTACTS, position));
+    added.push_back(host.RowIdAt(TABLE_CONTACTS, position));
   }
 
   // The host finds rows by id through a table it makes when first asked:
   // made here, so that neither the time nor the memory is the index's.
   HostCellText(host, TABLE_CONTACTS, added.back(), 0);
 
-  double make = 0, find = 0, noted = 0, teardown = 0, heap = 0, reads = 0, hostReads = 0;
+  double make = 0, find = 0, noted = 0, teardown = 0, heap = 0, hostReads = 0;
   for (auto _ : state) {
     // The host's own part of making the index: the same reads, nothing kept.
     host.shown = kContacts;
@@ -116,7 +106,6 @@ void BM_ContactIndexNewContacts(benchmark::State& state) {
     auto index = std::make_unique<ContactIndex>(host, TABLE_CONTACTS, map);
     make = Milliseconds(start, std::clock());
     if (!index->Usable()) state.SkipWithError("the index cannot serve the host");
-    host.reads = 0;
     find = noted = 0;
     // In blocks of contacts, so that the clock is read seldom: the finds of
     // a block, then the rows of the block added and noted.
@@ -135,7 +124,6 @@ void BM_ContactIndexNewContacts(benchmark::State& state) {
       }
       noted += Milliseconds(start, std::clock());
     }
-    reads = static_cast<double>(host.reads) / kContacts;
     heap = HeapMegabytes() - heapBefore;
     if (!index->InStep()) state.SkipWithError("the index fell out of step");
     start = std::clock();
@@ -148,7 +136,6 @@ void BM_ContactIndexNewContacts(benchmark::State& state) {
   state.counters["noted_ms"] = noted;
   state.counters["teardown_ms"] = teardown;
   state.counters["index_MB"] = heap;
-  state.counters["reads_per_contact"] = reads;
 }
 BENCHMARK(BM_ContactIndexNewContacts)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond);
 

@@ -187,7 +187,7 @@ struct ContactIndex::Level {
 };
 
 ContactIndex::ContactIndex(HostControl& host, int32_t table, const ColumnMap& map, int rowsLookedAt)
-    : host_(host), table_(table), rowsLookedAt_(std::max(rowsLookedAt, 0)), pool_(1, '\0') {
+    : host_(host), table_(table), rowsLookedAt_(std::max(rowsLookedAt, 0)) {
   for (const auto& column : map) {
     const int level = column.second.key;
     if (level >= 1 && level <= kLevels) keys_.emplace_back(column.second.id, level);
@@ -197,6 +197,8 @@ ContactIndex::ContactIndex(HostControl& host, int32_t table, const ColumnMap& ma
     Level& level = *levels_[static_cast<size_t>(keys_[slot].second)];
     level.slots.push_back(static_cast<int>(slot));
   }
+  uint32_t empty = 0;
+  Store("", empty);  // offset 0
 
   const int32_t count = host_.RowCount(table_);
   const size_t rows = static_cast<size_t>(std::max(count, 0));
@@ -204,7 +206,6 @@ ContactIndex::ContactIndex(HostControl& host, int32_t table, const ColumnMap& ma
   // their table as they come).
   ids_.reserve(rows);
   offsets_.reserve(rows * keys_.size());
-  positions_.Reserve(rows);
   for (int32_t i = 0; i < count; ++i) {
     if (!AddRow(host_.RowIdAt(table_, i), i)) return;
   }
@@ -231,31 +232,61 @@ const char* ContactIndex::ReadValue(int32_t row, int slot) const {
   return HostCellText(host_, table_, row, keys_[static_cast<size_t>(slot)].first);
 }
 
-// Copies text into the pool; false when the pool cannot address it (the
+// Copies text into the blocks; false when offsets cannot address it (the
 // index then gives way to the walk).
 bool ContactIndex::Store(const char* text, uint32_t& offset) {
-  if (*text == '\0') {
+  if (*text == '\0' && !blocks_.empty()) {
     offset = 0;
     return true;
   }
   const size_t size = std::strlen(text) + 1;
-  if (size > UINT32_MAX - pool_.size()) return false;
-  offset = static_cast<uint32_t>(pool_.size());
-  pool_.append(text, size);
+  if (blocks_.empty() || blockUsed_ + size > blockCapacity_) {
+    constexpr size_t kFirstBlock = 4096;
+    if (blocks_.size() >= (size_t{UINT32_MAX} >> kBlockBits) + 1) return false;
+    const size_t grown = blocks_.empty() ? kFirstBlock : std::min(2 * blockCapacity_, kBlockSpan);
+    blockCapacity_ = std::max(grown, size);
+    blocks_.emplace_back(new char[blockCapacity_]);
+    blockUsed_ = 0;
+  }
+  offset = static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) | blockUsed_);
+  std::memcpy(blocks_.back().get() + blockUsed_, text, size);
+  blockUsed_ += size;
   return true;
+}
+
+// The position of the row with id `row`, or -1.
+int ContactIndex::PositionOf(int32_t row) {
+  if (ascending_) {
+    const auto found = std::lower_bound(ids_.begin(), ids_.end(), row);
+    return found != ids_.end() && *found == row ? static_cast<int>(found - ids_.begin()) : -1;
+  }
+  const PositionTable::Slot* found =
+      positions_.Find(IdHash(row), [&](int32_t at) { return ids_[static_cast<size_t>(at)] == row; });
+  return found != nullptr ? found->value : -1;
 }
 
 // Takes the row with id `row` at position (the end of the index), its key
 // values read from the host; false (and the index unusable) when its id
 // cannot stand for it.
 bool ContactIndex::AddRow(int32_t row, int position) {
-  const auto sameId = [&](int32_t at) { return ids_[static_cast<size_t>(at)] == row; };
-  if (row == 0 || row == -1 || positions_.Find(IdHash(row), sameId) != nullptr) {
+  if (row == 0 || row == -1) {
     usable_ = false;
     return false;
   }
+  if (ascending_ && !ids_.empty() && row <= ids_.back()) {
+    // The ids leave ascending order: from now on the table finds them.
+    ascending_ = false;
+    positions_.Reserve(ids_.capacity());
+    for (size_t at = 0; at < ids_.size(); ++at) positions_.Insert(IdHash(ids_[at]), static_cast<int32_t>(at));
+  }
+  if (!ascending_) {
+    if (PositionOf(row) >= 0) {
+      usable_ = false;
+      return false;
+    }
+    positions_.Insert(IdHash(row), position);
+  }
   ids_.push_back(row);
-  positions_.Insert(IdHash(row), position);
   for (size_t slot = 0; slot < keys_.size(); ++slot) {
     uint32_t offset = 0;
     if (!Store(ReadValue(row, static_cast<int>(slot)), offset)) {
@@ -575,10 +606,8 @@ void ContactIndex::NoteAdded(int32_t row) {
 
 void ContactIndex::NoteUpdated(int32_t row, const RowValues& values) {
   if (!usable_) return;
-  const PositionTable::Slot* found =
-      positions_.Find(IdHash(row), [&](int32_t at) { return ids_[static_cast<size_t>(at)] == row; });
-  if (found == nullptr) return;
-  const int position = found->value;
+  const int position = PositionOf(row);
+  if (position < 0) return;
   std::vector<std::pair<size_t, uint32_t>> changes;  // (key slot, offset of the new value)
   bool changedLevel[kLevels + 1] = {};
   for (size_t slot = 0; slot < keys_.size(); ++slot) {

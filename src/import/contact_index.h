@@ -98,10 +98,12 @@ class ContactIndex {
   using DocumentValues = const std::string* const*;
 
   const char* Value(int position, int slot) const {
-    return pool_.data() + offsets_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(slot)];
+    const uint32_t at = offsets_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(slot)];
+    return blocks_[at >> kBlockBits].get() + (at & (kBlockSpan - 1));
   }
   const char* ReadValue(int32_t row, int slot) const;
   bool Store(const char* text, uint32_t& offset);
+  int PositionOf(int32_t row);
   bool AddRow(int32_t row, int position);
   void AddPosition(int position);
   bool RowHash(const Level& level, int position, uint32_t& hash) const;
@@ -126,12 +128,23 @@ class ContactIndex {
   std::vector<std::unique_ptr<Level>> levels_;  // levels 1..3 (index 0 unused)
   std::vector<int32_t> ids_;                    // row id by position
   // The key values, each ending in a zero byte (no value holds one), one
-  // after another in one block; offset 0 holds the empty value. A changed
-  // value is stored anew behind the others (an import changes each row at
-  // most once per document row).
-  std::string pool_;
-  std::vector<uint32_t> offsets_;  // offset of each key value in pool_ by position, then key slot
-  PositionTable positions_;        // position by row id
+  // after another in blocks that never move: a value's offset is its
+  // block's number times kBlockSpan plus its place in the block. Offset 0
+  // holds the empty value. A block holds up to kBlockSpan bytes (more only
+  // for a longer value of its own); the first ones are smaller, for small
+  // hosts. A changed value is stored anew behind the others (an import
+  // changes each row at most once per document row).
+  static constexpr uint32_t kBlockBits = 20;
+  static constexpr size_t kBlockSpan = size_t{1} << kBlockBits;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t blockUsed_ = 0;      // bytes taken in the last block
+  size_t blockCapacity_ = 0;  // bytes the last block holds
+  std::vector<uint32_t> offsets_;  // offset of each key value by position, then key slot
+  // Position by row id: while the ids ascend in host order (as a host that
+  // hands out ids one after another keeps them) ids_ is searched in
+  // halves; once they do not, this table is made and kept.
+  bool ascending_ = true;
+  PositionTable positions_;
 };
 
 }  // namespace wendax
