@@ -102,8 +102,8 @@ void ContactIndex::PositionTable::Reserve(size_t entries) {
   if (capacity > slots_.size()) Rehash(capacity);
 }
 
-template <typename Same>
-ContactIndex::PositionTable::Slot* ContactIndex::PositionTable::Find(uint32_t hash, Same same) {
+template <typename Equal>
+ContactIndex::PositionTable::Slot* ContactIndex::PositionTable::Find(uint32_t hash, Equal same) {
   if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {

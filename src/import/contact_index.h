@@ -69,10 +69,10 @@ class ContactIndex {
   struct Level;
   enum class Outcome { Match, Differ, Miss };
 
-  // Positions of rows by a 32-bit hash, in one flat block with open
-  // addressing: no allocation per entry, and an erased entry closes the gap
-  // behind it (no markers left). What a position stands for, and when two
-  // are the same key, is the owner's to say.
+  // Values (row positions, or what the owner codes in them) by a 32-bit
+  // hash, in one flat block with open addressing: no allocation per entry,
+  // and an erased entry closes the gap behind it (no markers left). When
+  // two entries stand for the same key is the owner's to say.
   class PositionTable {
    public:
     static constexpr int32_t kFree = INT32_MIN;  // the value of a free slot
@@ -83,8 +83,8 @@ class ContactIndex {
     // Room for `entries` without growing.
     void Reserve(size_t entries);
     // The slot of the entry with hash for which same(value) holds, or null.
-    template <typename Same>
-    Slot* Find(uint32_t hash, Same same);
+    template <typename Equal>
+    Slot* Find(uint32_t hash, Equal same);
     void Insert(uint32_t hash, int32_t value);
     void Erase(Slot* slot);
 
