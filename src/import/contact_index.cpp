@@ -206,9 +206,12 @@ ContactIndex::ContactIndex(HostControl& host, int32_t table, const ColumnMap& ma
   // their table as they come).
   ids_.reserve(rows);
   offsets_.reserve(rows * keys_.size());
+  // The host's rows read first, then indexed: each pass keeps to its own
+  // memory.
   for (int32_t i = 0; i < count; ++i) {
-    if (!AddRow(host_.RowIdAt(table_, i), i)) return;
+    if (!TakeRow(host_.RowIdAt(table_, i), i)) return;
   }
+  for (int32_t i = 0; i < count; ++i) AddPosition(i);
 }
 
 ContactIndex::~ContactIndex() = default;
@@ -266,9 +269,9 @@ int ContactIndex::PositionOf(int32_t row) {
 }
 
 // Takes the row with id `row` at position (the end of the index), its key
-// values read from the host; false (and the index unusable) when its id
-// cannot stand for it.
-bool ContactIndex::AddRow(int32_t row, int position) {
+// values read from the host (AddPosition then enters it in the levels);
+// false (and the index unusable) when its id cannot stand for it.
+bool ContactIndex::TakeRow(int32_t row, int position) {
   if (row == 0 || row == -1) {
     usable_ = false;
     return false;
@@ -295,7 +298,6 @@ bool ContactIndex::AddRow(int32_t row, int position) {
     }
     offsets_.push_back(offset);
   }
-  AddPosition(position);
   return true;
 }
 
@@ -601,7 +603,7 @@ void ContactIndex::NoteAdded(int32_t row) {
   if (!usable_) return;
   const int position = static_cast<int>(ids_.size());
   if (host_.RowIdAt(table_, position) != row) return;  // not put last: InStep fails from now on
-  AddRow(row, position);
+  if (TakeRow(row, position)) AddPosition(position);
 }
 
 void ContactIndex::NoteUpdated(int32_t row, const RowValues& values) {

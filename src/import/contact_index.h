@@ -104,7 +104,7 @@ class ContactIndex {
   const char* ReadValue(int32_t row, int slot) const;
   bool Store(const char* text, uint32_t& offset);
   int PositionOf(int32_t row);
-  bool AddRow(int32_t row, int position);
+  bool TakeRow(int32_t row, int position);
   void AddPosition(int position);
   bool RowHash(const Level& level, int position, uint32_t& hash) const;
   bool SameTuple(const Level& level, int position, int other) const;
