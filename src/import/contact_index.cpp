@@ -1,7 +1,10 @@
 #include "import/contact_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <set>
+#include <unordered_map>
 
 #include "exchange/key_columns.h"
 #include "host_interface/host_control.h"
@@ -39,12 +42,114 @@ namespace {
 
 // The tuple of values as one text: each value followed by a zero byte (no
 // value holds one).
+void AppendTuple(std::string& tuple, const char* value) {
+  tuple += value;
+  tuple += '\0';
+}
+
 void AppendTuple(std::string& tuple, const std::string& value) {
   tuple += value;
   tuple += '\0';
 }
 
+// The hash of a tuple is built value by value, each value's bytes followed by
+// a zero byte, the same for the host's values and the document's.
+constexpr uint32_t kHashStart = 2166136261u;
+constexpr uint32_t kHashFactor = 16777619u;
+
+uint32_t HashValue(uint32_t hash, const char* text) {
+  for (; *text != '\0'; ++text) hash = (hash ^ static_cast<unsigned char>(*text)) * kHashFactor;
+  return hash * kHashFactor;
+}
+
+uint32_t HashValue(uint32_t hash, const std::string& text) {
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * kHashFactor;
+  return hash * kHashFactor;
+}
+
+// Spreads every bit of a hash over the low bits a table looks at.
+uint32_t Spread(uint32_t hash) {
+  hash ^= hash >> 16;
+  hash *= 0x85ebca6bu;
+  hash ^= hash >> 13;
+  hash *= 0xc2b2ae35u;
+  hash ^= hash >> 16;
+  return hash;
+}
+
+uint32_t IdHash(int32_t id) { return Spread(static_cast<uint32_t>(id)); }
+
+bool Same(const char* one, const char* other) { return std::strcmp(one, other) == 0; }
+
+// The rows of one tuple, in host order.
+struct Rows {
+  const int32_t* begin = nullptr;
+  const int32_t* end = nullptr;
+  int32_t Front() const { return *begin; }
+  int32_t Back() const { return *(end - 1); }
+  // The first row behind a position, or -1.
+  int32_t FirstAfter(int after) const {
+    const int32_t* found = std::upper_bound(begin, end, after);
+    return found != end ? *found : -1;
+  }
+};
+
 }  // namespace
+
+void ContactIndex::PositionTable::Reserve(size_t entries) {
+  size_t capacity = 16;
+  while (capacity < 2 * entries) capacity *= 2;
+  if (capacity > slots_.size()) Rehash(capacity);
+}
+
+template <typename Equal>
+ContactIndex::PositionTable::Slot* ContactIndex::PositionTable::Find(uint32_t hash, Equal same) {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.value == kFree) return nullptr;
+    if (slot.hash == hash && same(slot.value)) return &slot;
+  }
+}
+
+void ContactIndex::PositionTable::Insert(uint32_t hash, int32_t value) {
+  // At most half full: short runs of taken slots.
+  if (2 * (size_ + 1) > slots_.size()) Rehash(slots_.empty() ? 16 : 2 * slots_.size());
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].value != kFree) i = (i + 1) & mask;
+  slots_[i] = {hash, value};
+  ++size_;
+}
+
+void ContactIndex::PositionTable::Erase(Slot* slot) {
+  const size_t mask = slots_.size() - 1;
+  size_t hole = static_cast<size_t>(slot - slots_.data());
+  // The entries behind the hole, up to a free slot, move into it when the
+  // hole lies between their home slot and where they stand.
+  for (size_t i = (hole + 1) & mask; slots_[i].value != kFree; i = (i + 1) & mask) {
+    const size_t home = slots_[i].hash & mask;
+    if (((i - home) & mask) >= ((i - hole) & mask)) {
+      slots_[hole] = slots_[i];
+      hole = i;
+    }
+  }
+  slots_[hole].value = kFree;
+  --size_;
+}
+
+void ContactIndex::PositionTable::Rehash(size_t capacity) {
+  std::vector<Slot> old(capacity, Slot{0, kFree});
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.value == kFree) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].value != kFree) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
 
 // The rows whose first j - 1 key columns of a level hold usable values equal
 // to one tuple and whose column j holds a usable value, in host order, and
@@ -59,13 +164,26 @@ struct ContactIndex::Group {
 struct ContactIndex::Level {
   std::vector<int> slots;  // key slots of the level, in ascending column id
   // The rows that hold usable values in every key column of the level, by
-  // the tuple of those values, in host order.
-  std::unordered_map<std::string, std::vector<int>> matches;
+  // the hash of the tuple of those values: an entry is the position of the
+  // only row of its tuple, or ~n for the rows of a tuple several rows hold,
+  // lists[n], in host order (most tuples are one row's, and need no list).
+  PositionTable matches;
+  std::vector<std::vector<int32_t>> lists;
+  std::vector<int32_t> freeLists;  // lists no tuple uses, to be used again
   // For each key column j of the level: the groups by the tuple of the
   // values before it. Made only when a look at the rows near the end of
   // the host's order did not find a row that differs (see LastDifferent).
   bool grouped = false;
   std::vector<std::unordered_map<std::string, Group>> groups;
+
+  // A row of the entry's tuple.
+  int32_t Member(int32_t value) const { return value >= 0 ? value : lists[static_cast<size_t>(~value)].front(); }
+
+  Rows RowsOf(const PositionTable::Slot& entry) const {
+    if (entry.value >= 0) return {&entry.value, &entry.value + 1};
+    const std::vector<int32_t>& list = lists[static_cast<size_t>(~entry.value)];
+    return {list.data(), list.data() + list.size()};
+  }
 };
 
 ContactIndex::ContactIndex(HostControl& host, int32_t table, const ColumnMap& map, int rowsLookedAt)
@@ -79,21 +197,21 @@ ContactIndex::ContactIndex(HostControl& host, int32_t table, const ColumnMap& ma
     Level& level = *levels_[static_cast<size_t>(keys_[slot].second)];
     level.slots.push_back(static_cast<int>(slot));
   }
+  uint32_t empty = 0;
+  Store("", empty);  // offset 0
 
   const int32_t count = host_.RowCount(table_);
-  for (const auto& level : levels_) level->matches.reserve(static_cast<size_t>(std::max(count, 0)));
-  ids_.reserve(static_cast<size_t>(std::max(count, 0)));
-  values_.reserve(static_cast<size_t>(std::max(count, 0)) * keys_.size());
+  const size_t rows = static_cast<size_t>(std::max(count, 0));
+  // Room for the host's rows (a level's tuples, often far fewer, grow
+  // their table as they come).
+  ids_.reserve(rows);
+  offsets_.reserve(rows * keys_.size());
+  // The host's rows read first, then indexed: each pass keeps to its own
+  // memory.
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t id = host_.RowIdAt(table_, i);
-    if (id == 0 || id == -1 || !positions_.emplace(id, i).second) {
-      usable_ = false;
-      return;
-    }
-    ids_.push_back(id);
-    for (size_t slot = 0; slot < keys_.size(); ++slot) values_.push_back(ReadValue(id, static_cast<int>(slot)));
+    if (!TakeRow(host_.RowIdAt(table_, i), i)) return;
   }
-  for (int position = 0; position < static_cast<int>(ids_.size()); ++position) AddPosition(position);
+  for (int32_t i = 0; i < count; ++i) AddPosition(i);
 }
 
 ContactIndex::~ContactIndex() = default;
@@ -113,54 +231,164 @@ bool ContactIndex::InStep() const {
   return host_.RowCount(table_) == static_cast<int32_t>(ids_.size());
 }
 
-std::string ContactIndex::ReadValue(int32_t row, int slot) const {
+const char* ContactIndex::ReadValue(int32_t row, int slot) const {
   return HostCellText(host_, table_, row, keys_[static_cast<size_t>(slot)].first);
 }
 
-// The tuple of the level's values on the row at position; false when one of
-// them is not usable (or the level has no key column).
-bool ContactIndex::RowTuple(const Level& level, int position, std::string& tuple) const {
-  for (int slot : level.slots) {
-    const std::string& value = Value(position, slot);
-    if (!UsableKeyValue(value.c_str())) return false;
-    AppendTuple(tuple, value);
+// Copies text into the blocks; false when offsets cannot address it (the
+// index then gives way to the walk).
+bool ContactIndex::Store(const char* text, uint32_t& offset) {
+  if (*text == '\0' && !blocks_.empty()) {
+    offset = 0;
+    return true;
   }
+  const size_t size = std::strlen(text) + 1;
+  if (blocks_.empty() || blockUsed_ + size > blockCapacity_) {
+    constexpr size_t kFirstBlock = 4096;
+    if (blocks_.size() >= (size_t{UINT32_MAX} >> kBlockBits) + 1) return false;
+    const size_t grown = blocks_.empty() ? kFirstBlock : std::min(2 * blockCapacity_, kBlockSpan);
+    blockCapacity_ = std::max(grown, size);
+    blocks_.emplace_back(new char[blockCapacity_]);
+    blockUsed_ = 0;
+  }
+  offset = static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) | blockUsed_);
+  std::memcpy(blocks_.back().get() + blockUsed_, text, size);
+  blockUsed_ += size;
+  return true;
+}
+
+// The position of the row with id `row`, or -1.
+int ContactIndex::PositionOf(int32_t row) {
+  if (ascending_) {
+    const auto found = std::lower_bound(ids_.begin(), ids_.end(), row);
+    return found != ids_.end() && *found == row ? static_cast<int>(found - ids_.begin()) : -1;
+  }
+  const PositionTable::Slot* found =
+      positions_.Find(IdHash(row), [&](int32_t at) { return ids_[static_cast<size_t>(at)] == row; });
+  return found != nullptr ? found->value : -1;
+}
+
+// Takes the row with id `row` at position (the end of the index), its key
+// values read from the host (AddPosition then enters it in the levels);
+// false (and the index unusable) when its id cannot stand for it.
+bool ContactIndex::TakeRow(int32_t row, int position) {
+  if (row == 0 || row == -1) {
+    usable_ = false;
+    return false;
+  }
+  if (ascending_ && !ids_.empty() && row <= ids_.back()) {
+    // The ids leave ascending order: from now on the table finds them.
+    ascending_ = false;
+    positions_.Reserve(ids_.capacity());
+    for (size_t at = 0; at < ids_.size(); ++at) positions_.Insert(IdHash(ids_[at]), static_cast<int32_t>(at));
+  }
+  if (!ascending_) {
+    if (PositionOf(row) >= 0) {
+      usable_ = false;
+      return false;
+    }
+    positions_.Insert(IdHash(row), position);
+  }
+  ids_.push_back(row);
+  for (size_t slot = 0; slot < keys_.size(); ++slot) {
+    uint32_t offset = 0;
+    if (!Store(ReadValue(row, static_cast<int>(slot)), offset)) {
+      usable_ = false;
+      return false;
+    }
+    offsets_.push_back(offset);
+  }
+  return true;
+}
+
+// The hash of the level's values on the row at position; false when one of
+// them is not usable (or the level has no key column).
+bool ContactIndex::RowHash(const Level& level, int position, uint32_t& hash) const {
+  hash = kHashStart;
+  for (int slot : level.slots) {
+    const char* value = Value(position, slot);
+    if (!UsableKeyValue(value)) return false;
+    hash = HashValue(hash, value);
+  }
+  hash = Spread(hash);
   return !level.slots.empty();
+}
+
+bool ContactIndex::SameTuple(const Level& level, int position, int other) const {
+  for (int slot : level.slots) {
+    if (!Same(Value(position, slot), Value(other, slot))) return false;
+  }
+  return true;
+}
+
+// The entry of the rows that share the tuple of the row at position (whose
+// hash is given), or null.
+ContactIndex::PositionTable::Slot* ContactIndex::FindRows(Level& level, int position, uint32_t hash) const {
+  return level.matches.Find(hash, [&](int32_t value) { return SameTuple(level, level.Member(value), position); });
 }
 
 void ContactIndex::Enter(Level& level, int position) {
   if (level.grouped) EnterGroups(level, position);
-  std::string tuple;
-  if (!RowTuple(level, position, tuple)) return;
-  std::vector<int>& rows = level.matches[tuple];
+  uint32_t hash = 0;
+  if (!RowHash(level, position, hash)) return;
+  PositionTable::Slot* entry = FindRows(level, position, hash);
+  if (entry == nullptr) {
+    level.matches.Insert(hash, position);
+    return;
+  }
+  if (entry->value >= 0) {
+    int32_t list = 0;
+    if (!level.freeLists.empty()) {
+      list = level.freeLists.back();
+      level.freeLists.pop_back();
+    } else {
+      list = static_cast<int32_t>(level.lists.size());
+      level.lists.emplace_back();
+    }
+    level.lists[static_cast<size_t>(list)].push_back(entry->value);
+    entry->value = ~list;
+  }
+  std::vector<int32_t>& rows = level.lists[static_cast<size_t>(~entry->value)];
   rows.insert(std::upper_bound(rows.begin(), rows.end(), position), position);
 }
 
 void ContactIndex::Leave(Level& level, int position) {
   if (level.grouped) LeaveGroups(level, position);
-  std::string tuple;
-  if (!RowTuple(level, position, tuple)) return;
-  const auto found = level.matches.find(tuple);
-  if (found == level.matches.end()) return;
-  std::vector<int>& rows = found->second;
+  uint32_t hash = 0;
+  if (!RowHash(level, position, hash)) return;
+  PositionTable::Slot* entry = FindRows(level, position, hash);
+  if (entry == nullptr) return;
+  if (entry->value >= 0) {
+    if (entry->value == position) level.matches.Erase(entry);
+    return;
+  }
+  const int32_t list = ~entry->value;
+  std::vector<int32_t>& rows = level.lists[static_cast<size_t>(list)];
   const auto at = std::lower_bound(rows.begin(), rows.end(), position);
   if (at != rows.end() && *at == position) rows.erase(at);
-  if (rows.empty()) level.matches.erase(found);
+  if (rows.size() > 1) return;
+  if (rows.empty()) {
+    level.matches.Erase(entry);
+  } else {
+    entry->value = rows.front();
+  }
+  rows.clear();
+  level.freeLists.push_back(list);
 }
 
 void ContactIndex::EnterGroups(Level& level, int position) const {
   std::string tuple;
   for (size_t j = 0; j < level.slots.size(); ++j) {
     const int slot = level.slots[j];
-    const std::string& value = Value(position, slot);
-    if (!UsableKeyValue(value.c_str())) return;
+    const char* value = Value(position, slot);
+    if (!UsableKeyValue(value)) return;
     Group& group = level.groups[j][tuple];
     const auto member = group.members.insert(position).first;
-    const bool start = member == group.members.begin() || Value(*std::prev(member), slot) != value;
+    const bool start = member == group.members.begin() || !Same(Value(*std::prev(member), slot), value);
     if (start) group.starts.insert(position);
     const auto next = std::next(member);
     if (next != group.members.end()) {
-      if (Value(*next, slot) != value) {
+      if (!Same(Value(*next, slot), value)) {
         group.starts.insert(*next);
       } else {
         group.starts.erase(*next);
@@ -174,8 +402,8 @@ void ContactIndex::LeaveGroups(Level& level, int position) const {
   std::string tuple;
   for (size_t j = 0; j < level.slots.size(); ++j) {
     const int slot = level.slots[j];
-    const std::string& value = Value(position, slot);
-    if (!UsableKeyValue(value.c_str())) return;
+    const char* value = Value(position, slot);
+    if (!UsableKeyValue(value)) return;
     const auto found = level.groups[j].find(tuple);
     if (found == level.groups[j].end()) return;
     Group& group = found->second;
@@ -185,7 +413,7 @@ void ContactIndex::LeaveGroups(Level& level, int position) const {
     const auto next = std::next(member);
     if (next != group.members.end()) {
       const bool start = member == group.members.begin() ||
-                         Value(*std::prev(member), slot) != Value(*next, slot);
+                         !Same(Value(*std::prev(member), slot), Value(*next, slot));
       if (start) {
         group.starts.insert(*next);
       } else {
@@ -207,12 +435,12 @@ void ContactIndex::MakeGroups(Level& level) const {
   }
 }
 
-ContactIndex::Outcome ContactIndex::OutcomeAt(const Level& level, const std::vector<const std::string*>& document,
+ContactIndex::Outcome ContactIndex::OutcomeAt(const Level& level, DocumentValues document,
                                               int position) const {
-  for (size_t j = 0; j < level.slots.size(); ++j) {
-    const std::string* value = document[j];
-    const std::string& hostValue = Value(position, level.slots[j]);
-    if (value == nullptr || !UsableKeyValue(value->c_str()) || !UsableKeyValue(hostValue.c_str())) {
+  for (int slot : level.slots) {
+    const std::string* value = document[slot];
+    const char* hostValue = Value(position, slot);
+    if (value == nullptr || !UsableKeyValue(value->c_str()) || !UsableKeyValue(hostValue)) {
       return Outcome::Miss;
     }
     if (*value != hostValue) return Outcome::Differ;
@@ -226,11 +454,11 @@ ContactIndex::Outcome ContactIndex::OutcomeAt(const Level& level, const std::vec
 // document's value in it. The rows of the group whose value differs from
 // the document's are those that differ from it first in column j.
 template <typename Visit>
-void ContactIndex::ForEachGroup(const Level& level, const std::vector<const std::string*>& document,
+void ContactIndex::ForEachGroup(const Level& level, DocumentValues document,
                                 Visit visit) const {
   std::string tuple;
   for (size_t j = 0; j < level.slots.size(); ++j) {
-    const std::string* value = document[j];
+    const std::string* value = document[level.slots[j]];
     if (value == nullptr || !UsableKeyValue(value->c_str())) return;
     const auto found = level.groups[j].find(tuple);
     if (found == level.groups[j].end()) return;
@@ -242,7 +470,7 @@ void ContactIndex::ForEachGroup(const Level& level, const std::vector<const std:
 // The last row on which the level differs from the document, or -1. The
 // last rows are looked at one by one first: usually the very last one
 // differs.
-int ContactIndex::LastDifferent(Level& level, const std::vector<const std::string*>& document) const {
+int ContactIndex::LastDifferent(Level& level, DocumentValues document) const {
   const int rows = static_cast<int>(ids_.size());
   for (int position = rows - 1; position >= 0 && position >= rows - rowsLookedAt_; --position) {
     if (OutcomeAt(level, document, position) == Outcome::Differ) return position;
@@ -267,7 +495,7 @@ int ContactIndex::LastDifferent(Level& level, const std::vector<const std::strin
 
 // The first row behind `after` on which the level differs from the
 // document, or -1; the rows behind it are looked at one by one first.
-int ContactIndex::FirstDifferentAfter(Level& level, const std::vector<const std::string*>& document,
+int ContactIndex::FirstDifferentAfter(Level& level, DocumentValues document,
                                       int after) const {
   const int rows = static_cast<int>(ids_.size());
   for (int position = after + 1; position < rows && position <= after + rowsLookedAt_; ++position) {
@@ -292,63 +520,75 @@ int ContactIndex::FirstDifferentAfter(Level& level, const std::vector<const std:
 }
 
 int32_t ContactIndex::Find(const RowValues& values, int* level) const {
-  // Per level: the document's values of its key columns (null: none), and
-  // the rows that match it in every one of them.
-  std::vector<const std::string*> document[kLevels + 1];
-  const std::vector<int>* matching[kLevels + 1] = {};
+  // The document's values by key slot (null: none); a few key columns are
+  // the rule and need no allocation.
+  constexpr size_t kInline = 8;
+  const std::string* inlineValues[kInline];
+  std::vector<const std::string*> moreValues;
+  const std::string** document = inlineValues;
+  if (keys_.size() > kInline) {
+    moreValues.resize(keys_.size());
+    document = moreValues.data();
+  }
+  for (size_t slot = 0; slot < keys_.size(); ++slot) {
+    const auto value = values.find(keys_[slot].first);
+    document[slot] = value != values.end() ? &value->second : nullptr;
+  }
+  // Per level: the rows that match the document in every key column.
+  Rows matching[kLevels + 1];
   for (int k = 1; k <= kLevels; ++k) {
-    const Level& keyLevel = *levels_[static_cast<size_t>(k)];
-    std::string tuple;
-    bool complete = !keyLevel.slots.empty();
+    Level& keyLevel = *levels_[static_cast<size_t>(k)];
+    if (keyLevel.slots.empty()) continue;
+    uint32_t hash = kHashStart;
+    bool complete = true;
     for (int slot : keyLevel.slots) {
-      const auto value = values.find(keys_[static_cast<size_t>(slot)].first);
-      const std::string* text = value != values.end() ? &value->second : nullptr;
-      document[k].push_back(text);
+      const std::string* text = document[slot];
       if (text == nullptr || !UsableKeyValue(text->c_str())) {
         complete = false;
-      } else {
-        AppendTuple(tuple, *text);
+        break;
       }
+      hash = HashValue(hash, *text);
     }
-    if (complete) {
-      const auto found = keyLevel.matches.find(tuple);
-      if (found != keyLevel.matches.end() && !found->second.empty()) matching[k] = &found->second;
-    }
+    if (!complete) continue;
+    const PositionTable::Slot* found = keyLevel.matches.Find(Spread(hash), [&](int32_t value) {
+      const int32_t member = keyLevel.Member(value);
+      for (int slot : keyLevel.slots) {
+        if (*document[slot] != Value(member, slot)) return false;
+      }
+      return true;
+    });
+    if (found != nullptr) matching[k] = keyLevel.RowsOf(*found);
   }
   const auto answer = [&](int k, int position) {
     if (level != nullptr) *level = k;
     return ids_[static_cast<size_t>(position)];
   };
-  // The first matching row behind a position, or none.
-  const auto firstAfter = [](const std::vector<int>* rows, int after) {
-    const auto found = std::upper_bound(rows->begin(), rows->end(), after);
-    return found != rows->end() ? *found : -1;
-  };
   Level& one = *levels_[1];
   Level& two = *levels_[2];
   const int last = static_cast<int>(ids_.size()) - 1;
 
-  if (matching[1] != nullptr) return answer(1, matching[1]->front());
-  const int l1 = one.slots.empty() ? last : LastDifferent(one, document[1]);
-  if (matching[2] != nullptr) {
-    const int found = firstAfter(matching[2], l1);
+  if (matching[1].begin != nullptr) return answer(1, matching[1].Front());
+  const int l1 = one.slots.empty() ? last : LastDifferent(one, document);
+  if (matching[2].begin != nullptr) {
+    const int found = matching[2].FirstAfter(l1);
     if (found >= 0) return answer(2, found);
   }
-  if (matching[3] != nullptr && !two.slots.empty()) {
-    int l2 = LastDifferent(two, document[2]);
-    if (matching[2] != nullptr) {
-      l2 = std::max(l2, matching[2]->back());
+  if (matching[3].begin != nullptr && !two.slots.empty()) {
+    int l2 = LastDifferent(two, document);
+    if (matching[2].begin != nullptr) {
+      l2 = std::max(l2, matching[2].Back());
       if (!one.slots.empty()) {
         // The end of the latest level-2 match held across rows: the first
         // row behind it on which level 1 differs.
-        for (auto match = matching[2]->rbegin(); match != matching[2]->rend(); ++match) {
-          if (OutcomeAt(one, document[1], *match) != Outcome::Miss) continue;
-          l2 = std::max(l2, FirstDifferentAfter(one, document[1], *match));
+        for (const int32_t* match = matching[2].end; match != matching[2].begin;) {
+          --match;
+          if (OutcomeAt(one, document, *match) != Outcome::Miss) continue;
+          l2 = std::max(l2, FirstDifferentAfter(one, document, *match));
           break;
         }
       }
     }
-    const int found = firstAfter(matching[3], l2);
+    const int found = matching[3].FirstAfter(l2);
     if (found >= 0) return answer(3, found);
   }
   if (level != nullptr) *level = 0;
@@ -363,36 +603,33 @@ void ContactIndex::NoteAdded(int32_t row) {
   if (!usable_) return;
   const int position = static_cast<int>(ids_.size());
   if (host_.RowIdAt(table_, position) != row) return;  // not put last: InStep fails from now on
-  if (row == 0 || row == -1 || !positions_.emplace(row, position).second) {
-    usable_ = false;
-    return;
-  }
-  ids_.push_back(row);
-  for (size_t slot = 0; slot < keys_.size(); ++slot) values_.push_back(ReadValue(row, static_cast<int>(slot)));
-  AddPosition(position);
+  if (TakeRow(row, position)) AddPosition(position);
 }
 
 void ContactIndex::NoteUpdated(int32_t row, const RowValues& values) {
   if (!usable_) return;
-  const auto found = positions_.find(row);
-  if (found == positions_.end()) return;
-  const int position = found->second;
-  std::vector<std::pair<int, std::string>> changes;
+  const int position = PositionOf(row);
+  if (position < 0) return;
+  std::vector<std::pair<size_t, uint32_t>> changes;  // (key slot, offset of the new value)
   bool changedLevel[kLevels + 1] = {};
   for (size_t slot = 0; slot < keys_.size(); ++slot) {
     if (values.find(keys_[slot].first) == values.end()) continue;
-    std::string now = ReadValue(row, static_cast<int>(slot));
-    if (now == Value(position, static_cast<int>(slot))) continue;
+    const char* now = ReadValue(row, static_cast<int>(slot));
+    if (Same(now, Value(position, static_cast<int>(slot)))) continue;
+    uint32_t offset = 0;
+    if (!Store(now, offset)) {
+      usable_ = false;
+      return;
+    }
     changedLevel[keys_[slot].second] = true;
-    changes.emplace_back(static_cast<int>(slot), std::move(now));
+    changes.emplace_back(slot, offset);
   }
   if (changes.empty()) return;
   for (int level = 1; level <= kLevels; ++level) {
     if (changedLevel[level]) Leave(*levels_[static_cast<size_t>(level)], position);
   }
-  for (auto& change : changes) {
-    values_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(change.first)] =
-        std::move(change.second);
+  for (const auto& change : changes) {
+    offsets_[static_cast<size_t>(position) * keys_.size() + change.first] = change.second;
   }
   for (int level = 1; level <= kLevels; ++level) {
     if (changedLevel[level]) Enter(*levels_[static_cast<size_t>(level)], position);

@@ -10,11 +10,11 @@
 // row's key values again (a constant number of host reads per contact).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "exchange/column_map.h"
@@ -69,22 +69,56 @@ class ContactIndex {
   struct Level;
   enum class Outcome { Match, Differ, Miss };
 
-  const std::string& Value(int position, int slot) const {
-    return values_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(slot)];
+  // Values (row positions, or what the owner codes in them) by a 32-bit
+  // hash, in one flat block with open addressing: no allocation per entry,
+  // and an erased entry closes the gap behind it (no markers left). When
+  // two entries stand for the same key is the owner's to say.
+  class PositionTable {
+   public:
+    static constexpr int32_t kFree = INT32_MIN;  // the value of a free slot
+    struct Slot {
+      uint32_t hash;
+      int32_t value;
+    };
+    // Room for `entries` without growing.
+    void Reserve(size_t entries);
+    // The slot of the entry with hash for which same(value) holds, or null.
+    template <typename Equal>
+    Slot* Find(uint32_t hash, Equal same);
+    void Insert(uint32_t hash, int32_t value);
+    void Erase(Slot* slot);
+
+   private:
+    void Rehash(size_t capacity);
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+  };
+
+  // The document's values of the key columns by key slot (null: none).
+  using DocumentValues = const std::string* const*;
+
+  const char* Value(int position, int slot) const {
+    const uint32_t at = offsets_[static_cast<size_t>(position) * keys_.size() + static_cast<size_t>(slot)];
+    return blocks_[at >> kBlockBits].get() + (at & (kBlockSpan - 1));
   }
-  std::string ReadValue(int32_t row, int slot) const;
+  const char* ReadValue(int32_t row, int slot) const;
+  bool Store(const char* text, uint32_t& offset);
+  int PositionOf(int32_t row);
+  bool TakeRow(int32_t row, int position);
   void AddPosition(int position);
-  bool RowTuple(const Level& level, int position, std::string& tuple) const;
+  bool RowHash(const Level& level, int position, uint32_t& hash) const;
+  bool SameTuple(const Level& level, int position, int other) const;
+  PositionTable::Slot* FindRows(Level& level, int position, uint32_t hash) const;
   void Enter(Level& level, int position);
   void Leave(Level& level, int position);
   void EnterGroups(Level& level, int position) const;
   void LeaveGroups(Level& level, int position) const;
   void MakeGroups(Level& level) const;
-  Outcome OutcomeAt(const Level& level, const std::vector<const std::string*>& document, int position) const;
+  Outcome OutcomeAt(const Level& level, DocumentValues document, int position) const;
   template <typename Visit>
-  void ForEachGroup(const Level& level, const std::vector<const std::string*>& document, Visit visit) const;
-  int LastDifferent(Level& level, const std::vector<const std::string*>& document) const;
-  int FirstDifferentAfter(Level& level, const std::vector<const std::string*>& document, int after) const;
+  void ForEachGroup(const Level& level, DocumentValues document, Visit visit) const;
+  int LastDifferent(Level& level, DocumentValues document) const;
+  int FirstDifferentAfter(Level& level, DocumentValues document, int after) const;
 
   HostControl& host_;
   int32_t table_;
@@ -93,8 +127,24 @@ class ContactIndex {
   std::vector<std::pair<int32_t, int>> keys_;  // (column id, level) in map order
   std::vector<std::unique_ptr<Level>> levels_;  // levels 1..3 (index 0 unused)
   std::vector<int32_t> ids_;                    // row id by position
-  std::vector<std::string> values_;             // key values by position, then key slot
-  std::unordered_map<int32_t, int> positions_;  // position by row id
+  // The key values, each ending in a zero byte (no value holds one), one
+  // after another in blocks that never move: a value's offset is its
+  // block's number times kBlockSpan plus its place in the block. Offset 0
+  // holds the empty value. A block holds up to kBlockSpan bytes (more only
+  // for a longer value of its own); the first ones are smaller, for small
+  // hosts. A changed value is stored anew behind the others (an import
+  // changes each row at most once per document row).
+  static constexpr uint32_t kBlockBits = 20;
+  static constexpr size_t kBlockSpan = size_t{1} << kBlockBits;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t blockUsed_ = 0;      // bytes taken in the last block
+  size_t blockCapacity_ = 0;  // bytes the last block holds
+  std::vector<uint32_t> offsets_;  // offset of each key value by position, then key slot
+  // Position by row id: while the ids ascend in host order (as a host that
+  // hands out ids one after another keeps them) ids_ is searched in
+  // halves; once they do not, this table is made and kept.
+  bool ascending_ = true;
+  PositionTable positions_;
 };
 
 }  // namespace wendax

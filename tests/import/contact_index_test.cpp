@@ -3,6 +3,7 @@
 // rows on the same key levels, make the same changes and send the same
 // notifications as an import that asks the walk (FindContactRow) for every
 // document row.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -43,6 +44,9 @@ struct DifferentialCase {
   std::vector<KeyMark> keys;
   std::vector<Cells> host;       // host rows in order
   std::vector<Cells> document;   // document rows in order
+  // The host rows' ids, when not the ones the table hands out in turn (the
+  // rows the import adds then get 1, 2, ...).
+  std::vector<int32_t> hostIds = {};
 };
 
 // Everything an import shows of itself, to be compared between the two ways
@@ -81,6 +85,10 @@ std::string Describe(const DifferentialCase& c) {
   };
   out << "\n host:";
   for (const Cells& row : c.host) cells(row);
+  if (!c.hostIds.empty()) {
+    out << "\n host ids:";
+    for (int32_t id : c.hostIds) out << ' ' << id;
+  }
   out << "\n document:";
   for (const Cells& row : c.document) cells(row);
   return out.str();
@@ -96,7 +104,9 @@ void FillHost(RecordingHost& host, const DifferentialCase& c) {
   for (const KeyMark& key : c.keys) {
     host.Table(TABLE_CONTACTS)->Descriptor().SetColumn(key.id, COL_TEXT, 0, ColumnName(key.id).c_str());
   }
-  for (const Cells& row : c.host) AddTextRow(host, TABLE_CONTACTS, row);
+  for (size_t r = 0; r < c.host.size(); ++r) {
+    AddTextRow(host, TABLE_CONTACTS, c.host[r], c.hostIds.empty() ? -1 : c.hostIds[r]);
+  }
 }
 
 ColumnMap KeyMap(const DifferentialCase& c) {
@@ -388,6 +398,56 @@ TEST(ContactIndexDifferential, GeneratedLargeSparseHosts) {
     ExpectSameLookups(c);
     ExpectSameImport(c);
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Hosts whose row ids do not ascend in host order (loaded from a file, or
+// handed out again from 1 after the largest), in every case where the ids
+// leave ascending order: from the start, or at a row the import adds.
+TEST(ContactIndexDifferential, GeneratedHostsWithRowIdsOutOfOrder) {
+  for (uint32_t seed = 1; seed <= 600; ++seed) {
+    std::mt19937 random(seed);
+    DifferentialCase c = Generate(random, 40, seed % 2 == 0);
+    c.what = "ids out of order, seed " + std::to_string(seed);
+    // Ids from 100 up, above those the import's added rows get.
+    for (size_t r = 0; r < c.host.size(); ++r) c.hostIds.push_back(static_cast<int32_t>(100 + r));
+    if (seed % 3 == 1) {
+      std::reverse(c.hostIds.begin(), c.hostIds.end());
+    } else if (seed % 3 == 2) {
+      std::shuffle(c.hostIds.begin(), c.hostIds.end(), random);
+    }  // else ascending up to the first added row
+    ExpectSameLookups(c);
+    ExpectSameImport(c);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Two host rows with one id: the index cannot stand for the host, and the
+// import matches through the walk, also when the id is one that a row the
+// import adds gets.
+TEST(ContactIndexDifferential, HostsWithTwoRowsOfOneId) {
+  const struct {
+    DifferentialCase c;
+    bool usable;  // whether an index can stand for the host before the import
+  } cases[] = {
+      {{"two host rows of id 100",
+        kUsual,
+        {{{0, "100"}, {1, "1"}, {8, "Ala"}}, {{0, "200"}, {1, "1"}, {8, "Bob"}}, {{0, "300"}, {1, "1"}, {8, "Ewa"}}},
+        {{{0, "200"}, {1, "1"}, {8, "Robert"}}, {{0, "400"}, {1, "1"}, {8, "Ala"}}, {{8, "Ala"}}},
+        {100, 200, 100}},
+       false},
+      {{"the first added row gets id 1, which a host row has",
+        kUsual,
+        {{{0, "100"}, {1, "1"}, {8, "Ala"}}, {{0, "200"}, {1, "1"}, {8, "Bob"}}},
+        {{{0, "300"}, {1, "1"}, {8, "Ala"}}, {{0, "100"}, {1, "1"}, {8, "Ala"}}, {{8, "Ala"}}, {{0, "300"}}},
+        {2, 1}},
+       true},
+  };
+  for (const auto& entry : cases) {
+    RecordingHost host;
+    FillHost(host, entry.c);
+    EXPECT_EQ(ContactIndex(host, TABLE_CONTACTS, KeyMap(entry.c)).Usable(), entry.usable) << entry.c.what;
+    ExpectSameImport(entry.c);
   }
 }
 

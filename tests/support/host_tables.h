@@ -27,10 +27,12 @@ inline void AddColumns(ProfileHost& host, int32_t table, const std::vector<TestC
 }
 
 // Appends one row holding the given texts (by column id, all COL_TEXT
-// columns) and answers its flagged row id.
-inline int32_t AddTextRow(ProfileHost& host, int32_t table, const std::map<int32_t, std::string>& cells) {
+// columns) and answers its flagged row id. id: as DataTable::AddRow takes it
+// (-1: the next id the table hands out).
+inline int32_t AddTextRow(ProfileHost& host, int32_t table, const std::map<int32_t, std::string>& cells,
+                          int32_t id = -1) {
   DataTable& data = *host.Table(table);
-  const int32_t position = data.AddRow(-1);
+  const int32_t position = data.AddRow(id);
   for (const auto& cell : cells) data.SetText(position, cell.first, cell.second.c_str());
   return data.GetRowId(position);
 }
