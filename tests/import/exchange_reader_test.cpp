@@ -223,6 +223,51 @@ TEST_F(ImportDocumentTest, ContactsDocumentUpdatesMatchedContactsAndAddsTheOther
   EXPECT_EQ(Contact(cyryl, 8), "Cyryl");
 }
 
+// Rows wait, read, until every one is checked: long values, far column
+// ids, rows of other columns than the one before them, and a column given
+// twice in a row all arrive as written.
+TEST_F(ImportDocumentTest, EveryRowsValuesArriveAsWrittenWhateverTheirLengthAndColumns) {
+  AddColumns(host_, TABLE_CONTACTS, {{200, COL_TEXT, "far"}, {20000, COL_TEXT, "farther"}});
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += W("Zażółć gęślą jaźń ");
+  const std::string longValue = longText + "|";
+  const ImportResult result = Import(
+      "values.xml",
+      Concat(DocumentHead("1"),
+             {"\t<rows count=\"3\">",
+              "\t\t<row>",
+              "\t\t\t<cell name=\"farther\">" + longValue + "</cell>",
+              "\t\t\t<cell name=\"uid\">400</cell>",
+              "\t\t\t<cell name=\"far\">pierwszy</cell>",
+              "\t\t</row>",
+              "\t\t<row>",
+              "\t\t\t<cell name=\"uid\">500</cell>",
+              "\t\t\t<cell name=\"note\">x</cell>",
+              "\t\t\t<cell name=\"note\">" + W("ostatnia notatka") + "</cell>",
+              "\t\t</row>",
+              "\t\t<row>",
+              "\t\t\t<cell name=\"uid\">600</cell>",
+              "\t\t\t<cell name=\"far\"></cell>",
+              "\t\t\t<cell name=\"farther\">" + W("krótko") + "</cell>",
+              "\t\t</row>",
+              "\t</rows>",
+              "</data>"}));
+  ASSERT_TRUE(result.confirmed);
+  ASSERT_EQ(host_.Table(TABLE_CONTACTS)->GetRowCount(), 5);
+  const int32_t first = host_.Table(TABLE_CONTACTS)->GetRowId(2);
+  const int32_t second = host_.Table(TABLE_CONTACTS)->GetRowId(3);
+  const int32_t third = host_.Table(TABLE_CONTACTS)->GetRowId(4);
+  EXPECT_EQ(Contact(first, 0), "400");
+  EXPECT_EQ(Contact(first, 20000), longValue);
+  EXPECT_EQ(Contact(first, 200), "pierwszy");
+  EXPECT_EQ(Contact(second, 0), "500");
+  EXPECT_EQ(Contact(second, 30), W("ostatnia notatka"));
+  EXPECT_EQ(Contact(second, 200), "");
+  EXPECT_EQ(Contact(third, 0), "600");
+  EXPECT_EQ(Contact(third, 200), "");
+  EXPECT_EQ(Contact(third, 20000), W("krótko"));
+}
+
 TEST_F(ImportDocumentTest, ConfirmationTextHasEveryLabelInItsOrder) {
   const struct {
     const char* table;
