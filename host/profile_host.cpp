@@ -367,33 +367,35 @@ int32_t ProfileHost::SetValue(int32_t table, int32_t row, int32_t column, ValueR
   if (value == nullptr) return 0;
   // The value as a text and as a number, whichever the record brings; a
   // text record's text is used where it lies.
-  std::string text;
-  const char* raw = nullptr;
+  std::string digits;
+  const char* text = "";
   int64_t number = 0;
   switch (value->type) {
     case COL_TEXT:
-      raw = value->text != nullptr ? value->text : "";
-      number = ParseDecimal(raw);
+      if (value->text != nullptr) text = value->text;
+      number = ParseDecimal(text);
       break;
-    case COL_INT: number = value->intValue; text = std::to_string(number); break;
-    case COL_INT64: number = value->int64Value; text = std::to_string(number); break;
+    case COL_INT: number = value->intValue; break;
+    case COL_INT64: number = value->int64Value; break;
     default: return 0;
   }
-  if (raw == nullptr) raw = text.c_str();
+  if (value->type != COL_TEXT) {
+    digits = std::to_string(number);
+    text = digits.c_str();
+  }
   DataTable* data = Table(table);
   const int32_t position = RowPosition(table, row);
   uint32_t kind = 0;
   if (data == nullptr || !RowExists(*data, position) || !FindColumn(*data, column, kind)) return 0;
-  if (value->type == COL_TEXT && (kind == COL_STRING || kind == COL_BINARY)) text = raw;
   switch (kind) {
     case COL_INT: data->SetInt(position, column, static_cast<int32_t>(number)); return 1;
     case COL_INT64: data->SetInt64(position, column, number); return 1;
-    case COL_TEXT: data->SetText(position, column, raw); return 1;
+    case COL_TEXT: data->SetText(position, column, text); return 1;
     case COL_STRING: data->SetString(position, column, text); return 1;
     case COL_BINARY: {
       BinaryValue bytes;
-      bytes.size = static_cast<uint32_t>(text.size());
-      bytes.data = reinterpret_cast<const uint8_t*>(text.data());
+      bytes.size = static_cast<uint32_t>(std::strlen(text));
+      bytes.data = reinterpret_cast<const uint8_t*>(text);
       data->SetBinary(position, column, &bytes);
       return 1;
     }

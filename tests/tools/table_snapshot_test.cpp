@@ -92,6 +92,28 @@ TEST(RowsBeforeTest, RowsNotWrittenToAreLeftOutOfBoth) {
   EXPECT_FALSE(before == after);
 }
 
+// Fills table (Fill, and a scrambled column 2 "Pass") and writes three row
+// elements to it, as the import does: Ala unchanged (element 1), Bob updated
+// (element 2), Dorota added with a password (element 3). Answers their
+// matches.
+std::vector<ContactMatch> ThreeContactsWritten(DataTable& table, RowsBefore& kept) {
+  Fill(table);
+  table.Descriptor().SetColumn(2, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
+  Write(kept, table, 0, 0, "Ala");
+  Write(kept, table, 1, 0, "Bobek");
+  const int32_t added = table.AddRow(-1);
+  kept.NoteAdded(table.GetRowId(added));
+  Write(kept, table, added, 0, "Dorota");
+  table.SetText(added, 2, "tajne");
+  std::vector<ContactMatch> matches(3);
+  const int32_t ids[] = {table.GetRowId(0), table.GetRowId(1), table.GetRowId(added)};
+  for (size_t i = 0; i < matches.size(); ++i) {
+    matches[i].rowId = ids[i];
+    matches[i].level = i == 2 ? 0 : 1;
+  }
+  return matches;
+}
+
 // A report that is not shown, made from the changed cells alone, tells the
 // same totals, change and scrambled columns as one that is, without the
 // values; contacts that several row elements went to included.
@@ -99,29 +121,19 @@ TEST(RowsBeforeTest, AReportWithoutValuesTellsTheSameOutcomes) {
   for (const bool withValues : {true, false}) {
     SCOPED_TRACE(withValues);
     DataTable table;
-    Fill(table);
-    table.Descriptor().SetColumn(2, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
     RowsBefore kept;
-    std::vector<ContactMatch> matches(5);
-    Write(kept, table, 0, 0, "Ala");    // element 1: unchanged
-    Write(kept, table, 1, 0, "Bobek");  // element 2: updated
-    const int32_t added = table.AddRow(-1);
-    kept.NoteAdded(table.GetRowId(added));
-    Write(kept, table, added, 0, "Dorota");  // element 3: added
-    table.SetText(added, 2, "tajne");
+    std::vector<ContactMatch> matches = ThreeContactsWritten(table, kept);
     // Elements 4 and 5 go to Cezary: the first changes his number, the
     // second puts it back.
     Write(kept, table, 2, 1, "31");
     Write(kept, table, 2, 1, "30");
-    const int32_t ids[] = {table.GetRowId(0), table.GetRowId(1), table.GetRowId(added), table.GetRowId(2),
-                           table.GetRowId(2)};
-    const int levels[] = {1, 1, 0, 1, 1};
-    for (size_t i = 0; i < matches.size(); ++i) {
-      matches[i].rowId = ids[i];
-      matches[i].level = levels[i];
+    for (const char* number : {"31", "30"}) {
+      ContactMatch match;
+      match.rowId = table.GetRowId(2);
+      match.level = 1;
+      match.values = {{1, number}};
+      matches.push_back(match);
     }
-    matches[3].values = {{1, "31"}};
-    matches[4].values = {{1, "30"}};
     TableSnapshot before, after;
     const std::unordered_set<int32_t> whole =
         withValues ? std::unordered_set<int32_t>() : ContactsOfSeveralRows(matches);
@@ -151,22 +163,9 @@ TEST(RowsBeforeTest, AReportWithoutValuesKeepsOnlyTheColumnsThatCanChange) {
   for (const bool withValues : {true, false}) {
     SCOPED_TRACE(withValues);
     DataTable table;
-    Fill(table);
-    table.Descriptor().SetColumn(2, COL_TEXT | COLF_SCRAMBLED, 0, "Pass");
-    table.Descriptor().SetColumn(3, COL_TEXT, 0, "Note");
     RowsBefore kept;
-    Write(kept, table, 0, 0, "Ala");    // unchanged
-    Write(kept, table, 1, 0, "Bobek");  // updated
-    const int32_t added = table.AddRow(-1);
-    kept.NoteAdded(table.GetRowId(added));
-    Write(kept, table, added, 0, "Dorota");
-    table.SetText(added, 2, "tajne");
-    std::vector<ContactMatch> matches(3);
-    const int32_t ids[] = {table.GetRowId(0), table.GetRowId(1), table.GetRowId(added)};
-    for (size_t i = 0; i < matches.size(); ++i) {
-      matches[i].rowId = ids[i];
-      matches[i].level = i == 2 ? 0 : 1;
-    }
+    const std::vector<ContactMatch> matches = ThreeContactsWritten(table, kept);
+    table.Descriptor().SetColumn(3, COL_TEXT, 0, "Note");  // written by none
     TableSnapshot before, after;
     kept.Snapshots(table, before, after, !withValues);
     std::vector<int32_t> columns;
