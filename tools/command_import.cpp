@@ -213,8 +213,12 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   host.SetProfile("", args.profile);
   host.SetScrambleKey(context.scrambleKey);
   host.DeferQuestions();
-  TableSnapshot before;
-  uint32_t lastRowIdBefore = 0;
+  // The table file's bytes as the import read them, when a person is asked
+  // before it is saved: a save replaces them, so they are what must not have
+  // changed meanwhile. Taken before the table is read, so that a save by
+  // another program in between is seen as a change.
+  FileFingerprint before;
+  const bool checkAfterAnswer = !lockFirst && !dryRun;
   if (TableKinds().Find(target) != nullptr) {
     if (lockFirst) {
       // A directory without the table gets no lock file: the load below
@@ -223,17 +227,18 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
       lock();
     }
     console.Progress("reading " + host.TablePath(target), true);
+    if (checkAfterAnswer && platform::PathExists(host.TablePath(target))) {
+      if (const Result read = FingerprintFile(host.TablePath(target), before); !read) {
+        throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+      }
+    }
     LoadProfileTable(host, target, args.profile);
     // An import saves the whole table it changes: one that lost rows as it
     // was read would be saved without them.
     const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
     if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
-    // The report compares the rows the import changes, kept as they stood;
-    // the whole table is copied only to tell, after a question, whether
-    // another program changed it meanwhile.
+    // The report compares the rows the import changes, kept as they stood.
     host.KeepRowsBefore(target);
-    if (!lockFirst && !dryRun) before = TakeSnapshot(*host.Table(target));
-    lastRowIdBefore = host.Table(target)->LastRowId();
   }
   if (format != ContactsFormat::Xml) {
     windows1250 = ContactsDocument(args, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
@@ -323,16 +328,16 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
 
   // One writer at a time: from reading the table again to saving it, no
   // other run changes the profile.
-  if (!lockFirst) {
+  if (checkAfterAnswer) {
     lock();
     console.Progress("checking " + path, true);
-    // Read as the import read it, so that the two compare column for column.
-    ProfileHost now;
-    now.SetProfile("", args.profile);
-    now.SetScrambleKey(context.scrambleKey);
-    const bool same = now.LoadTable(table) == TABLE_FILE_OK && !now.Table(table)->FileDamaged() &&
-                      now.Table(table)->LastRowId() == lastRowIdBefore && TakeSnapshot(*now.Table(table)) == before;
-    if (!same) {
+    // The bytes, not the table as loaded: a load gives columns stored
+    // without an id a new one each time, so two loads of one file differ.
+    FileFingerprint now;
+    if (const Result read = FingerprintFile(path, now); !read) {
+      throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+    }
+    if (now != before) {
       throw ToolFailure{kExitFailure, path + " changed while the import was waiting for the answer (another "
                                              "program saved it); nothing changed: run the import again"};
     }
@@ -362,7 +367,6 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   LeaveToExit(std::move(hostOwner));
   LeaveToExit(std::make_unique<ImportResult>(std::move(result)));
   LeaveToExit(std::make_unique<ImportReport>(std::move(report)));
-  LeaveToExit(std::make_unique<TableSnapshot>(std::move(before)));
   return kExitSuccess;
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_calls.h"
 #include "platform/platform.h"
@@ -99,25 +100,58 @@ std::string BackupName(const std::string& path, std::time_t when) {
   return name;
 }
 
-Result ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
+namespace {
+
+// Reads the file at path block by block, each block handed to take(data, n)
+// as it comes; sizeHint(size) first learns what the file holds now (a hint:
+// it may still change). Fails with the system's reason (text "cannot read
+// P: reason") when the file cannot be opened or a read fails.
+template <typename SizeHint, typename Take>
+Result ReadBlocks(const std::string& path, SizeHint sizeHint, Take take) {
   const auto unreadable = [&path] {
     const std::error_code reason = platform::LastFileError();
     return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
   };
   StreamCloser source{platform::OpenStream(path, "rb")};
   if (source.stream == nullptr) return unreadable();
-  // Sized once for what the file holds now (a hint: it may still change).
   std::error_code unknown;
   const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), unknown);
-  if (!unknown && size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
-  char block[1 << 16];
+  if (!unknown) sizeHint(size);
+  std::vector<char> block(1 << 16);
   for (;;) {
     size_t n = 0;
-    if (!platform::ReadStream(source.stream, block, sizeof block, n)) return unreadable();
-    bytes.append(block, n);
-    if (n < sizeof block) return {};
+    if (!platform::ReadStream(source.stream, block.data(), block.size(), n)) return unreadable();
+    take(block.data(), n);
+    if (n < block.size()) return {};
   }
+}
+
+}  // namespace
+
+Result ReadWholeFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  return ReadBlocks(
+      path,
+      [&bytes](uintmax_t size) {
+        if (size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
+      },
+      [&bytes](const char* data, size_t n) { bytes.append(data, n); });
+}
+
+Result FingerprintFile(const std::string& path, FileFingerprint& print) {
+  // FNV-1a over every byte: no two contents that one save and the next
+  // could leave are expected to meet by chance, and a changed length is
+  // told apart in any case.
+  print = FileFingerprint{};
+  print.hash = 0xcbf29ce484222325ull;
+  return ReadBlocks(
+      path, [](uintmax_t) {},
+      [&print](const char* data, size_t n) {
+        print.size += n;
+        for (size_t i = 0; i < n; ++i) {
+          print.hash = (print.hash ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
+        }
+      });
 }
 
 namespace {

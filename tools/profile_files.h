@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -39,6 +40,19 @@ std::string BackupName(const std::string& path, std::time_t when);
 // The whole file at path into bytes. Fails with the system's reason when it
 // cannot be read (text "cannot read P: reason").
 Result ReadWholeFile(const std::string& path, std::string& bytes);
+
+// A file's bytes in short: their number and a hash of them. Two looks at a
+// file give equal prints when it held the same bytes both times.
+struct FileFingerprint {
+  uint64_t size = 0;
+  uint64_t hash = 0;
+  bool operator==(const FileFingerprint& other) const { return size == other.size && hash == other.hash; }
+  bool operator!=(const FileFingerprint& other) const { return !(*this == other); }
+};
+
+// The print of the file at path, read through as ReadWholeFile reads it
+// (fails as it does), without holding its bytes.
+Result FingerprintFile(const std::string& path, FileFingerprint& print);
 
 // Replaces the file at path by one holding bytes, in one step: the bytes go
 // to a temporary file beside it with the permissions, owner and group of the

@@ -9,11 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_runner.h"
@@ -791,8 +793,11 @@ TEST_F(WendaxProgram, ImportShowsTheChangesThenAsksWithoutHoldingTheProfile) {
   EXPECT_EQ(File("profile/cnt.dtb"), before);
   EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
 
-  // Answered yes: saved, with a backup.
-  ProgramResult yes = program_test::RunOnTerminalTalking(run, {{question, nullptr, "t\n"}});
+  // Answered yes after a person's pause (long enough for a second to turn,
+  // and with it anything that a load of the table makes of the clock):
+  // saved, with a backup.
+  const auto thinks = [] { std::this_thread::sleep_for(std::chrono::seconds(2)); };
+  ProgramResult yes = program_test::RunOnTerminalTalking(run, {{question, thinks, "t\n"}});
   EXPECT_EQ(yes.status, 0) << yes.err;
   EXPECT_NE(yes.out.find("contacts: 1 updated, 29 unchanged, 1 added\nsaved profile/cnt.dtb (the previous file is "
                          "kept as profile/cnt.dtb."),
