@@ -13,7 +13,7 @@
 
 #include "bench/command_path.h"
 #include "bench/contacts_document.h"
-#include "well_formed.h"
+#include "document/well_formed.h"
 
 using namespace wendax;
 

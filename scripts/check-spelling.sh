@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Spelling of the texts that users see: every text of the texts' homes
-# (src/*/*_texts.h, tools/*_texts.h) goes through hunspell with Debian's
+# (src/*/*_texts.h, tools/*/*_texts.h) goes through hunspell with Debian's
 # Polish dictionary (packages hunspell and hunspell-pl). A word that the
 # dictionary does not know fails the run, naming the text, unless it is in
 # scripts/spelling-allowed.txt (the system's own words).
@@ -16,9 +16,9 @@ cd "$(dirname "$0")/.."
 
 allowed=scripts/spelling-allowed.txt
 shopt -s nullglob
-homes=(src/*/*_texts.h tools/*_texts.h)
+homes=(src/*/*_texts.h tools/*/*_texts.h)
 if [ ${#homes[@]} -eq 0 ]; then
-  echo "check-spelling: no texts' homes found (src/*/*_texts.h, tools/*_texts.h)" >&2
+  echo "check-spelling: no texts' homes found (src/*/*_texts.h, tools/*/*_texts.h)" >&2
   exit 1
 fi
 command -v hunspell >/dev/null || { echo "check-spelling: hunspell is missing (scripts/install-deps.sh native)" >&2; exit 1; }

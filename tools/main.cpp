@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/wendax_cli.h"
 #include "platform/file_calls.h"
 #include "platform/platform.h"
-#include "terminal.h"
-#include "wendax_cli.h"
+#include "terminal/terminal.h"
 
 using namespace wendax;
 

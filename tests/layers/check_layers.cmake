@@ -3,11 +3,12 @@
 #   above:   src/exchange, shared by src/export and src/import
 #   top:     src/plugin
 #   beside:  host/ (the profile host) and tools/ (the wendax tool); tests/
-#   in tools/: the command line and the commands (each command's file, with
-#   its options, help and run) above the parts they share, which know
-#   nothing of any command
+#   in tools/: the command line and the commands (tools/commands: each
+#   command's file, with its options, help and run) above the parts they
+#   share (tools/address_book, document, output, profile, terminal), which
+#   know nothing of any command
 # Every #include of a checked file is resolved the way the build finds it (the
-# file's own folder, then src/, the project's root and tests/), and the folder
+# file's own folder, then src/, the project's root, tools/ and tests/), and the folder
 # it lands in is held against the rules below. An include that resolves to no
 # file of the project (a system or third-party header) is not looked at.
 #
@@ -21,9 +22,8 @@ if(NOT ROOT)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
-# Each rule: the folders whose files it checks (but for the file names that
-# match its _EXCEPT pattern), the folders they must not include from (and the
-# files, by the pattern _BANNED_FILES), and why.
+# Each rule: the folders whose files it checks, the folders they must not
+# include from, and why.
 set(RULES bottom tables exchange commands peers top tools)
 
 set(bottom_FILES src/host_interface src/text src/tables src/platform)
@@ -58,10 +58,11 @@ set(tools_FILES tools host)
 set(tools_BANNED tests)
 set(tools_WHY "the tool and the profile host include nothing from the tests")
 
+# In tools/ the command line and the commands (tools/commands) sit above the
+# parts they share, each in a folder of its own by job.
 list(APPEND RULES tool_parts)
-set(tool_parts_FILES tools)
-set(tool_parts_EXCEPT "^tools/(command_[a-z_]+|contacts_exchange|tool_commands|tool_failure|wendax_cli|main)[.](h|cpp)$")
-set(tool_parts_BANNED_FILES "^tools/(command_(sample|export|import|show|restore|line)|tool_commands)[.]h$")
+set(tool_parts_FILES tools/address_book tools/document tools/output tools/profile tools/terminal)
+set(tool_parts_BANNED tools/commands)
 set(tool_parts_WHY "the tool's parts below the commands know nothing of the commands or the command line")
 
 # The project folder (relative to ROOT) that `include` of `file` resolves to,
@@ -69,7 +70,7 @@ set(tool_parts_WHY "the tool's parts below the commands know nothing of the comm
 function(resolve_include file include out)
   get_filename_component(own_dir "${file}" DIRECTORY)
   set(${out} "" PARENT_SCOPE)
-  foreach(base "${own_dir}" "${ROOT}/src" "${ROOT}" "${ROOT}/tests")
+  foreach(base "${own_dir}" "${ROOT}/src" "${ROOT}" "${ROOT}/tools" "${ROOT}/tests")
     get_filename_component(candidate "${base}/${include}" ABSOLUTE)
     if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
       file(RELATIVE_PATH relative "${ROOT}" "${candidate}")
@@ -93,9 +94,6 @@ foreach(rule IN LISTS RULES)
     foreach(source IN LISTS sources)
       list(APPEND checked "${source}")
       file(RELATIVE_PATH source_name "${ROOT}" "${source}")
-      if(DEFINED ${rule}_EXCEPT AND source_name MATCHES "${${rule}_EXCEPT}")
-        continue()
-      endif()
       file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
       foreach(line IN LISTS lines)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" include "${line}")
@@ -108,9 +106,6 @@ foreach(rule IN LISTS RULES)
             string(APPEND broken "  ${source_name} includes \"${include}\" (${target}): ${${rule}_WHY}\n")
           endif()
         endforeach()
-        if(DEFINED ${rule}_BANNED_FILES AND target MATCHES "${${rule}_BANNED_FILES}")
-          string(APPEND broken "  ${source_name} includes \"${include}\" (${target}): ${${rule}_WHY}\n")
-        endif()
       endforeach()
     endforeach()
   endforeach()

@@ -19,7 +19,9 @@ set(CLEAN_TREE
   "src/import/row_import.cpp|#include \"exchange/column_map.h\""
   "src/plugin/entry.cpp|#include \"export/exchange_writer.cpp\"\n#include \"import/row_import.cpp\""
   "host/profile_host.h|#include \"host_interface/host_control.h\""
-  "tools/command_import.cpp|#include \"host/profile_host.h\"\n#include \"import/row_import.cpp\""
+  "tools/commands/command_import.cpp|#include \"host/profile_host.h\"\n#include \"import/row_import.cpp\"\n#include \"profile/backups.h\""
+  "tools/profile/backups.h|#include \"terminal/console.h\""
+  "tools/terminal/console.h|"
   "tests/support/scratch.h|#include \"host/profile_host.h\""
   "tests/tables/dtb_builder.h|")
 
@@ -62,7 +64,8 @@ set(CASES
   "src/import/reader.cpp|export/exchange_writer.cpp"
   "src/exchange/keys.h|import/row_import.cpp"
   "src/export/writer.cpp|host/profile_host.h"
-  "tools/command_show.cpp|support/scratch.h"
+  "tools/commands/command_show.cpp|support/scratch.h"
+  "tools/profile/backups.cpp|commands/command_import.cpp"
   "host/profile_host.cpp|../tests/tables/dtb_builder.h")
 set(index 0)
 foreach(case IN LISTS CASES)

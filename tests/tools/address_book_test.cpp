@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "csv_reader.h"
+#include "address_book/csv_reader.h"
+#include "address_book/vcard.h"
 #include "support/readable_text.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
 #include "tools/tool_test_support.h"
-#include "vcard.h"
 
 namespace wendax {
 namespace {

@@ -1,6 +1,6 @@
 // The tool's command line, in-process: options in every position and form,
 // the messages of bad arguments, the built-in help, and row id lists.
-#include "command_line.h"
+#include "commands/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "command_export.h"
-#include "command_import.h"
-#include "command_restore.h"
-#include "command_sample.h"
-#include "command_show.h"
-#include "row_ids.h"
+#include "commands/command_export.h"
+#include "commands/command_import.h"
+#include "commands/command_restore.h"
+#include "commands/command_sample.h"
+#include "commands/command_show.h"
+#include "profile/row_ids.h"
 #include "tables/data_table.h"
 
 namespace wendax {

@@ -24,7 +24,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/platform.h"
-#include "profile_files.h"
+#include "profile/profile_files.h"
 #include "tool_test_support.h"
 
 namespace wendax {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "backups.h"
-#include "cell_format.h"
-#include "console.h"
 #include "host_interface/host_control.h"
-#include "table_csv.h"
+#include "output/cell_format.h"
+#include "output/table_csv.h"
+#include "profile/backups.h"
 #include "tables/column_descriptor.h"
+#include "terminal/console.h"
 #include "text/cp1250.h"
 
 namespace wendax {

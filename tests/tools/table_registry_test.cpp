@@ -10,7 +10,7 @@
 #include "exchange/table_kinds.h"
 #include "export/export_command.h"
 #include "host/profile_host.h"
-#include "profile_files.h"
+#include "profile/profile_files.h"
 #include "support/recording_host.h"
 #include "support/scripted_dialogs.h"
 #include "tool_test_support.h"

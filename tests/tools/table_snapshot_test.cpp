@@ -7,10 +7,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "output/import_report.h"
+#include "profile/table_snapshot.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
-#include "import_report.h"
-#include "table_snapshot.h"
 
 namespace wendax {
 

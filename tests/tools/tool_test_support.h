@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/wendax_cli.h"
+#include "profile/table_snapshot.h"
 #include "support/scratch_dir.h"
-#include "table_snapshot.h"
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
-#include "wendax_cli.h"
 
 namespace wendax {
 

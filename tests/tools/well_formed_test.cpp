@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "document/well_formed.h"
 #include "support/readable_text.h"
 #include "text/cp1250.h"
 #include "text/xml_check.h"
-#include "well_formed.h"
 
 namespace wendax {
 

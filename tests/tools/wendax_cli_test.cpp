@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "profile_files.h"
-#include "sample_profile.h"
+#include "profile/profile_files.h"
+#include "profile/sample_profile.h"
 #include "support/readable_text.h"
 #include "tables/column_descriptor.h"
 #include "tool_test_support.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "profile_files.h"
-#include "tables/column_descriptor.h"
-#include "tables/dtb_builder.h"
+#include "document/well_formed.h"
+#include "profile/profile_files.h"
 #include "support/environment.h"
 #include "support/readable_text.h"
+#include "tables/column_descriptor.h"
+#include "tables/dtb_builder.h"
 #include "text/cp1250.h"
 #include "tool_test_support.h"
-#include "well_formed.h"
 
 namespace wendax {
 

@@ -1,0 +1,563 @@
+#include "address_book/address_book.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "exchange/key_columns.h"
+#include "output/cell_format.h"
+#include "profile/row_ids.h"
+#include "profile/table_snapshot.h"
+#include "tables/column_descriptor.h"
+#include "tables/data_table.h"
+#include "text/cp1250.h"
+#include "text/entities.h"
+
+namespace wendax {
+
+namespace {
+
+// The contacts columns that standard properties carry, by name.
+constexpr char kDisplay[] = "Display";
+constexpr char kName[] = "Name";
+constexpr char kSurname[] = "Surname";
+constexpr char kNick[] = "Nick";
+constexpr char kCellphone[] = "Cellphone";
+constexpr char kEmail[] = "Email";
+constexpr char kCity[] = "City";
+constexpr char kBirthday[] = "Birthday";
+constexpr char kInfo[] = "Info";
+constexpr char kGroup[] = "Group";
+constexpr char kNet[] = "Net";
+constexpr char kUid[] = "UID";
+
+constexpr const char* kStandardColumns[] = {kDisplay, kName,     kSurname, kNick,  kCellphone, kEmail,
+                                            kCity,    kBirthday, kInfo,    kGroup, kNet,       kUid};
+
+// The properties of the messenger's own.
+constexpr char kNetProperty[] = "X-WENDAX-NET";
+constexpr char kUidProperty[] = "X-WENDAX-UID";
+constexpr char kColumnProperty[] = "X-WENDAX-COLUMN";
+constexpr char kColumnParameter[] = "X-NAME";
+
+// Properties that say something of the card itself, not of the contact:
+// passed over without a note.
+constexpr const char* kCardProperties[] = {"PRODID", "REV", "UID", "KIND", "SOURCE", "NAME", "PROFILE",
+                                           "CLIENTPIDMAP", "X-ABUID"};
+
+bool IsStandardColumn(const std::string& name) {
+  for (const char* column : kStandardColumns) {
+    if (name == column) return true;
+  }
+  return false;
+}
+
+bool Carried(const ColumnDef& column) {
+  return column.id != -1 && (column.type & COLF_NOT_STORED) == 0 && (column.type & COL_KIND_MASK) != COL_BINARY;
+}
+
+bool IsNumberColumn(const ColumnDef& column) {
+  const uint32_t kind = column.type & COL_KIND_MASK;
+  return kind == COL_INT || kind == COL_INT64;
+}
+
+// The table's column whose name (in UTF-8) is name, or null.
+const ColumnDef* FindColumn(const DataTable& table, const std::string& name) {
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
+    if (column.id != -1 && ColumnLabel(column.name, column.id) == name) return &column;
+  }
+  return nullptr;
+}
+
+std::string CodePointText(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+  return text;
+}
+
+// Every line break (CR LF, LF, CR) as the messenger keeps it: CR LF.
+std::string MessengerLineBreaks(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool AllDigits(const std::string& text, size_t from, size_t count) {
+  if (from + count > text.size()) return false;
+  for (size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// A date as the messenger keeps a birthday: YYYY-MM-DD.
+bool IsIsoDate(const std::string& text) {
+  return text.size() == 10 && AllDigits(text, 0, 4) && text[4] == '-' && AllDigits(text, 5, 2) && text[7] == '-' &&
+         AllDigits(text, 8, 2);
+}
+
+// A BDAY value as the messenger keeps a birthday: 19610317 and
+// 1961-03-17T00:00:00Z as 1961-03-17, --0317 as --03-17; anything else as
+// it is.
+std::string BirthdayFromCard(const std::string& value) {
+  std::string date = value;
+  const size_t time = date.find('T');
+  if (time != std::string::npos) date.erase(time);
+  if (date.size() == 8 && AllDigits(date, 0, 8)) {
+    return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+  }
+  if (date.size() == 6 && date.compare(0, 2, "--") == 0 && AllDigits(date, 2, 4)) {
+    return "--" + date.substr(2, 2) + "-" + date.substr(4, 2);
+  }
+  if (IsIsoDate(date) || (date.size() == 7 && date.compare(0, 2, "--") == 0)) return date;
+  return value;
+}
+
+// One value for a column, with where it came from (for messages).
+struct CellValue {
+  const ColumnDef* column;
+  std::string utf8;
+  std::string source;  // "FN", "NOTE", "the column Info"
+};
+
+// A card or CSV row on its way into the document.
+struct ContactRow {
+  std::string label;  // 'card 3 "Gosia Kowalczyk" (line 40)'
+  int32_t rowId = 0;  // the flagged row id that a CSV row's id names; 0 for none
+  std::vector<CellValue> cells;
+  std::vector<std::string> leftOut;
+};
+
+// The character that Windows-1250 lacks, in the replacements table.
+struct Replacement {
+  uint32_t code;
+  const char* text;
+};
+constexpr Replacement kReplacements[] = {
+    {0x00C0, "A"},  {0x00C3, "A"},  {0x00C5, "A"},  {0x00C6, "AE"}, {0x00C8, "E"},  {0x00CA, "E"},
+    {0x00CC, "I"},  {0x00CF, "I"},  {0x00D1, "N"},  {0x00D2, "O"},  {0x00D5, "O"},  {0x00D8, "O"},
+    {0x00D9, "U"},  {0x00DB, "U"},  {0x00E0, "a"},  {0x00E3, "a"},  {0x00E5, "a"},  {0x00E6, "ae"},
+    {0x00E8, "e"},  {0x00EA, "e"},  {0x00EC, "i"},  {0x00EF, "i"},  {0x00F1, "n"},  {0x00F2, "o"},
+    {0x00F5, "o"},  {0x00F8, "o"},  {0x00F9, "u"},  {0x00FB, "u"},  {0x00FF, "y"},  {0x0100, "A"},
+    {0x0101, "a"},  {0x0112, "E"},  {0x0113, "e"},  {0x0116, "E"},  {0x0117, "e"},  {0x011E, "G"},
+    {0x011F, "g"},  {0x0122, "G"},  {0x0123, "g"},  {0x012A, "I"},  {0x012B, "i"},  {0x012E, "I"},
+    {0x012F, "i"},  {0x0130, "I"},  {0x0131, "i"},  {0x0136, "K"},  {0x0137, "k"},  {0x013B, "L"},
+    {0x013C, "l"},  {0x0145, "N"},  {0x0146, "n"},  {0x014C, "O"},  {0x014D, "o"},  {0x0152, "OE"},
+    {0x0153, "oe"}, {0x0156, "R"},  {0x0157, "r"},  {0x016A, "U"},  {0x016B, "u"},  {0x0172, "U"},
+    {0x0173, "u"},  {0x0178, "Y"},  {0x2010, "-"},  {0x2011, "-"},  {0x2012, "-"},  {0x2015, "-"},
+    {0x2032, "'"},  {0x2033, "\""}, {0x2212, "-"},
+};
+
+// The Windows-1250 form of row's values, into values (by column id);
+// false with error when a character has no form there and nothing may
+// replace it.
+bool RowToWindows1250(ContactRow& row, bool replace, std::map<int32_t, std::string>& values,
+                      std::vector<std::string>& notes, std::string& error) {
+  std::vector<std::string> replaced;
+  for (const CellValue& cell : row.cells) {
+    // An empty number is no number: it leaves the value as it is.
+    if (IsNumberColumn(*cell.column) && cell.utf8.empty()) continue;
+    std::string bytes;
+    size_t i = 0;
+    while (i < cell.utf8.size()) {
+      uint32_t code = 0;
+      const size_t start = i;
+      NextUtf8CodePoint(cell.utf8, i, code);  // the readers checked that it is UTF-8
+      const int byte = Cp1250Byte(code);
+      if (byte >= 0) {
+        bytes += static_cast<char>(byte);
+        continue;
+      }
+      const std::string character = cell.utf8.substr(start, i - start);
+      if (!replace) {
+        error = row.label + ": " + cell.source + " holds \"" + character + "\" (" + CodePointText(code) +
+                "), which Windows-1250 lacks (--replace-unmappable puts a near character in its place)";
+        return false;
+      }
+      const std::string near = NearWindows1250(code);
+      bytes += near;
+      replaced.push_back("\"" + character + "\" (" + CodePointText(code) + ") in " + cell.source + " by \"" + near +
+                         "\"");
+    }
+    values[cell.column->id] = std::move(bytes);
+  }
+  if (!replaced.empty()) {
+    std::string text;
+    for (const std::string& item : replaced) text += (text.empty() ? "" : ", ") + item;
+    notes.push_back(row.label + ": replaced " + text);
+  }
+  if (!row.leftOut.empty()) {
+    std::string text;
+    for (const std::string& item : row.leftOut) text += (text.empty() ? "" : ", ") + item;
+    notes.push_back(row.label + ": left out " + text);
+  }
+  return true;
+}
+
+// A column's name in an attribute, as the export writes it: only its double
+// quotes as references, since the import compares names as written.
+std::string NameAttribute(const std::string& name) {
+  std::string text;
+  for (char c : name) text += c == '"' ? std::string("&quot;") : std::string(1, c);
+  return text;
+}
+
+// The exchange document of rows for the contacts table: the table's carried
+// columns in the descriptor with the key marks every contacts document
+// carries, and one row element per row.
+bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, const AddressBookOptions& options,
+                   AddressBookDocument& out, std::string& error) {
+  std::vector<std::map<int32_t, std::string>> values(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!RowToWindows1250(rows[i], options.replaceUnmappable, values[i], out.notes, error)) return false;
+    out.named.push_back({rows[i].rowId, rows[i].label});
+  }
+  std::string owner;
+  if (!Utf8ToCp1250(options.owner, owner)) owner.clear();
+
+  std::vector<const ColumnDef*> columns;
+  for (const ColumnDef& column : contacts.Descriptor().Columns()) {
+    // A nameless column with a dynamic id cannot be named in a document.
+    if (Carried(column) && !(column.name.empty() && IsDynamicColumnId(column.id))) columns.push_back(&column);
+  }
+  std::string& doc = out.document;
+  doc = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<data>\r\n\t<info>\r\n\t\t<date></date>\r\n";
+  doc += "\t\t<file>" + EncodeEntities(owner) + "</file>\r\n\t\t<table>1</table>\r\n";
+  doc += "\t\t<owner>" + EncodeEntities(owner) + "</owner>\r\n\t</info>\r\n";
+  doc += "\t<descriptor count=\"" + std::to_string(columns.size()) + "\">\r\n";
+  for (const ColumnDef* column : columns) {
+    doc += "\t\t<col";
+    if (!IsDynamicColumnId(column->id)) doc += " id=\"" + std::to_string(column->id) + "\"";
+    if (!column->name.empty()) doc += " name=\"" + NameAttribute(column->name) + "\"";
+    doc += " type=\"" + std::to_string(static_cast<int32_t>(column->type & ~COLF_LOADED)) + "\"";
+    for (const KeyColumn& key : kContactKeyColumns) {
+      if (key.id != column->id) continue;
+      if (key.desc != 0) doc += " desc=\"" + std::to_string(key.desc) + "\"";
+      doc += " key=\"" + std::to_string(key.level) + "\"";
+    }
+    doc += "/>\r\n";
+  }
+  doc += "\t</descriptor>\r\n\t<rows count=\"" + std::to_string(rows.size()) + "\">\r\n";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    doc += "\t\t<row id=\"" + std::to_string(i + 1) + "\">\r\n";
+    for (const ColumnDef* column : columns) {
+      const auto value = values[i].find(column->id);
+      if (value == values[i].end()) continue;
+      doc += column->name.empty() ? "\t\t\t<cell id=\"" + std::to_string(column->id)
+                                  : "\t\t\t<cell name=\"" + NameAttribute(column->name);
+      doc += "\">" + EncodeEntities(value->second) + "</cell>\r\n";
+    }
+    doc += "\t\t</row>\r\n";
+  }
+  doc += "\t</rows>\r\n</data>\r\n";
+  return true;
+}
+
+// The value of a standard column for row, or a note that the profile has no
+// such column.
+void SetStandard(ContactRow& row, const DataTable& contacts, const char* column, const std::string& value,
+                 const std::string& property) {
+  const ColumnDef* found = FindColumn(contacts, column);
+  if (found == nullptr || !Carried(*found)) {
+    row.leftOut.push_back(property + " (the contacts table has no column " + column + ")");
+    return;
+  }
+  for (CellValue& cell : row.cells) {
+    if (cell.column == found) {
+      cell.utf8 = value;
+      cell.source = property;
+      return;
+    }
+  }
+  row.cells.push_back({found, value, property});
+}
+
+bool HasColumn(const ContactRow& row, const ColumnDef* column) {
+  for (const CellValue& cell : row.cells) {
+    if (cell.column == column) return true;
+  }
+  return false;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A card as a contact row. False with error for a card without a name.
+bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, ContactRow& row, std::string& error) {
+  const VcardProperty* fn = nullptr;
+  const VcardProperty* n = nullptr;
+  for (const VcardProperty& property : card.properties) {
+    if (property.name == "FN" && fn == nullptr) fn = &property;
+    if (property.name == "N" && n == nullptr) n = &property;
+  }
+  std::string display;
+  std::vector<std::string> names;
+  if (n != nullptr) names = VcardParts(n->value, ';');
+  names.resize(5);
+  if (fn != nullptr) {
+    display = VcardText(fn->value);
+  } else {
+    display = names[1];
+    if (!names[0].empty()) display += (display.empty() ? "" : " ") + names[0];
+  }
+  const std::string shown = display.empty() ? "" : " " + Quoted(display);
+  row.label = "card " + std::to_string(number) + shown + " (line " + std::to_string(card.line) + ")";
+  if (fn == nullptr && n == nullptr) {
+    error = row.label + " has neither FN nor N, so no contact can be told by it";
+    return false;
+  }
+  SetStandard(row, contacts, kDisplay, MessengerLineBreaks(display), fn != nullptr ? "FN" : "N");
+
+  const VcardProperty* phone = nullptr;
+  for (const VcardProperty& property : card.properties) {
+    if (property.name == "TEL" && property.HasType("CELL")) {
+      phone = &property;
+      break;
+    }
+  }
+  // The properties of which the first value is carried, the others named as left out.
+  std::set<std::string> taken;
+  std::vector<std::pair<const ColumnDef*, CellValue>> columnValues;
+  for (const VcardProperty& property : card.properties) {
+    const std::string& name = property.name;
+    const std::string text = MessengerLineBreaks(VcardText(property.value));
+    auto firstOf = [&](const std::string& value, const char* column) {
+      if (taken.insert(name).second) {
+        SetStandard(row, contacts, column, value, name);
+      } else {
+        row.leftOut.push_back(name + " " + Quoted(value) + " (only the first is carried)");
+      }
+    };
+    if (&property == fn || &property == n) {
+      if (&property == n) {
+        SetStandard(row, contacts, kSurname, MessengerLineBreaks(names[0]), "N");
+        SetStandard(row, contacts, kName, MessengerLineBreaks(names[1]), "N");
+        if (!names[2].empty() || !names[3].empty() || !names[4].empty()) {
+          row.leftOut.push_back("the other parts of N (" + VcardText(n->value) + ")");
+        }
+      }
+    } else if (name == "FN" || name == "N") {
+      row.leftOut.push_back(name + " " + Quoted(text) + " (only the first is carried)");
+    } else if (name == "TEL") {
+      std::string number = text;
+      if (number.compare(0, 4, "tel:") == 0) number.erase(0, 4);
+      if (phone == nullptr) phone = &property;
+      if (&property == phone) {
+        SetStandard(row, contacts, kCellphone, number, "TEL");
+      } else {
+        row.leftOut.push_back("TEL " + Quoted(number) + " (one phone is carried, the first cellphone)");
+      }
+    } else if (name == "EMAIL") {
+      firstOf(text, kEmail);
+    } else if (name == "ADR") {
+      std::vector<std::string> parts = VcardParts(property.value, ';');
+      parts.resize(7);
+      const bool first = taken.insert(name).second;
+      if (first) SetStandard(row, contacts, kCity, MessengerLineBreaks(parts[3]), "ADR");
+      bool more = !first;
+      for (size_t i = 0; i < parts.size(); ++i) more = more || (i != 3 && !parts[i].empty());
+      if (more) {
+        row.leftOut.push_back("ADR " + Quoted(text) +
+                              (first ? " (only its locality is carried)" : " (only the first address's locality is carried)"));
+      }
+    } else if (name == "NICKNAME" || name == "CATEGORIES") {
+      const std::vector<std::string> items = VcardParts(property.value, ',');
+      for (size_t i = 0; i < items.size(); ++i) {
+        const std::string item = MessengerLineBreaks(items[i]);
+        if (i == 0) {
+          firstOf(item, name == "NICKNAME" ? kNick : kGroup);
+        } else {
+          row.leftOut.push_back(name + " " + Quoted(item) + " (only the first is carried)");
+        }
+      }
+    } else if (name == "NOTE") {
+      firstOf(text, kInfo);
+    } else if (name == "BDAY") {
+      firstOf(BirthdayFromCard(text), kBirthday);
+    } else if (name == kNetProperty) {
+      SetStandard(row, contacts, kNet, text, name);
+    } else if (name == kUidProperty) {
+      SetStandard(row, contacts, kUid, text, name);
+    } else if (name == kColumnProperty) {
+      const std::vector<std::string> columnNames = property.Values(kColumnParameter);
+      const std::string columnName = columnNames.empty() ? "" : columnNames.front();
+      const ColumnDef* column = FindColumn(contacts, columnName);
+      if (column == nullptr || !Carried(*column)) {
+        row.leftOut.push_back(name + " " + Quoted(columnName) + " (the contacts table has no such column)");
+      } else {
+        columnValues.push_back({column, {column, text, "the column " + columnName}});
+      }
+    } else {
+      bool ofTheCard = false;
+      for (const char* passed : kCardProperties) ofTheCard = ofTheCard || name == passed;
+      if (!ofTheCard) row.leftOut.push_back(name);
+    }
+  }
+  // A standard property, which the address book shows and edits, comes
+  // before the same column written as X-WENDAX-COLUMN.
+  for (auto& [column, value] : columnValues) {
+    if (HasColumn(row, column)) {
+      row.leftOut.push_back(std::string(kColumnProperty) + " " + Quoted(ColumnLabel(column->name, column->id)) +
+                            " (the card's standard property sets that column)");
+    } else {
+      row.cells.push_back(value);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseContactsFormat(const std::string& text, ContactsFormat& format) {
+  if (text == "xml") {
+    format = ContactsFormat::Xml;
+  } else if (text == "vcard" || text == "vcf") {
+    format = ContactsFormat::Vcard;
+  } else if (text == "csv") {
+    format = ContactsFormat::Csv;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string NearWindows1250(uint32_t code) {
+  for (const Replacement& replacement : kReplacements) {
+    if (replacement.code == code) return replacement.text;
+  }
+  return "?";
+}
+
+std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positions,
+                           const std::vector<const ColumnDef*>& columns, VcardVersion version,
+                           std::vector<std::string>& notes) {
+  const bool v4 = version == VcardVersion::V40;
+  // The columns by name, and those that go as X-WENDAX-COLUMN.
+  std::map<std::string, const ColumnDef*> standard;
+  std::vector<std::pair<const ColumnDef*, std::string>> others;  // column, its X-NAME parameter
+  for (const ColumnDef* column : columns) {
+    const std::string name = ColumnLabel(column->name, column->id);
+    if (IsStandardColumn(name) && standard.count(name) == 0) {
+      standard[name] = column;
+      continue;
+    }
+    const std::string parameter = VcardParameterValue(name);
+    if (parameter.empty()) {
+      notes.push_back("left out the column " + Quoted(name) + ": a card cannot hold its name");
+    } else {
+      others.push_back({column, parameter});
+    }
+  }
+  std::string file;
+  for (int32_t position : positions) {
+    auto value = [&](const char* name) {
+      const auto found = standard.find(name);
+      return found == standard.end() ? std::string() : Cp1250ToUtf8(CellBytes(table, position, *found->second));
+    };
+    auto line = [&](const std::string& head, const std::string& text) { file += FoldVcardLine(head + ":" + text); };
+    auto textLine = [&](const std::string& head, const std::string& text) {
+      if (!text.empty()) line(head, EscapeVcardText(text));
+    };
+    file += "BEGIN:VCARD\r\n";
+    file += std::string("VERSION:") + VcardVersionText(version) + "\r\n";
+    line("FN", EscapeVcardText(value(kDisplay)));
+    const std::string name = value(kName), surname = value(kSurname);
+    if (!v4 || !name.empty() || !surname.empty()) {
+      line("N", EscapeVcardText(surname) + ";" + EscapeVcardText(name) + ";;;");
+    }
+    textLine("NICKNAME", value(kNick));
+    textLine(v4 ? "TEL;TYPE=cell" : "TEL;TYPE=CELL", value(kCellphone));
+    textLine(v4 ? "EMAIL" : "EMAIL;TYPE=INTERNET", value(kEmail));
+    const std::string city = value(kCity);
+    if (!city.empty()) line("ADR", ";;;" + EscapeVcardText(city) + ";;;");
+    const std::string birthday = value(kBirthday);
+    // BDAY holds a date; a birthday kept in another form goes as it is.
+    const bool date = IsIsoDate(birthday);
+    if (date) line("BDAY", v4 ? birthday.substr(0, 4) + birthday.substr(5, 2) + birthday.substr(8, 2) : birthday);
+    textLine("NOTE", value(kInfo));
+    textLine("CATEGORIES", value(kGroup));
+    textLine(kNetProperty, value(kNet));
+    textLine(kUidProperty, value(kUid));
+    for (const auto& [column, parameter] : others) {
+      textLine(std::string(kColumnProperty) + ";" + kColumnParameter + "=" + parameter,
+               Cp1250ToUtf8(CellBytes(table, position, *column)));
+    }
+    if (!date && !birthday.empty()) {
+      textLine(std::string(kColumnProperty) + ";" + kColumnParameter + "=" + kBirthday, birthday);
+    }
+    file += "END:VCARD\r\n";
+  }
+  return file;
+}
+
+bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
+                     AddressBookDocument& out, std::string& error) {
+  std::vector<ContactRow> rows(cards.size());
+  for (size_t i = 0; i < cards.size(); ++i) {
+    if (!CardToRow(cards[i], i + 1, contacts, rows[i], error)) return false;
+  }
+  return BuildDocument(rows, contacts, options, out, error);
+}
+
+bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts,
+                   const AddressBookOptions& options, AddressBookDocument& out, std::string& error) {
+  if (records.empty()) {
+    error = "it holds no header of column names";
+    return false;
+  }
+  const std::vector<std::string>& header = records.front().fields;
+  std::vector<const ColumnDef*> columns(header.size(), nullptr);
+  int idField = -1;
+  std::set<std::string> seen;
+  std::string binary;
+  for (size_t i = 0; i < header.size(); ++i) {
+    const std::string& name = header[i];
+    if (!seen.insert(name).second) {
+      error = "its header names the column " + Quoted(name) + " twice";
+      return false;
+    }
+    if (name == "id") {
+      idField = static_cast<int>(i);
+      continue;
+    }
+    const ColumnDef* column = FindColumn(contacts, name);
+    if (column == nullptr || (column->type & COLF_NOT_STORED) != 0) {
+      error = "its header names " + Quoted(name) + ", which is no stored column of the contacts table";
+      return false;
+    }
+    if ((column->type & COL_KIND_MASK) == COL_BINARY) {
+      binary += (binary.empty() ? "" : ", ") + name;
+      continue;
+    }
+    columns[i] = column;
+  }
+  if (!binary.empty()) out.notes.push_back("left out the binary columns " + binary + " (CSV does not carry them)");
+
+  std::vector<ContactRow> rows(records.size() - 1);
+  for (size_t r = 1; r < records.size(); ++r) {
+    const CsvRow& record = records[r];
+    ContactRow& row = rows[r - 1];
+    row.label = "line " + std::to_string(record.line);
+    if (idField >= 0 && !record.fields[static_cast<size_t>(idField)].empty()) {
+      const std::string& id = record.fields[static_cast<size_t>(idField)];
+      row.label += " (row id " + id + ")";
+      std::vector<TypedRowId> ids;
+      if (ParseRowIdList(id, ids) && ids.size() == 1) row.rowId = ids[0].id;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const ColumnDef* column = columns[i];
+      if (column == nullptr) continue;
+      row.cells.push_back({column, MessengerLineBreaks(record.fields[i]), "the column " + header[i]});
+    }
+  }
+  return BuildDocument(rows, contacts, options, out, error);
+}
+
+}  // namespace wendax

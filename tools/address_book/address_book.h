@@ -1,0 +1,87 @@
+// Contacts to and from address books: a profile's contacts as vCard cards,
+// and cards (vCard) or rows (CSV) as an exchange document that the import
+// reads as it reads any other, so matching, reports, backups and the lock
+// stay one code path.
+//
+// What a card carries: FN the display name, N the surname and name,
+// NICKNAME, TEL (the cellphone), EMAIL, ADR (its locality: the city), BDAY,
+// NOTE (line breaks kept), CATEGORIES (the group), the messenger identity as
+// X-WENDAX-NET and X-WENDAX-UID, and every other column as
+// X-WENDAX-COLUMN;X-NAME=<column>. Binary columns are carried by neither
+// cards nor CSV.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "address_book/csv_reader.h"
+#include "address_book/vcard.h"
+
+namespace wendax {
+
+class DataTable;
+struct ColumnDef;
+
+// What an export or import reads or writes.
+enum class ContactsFormat { Xml, Vcard, Csv };
+
+// "xml", "vcard" (also "vcf") or "csv" into format; false for anything else.
+bool ParseContactsFormat(const std::string& text, ContactsFormat& format);
+
+// The cards of the rows at positions of table, in that order, carrying the
+// values of columns (the stored, non-binary columns the export may write;
+// scrambled ones only when their values are to be written): UTF-8, CR LF
+// line ends, lines folded at 75 octets. notes receives (UTF-8) every column
+// that no card can carry (a name a card cannot hold).
+std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positions,
+                           const std::vector<const ColumnDef*>& columns, VcardVersion version,
+                           std::vector<std::string>& notes);
+
+// The exchange document (Windows-1250, as the export writes it, with the
+// descriptor of the table's columns and its key marks) into which cards or
+// CSV rows are turned for the import, and what the turning left out or
+// replaced, one line (UTF-8) each, naming the card or row.
+struct AddressBookDocument {
+  std::string document;
+  std::vector<std::string> notes;
+  // Per row of the document: the contact its file names (the flagged row id
+  // of a CSV row's id column; 0 for none) and how messages name it.
+  struct NamedRow {
+    int32_t rowId = 0;
+    std::string label;
+  };
+  std::vector<NamedRow> named;
+};
+
+struct AddressBookOptions {
+  // A character that Windows-1250 lacks is replaced by a near one ("ñ" by
+  // "n", others by "?"), and a note says so; without it such a character
+  // refuses the card or row.
+  bool replaceUnmappable = false;
+  // The name the document gives as its owner (the file's name).
+  std::string owner;
+};
+
+// The cards as an exchange document for contacts, one contact row per card
+// in their order. False, with one line (UTF-8) that names the card in
+// error, when a card cannot be taken: it has neither FN nor N, or a value
+// holds a character Windows-1250 lacks (without replaceUnmappable).
+bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
+                     AddressBookDocument& out, std::string& error);
+
+// The CSV records (the first the header of column names, as `wendax show
+// --csv` writes it; an "id" column names the rows in messages) as an
+// exchange document for contacts. An empty field of a number column sets
+// nothing (nor does an empty number in a card). False, with one line in
+// error, when the header names a column the table lacks (or one twice), or a
+// value cannot be taken (as above).
+bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts,
+                   const AddressBookOptions& options, AddressBookDocument& out, std::string& error);
+
+// A character Windows-1250 lacks in the replacement the import gives it: a
+// letter without its mark ("ñ" "n", "æ" "ae"), an ASCII form of a few signs,
+// else "?".
+std::string NearWindows1250(uint32_t code);
+
+}  // namespace wendax

@@ -1,0 +1,101 @@
+#include "address_book/csv_reader.h"
+
+#include <cstdint>
+
+#include "text/cp1250.h"
+
+namespace wendax {
+
+namespace {
+
+bool Fail(CsvProblem& problem, int line, const std::string& message) {
+  problem.line = line;
+  problem.message = message;
+  return false;
+}
+
+// The line of the first byte that is not UTF-8, or 0.
+int FirstNonUtf8Line(std::string_view text) {
+  int line = 1;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n') ++line;
+    uint32_t code = 0;
+    if (!NextUtf8CodePoint(text, i, code)) return line;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem) {
+  records.clear();
+  SkipUtf8ByteOrderMark(bytes);
+  if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, "is not UTF-8");
+
+  int line = 1;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    CsvRow record;
+    record.line = line;
+    // One record: fields until a line break outside quotes, or the end.
+    while (true) {
+      std::string field;
+      if (i < bytes.size() && bytes[i] == '"') {
+        const int opened = line;
+        ++i;
+        while (true) {
+          if (i == bytes.size()) return Fail(problem, opened, "opens a quoted field that is never closed");
+          const char c = bytes[i++];
+          if (c == '"') {
+            if (i < bytes.size() && bytes[i] == '"') {
+              field += '"';
+              ++i;
+              continue;
+            }
+            break;
+          }
+          if (c == '\n') ++line;
+          field += c;
+        }
+        if (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\r' && bytes[i] != '\n') {
+          return Fail(problem, line, "has text after the closing quote of a field");
+        }
+      } else {
+        while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\r' && bytes[i] != '\n') {
+          if (bytes[i] == '"') return Fail(problem, line, "has a quote inside a field that is not quoted");
+          field += bytes[i++];
+        }
+      }
+      record.fields.push_back(std::move(field));
+      if (i < bytes.size() && bytes[i] == ',') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    if (i < bytes.size() && bytes[i] == '\r') {
+      ++i;
+      if (i < bytes.size() && bytes[i] != '\n') return Fail(problem, line, "ends in a CR without LF");
+    }
+    if (i < bytes.size() && bytes[i] == '\n') {
+      ++i;
+      ++line;
+    }
+    records.push_back(std::move(record));
+  }
+  // Empty lines at the end are no records.
+  while (!records.empty() && records.back().fields.size() == 1 && records.back().fields[0].empty()) {
+    records.pop_back();
+  }
+  for (const CsvRow& record : records) {
+    if (record.fields.size() != records.front().fields.size()) {
+      return Fail(problem, record.line,
+                  "has " + std::to_string(record.fields.size()) + " fields, the header " +
+                      std::to_string(records.front().fields.size()));
+    }
+  }
+  return true;
+}
+
+}  // namespace wendax

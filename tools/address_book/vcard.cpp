@@ -1,0 +1,437 @@
+#include "address_book/vcard.h"
+
+#include <cstdint>
+
+#include "text/cp1250.h"
+
+namespace wendax {
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = Upper(c);
+  return upper;
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// ISO-8859-2 differs from Windows-1250 only from 0x80 to 0xBF: C1 controls
+// from 0x80, and these from 0xA0.
+constexpr uint16_t kIso88592A0[32] = {
+    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,
+    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,
+    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,
+    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,
+};
+
+// bytes in charset as UTF-8. False for a charset that is not read, or bytes
+// the charset does not have.
+bool CharsetToUtf8(const std::string& charset, const std::string& bytes, std::string& utf8) {
+  const std::string name = UpperText(charset);
+  utf8.clear();
+  if (name.empty() || name == "UTF-8" || name == "UTF8") {
+    utf8 = bytes;
+    return true;
+  }
+  const bool ascii = name == "US-ASCII" || name == "ASCII";
+  const bool latin1 = name == "ISO-8859-1" || name == "LATIN1";
+  const bool latin2 = name == "ISO-8859-2" || name == "LATIN2";
+  const bool cp1250 = name == "WINDOWS-1250" || name == "CP1250";
+  if (cp1250) {
+    for (char c : bytes) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80 && kCp1250HighHalf[byte - 0x80] == 0) return false;
+    }
+    utf8 = Cp1250ToUtf8(bytes);
+    return true;
+  }
+  if (!ascii && !latin1 && !latin2) return false;
+  for (char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80 || latin1) {
+      if (ascii && byte >= 0x80) return false;
+      AppendUtf8(utf8, byte);
+    } else if (byte < 0xA0) {
+      AppendUtf8(utf8, byte);
+    } else if (byte < 0xC0) {
+      AppendUtf8(utf8, kIso88592A0[byte - 0xA0]);
+    } else {
+      AppendUtf8(utf8, kCp1250HighHalf[byte - 0x80]);
+    }
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A quoted-printable value decoded (soft line breaks are already joined).
+// False for "=" not followed by two hexadecimal digits.
+bool DecodeQuotedPrintable(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '=') {
+      bytes += text[i];
+      continue;
+    }
+    const int high = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+    const int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return false;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return true;
+}
+
+bool IsQuotedPrintable(std::string_view head) {
+  return UpperText(head).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+bool ValidUtf8(std::string_view text) {
+  size_t i = 0;
+  uint32_t code = 0;
+  while (i < text.size()) {
+    if (!NextUtf8CodePoint(text, i, code)) return false;
+  }
+  return true;
+}
+
+// The part of a content line before its value: up to the first ':' that is
+// not inside a quoted parameter value; npos when there is none.
+size_t ValueColon(std::string_view line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+// A logical line: its text and the line of the file it starts on.
+struct LogicalLine {
+  std::string text;
+  int line;
+};
+
+// The file's lines with folded ones unfolded: a line that begins with a
+// blank or a tab continues the one before it, and (vCard 2.1) a
+// quoted-printable value that ends in '=' goes on in the next line.
+std::vector<LogicalLine> Unfold(std::string_view bytes) {
+  std::vector<LogicalLine> lines;
+  size_t at = 0;
+  int number = 0;
+  bool softBreak = false;
+  while (at < bytes.size()) {
+    size_t end = bytes.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view physical = bytes.substr(at, end - at);
+    at = end;
+    if (at < bytes.size() && bytes[at] == '\r') ++at;
+    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    ++number;
+    if (softBreak) {
+      lines.back().text += physical;
+    } else if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty()) {
+      lines.back().text += physical.substr(1);
+    } else {
+      lines.push_back({std::string(physical), number});
+    }
+    // "=" at the end of a quoted-printable value is a soft line break.
+    const std::string& text = lines.back().text;
+    const size_t colon = ValueColon(text);
+    softBreak = !text.empty() && text.back() == '=' && colon != std::string::npos &&
+                IsQuotedPrintable(std::string_view(text).substr(0, colon));
+    if (softBreak) lines.back().text.pop_back();
+  }
+  return lines;
+}
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// Splits text at the separators outside double quotes.
+std::vector<std::string> SplitOutsideQuotes(std::string_view text, char separator) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == separator && !quoted) {
+      parts.emplace_back();
+    } else {
+      parts.back() += c;
+    }
+  }
+  return parts;
+}
+
+std::string Unquoted(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+// Parses one content line into property. False with the problem's message.
+bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string& message) {
+  const size_t colon = ValueColon(line.text);
+  if (colon == std::string::npos) {
+    message = "has no ':' between the property and its value";
+    return false;
+  }
+  const std::string head = line.text.substr(0, colon);
+  std::vector<std::string> pieces = SplitOutsideQuotes(head, ';');
+  std::string name = pieces[0];
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    property.group = name.substr(0, dot);
+    name = name.substr(dot + 1);
+  }
+  bool nameValid = !name.empty();
+  for (char c : name) nameValid = nameValid && IsNameCharacter(c);
+  for (char c : property.group) nameValid = nameValid && IsNameCharacter(c);
+  if (!nameValid) {
+    message = "has no property name that can be read (\"" + pieces[0] + "\")";
+    return false;
+  }
+  property.name = UpperText(name);
+  property.line = line.line;
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    const std::string& piece = pieces[i];
+    const size_t equals = piece.find('=');
+    VcardParameter parameter;
+    std::string values;
+    if (equals == std::string::npos) {
+      // vCard 2.1: a bare type ("TEL;CELL;VOICE:") or encoding.
+      const std::string upper = UpperText(piece);
+      parameter.name = upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "8BIT" ? "ENCODING" : "TYPE";
+      values = piece;
+    } else {
+      parameter.name = UpperText(piece.substr(0, equals));
+      values = piece.substr(equals + 1);
+    }
+    bool valid = !parameter.name.empty();
+    for (char c : parameter.name) valid = valid && IsNameCharacter(c);
+    if (!valid) {
+      message = "has a parameter that cannot be read (\"" + piece + "\")";
+      return false;
+    }
+    for (const std::string& value : SplitOutsideQuotes(values, ',')) parameter.values.push_back(Unquoted(value));
+    property.parameters.push_back(std::move(parameter));
+  }
+
+  std::string value = line.text.substr(colon + 1);
+  std::string bytes = value;
+  bool quotedPrintable = false;
+  for (const std::string& encoding : property.Values("ENCODING")) {
+    quotedPrintable = quotedPrintable || SameWord(encoding, "QUOTED-PRINTABLE");
+  }
+  if (quotedPrintable && !DecodeQuotedPrintable(value, bytes)) {
+    message = "has a quoted-printable value with '=' not followed by two hexadecimal digits";
+    return false;
+  }
+  const std::vector<std::string> charsets = property.Values("CHARSET");
+  const std::string charset = charsets.empty() ? "" : charsets.front();
+  if (!CharsetToUtf8(charset, bytes, property.value)) {
+    message = "has a value in the charset \"" + charset + "\", which is not read (UTF-8, US-ASCII, ISO-8859-1, "
+              "ISO-8859-2 and WINDOWS-1250 are)";
+    return false;
+  }
+  if (!ValidUtf8(property.value)) {
+    message = charset.empty() ? "has a value that is not UTF-8 (a vCard 2.1 value in another charset names it "
+                                "with CHARSET=)"
+                              : "has a value that is not " + charset;
+    return false;
+  }
+  return true;
+}
+
+bool Fail(VcardProblem& problem, int line, const std::string& message) {
+  problem.line = line;
+  problem.message = message;
+  return false;
+}
+
+}  // namespace
+
+const char* VcardVersionText(VcardVersion version) {
+  switch (version) {
+    case VcardVersion::V21: return "2.1";
+    case VcardVersion::V40: return "4.0";
+    default: return "3.0";
+  }
+}
+
+std::vector<std::string> VcardProperty::Values(const std::string& parameterName) const {
+  std::vector<std::string> values;
+  for (const VcardParameter& parameter : parameters) {
+    if (parameter.name != parameterName) continue;
+    for (const std::string& value : parameter.values) {
+      for (const std::string& part : SplitOutsideQuotes(value, ',')) values.push_back(part);
+    }
+  }
+  return values;
+}
+
+bool VcardProperty::HasType(const std::string& type) const {
+  for (const std::string& value : Values("TYPE")) {
+    if (SameWord(value, type)) return true;
+  }
+  return false;
+}
+
+bool LooksLikeVcard(std::string_view bytes) {
+  SkipUtf8ByteOrderMark(bytes);
+  const size_t start = bytes.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  return SameWord(bytes.substr(start, 11), "BEGIN:VCARD");
+}
+
+bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem) {
+  cards.clear();
+  SkipUtf8ByteOrderMark(bytes);
+  bool inCard = false;
+  bool hasVersion = false;
+  for (const LogicalLine& line : Unfold(bytes)) {
+    if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
+    VcardProperty property;
+    std::string message;
+    if (!ParseProperty(line, property, message)) return Fail(problem, line.line, message);
+    const std::string value = VcardText(property.value);
+    if (property.name == "BEGIN") {
+      if (!SameWord(value, "VCARD")) return Fail(problem, line.line, "begins a " + value + ", not a VCARD");
+      if (inCard) return Fail(problem, line.line, "begins a card inside the card of line " + std::to_string(cards.back().line));
+      cards.emplace_back();
+      cards.back().line = line.line;
+      inCard = true;
+      hasVersion = false;
+      continue;
+    }
+    if (!inCard) return Fail(problem, line.line, "is outside every card (BEGIN:VCARD ... END:VCARD)");
+    Vcard& card = cards.back();
+    if (property.name == "END") {
+      if (!SameWord(value, "VCARD")) return Fail(problem, line.line, "ends a " + value + ", not a VCARD");
+      if (!hasVersion) return Fail(problem, card.line, "begins a card without VERSION");
+      inCard = false;
+    } else if (property.name == "VERSION") {
+      if (value == "2.1") {
+        card.version = VcardVersion::V21;
+      } else if (value == "3.0") {
+        card.version = VcardVersion::V30;
+      } else if (value == "4.0") {
+        card.version = VcardVersion::V40;
+      } else {
+        return Fail(problem, line.line, "gives the version \"" + value + "\" (2.1, 3.0 and 4.0 are read)");
+      }
+      hasVersion = true;
+    } else {
+      card.properties.push_back(std::move(property));
+    }
+  }
+  if (inCard) return Fail(problem, cards.back().line, "begins a card that is never closed (END:VCARD)");
+  return true;
+}
+
+std::string VcardText(std::string_view raw) {
+  std::string text;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c != '\\' || i + 1 == raw.size()) {
+      text += c;
+      continue;
+    }
+    const char next = raw[i + 1];
+    if (next == 'n' || next == 'N') {
+      text += '\n';
+    } else if (next == '\\' || next == ',' || next == ';') {
+      text += next;
+    } else {
+      text += c;
+      continue;
+    }
+    ++i;
+  }
+  return text;
+}
+
+std::vector<std::string> VcardParts(std::string_view raw, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= raw.size(); ++i) {
+    if (i < raw.size() && raw[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (i == raw.size() || raw[i] == separator) {
+      parts.push_back(VcardText(raw.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::string EscapeVcardText(std::string_view text) {
+  std::string escaped;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case ',': escaped += "\\,"; break;
+      case ';': escaped += "\\;"; break;
+      case '\r':
+        escaped += "\\n";
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        break;
+      case '\n': escaped += "\\n"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string VcardParameterValue(std::string_view value) {
+  bool quote = false;
+  for (char c : value) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || (byte < 0x20 && c != '\t') || byte == 0x7F) return std::string();
+    quote = quote || c == ':' || c == ';' || c == ',';
+  }
+  return quote ? "\"" + std::string(value) + "\"" : std::string(value);
+}
+
+std::string FoldVcardLine(std::string_view line) {
+  constexpr size_t kOctets = 75;
+  std::string folded;
+  size_t at = 0;
+  bool first = true;
+  while (true) {
+    const size_t room = first ? kOctets : kOctets - 1;
+    if (line.size() - at <= room) {
+      if (!first) folded += ' ';
+      folded.append(line.substr(at));
+      folded += "\r\n";
+      return folded;
+    }
+    size_t end = at + room;
+    // Never inside a UTF-8 sequence: back to the byte that starts one.
+    while (end > at && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+    if (!first) folded += ' ';
+    folded.append(line.substr(at, end - at));
+    folded += "\r\n";
+    at = end;
+    first = false;
+  }
+}
+
+}  // namespace wendax

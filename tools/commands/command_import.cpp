@@ -1,0 +1,394 @@
+// wendax import FILE --profile DIR: imports an exchange document into a
+// profile's table files, as the plug-in's import does into the messenger.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "commands/command_import.h"
+#include "commands/command_options.h"
+#include "commands/command_support.h"
+#include "commands/contacts_exchange.h"
+#include "commands/left_to_exit.h"
+#include "commands/tool_failure.h"
+#include "commands/wendax_cli.h"
+#include "document/well_formed.h"
+#include "exchange/table_kinds.h"
+#include "host_interface/run_failure.h"
+#include "import/document_encoding.h"
+#include "import/exchange_reader.h"
+#include "import/leading_number.h"
+#include "output/import_report.h"
+#include "platform/platform.h"
+#include "profile/profile_files.h"
+#include "profile/table_loading.h"
+#include "profile/table_snapshot.h"
+#include "profile/tool_host.h"
+#include "tables/data_table.h"
+#include "tables/table_file.h"
+#include "text/cp1250.h"
+#include "text/xml_reader.h"
+
+namespace wendax {
+
+namespace {
+
+std::string CodePoint(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+  return text;
+}
+
+// The document's bytes as the import reads them, in Windows-1250: a UTF-8
+// document converted, every document checked to be well-formed XML first.
+// `shown` names the document in messages; converted tells whether it was
+// written in another encoding. ToolFailure when it cannot be: an empty
+// document, one in an encoding the import cannot read or whose bytes do not
+// fit its encoding, one with a character Windows-1250 lacks, a document read
+// as Windows-1250 whose bytes are UTF-8 (unless force), one that is not
+// well-formed.
+std::string CheckDocument(std::string text, const std::string& shown, bool force, bool& converted) {
+  const std::string cannot = "cannot import " + shown + ": ";
+  const std::string unchanged = "; nothing changed";
+  converted = false;
+  if (text.empty()) throw ToolFailure{kExitFailure, cannot + "it is empty" + unchanged};
+  if (EncodingOf(text) != DocumentEncoding::Windows1250) {
+    const EncodingFault fault = MakeWindows1250(text);
+    converted = true;
+    const std::string line = "line " + std::to_string(fault.line);
+    switch (fault.kind) {
+      case EncodingFault::Kind::None: break;
+      case EncodingFault::Kind::NotUtf8:
+        throw ToolFailure{kExitFailure, cannot + "it is said to be UTF-8, but " + line + " is not valid UTF-8" + unchanged};
+      case EncodingFault::Kind::NotAscii:
+        throw ToolFailure{kExitFailure, cannot + "it is said to be US-ASCII, but " + line + " holds other bytes" + unchanged};
+      case EncodingFault::Kind::UnknownEncoding:
+        throw ToolFailure{kExitFailure, cannot + "it is written in the encoding \"" + fault.encoding +
+                                            "\", which the import cannot read" + unchanged};
+      default:
+        throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
+                                            CodePoint(fault.character) + ")" + unchanged};
+    }
+  } else if (!force) {
+    const int line = FirstUtf8Line(text);
+    if (line > 0) {
+      const std::string declared = DeclaredEncoding(text);
+      throw ToolFailure{
+          kExitFailure,
+          cannot + (declared.empty() ? "it declares no encoding and is read as Windows-1250"
+                                     : "it declares encoding=\"" + declared + "\"") +
+              ", but its bytes are UTF-8 (from line " + std::to_string(line) +
+              "); declare it as UTF-8 in its first line (<?xml version=\"1.0\" encoding=\"UTF-8\"?>) "
+              "to import it as UTF-8, or give --force to read it as Windows-1250" + unchanged};
+    }
+  }
+  XmlProblem problem;
+  if (!CheckWellFormed(text, problem)) {
+    throw ToolFailure{kExitFailure, cannot + "it is not well-formed XML: line " + std::to_string(problem.line) +
+                                        ", column " + std::to_string(problem.column) + ": " + problem.message +
+                                        unchanged};
+  }
+  return text;
+}
+
+// The bytes of the document at path ("-": standard input), with the share
+// read on the progress line. ToolFailure when it cannot be read.
+std::string ReadDocument(Console& console, const std::string& path, const std::string& shown) {
+  std::string bytes;
+  if (path == "-") {
+    console.Progress("reading " + shown, true);
+    if (!console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input; nothing changed"};
+    return bytes;
+  }
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
+    throw ToolFailure{kExitFailure, "cannot read " + path + ": " + platform::LastFileError().message()};
+  }
+  std::error_code sizeError;
+  const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), sizeError);
+  const size_t total = sizeError ? 0 : static_cast<size_t>(size);
+  if (total > 0) bytes.reserve(total);
+  platform::PreferLargePages(bytes.data(), bytes.capacity());
+  std::vector<char> block(1 << 20);
+  size_t n;
+  const std::string what = "reading " + shown + " (kB)";
+  while ((n = std::fread(block.data(), 1, block.size(), stream)) > 0) {
+    bytes.append(block.data(), n);
+    console.CountProgress(what, bytes.size() / 1024, std::max(total, bytes.size()) / 1024);
+  }
+  const bool failed = std::ferror(stream) != 0;
+  const std::error_code reason = platform::LastFileError();
+  std::fclose(stream);
+  if (failed) throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message()};
+  return bytes;
+}
+
+// One line, in English, for a document that the import refused; the
+// profile's files are never touched by then.
+std::string RefusalText(const std::string& shown, const RunFailure& failure) {
+  return "cannot import " + shown + ": " + failure.English() + "; nothing changed";
+}
+
+// The table a Windows-1250 document names (its data/info/table), or -1 when
+// it names none. The element comes near the start: it is looked for in the
+// first part of the document, and in the whole only where that part does
+// not hold it whole (the reader's scan of a part finds what its scan of the
+// whole finds there).
+int32_t DocumentTable(const std::string& text) {
+  constexpr size_t kFirstPart = 1 << 16;
+  for (size_t size = std::min(kFirstPart, text.size());; size = text.size()) {
+    XmlReader document;
+    if (!document.LoadDocument(text.substr(0, size))) return -1;
+    if (document.FindElement("data/info/table", true)) {
+      const std::string table = document.Text(nullptr);
+      return table.empty() ? -1 : LeadingNumber(table);
+    }
+    if (size == text.size()) return -1;
+  }
+}
+
+// The number of row elements ("<row" and a blank, "/" or ">") in the
+// document: the total of the progress line. Only an estimate (the reader
+// decides what is a row).
+size_t CountRowElements(const std::string& bytes) {
+  size_t count = 0;
+  for (size_t at = bytes.find("<row"); at != std::string::npos; at = bytes.find("<row", at + 4)) {
+    const char next = at + 4 < bytes.size() ? bytes[at + 4] : '\0';
+    if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '>' || next == '/') ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) {
+  Console& console = context.console;
+  const std::string& document = args.document;
+  if (args.profile.empty()) throw UsageFailure("import", "--profile is empty");
+  const bool dryRun = args.dryRun;
+  const bool fromInput = document == "-";
+  const std::string shown = fromInput ? "standard input" : document;
+  if (!fromInput && !IsRegularFile(document)) {
+    throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
+  }
+  if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
+
+  // Read, then show what the import changes, then ask: the profile is not
+  // locked while a person thinks. Only then is it locked, and the table read
+  // again: the import goes on only when no one changed it meanwhile. When
+  // --yes answers, no one thinks: the profile is locked from reading the
+  // table to saving it, and a run that waited for another one imports into
+  // what that one saved. A dry run writes nothing and takes no lock.
+  const bool lockFirst = args.yes && !dryRun;
+  platform::FileLock profileLock;
+  const auto lock = [&] {
+    console.Progress("locking " + args.profile, true);
+    if (const Result locked = LockProfile(profileLock, args.profile); !locked) {
+      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
+    }
+  };
+  std::string bytes = ReadDocument(console, document, shown);
+  // Cards and CSV come as the exchange document of their contacts, made
+  // once the contacts table is read; an exchange document decides its table.
+  const ContactsFormat format = ImportFormat(args, bytes);
+  std::string windows1250;
+  int32_t target = TABLE_CONTACTS;
+  bool converted = false;
+  if (format == ContactsFormat::Xml) {
+    console.Progress("checking " + shown, true);
+    windows1250 = CheckDocument(std::move(bytes), shown, args.force, converted);
+    target = DocumentTable(windows1250);
+  }
+  std::vector<std::string> notes;
+  std::vector<AddressBookDocument::NamedRow> named;
+
+  auto hostOwner = std::make_unique<ToolHost>(
+      console, dryRun ? AnswerPolicy::YesByDryRun : args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask);
+  ToolHost& host = *hostOwner;
+  host.SetProfile("", args.profile);
+  host.SetScrambleKey(context.scrambleKey);
+  host.DeferQuestions();
+  // The table file's bytes as the import read them, when a person is asked
+  // before it is saved: a save replaces them, so they are what must not have
+  // changed meanwhile. Taken before the table is read, so that a save by
+  // another program in between is seen as a change.
+  FileFingerprint before;
+  const bool checkAfterAnswer = !lockFirst && !dryRun;
+  if (TableKinds().Find(target) != nullptr) {
+    if (lockFirst) {
+      // A directory without the table gets no lock file: the load below
+      // says what is missing.
+      if (!platform::PathExists(host.TablePath(target))) LoadProfileTable(host, target, args.profile);
+      lock();
+    }
+    console.Progress("reading " + host.TablePath(target), true);
+    if (checkAfterAnswer && platform::PathExists(host.TablePath(target))) {
+      if (const Result read = FingerprintFile(host.TablePath(target), before); !read) {
+        throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+      }
+    }
+    LoadProfileTable(host, target, args.profile);
+    // An import saves the whole table it changes: one that lost rows as it
+    // was read would be saved without them.
+    const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
+    if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
+    // The report compares the rows the import changes, kept as they stood.
+    host.KeepRowsBefore(target);
+  }
+  if (format != ContactsFormat::Xml) {
+    windows1250 = ContactsDocument(args, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
+  }
+  if (console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
+
+  ImportResult result;
+  try {
+    result = ImportWindows1250Document(host, std::move(windows1250), converted);
+  } catch (const RunFailure& failure) {
+    throw ToolFailure{kExitFailure, RefusalText(shown, failure)};
+  }
+  console.EndProgress();
+  NoteOtherRows(named, result.contacts, notes);
+
+  const int32_t table = result.table;
+  if (table != target) {
+    throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
+  }
+  ImportReport report;
+  {
+    // The rows written to, before and after: gone once compared, so that
+    // they are not held beside the table as it is saved.
+    // Values are looked at only where the report is shown; even then the
+    // contacts that several row elements went to are told step by step.
+    const bool reportShown = args.json || dryRun || !console.Quiet();
+    std::unordered_set<int32_t> stepped;
+    if (!reportShown) stepped = ContactsOfSeveralRows(result.contacts);
+    TableSnapshot changedBefore, changedAfter;
+    host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter, !reportShown, stepped);
+    report = BuildImportReport(changedBefore, changedAfter, table == TABLE_CONTACTS, result.contacts, reportShown);
+  }
+  report.leftOut = result.leftOut;
+  report.document = shown;
+  report.tablePath = host.TablePath(table);
+  report.dryRun = dryRun;
+  const std::string& path = report.tablePath;
+
+  // What the import changes comes first: the result of a dry run, and what
+  // a person is asked about otherwise. JSON comes once the outcome is known.
+  const ReportDetail detail =
+      args.summary ? ReportDetail::Summary : context.common.verbose ? ReportDetail::All : ReportDetail::Changes;
+  std::ostream& text = dryRun ? console.Out() : console.Report();
+  // What cards or CSV rows left out or had replaced: named one by one, or
+  // counted in a summary.
+  if (args.summary && !args.json && !notes.empty()) {
+    text << notes.size() << (notes.size() == 1 ? " note" : " notes")
+         << " on values left out or replaced (the report without --summary names them)\n";
+  } else {
+    for (const std::string& note : notes) {
+      if (args.json) {
+        console.Error(note);
+      } else {
+        text << note << '\n';
+      }
+    }
+  }
+  if (!args.json) WriteImportReport(text, report, detail);
+
+  // Refused before any question, by a dry run as by the import itself.
+  if (!report.scrambledNames.empty() && context.scrambleKey.empty()) {
+    throw ToolFailure{kExitFailure, "the document sets scrambled columns (" + report.scrambledNames +
+                                        ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), "
+                                        "so the import refuses to save; nothing changed"};
+  }
+  WarnMissingKey(context, path, ScrambledColumnNames(*host.Table(table)),
+                 "so their stored values are kept as they are");
+
+  if (!dryRun && !report.changed) {
+    if (args.json) {
+      WriteImportJson(console.Out(), report, args.summary, false, "");
+    } else {
+      text << "nothing changes; " << path << " is left as it was\n";
+    }
+    return kExitSuccess;
+  }
+  // The document's questions, answered by --dry-run, --yes or the user.
+  if (!host.AskDeferred()) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
+  if (dryRun) {
+    if (args.json) {
+      WriteImportJson(console.Out(), report, args.summary, false, "");
+    } else {
+      text << "dry run: nothing was written\n";
+    }
+    return kExitSuccess;
+  }
+
+  // One writer at a time: from reading the table again to saving it, no
+  // other run changes the profile.
+  if (checkAfterAnswer) {
+    lock();
+    console.Progress("checking " + path, true);
+    // The bytes, not the table as loaded: a load gives columns stored
+    // without an id a new one each time, so two loads of one file differ.
+    FileFingerprint now;
+    if (const Result read = FingerprintFile(path, now); !read) {
+      throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+    }
+    if (now != before) {
+      throw ToolFailure{kExitFailure, path + " changed while the import was waiting for the answer (another "
+                                             "program saved it); nothing changed: run the import again"};
+    }
+  }
+
+  console.Progress("backing up " + path, true);
+  std::string backup;
+  platform::LaterFailure backupLater;
+  if (const Result backedUp = BackUpFile(path, backup, backupLater); !backedUp) {
+    throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing saved"};
+  }
+  console.Progress("saving " + path, true);
+  if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
+    const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";
+    throw ToolFailure{kExitFailure, "cannot save " + path + ": " + reason + "; it is left as it was (backup: " +
+                                        backup + ")"};
+  }
+  console.EndProgress();
+  WarnLaterFailure(console, "kept the backup " + backup, backupLater);
+  WarnLaterFailure(console, "saved " + path, host.SaveLater());
+  if (args.json) {
+    WriteImportJson(console.Out(), report, args.summary, true, backup);
+  } else {
+    text << "saved " << path << " (the previous file is kept as " << backup << ")\n";
+  }
+  // Saved, closed and told: the table and the report only hold memory now.
+  LeaveToExit(std::move(hostOwner));
+  LeaveToExit(std::make_unique<ImportResult>(std::move(result)));
+  LeaveToExit(std::make_unique<ImportReport>(std::move(report)));
+  return kExitSuccess;
+}
+
+void ImportCommand::Declare(CLI::App& command) {
+  command.add_option("FILE", options.document,
+                     "the exchange document, or contacts as vCard cards (.vcf) or CSV; - for standard input")
+      ->type_name("")
+      ->required();
+  AddProfileOption(command, options.profile);
+  command.add_flag("--yes", options.yes, "answer yes to the document's questions");
+  command.add_flag("--dry-run", options.dryRun, "write nothing; tell what would change, value by value");
+  command.add_flag("--summary", options.summary, "tell only the totals");
+  command.add_flag("--json", options.json, "tell it as JSON on standard output");
+  command.add_flag("--force", options.force,
+                   "read a document declared Windows-1250 as such even when its bytes are UTF-8");
+  command.add_option("--format", options.format,
+                     "xml, vcard or csv (default: vcard for a file that starts with BEGIN:VCARD, csv "
+                     "for a name ending in .csv, else xml)")
+      ->type_name("FORMAT");
+  command.add_flag("--replace-unmappable", options.replaceUnmappable,
+                   "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
+                   "card is refused)");
+}
+
+}  // namespace wendax

@@ -1,0 +1,39 @@
+// wendax import FILE --profile DIR: imports an exchange document (or
+// contacts as vCard cards or CSV) into a profile's table files.
+#pragma once
+
+#include <string>
+
+#include "commands/command_context.h"
+
+namespace wendax {
+
+struct ImportCommandOptions {
+  std::string document;
+  std::string profile;
+  bool yes = false;
+  bool dryRun = false;
+  bool summary = false;
+  bool json = false;
+  bool force = false;  // read a document said to be Windows-1250 as such, whatever its bytes
+  std::string format;  // empty: known by the file's content; else as typed ("xml", "vcard", "csv")
+  bool replaceUnmappable = false;  // cards and CSV: a character Windows-1250 lacks replaced by a near one
+};
+
+int RunImportCommand(CommandContext& context, const ImportCommandOptions& args);
+
+class ImportCommand : public ToolCommand {
+ public:
+  const char* Name() const override { return "import"; }
+  const char* Summary() const override {
+    return "import an exchange document into a profile: tell what changes, then ask (the table file it changes "
+           "is backed up)";
+  }
+  const char* OperandCompletion() const override { return "file:@(xml|vcf|csv)"; }
+  void Declare(CLI::App& command) override;
+  int Run(CommandContext& context) override { return RunImportCommand(context, options); }
+
+  ImportCommandOptions options;
+};
+
+}  // namespace wendax

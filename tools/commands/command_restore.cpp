@@ -1,0 +1,170 @@
+// wendax restore --profile DIR [BACKUP]: lists the backups the tool kept of a
+// profile's table files, or puts one back. The table file it replaces is
+// itself backed up first, so a restore can be undone the same way.
+#include <cstdio>
+#include <string>
+
+#include "commands/command_options.h"
+#include "commands/command_restore.h"
+#include "commands/command_support.h"
+#include "commands/tool_failure.h"
+#include "commands/wendax_cli.h"
+#include "exchange/table_kinds.h"
+#include "host_interface/host_control.h"
+#include "platform/platform.h"
+#include "profile/backups.h"
+#include "profile/profile_files.h"
+#include "profile/table_loading.h"
+#include "tables/binary_table_file.h"
+#include "tables/data_table.h"
+#include "tables/table_file.h"
+
+namespace wendax {
+
+namespace {
+
+const char* TableName(int32_t table) {
+  const TableKind* kind = TableKinds().Find(table);
+  return kind != nullptr ? kind->label : "table";
+}
+
+// What reading a table file to count its rows came to.
+struct RowCount {
+  int32_t result = TABLE_FILE_OK;  // the file's result code
+  std::error_code reason;          // the system's, when it could not be read
+  int32_t rows = 0;
+
+  bool Readable() const { return result == TABLE_FILE_OK; }
+  // "30 rows", or what is wrong with the file ("unreadable: ..." with the
+  // system's reason).
+  std::string Text() const {
+    if (result == TABLE_FILE_BAD_FORMAT) return "not a table file";
+    if (result != TABLE_FILE_OK) return "unreadable" + (reason ? ": " + reason.message() : std::string());
+    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+  }
+};
+
+RowCount CountRows(const std::string& path) {
+  static const std::string kNoKey;  // rows are counted, not read
+  DataTable table;
+  BinaryTableFile file;
+  RowCount count;
+  count.result = LoadTableFile(path, kNoKey, table, file);
+  count.reason = file.Error();
+  count.rows = table.GetRowCount();
+  return count;
+}
+
+void ListProfileBackups(CommandContext& context, const std::string& profile,
+                        const std::vector<TableBackup>& backups) {
+  std::ostream& out = context.console.Out();
+  if (backups.empty()) {
+    out << "no backups in " << profile << '\n';
+    return;
+  }
+  out << "backups in " << profile << ", newest first:\n";
+  for (const TableBackup& backup : backups) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  %s  %-8s  %9s  ", backup.Date().c_str(), TableName(backup.table),
+                  CountRows(backup.path).Text().c_str());
+    out << line << backup.name << '\n';
+  }
+  out << "wendax restore --profile " << profile << " BACKUP puts one back\n";
+}
+
+}  // namespace
+
+int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args) {
+  const std::string& profile = args.profile;
+  if (profile.empty()) throw UsageFailure("restore", "--profile is empty");
+  if (!IsDirectory(profile)) throw ToolFailure{kExitFailure, "no profile directory " + profile};
+  // A directory with neither a table nor a backup of one is no profile (a
+  // profile that lost its tables still has its backups to put back).
+  if (ListBackups(profile).empty() && !HoldsTableFiles(profile)) throw NoProfileFailure(profile);
+  // A restore is a writer like an import: one at a time, from reading the
+  // table to replacing it (a list writes nothing and takes no lock).
+  platform::FileLock profileLock;
+  if (!args.backup.empty()) {
+    if (const Result locked = LockProfile(profileLock, profile); !locked) {
+      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
+    }
+  }
+  std::error_code listFailure;
+  const std::vector<TableBackup> backups = ListBackups(profile, listFailure);
+  if (listFailure) {
+    throw ToolFailure{kExitFailure, "cannot list the backups in " + profile + ": " + listFailure.message() +
+                                        (args.backup.empty() ? "" : "; nothing changed")};
+  }
+  if (args.backup.empty()) {
+    ListProfileBackups(context, profile, backups);
+    return kExitSuccess;
+  }
+
+  // The backup is named as the list names it, or by a path to it.
+  const TableBackup* chosen = nullptr;
+  const std::string name = LastComponent(args.backup);
+  for (const TableBackup& backup : backups) {
+    if (backup.name == name && (name == args.backup || platform::FullPath(args.backup) ==
+                                                           platform::FullPath(backup.path))) {
+      chosen = &backup;
+    }
+  }
+  if (chosen == nullptr) {
+    throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + profile +
+                                        " (wendax restore --profile " + profile + " lists them)"};
+  }
+  const RowCount count = CountRows(chosen->path);
+  const std::string rows = count.Text();
+  if (!count.Readable()) throw ToolFailure{kExitFailure, chosen->path + " is " + rows + "; nothing changed"};
+  std::string bytes;
+  if (const Result read = ReadWholeFile(chosen->path, bytes); !read) {
+    throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+  }
+
+  // The current table is backed up before it is replaced; a restore that
+  // cannot tell whether there is one replaces nothing.
+  const std::string target = JoinPath(profile, chosen->TableFileName());
+  std::error_code reason;
+  const platform::Presence presence = platform::LookFor(target, reason);
+  if (presence == platform::Presence::Unknown) {
+    throw ToolFailure{kExitFailure, "cannot tell whether " + target + " is there to be backed up: " +
+                                        reason.message() + "; nothing changed"};
+  }
+  const bool current = presence == platform::Presence::Present;
+  const std::string currentRows = current ? CountRows(target).Text() : std::string();
+  const std::string question = "Put back " + target + " from " + chosen->name + " (" + chosen->Date() + ", " +
+                               rows + ")?" +
+                               (current ? "\nThe current " + chosen->TableFileName() + " (" + currentRows +
+                                              ") is backed up first."
+                                        : std::string());
+  if (!context.console.AskUtf8(question, args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask)) {
+    throw ToolFailure{kExitFailure, "the restore was not confirmed; nothing changed"};
+  }
+
+  std::string kept;
+  platform::LaterFailure backupLater, later;
+  if (current) {
+    if (const Result backedUp = BackUpFile(target, kept, backupLater); !backedUp) {
+      throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing changed"};
+    }
+  }
+  if (const Result replaced = ReplaceWithBytes(target, bytes, later); !replaced) {
+    throw ToolFailure{kExitFailure, "cannot restore " + target + ": " + replaced.Reason().message() +
+                                        "; it is left as it was" +
+                                        (current ? " (backup: " + kept + ")" : std::string())};
+  }
+  WarnLaterFailure(context.console, "kept the backup " + kept, backupLater);
+  WarnLaterFailure(context.console, "restored " + target, later);
+  context.console.Report() << "restored " << target << " from " << chosen->name << " (" << rows << ")";
+  if (current) context.console.Report() << "; the file it replaced is kept as " << kept;
+  context.console.Report() << '\n';
+  return kExitSuccess;
+}
+
+void RestoreCommand::Declare(CLI::App& command) {
+  command.add_option("BACKUP", options.backup, "the backup to put back, as the list names it")->type_name("");
+  AddProfileOption(command, options.profile);
+  command.add_flag("--yes", options.yes, "put it back without asking");
+}
+
+}  // namespace wendax

@@ -1,0 +1,32 @@
+// wendax restore --profile DIR [BACKUP]: lists a profile's backups, or puts
+// one back.
+#pragma once
+
+#include <string>
+
+#include "commands/command_context.h"
+
+namespace wendax {
+
+struct RestoreCommandOptions {
+  std::string profile;
+  std::string backup;  // empty: list the backups
+  bool yes = false;
+};
+
+int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args);
+
+class RestoreCommand : public ToolCommand {
+ public:
+  const char* Name() const override { return "restore"; }
+  const char* Summary() const override {
+    return "list a profile's backups, or put one back (the table file it replaces is backed up)";
+  }
+  const char* OperandCompletion() const override { return "backups"; }
+  void Declare(CLI::App& command) override;
+  int Run(CommandContext& context) override { return RunRestoreCommand(context, options); }
+
+  RestoreCommandOptions options;
+};
+
+}  // namespace wendax

@@ -1,0 +1,28 @@
+// wendax sample DIR [--force]: writes the bundled sample profile.
+#pragma once
+
+#include <string>
+
+#include "commands/command_context.h"
+
+namespace wendax {
+
+struct SampleCommandOptions {
+  std::string directory;
+  bool force = false;
+};
+
+int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args);
+
+class SampleCommand : public ToolCommand {
+ public:
+  const char* Name() const override { return "sample"; }
+  const char* Summary() const override { return "write the sample profile (cfg.dtb, cnt.dtb) into DIR"; }
+  const char* OperandCompletion() const override { return "directory"; }
+  void Declare(CLI::App& command) override;
+  int Run(CommandContext& context) override { return RunSampleCommand(context, options); }
+
+  SampleCommandOptions options;
+};
+
+}  // namespace wendax

@@ -1,0 +1,511 @@
+// wendax show FILE.dtb|DIR: a table file's header, columns and rows (as text,
+// JSON or CSV, limited to some rows and columns), or the tables of a profile
+// directory.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/command_options.h"
+#include "commands/command_show.h"
+#include "commands/command_support.h"
+#include "commands/tool_failure.h"
+#include "commands/wendax_cli.h"
+#include "exchange/table_kinds.h"
+#include "output/cell_format.h"
+#include "output/json_output.h"
+#include "output/table_csv.h"
+#include "profile/backups.h"
+#include "profile/profile_files.h"
+#include "profile/row_ids.h"
+#include "profile/table_loading.h"
+#include "profile/table_snapshot.h"
+#include "tables/binary_table_file.h"
+#include "tables/column_descriptor.h"
+#include "tables/data_table.h"
+#include "text/cp1250.h"
+
+namespace wendax {
+
+namespace {
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+std::string KindName(uint32_t type) {
+  switch (type & COL_KIND_MASK) {
+    case COL_INT: return "int";
+    case COL_TEXT: return "text";
+    case COL_STRING: return "string";
+    case COL_INT64: return "int64";
+    case COL_BINARY: return "binary";
+    default: return "kind " + std::to_string(type & COL_KIND_MASK);
+  }
+}
+
+// The flag bits of a type word by name, then any other bits above the kind.
+// COLF_LOADED is left out: reading a file adds it to every column.
+std::vector<std::string> FlagNames(uint32_t type, int32_t id) {
+  struct Flag {
+    uint32_t bit;
+    const char* name;
+  };
+  static const Flag kFlags[] = {{COLF_NOT_STORED, "not-stored"},
+                                {COLF_ENCODED, "encoded"},
+                                {COLF_SCRAMBLED, "scrambled"}};
+  std::vector<std::string> names;
+  uint32_t rest = type & ~COL_KIND_MASK & ~COLF_LOADED;
+  for (const Flag& flag : kFlags) {
+    if ((type & flag.bit) == 0) continue;
+    names.push_back(flag.name);
+    rest &= ~flag.bit;
+  }
+  if (rest != 0) names.push_back("other " + Hex(rest));
+  if (IsDynamicColumnId(id)) names.push_back("dynamic-id");
+  return names;
+}
+
+std::string ExtensionText(const BinaryTableFile& file, const DataTable& table) {
+  if (file.version < '2') return "none (version 1)";
+  if (file.extensionSize == 0) return "none";
+  std::string text = std::to_string(file.extensionSize) + " bytes, flags " + Hex(file.extensionFlags);
+  if ((file.extensionFlags & DTB_EXT_LAST_ROW_ID) != 0) text += ", last row id";
+  if ((file.extensionFlags & DTB_EXT_BLOCK) != 0) text += ", 16-byte block";
+  if ((file.extensionFlags & DTB_EXT_HEADER_EXTRA) != 0) {
+    text += ", header extra " + std::to_string(table.HeaderExtra());
+  }
+  return text;
+}
+
+std::string RevisionText(const BinaryTableFile& file) {
+  if (file.revision > 0x20 && file.revision < 0x7F) return std::string(1, static_cast<char>(file.revision));
+  return Hex(file.revision);
+}
+
+std::string Plural(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The items of a comma-separated list, blanks around them taken off.
+std::vector<std::string> ListItems(const std::string& text) {
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const size_t first = item.find_first_not_of(" \t");
+    const size_t last = item.find_last_not_of(" \t");
+    items.push_back(first == std::string::npos ? std::string() : item.substr(first, last - first + 1));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+// A table file as show prints it: the file, its table, and the rows and
+// columns picked by --rows, --limit and --columns.
+class TableView {
+ public:
+  // The table file at path, named `shown` in what is printed (the path
+  // itself, or "standard input" for a copy of it).
+  TableView(CommandContext& context, const ShowCommandOptions& args, const std::string& path, const std::string& shown)
+      : args_(args), path_(shown) {
+    const int32_t result = LoadTableFile(path, context.scrambleKey, table_, file_);
+    if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, shown + " is not a table file"};
+    if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + shown};
+    haveKey_ = !context.scrambleKey.empty();
+    PickRows();
+    PickColumns();
+  }
+
+  const DataTable& Table() const { return table_; }
+
+  void WriteText(std::ostream& out) {
+    out << "file:         " << path_ << '\n';
+    out << "version:      " << static_cast<char>(file_.version);
+    if (file_.version >= '2') out << " (revision '" << RevisionText(file_) << "')";
+    out << '\n';
+    out << "rows:         " << table_.GetRowCount() << " read, " << table_.FileRowCount() << " in the header\n";
+    out << "last row id:  " << table_.LastRowId() << '\n';
+    out << "extension:    " << ExtensionText(file_, table_) << '\n';
+    out << "header value: " << file_.headerValue << '\n';
+    out << "columns:      " << file_.Descriptor().GetColumnCount();
+    if (columnsPicked_) out << " (" << columns_.size() << " shown)";
+    out << '\n';
+    for (const ColumnDef* column : ListedColumns()) {
+      char line[64];
+      std::snprintf(line, sizeof line, "  %10d  %-7s %-10s ", column->id, KindName(column->type).c_str(),
+                    Hex(column->type & ~COLF_LOADED).c_str());
+      out << line << QuotedText(column->name);
+      std::string flags;
+      for (const std::string& flag : FlagNames(column->type, column->id)) flags += (flags.empty() ? "" : " ") + flag;
+      if (!flags.empty()) out << "  " << flags;
+      out << '\n';
+    }
+    const int32_t count = table_.GetRowCount();
+    for (int32_t position : rows_) {
+      const DataRow& row = *table_.Row(position);
+      out << "row id " << row.Id() << " (" << (position + 1) << " of " << count << ", document id "
+          << static_cast<uint32_t>(table_.GetRowId(position)) << ")";
+      if (row.Flags() != 0) out << ", flags " << Hex(row.Flags());
+      out << '\n';
+      for (const ColumnDef* column : columns_) {
+        const std::string bytes = CellBytes(table_, position, *column);
+        const char* withheld = Withheld(*column, bytes);
+        out << "    " << ColumnLabel(column->name, column->id) << " = "
+            << (withheld != nullptr ? withheld : CellForTerminal(column->type, bytes)) << '\n';
+      }
+    }
+  }
+
+  void WriteJson(std::ostream& out) {
+    Json header = {
+        {"version", std::string(1, static_cast<char>(file_.version))},
+        {"revision", file_.version >= '2' ? Json(RevisionText(file_)) : Json(nullptr)},
+        {"rowsRead", table_.GetRowCount()},
+        {"rowsInHeader", table_.FileRowCount()},
+        {"lastRowId", table_.LastRowId()},
+        {"extensionSize", file_.extensionSize},
+        {"extensionFlags", file_.extensionFlags},
+        {"headerValue", file_.headerValue},
+    };
+    Json columns = Json::array();
+    for (const ColumnDef* column : ListedColumns()) {
+      columns.push_back({{"id", column->id},
+                         {"name", ColumnLabel(column->name, column->id)},
+                         {"kind", KindName(column->type)},
+                         {"type", column->type & ~COLF_LOADED},
+                         {"flags", FlagNames(column->type, column->id)}});
+    }
+    Json rows = Json::array();
+    for (int32_t position : rows_) {
+      const DataRow& row = *table_.Row(position);
+      Json cells = Json::object();
+      for (const ColumnDef* column : columns_) {
+        const std::string bytes = CellBytes(table_, position, *column);
+        cells[ColumnLabel(column->name, column->id)] =
+            Withheld(*column, bytes) != nullptr ? Json(nullptr) : CellJson(column->type, bytes);
+      }
+      rows.push_back({{"id", row.Id()},
+                      {"documentId", static_cast<uint32_t>(table_.GetRowId(position))},
+                      {"position", position + 1},
+                      {"flags", row.Flags()},
+                      {"cells", std::move(cells)}});
+    }
+    wendax::WriteJson(out, {{"file", path_}, {"header", header}, {"columns", columns}, {"rows", rows}});
+  }
+
+  void WriteCsv(std::ostream& out) {
+    WriteTableCsv(out, table_, rows_, columns_, [this](const ColumnDef& column, const std::string& bytes) {
+      return Withheld(column, bytes) != nullptr;
+    });
+  }
+
+ private:
+  // The rows of --rows (all without it), in the table's order, at most
+  // --limit of them.
+  void PickRows() {
+    const ShowCommandOptions& args = args_;
+    std::vector<TypedRowId> ids;
+    if (args.hasRows) {
+      if (const Result parsed = ParseRowIdList(args.rows, ids); !parsed) {
+        throw UsageFailure("show", "--rows: " + parsed.Text());
+      }
+      const std::string missing = MissingRowIds(table_, ids);
+      if (!missing.empty()) {
+        throw ToolFailure{kExitFailure, "show: --rows: " + path_ + " has no row with the id" +
+                                            (missing.find(',') != std::string::npos ? "s " : " ") + missing};
+      }
+    }
+    for (int32_t position = 0; position < table_.GetRowCount(); ++position) {
+      if (args.hasLimit && static_cast<int64_t>(rows_.size()) >= args.limit) break;
+      bool picked = !args.hasRows;
+      for (const TypedRowId& id : ids) picked = picked || table_.GetRowId(position) == id.id;
+      if (picked) rows_.push_back(position);
+    }
+  }
+
+  // The stored columns of --columns in its order (all in the table's order
+  // without it).
+  void PickColumns() {
+    const ShowCommandOptions& args = args_;
+    columnsPicked_ = args.hasColumns;
+    if (!columnsPicked_) {
+      for (const ColumnDef& column : table_.Descriptor().Columns()) {
+        if ((column.type & COLF_NOT_STORED) == 0) columns_.push_back(&column);
+      }
+      return;
+    }
+    std::string missing, names;
+    for (const ColumnDef& column : table_.Descriptor().Columns()) {
+      names += (names.empty() ? "" : ", ") + ColumnLabel(column.name, column.id);
+    }
+    // Empty items are left out, as in a list of row ids.
+    std::vector<std::string> wanted = ListItems(args.columns);
+    wanted.erase(std::remove(wanted.begin(), wanted.end(), std::string()), wanted.end());
+    if (wanted.empty()) throw UsageFailure("show", "--columns: the list of column names is empty");
+    for (const std::string& name : wanted) {
+      const ColumnDef* found = nullptr;
+      for (const ColumnDef& column : table_.Descriptor().Columns()) {
+        if (ColumnLabel(column.name, column.id) == name) found = &column;
+      }
+      if (found == nullptr) {
+        missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
+      } else if (!Picked(found->id) && (found->type & COLF_NOT_STORED) == 0) {
+        columns_.push_back(found);
+      }
+    }
+    if (!missing.empty()) {
+      throw ToolFailure{kExitFailure, "show: --columns: " + path_ + " has no column " + missing +
+                                          " (its columns: " + names + ")"};
+    }
+  }
+
+  // The columns the listing describes: the file's, or the picked ones in
+  // their order.
+  std::vector<const ColumnDef*> ListedColumns() const {
+    if (columnsPicked_) return columns_;
+    std::vector<const ColumnDef*> all;
+    for (const ColumnDef& column : file_.Descriptor().Columns()) all.push_back(&column);
+    return all;
+  }
+
+  bool Picked(int32_t id) const {
+    for (const ColumnDef* column : columns_) {
+      if (column->id == id) return true;
+    }
+    return false;
+  }
+
+  // What stands for a cell of a scrambled column that is not shown: without
+  // the key its bytes are no value ("(scrambled)"); with it the value is a
+  // secret, shown only on request ("(hidden)"). Null for a cell that is
+  // shown (every other cell, and an empty one).
+  const char* Withheld(const ColumnDef& column, const std::string& bytes) {
+    if ((column.type & COLF_SCRAMBLED) == 0 || bytes.empty()) return nullptr;
+    if (!haveKey_) return "(scrambled)";
+    if (args_.showSecrets) return nullptr;
+    hidOne_ = true;
+    return "(hidden)";
+  }
+
+ public:
+  // Whether a value was left out as a secret (a key was given, and not
+  // --show-secrets).
+  bool HidSecrets() const { return hidOne_; }
+
+ private:
+
+  const ShowCommandOptions& args_;
+  std::string path_;
+  DataTable table_;
+  BinaryTableFile file_;
+  bool haveKey_ = false;
+  bool hidOne_ = false;
+  bool columnsPicked_ = false;
+  std::vector<int32_t> rows_;                // positions
+  std::vector<const ColumnDef*> columns_;    // of table_.Descriptor()
+};
+
+// One table file of a profile directory, as the listing shows it.
+struct ProfileTable {
+  const char* name;
+  const char* table;
+  std::string state;  // "" when it was read
+  size_t rows = 0;
+  size_t columns = 0;
+};
+
+// The temporary files in directory that a save left behind when it was
+// stopped (a table's, a backup's: "cnt.dtb_.tmp"), by name, sorted.
+std::vector<std::string> LeftOverTemporaryFiles(const std::string& directory) {
+  static const std::string kMark = "_.tmp";
+  std::vector<std::string> names;
+  std::error_code failure;
+  for (std::filesystem::directory_iterator entry(std::filesystem::path(directory), failure), end;
+       !failure && entry != end; entry.increment(failure)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() > kMark.size() && name.compare(name.size() - kMark.size(), kMark.size(), kMark) == 0 &&
+        IsRegularFile(JoinPath(directory, name))) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The tables of a profile directory, their rows and columns, how many
+// backups it holds, and the temporary files that stopped runs left there. A
+// missing table is listed as such: a profile may hold one table only.
+int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const std::string& directory) {
+  for (const auto& given : {std::make_pair(args.hasRows, "--rows"), std::make_pair(args.hasColumns, "--columns"),
+                            std::make_pair(args.hasLimit, "--limit")}) {
+    if (given.first) throw UsageFailure("show", std::string(given.second) + " applies to a table file, not a profile directory");
+  }
+  std::vector<ProfileTable> tables;
+  for (const TableKind& kind : TableKinds().Kinds()) tables.push_back({kind.fileName, kind.label, ""});
+  std::string failure;
+  int missing = 0;
+  for (ProfileTable& entry : tables) {
+    const std::string path = JoinPath(directory, entry.name);
+    if (!IsRegularFile(path)) {
+      entry.state = "missing";
+      ++missing;
+      continue;
+    }
+    static const std::string kNoKey;  // the rows and columns are counted, not read
+    DataTable table;
+    BinaryTableFile file;
+    const int32_t result = LoadTableFile(path, kNoKey, table, file);
+    const std::string damage = result == TABLE_FILE_OK ? DamageReport(path, table) : "";
+    if (!damage.empty()) {
+      entry.state = "damaged";
+      if (failure.empty()) failure = damage;
+    } else if (result == TABLE_FILE_OK) {
+      entry.rows = static_cast<size_t>(table.GetRowCount());
+      entry.columns = static_cast<size_t>(file.Descriptor().GetColumnCount());
+    } else {
+      entry.state = result == TABLE_FILE_BAD_FORMAT ? "not a table file" : "unreadable";
+      if (failure.empty()) failure = path + (result == TABLE_FILE_BAD_FORMAT ? " is not a table file" : " cannot be read");
+    }
+  }
+  if (missing == 2) {
+    throw NoProfileFailure(directory);
+  }
+  const size_t backups = ListBackups(directory).size();
+  const std::vector<std::string> leftOver = LeftOverTemporaryFiles(directory);
+
+  std::ostream& out = context.console.Out();
+  if (args.json) {
+    Json list = Json::array();
+    for (const ProfileTable& entry : tables) {
+      list.push_back({{"file", entry.name},
+                      {"path", JoinPath(directory, entry.name)},
+                      {"table", entry.table},
+                      {"state", entry.state.empty() ? "read" : entry.state},
+                      {"rows", entry.state.empty() ? Json(entry.rows) : Json(nullptr)},
+                      {"columns", entry.state.empty() ? Json(entry.columns) : Json(nullptr)}});
+    }
+    WriteJson(out, {{"profile", directory}, {"tables", list}, {"backups", backups}, {"temporaryFiles", leftOver}});
+  } else if (args.csv) {
+    out << CsvRecord({"file", "table", "rows", "columns"});
+    for (const ProfileTable& entry : tables) {
+      out << CsvRecord({entry.name, entry.table, entry.state.empty() ? std::to_string(entry.rows) : "",
+                        entry.state.empty() ? std::to_string(entry.columns) : ""});
+    }
+  } else {
+    out << "profile:  " << directory << '\n';
+    for (const ProfileTable& entry : tables) {
+      std::string line = std::string("  ") + entry.name + "  " + entry.table + "  ";
+      out << line
+          << (entry.state.empty() ? Plural(entry.rows, "row", "rows") + ", " + Plural(entry.columns, "column", "columns")
+                                  : entry.state)
+          << '\n';
+    }
+    out << "backups:  " << backups;
+    if (backups > 0) out << " (wendax restore --profile " << directory << " lists them)";
+    out << '\n';
+    if (!leftOver.empty()) {
+      std::string names;
+      for (const std::string& name : leftOver) names += (names.empty() ? "" : ", ") + name;
+      out << "left over: " << names << " (temporary "
+          << (leftOver.size() == 1 ? "file of a save that was stopped; the file it was to replace is whole, and "
+                                     "it can be deleted unless a run is saving now)\n"
+                                   : "files of saves that were stopped; the files they were to replace are whole, "
+                                     "and they can be deleted unless a run is saving now)\n");
+    }
+  }
+  if (!failure.empty()) throw ToolFailure{kExitFailure, failure};
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
+  if (IsDirectory(args.path)) return ShowProfile(context, args, args.path);
+
+  // A table file on standard input is read into a file of the run's own
+  // first (it may hold passwords), as the table library reads files.
+  const bool fromInput = args.path == "-";
+  const std::string shown = fromInput ? "standard input" : args.path;
+  PrivateDirectory scratch;
+  std::string path = args.path;
+  if (fromInput) {
+    std::string bytes;
+    if (!context.console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input"};
+    if (bytes.empty()) throw ToolFailure{kExitFailure, "standard input is empty: no table file to show"};
+    if (const Result made = scratch.Make(); !made) {
+      throw ToolFailure{kExitFailure, "cannot read the table file: " + made.Text()};
+    }
+    path = JoinPath(scratch.Path(), "table.dtb");
+    platform::LaterFailure later;  // a scratch file: its durability does not matter
+    if (const Result written = ReplaceWithBytes(path, bytes, later); !written) {
+      throw ToolFailure{kExitFailure, "cannot read the table file: " + written.Reason().message()};
+    }
+  } else if (!IsRegularFile(path)) {
+    throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
+  }
+
+  TableView view(context, args, path, shown);
+  WarnMissingKey(context, shown, ScrambledColumnNames(view.Table()),
+                 args.json  ? "so their values are given as null"
+                 : args.csv ? "so their fields are left empty"
+                            : "so their values are shown as (scrambled)");
+  std::ostream& out = context.console.Out();
+  if (args.json) {
+    view.WriteJson(out);
+  } else if (args.csv) {
+    view.WriteCsv(out);
+  } else {
+    view.WriteText(out);
+  }
+  // What could be read is shown; that it is not the whole file ends the command.
+  if (view.HidSecrets() && (args.json || args.csv)) {
+    context.console.Error(std::string("the values of scrambled columns (") + ScrambledColumnNames(view.Table()) +
+                          ") are left out" + (args.json ? " (null)" : "") + "; --show-secrets shows them");
+  }
+  const std::string damage = DamageReport(shown, view.Table());
+  if (!damage.empty()) throw ToolFailure{kExitFailure, damage};
+  return kExitSuccess;
+}
+
+namespace {
+
+// A whole number from 0 to 2^31 - 1, for --limit.
+const CLI::Validator kCount(
+    [](std::string& text) -> std::string {
+      const bool digits = !text.empty() && text.size() <= 10 &&
+                          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (digits && std::stoll(text) <= 0x7FFFFFFF) return std::string();
+      return "\"" + text + "\" is not a whole number from 0 up";
+    },
+    "");
+
+}  // namespace
+
+void ShowCommand::Declare(CLI::App& command) {
+  command.add_option("PATH", options.path, "a table file (.dtb), - for standard input, or a profile directory")
+      ->type_name("")
+      ->required();
+  rows_ = command.add_option("--rows", options.rows, "only these rows, by row id as wendax show prints it")
+              ->type_name("ID,...");
+  columns_ = command.add_option("--columns", options.columns, "only these columns, by name, in this order")
+                 ->type_name("NAME,...");
+  limit_ = command.add_option("--limit", options.limit, "at most N rows")->check(kCount)->type_name("N");
+  CLI::Option* json = command.add_flag("--json", options.json, "print as JSON");
+  CLI::Option* csv = command.add_flag("--csv", options.csv, "print the rows as CSV (RFC 4180, UTF-8, with a header)");
+  json->excludes(csv);
+  command.add_flag("--show-secrets", options.showSecrets,
+                   "with the scramble key, show the values of scrambled columns (passwords) instead of (hidden)");
+}
+
+void ShowCommand::NoteGiven() {
+  options.hasRows = rows_->count() > 0;
+  options.hasColumns = columns_->count() > 0;
+  options.hasLimit = limit_->count() > 0;
+}
+
+}  // namespace wendax

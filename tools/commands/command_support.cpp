@@ -1,0 +1,54 @@
+#include "commands/command_support.h"
+
+#include <system_error>
+
+#include "commands/tool_failure.h"
+#include "commands/wendax_cli.h"
+#include "exchange/table_kinds.h"
+#include "host/profile_host.h"
+#include "profile/table_loading.h"
+
+namespace wendax {
+
+namespace {
+
+// ": reason" when the system named one.
+std::string Because(const std::error_code& reason) { return reason ? ": " + reason.message() : std::string(); }
+
+}  // namespace
+
+void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory) {
+  const std::string path = host.TablePath(table);
+  std::error_code unknown;
+  switch (platform::LookFor(path, unknown)) {
+    case platform::Presence::Absent:
+      if (!HoldsTableFiles(directory)) throw NoProfileFailure(directory);
+      throw ToolFailure{kExitFailure, std::string("no ") + TableKinds().Find(table)->label +
+                                          " table in " + directory + ": " + path + " does not exist"};
+    case platform::Presence::Unknown:
+      throw ToolFailure{kExitFailure, "cannot read " + path + Because(unknown) + "; nothing changed"};
+    case platform::Presence::Present: break;
+  }
+  switch (host.LoadTable(table)) {
+    case TABLE_FILE_OK: return;
+    case TABLE_FILE_BAD_FORMAT: throw ToolFailure{kExitFailure, path + " is not a table file; nothing changed"};
+    default: throw ToolFailure{kExitFailure, "cannot read " + path + Because(host.FileError()) + "; nothing changed"};
+  }
+}
+
+
+void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names,
+                    const std::string& consequence) {
+  if (names.empty() || !context.scrambleKey.empty()) return;
+  context.console.Error(file + " has scrambled columns (" + names +
+                        ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), " + consequence);
+}
+
+void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later) {
+  if (!later) return;
+  const bool directory = later.step == platform::LaterFailure::Step::DirectoryFlush;
+  console.Error("warning: " + done + ", but " + later.Text() +
+                (directory ? " (the change may not survive a power cut)" : " (it can be deleted)"));
+}
+
+}  // namespace wendax

@@ -1,0 +1,35 @@
+// What the commands of the wendax tool share: loading a table of the
+// profile, and the warnings they give on the way (a missing scramble key, a
+// step after a change that failed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "commands/command_context.h"
+#include "platform/platform.h"
+#include "terminal/console.h"
+
+namespace wendax {
+
+class ProfileHost;
+
+// Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile
+// (directory as the user named it, for the messages), or
+// ToolFailure naming the file: missing (or no table at all: no profile),
+// unreadable, or not a table file. The profile's other table is not looked at.
+void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory);
+
+// Says on the console, in one sentence, that `file` has scrambled columns
+// (names), that no key was given, and what the command does with them
+// instead (`consequence`: "so their values are shown as (scrambled)"), when
+// that is so.
+void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names,
+                    const std::string& consequence);
+
+// When a step after a change failed (later), one warning line that says
+// the change (`done`, "saved P/cnt.dtb") was made, what failed and what it
+// means; nothing otherwise. The command still ends with status 0.
+void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later);
+
+}  // namespace wendax

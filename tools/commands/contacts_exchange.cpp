@@ -1,0 +1,193 @@
+#include "commands/contacts_exchange.h"
+
+#include <sstream>
+
+#include "commands/command_export.h"
+#include "commands/command_import.h"
+#include "commands/command_support.h"
+#include "commands/tool_failure.h"
+#include "commands/wendax_cli.h"
+#include "exchange/secret_rules.h"
+#include "exchange/table_kinds.h"
+#include "export/exchange_writer.h"
+#include "output/table_csv.h"
+#include "profile/profile_files.h"
+#include "profile/table_snapshot.h"
+#include "tables/column_descriptor.h"
+#include "tables/data_table.h"
+#include "text/cp1250.h"
+
+namespace wendax {
+
+namespace {
+
+const char* Extension(ContactsFormat format) {
+  switch (format) {
+    case ContactsFormat::Vcard: return ".vcf";
+    case ContactsFormat::Csv: return ".csv";
+    default: return ".xml";
+  }
+}
+
+// The positions of the rows to write: the selected ones, else every row the
+// table saves, in the table's order.
+std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId>& selection) {
+  std::vector<int32_t> positions;
+  for (int32_t position = 0; position < table.GetRowCount(); ++position) {
+    if ((table.Row(position)->Flags() & ROWF_NOT_SAVED) != 0) continue;
+    bool picked = selection.empty();
+    for (const TypedRowId& id : selection) picked = picked || table.GetRowId(position) == id.id;
+    if (picked) positions.push_back(position);
+  }
+  return positions;
+}
+
+}  // namespace
+
+ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
+  ContactsFormat format;
+  if (!ParseContactsFormat(args.format, format)) {
+    throw UsageFailure("export", "--format: \"" + args.format + "\" is none of xml, vcard, csv");
+  }
+  if (format != ContactsFormat::Xml && !contacts) {
+    throw UsageFailure("export", "--format " + args.format + " applies to contacts only");
+  }
+  if (args.hasVcardVersion && format != ContactsFormat::Vcard) {
+    throw UsageFailure("export", "--vcard-version applies to --format vcard only");
+  }
+  if (args.vcardVersion != "3.0" && args.vcardVersion != "4.0") {
+    throw UsageFailure("export", "--vcard-version: \"" + args.vcardVersion + "\" is neither 3.0 nor 4.0");
+  }
+  return format;
+}
+
+std::string ContactsFileName(const std::string& ownerUtf8, ContactsFormat format) {
+  return DocumentFileName(ownerUtf8, *TableKinds().Find(TABLE_CONTACTS), Extension(format));
+}
+
+std::string DocumentFileName(const std::string& ownerUtf8, const TableKind& kind, const std::string& extension) {
+  return "quelvin_" + ownerUtf8 + Cp1250ToUtf8(kind.documentName) + extension;
+}
+
+int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args, DataTable& table, ContactsFormat format,
+                       const std::vector<TypedRowId>& selection, const std::string& source,
+                       const std::string& target, bool toOutput, bool withoutScrambled) {
+  const std::vector<int32_t> positions = ExportedRows(table, selection);
+  std::vector<const ColumnDef*> columns;
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
+    if (column.id == -1 || (column.type & COLF_NOT_STORED) != 0) continue;
+    if (!ExportsColumn(column.type, withoutScrambled)) continue;
+    // Cards carry no binary values; CSV writes them as show does.
+    if (format == ContactsFormat::Vcard && (column.type & COL_KIND_MASK) == COL_BINARY) continue;
+    columns.push_back(&column);
+  }
+  int32_t secrets = 0;
+  for (int32_t position : positions) {
+    for (const ColumnDef* column : columns) {
+      if ((column->type & COLF_SCRAMBLED) != 0 && !CellBytes(table, position, *column).empty()) ++secrets;
+    }
+  }
+
+  std::string bytes;
+  if (format == ContactsFormat::Vcard) {
+    const VcardVersion version =
+        args.vcardVersion == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
+    std::vector<std::string> notes;
+    bytes = WriteVcardFile(table, positions, columns, version, notes);
+    for (const std::string& note : notes) context.console.Error(note);
+  } else {
+    std::ostringstream csv;
+    WriteTableCsv(csv, table, positions, columns, [](const ColumnDef&, const std::string&) { return false; });
+    bytes = csv.str();
+  }
+
+  if (toOutput) {
+    context.console.ReportToError();
+    context.console.Out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    context.console.Out().flush();
+    return secrets;
+  }
+  ExportFailure failure;
+  platform::LaterFailure later;
+  if (!WriteExportFile(source, target, bytes, secrets > 0, failure, later)) {
+    throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, std::string())};
+  }
+  WarnLaterFailure(context.console, "wrote " + target, later);
+  return secrets;
+}
+
+ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes) {
+  ContactsFormat format = ContactsFormat::Xml;
+  if (!args.format.empty()) {
+    if (!ParseContactsFormat(args.format, format)) {
+      throw UsageFailure("import", "--format: \"" + args.format + "\" is none of xml, vcard, csv");
+    }
+  } else if (LooksLikeVcard(bytes)) {
+    format = ContactsFormat::Vcard;
+  } else {
+    // CSV has no mark of its own: a file is read as CSV by its name.
+    const std::string& name = args.document;
+    std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (extension == ".csv") format = ContactsFormat::Csv;
+  }
+  if (format == ContactsFormat::Xml && args.replaceUnmappable) {
+    throw UsageFailure("import", "--replace-unmappable applies to cards and CSV only (an exchange document "
+                                 "says its own encoding)");
+  }
+  return format;
+}
+
+std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
+                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
+                             std::vector<AddressBookDocument::NamedRow>& named) {
+  const std::string cannot = "cannot import " + path + ": ";
+  const std::string unchanged = "; nothing changed";
+  AddressBookOptions options;
+  options.replaceUnmappable = args.replaceUnmappable;
+  options.owner = LastComponent(path);
+  AddressBookDocument document;
+  std::string error;
+  if (format == ContactsFormat::Vcard) {
+    std::vector<Vcard> cards;
+    VcardProblem problem;
+    if (!ReadVcards(bytes, cards, problem)) {
+      throw ToolFailure{kExitFailure, cannot + "as vCard, line " + std::to_string(problem.line) + " " +
+                                          problem.message + unchanged};
+    }
+    if (cards.empty()) throw ToolFailure{kExitFailure, cannot + "it holds no card" + unchanged};
+    if (!CardsToDocument(cards, contacts, options, document, error)) {
+      throw ToolFailure{kExitFailure, cannot + error + unchanged};
+    }
+  } else {
+    std::vector<CsvRow> records;
+    CsvProblem problem;
+    const std::string as = "as CSV, ";
+    if (!ReadCsv(bytes, records, problem)) {
+      throw ToolFailure{kExitFailure, cannot + as + "line " + std::to_string(problem.line) + " " +
+                                          problem.message + unchanged};
+    }
+    if (!CsvToDocument(records, contacts, options, document, error)) {
+      throw ToolFailure{kExitFailure, cannot + as + error + unchanged};
+    }
+  }
+  notes = std::move(document.notes);
+  named = std::move(document.named);
+  return std::move(document.document);
+}
+
+void NoteOtherRows(const std::vector<AddressBookDocument::NamedRow>& named, const std::vector<ContactMatch>& matches,
+                   std::vector<std::string>& notes) {
+  for (size_t i = 0; i < named.size() && i < matches.size(); ++i) {
+    const int32_t wanted = named[i].rowId;
+    const ContactMatch& match = matches[i];
+    if (wanted == 0 || match.rowId == wanted || match.rowId == -1) continue;
+    const std::string found = std::to_string(match.rowId & ~ROWID_FLAG);
+    const std::string other = "row id " + std::to_string(wanted & ~ROWID_FLAG);
+    notes.push_back(named[i].label + ": " +
+                    (match.level == 0 ? "its keys match no contact, so it is added as row id " + found + ", not " + other
+                                      : "its keys match row id " + found + ", which it updates, not " + other));
+  }
+}
+
+}  // namespace wendax

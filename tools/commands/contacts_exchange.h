@@ -1,0 +1,65 @@
+// The export and import commands' side of address books: which format a
+// file is in, contacts written as vCard cards or CSV, and cards or CSV read
+// into the exchange document the import reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "address_book/address_book.h"
+#include "exchange/table_kinds.h"
+#include "import/row_import.h"
+#include "profile/row_ids.h"
+
+namespace wendax {
+
+class DataTable;
+struct CommandContext;
+struct ExportCommandOptions;
+struct ImportCommandOptions;
+
+// The format of the export's --format, or ToolFailure (usage) naming it;
+// vcard and csv apply to the contacts table only, --vcard-version to vcard.
+ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts);
+
+// The default name of an export's file for owner, by format.
+std::string ContactsFileName(const std::string& ownerUtf8, ContactsFormat format);
+
+// The proposed name of a file of the table of kind, as the plug-in proposes
+// it: "quelvin_" + owner + the kind's document name + extension (".xml"), in
+// UTF-8.
+std::string DocumentFileName(const std::string& ownerUtf8, const TableKind& kind, const std::string& extension);
+
+// Writes the contacts of table (the selected ones, else all that are saved)
+// as cards or CSV to target (standard output when toOutput), the scrambled
+// columns left out when withoutScrambled. The target is never the table file
+// at source or any other table file, and takes the whole file in one step or
+// stays as it was; ToolFailure naming why. Answers the number of values of
+// scrambled columns written in the clear.
+int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args, DataTable& table, ContactsFormat format,
+                       const std::vector<TypedRowId>& selection, const std::string& source,
+                       const std::string& target, bool toOutput, bool withoutScrambled);
+
+// The format of the file an import reads: --format when given (a usage
+// failure when it names none); else a file that starts with BEGIN:VCARD is
+// vCard, one whose name ends in ".csv" CSV, and any other an exchange
+// document.
+ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes);
+
+// The cards or CSV rows of the file at path (bytes) as the exchange document
+// for contacts that the import reads (Windows-1250), matched against the
+// columns of contacts; notes receive what was left out or replaced (UTF-8,
+// one line each). ToolFailure naming the line, card or row when the file
+// cannot be taken; nothing is changed then.
+std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
+                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
+                             std::vector<AddressBookDocument::NamedRow>& named);
+
+// Notes for the CSV rows whose id column names another contact than the one
+// their keys found (matches: the import's account, in the same order), or
+// that were added: the keys decide, and the note makes that plain.
+void NoteOtherRows(const std::vector<AddressBookDocument::NamedRow>& named, const std::vector<ContactMatch>& matches,
+                   std::vector<std::string>& notes);
+
+}  // namespace wendax

@@ -1,0 +1,47 @@
+// The wendax command-line tool: moves a Quelvin profile's settings and
+// contacts in and out of exchange documents without the messenger, on the
+// same code as the plug-in (the exchange document writer and reader, driven
+// against the profile host over the profile's own table files).
+//
+//   wendax sample DIR [--force]
+//   wendax export settings|contacts --profile DIR [--owner NAME] [--select ID,...]
+//                 [-o FILE|-] [--without-secrets]
+//   wendax import FILE|- --profile DIR [--yes] [--dry-run] [--summary] [--json] [--force]
+//   wendax show FILE.dtb|-|DIR [--rows ID,...] [--columns NAME,...] [--limit N] [--json|--csv]
+//               [--show-secrets]
+//   wendax restore --profile DIR [BACKUP] [--yes]
+//   wendax help [COMMAND] | version | completion bash
+//
+// with --scramble-key KEY, --verbose and --quiet before or after the command.
+// The whole tool lives in this library so that tests run it in-process;
+// main.cpp only hands it the process's arguments and streams.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "terminal/console.h"
+
+namespace wendax {
+
+// Exit statuses.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;  // the command could not do its work
+constexpr int kExitUsage = 2;    // bad arguments
+
+// Runs one command. args are the arguments after the program name, in UTF-8;
+// results go to out, messages, questions and progress to err (UTF-8), and
+// questions are answered from in when terminal.inputIsTerminal says a person
+// is there. A failure is one line "wendax: ..." on err and a non-zero status;
+// nothing is thrown. The process's host (Host()) is never touched: the
+// commands hand their own host to the plug-in's code.
+int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+              std::ostream& err, const TerminalInfo& terminal);
+
+// As above, with neither input nor error stream taken for a terminal.
+int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+              std::ostream& err);
+
+}  // namespace wendax

@@ -1,0 +1,222 @@
+#include "document/well_formed.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "text/xml_check.h"
+
+#ifdef WENDAX_HAVE_LIBXML2
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+#endif
+
+namespace wendax {
+
+#ifdef WENDAX_HAVE_LIBXML2
+
+const bool kWellFormedCheck = true;
+
+namespace {
+
+constexpr size_t kChunk = 1 << 16;  // the most handed to the parser at once
+
+// The first error libxml2 reports (warnings are not problems).
+struct FirstError {
+  XmlProblem problem;
+  int code = 0;
+};
+
+// context: the parser, whose _private holds the FirstError.
+void KeepFirstError(void* context, xmlErrorPtr error) {
+  if (context == nullptr || static_cast<xmlParserCtxtPtr>(context)->_private == nullptr) return;
+  FirstError& first = *static_cast<FirstError*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  if (error == nullptr || error->level < XML_ERR_ERROR || !first.problem.message.empty()) return;
+  first.code = error->code;
+  first.problem.line = error->line;
+  first.problem.column = error->int2;
+  std::string message = error->message != nullptr ? error->message : "";
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  for (char& c : message) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  first.problem.message = message.empty() ? "not well-formed" : message;
+}
+
+// The text libxml2 checks, made a step at a time as it reads: the
+// document's byte references as private-use characters, the whole in UTF-8
+// (ByteReferencesAsPrivateUseInUtf8), so that the check sees the characters
+// the import will read without a copy of the document beside it: one buffer
+// of a step, kept from step to step.
+class Utf8Feed {
+ public:
+  explicit Utf8Feed(const std::string& windows1250) : text_(windows1250) {}
+
+  // Makes the next step (step()); false at the end of the text, or once the
+  // text reached 2 GiB (tooLarge).
+  bool Next() {
+    step_.clear();
+    if (tooLarge || next_ >= text_.size()) return false;
+    next_ = ByteReferencesAsPrivateUseInUtf8(text_, next_, step_, kStep);
+    given_ += step_.size();
+    if (given_ > static_cast<uint64_t>(INT_MAX)) {
+      tooLarge = true;
+      step_.clear();
+      return false;
+    }
+    return true;
+  }
+  const std::string& step() const { return step_; }
+
+  // Whether line and column (from 1, the column in characters) are the end
+  // of the whole text. Asked only of a document the parser refuses, so the
+  // text is made once more, counted rather than kept.
+  bool IsEnd(int line, int column) const {
+    int lines = 1, characters = 0;
+    std::string step;
+    for (size_t next = 0; next < text_.size();) {
+      step.clear();
+      next = ByteReferencesAsPrivateUseInUtf8(text_, next, step, kStep);
+      for (char c : step) {
+        if (c == '\n') {
+          ++lines;
+          characters = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') {
+          ++characters;
+        }
+      }
+    }
+    return line == lines && column == characters + 1;
+  }
+
+  bool tooLarge = false;
+
+ private:
+  static constexpr size_t kStep = 1 << 16;
+
+  const std::string& text_;
+  size_t next_ = 0;    // where the next step begins in text_
+  std::string step_;   // the UTF-8 of the last step
+  uint64_t given_ = 0;
+};
+
+}  // namespace
+
+bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
+  problem = XmlProblem();
+  // libxml2 reads the text as UTF-8 whatever the declaration says, so the
+  // check sees the characters the import will read; the writer's byte
+  // references (control bytes among them, which XML forbids) reach it as
+  // characters it takes. Its push parser is fed a step at a time, set up as
+  // its streaming reader sets it up (the first four bytes for the parser's
+  // start, then the options and, unless those bytes tell it, the encoding),
+  // but it makes no nodes: the element, text and comment events go nowhere.
+  // The document's own parts (its type declaration and entities) are kept,
+  // so that references to entities are judged as ever.
+  Utf8Feed feed(windows1250);
+  xmlSAXHandler events;
+  xmlSAXVersion(&events, 2);
+  events.startElementNs = nullptr;
+  events.endElementNs = nullptr;
+  events.startElement = nullptr;
+  events.endElement = nullptr;
+  events.characters = nullptr;
+  events.ignorableWhitespace = nullptr;
+  events.cdataBlock = nullptr;
+  events.comment = nullptr;
+  events.processingInstruction = nullptr;
+  events.reference = nullptr;
+  events.warning = nullptr;
+  events.error = nullptr;
+  events.fatalError = nullptr;
+  FirstError first;
+  events.serror = KeepFirstError;
+
+  // The parser starts with the first four bytes (or none, of a shorter
+  // text), then takes the steps whole.
+  const bool any = feed.Next();
+  const std::string& step = feed.step();
+  const int started = any && step.size() >= 4 ? 4 : 0;
+  xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&events, nullptr, started == 4 ? step.data() : nullptr,
+                                                     started, nullptr);
+  if (context == nullptr) {
+    problem.line = 1;
+    problem.column = 1;
+    problem.message = "cannot be read";
+    return false;
+  }
+  // The structured error handler is called with the parser's user data, the
+  // parser itself (the document's parts are kept by handlers that take it).
+  context->_private = &first;
+  context->linenumbers = 1;
+  xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+  // The text is UTF-8, and libxml2 takes it for UTF-8 from its first four
+  // bytes unless one of them is a zero byte (it then guesses UTF-16 or
+  // UCS-4) or there are fewer: only then is it told, as telling it always
+  // would have it copy every step once more, through a converter that
+  // changes nothing.
+  if (started < 4 || std::memchr(step.data(), 0, 4) != nullptr) {
+    xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
+    if (utf8 != nullptr) xmlSwitchToEncoding(context, utf8);
+  }
+  // The parser is given each step in chunks of 64 KiB (and the step's rest):
+  // where a document stops making sense only at its end (a construct left
+  // open), libxml2 names the place where its last chunk stopped, so the
+  // chunks stay where they have always been.
+  bool stopped = false;
+  for (size_t at = static_cast<size_t>(started); any;) {
+    while (!stopped && first.problem.message.empty() && at < step.size()) {
+      const size_t count = std::min(kChunk, step.size() - at);
+      stopped = xmlParseChunk(context, step.data() + at, static_cast<int>(count), 0) != 0;
+      at += count;
+    }
+    if (stopped || !first.problem.message.empty() || !feed.Next()) break;
+    at = 0;
+  }
+  if (!stopped && first.problem.message.empty() && !feed.tooLarge) xmlParseChunk(context, nullptr, 0, 1);
+  const bool wellFormed = context->wellFormed != 0;
+  if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
+  context->myDoc = nullptr;
+  xmlFreeParserCtxt(context);
+  if (feed.tooLarge) {
+    problem.line = 1;
+    problem.column = 1;
+    problem.message = "too large to be checked (2 GiB or more)";
+    return false;
+  }
+  if (wellFormed && first.problem.message.empty()) return true;
+  problem = first.problem;
+  if (problem.message.empty()) problem.message = "not well-formed";
+  if (problem.line <= 0) problem.line = 1;
+  if (problem.column <= 0) problem.column = 1;
+  // The parser reports a document that stops inside its elements
+  // as extra content at its very end...
+  if (first.code == XML_ERR_DOCUMENT_END && feed.IsEnd(problem.line, problem.column)) {
+    problem.message = "the document ends before its elements are closed (a file cut short?)";
+  }
+  // ... and text without any element as an empty document.
+  // (The rewritten text has a character other than a blank where the
+  // document has one.)
+  if (first.code == XML_ERR_DOCUMENT_EMPTY && windows1250.find_first_not_of(" \t\r\n") != std::string::npos) {
+    problem.message = "no element: text where \"<\" is expected";
+  }
+  return false;
+}
+
+#else
+
+const bool kWellFormedCheck = false;
+
+bool CheckWellFormed(const std::string&, XmlProblem& problem) {
+  problem = XmlProblem();
+  return true;
+}
+
+#endif
+
+}  // namespace wendax

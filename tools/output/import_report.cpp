@@ -1,0 +1,410 @@
+#include "output/import_report.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "exchange/key_columns.h"
+#include "output/cell_format.h"
+#include "output/json_output.h"
+#include "tables/column_descriptor.h"
+#include "tables/data_table.h"
+
+namespace wendax {
+
+namespace {
+
+// The position of every row of snapshot by its id.
+std::unordered_map<int32_t, size_t> Positions(const TableSnapshot& snapshot) {
+  std::unordered_map<int32_t, size_t> positions;
+  positions.reserve(snapshot.rows.size());
+  for (size_t i = 0; i < snapshot.rows.size(); ++i) positions.emplace(snapshot.rows[i].id, i);
+  return positions;
+}
+
+// The cell of column id in row (a row of snapshot), or null.
+const std::string* Cell(const TableSnapshot& snapshot, const TableSnapshot::Row& row, int32_t id) {
+  const int32_t index = snapshot.ColumnIndex(id);
+  return index >= 0 && static_cast<size_t>(index) < row.cells.size() ? &row.cells[static_cast<size_t>(index)]
+                                                                     : nullptr;
+}
+
+// The stored cells of row (a row of after) that differ from those of old (a
+// row of before; null for a new row, whose cells are compared with empty
+// ones); answers how many differ. Without values only the scrambled ones
+// are listed, without their values.
+size_t Changes(const TableSnapshot& before, const TableSnapshot::Row* old, const TableSnapshot& after,
+               const TableSnapshot::Row& row, bool withValues, std::vector<ValueChange>& changes) {
+  static const std::string kEmpty;
+  size_t count = 0;
+  for (size_t i = 0; i < after.columns.size() && i < row.cells.size(); ++i) {
+    const TableSnapshot::Column& column = after.columns[i];
+    if ((column.type & COLF_NOT_STORED) != 0) continue;
+    const std::string* previous = old != nullptr ? Cell(before, *old, column.id) : nullptr;
+    const std::string& oldValue = previous != nullptr ? *previous : kEmpty;
+    if (oldValue == row.cells[i]) continue;
+    ++count;
+    if (withValues) {
+      changes.push_back({column, oldValue, row.cells[i]});
+    } else if ((column.type & COLF_SCRAMBLED) != 0) {
+      changes.push_back({column, std::string(), std::string()});
+    }
+  }
+  return count;
+}
+
+bool IsScrambled(const ValueChange& change) { return (change.column.type & COLF_SCRAMBLED) != 0; }
+
+std::string Label(const TableSnapshot::Column& column) { return ColumnLabel(column.name, column.id); }
+
+// Adds the scrambled columns among changes to the report's names, each once
+// (seen: the ids named so far).
+void NoteScrambled(ImportReport& report, std::vector<int32_t>& seen, const std::vector<ValueChange>& changes) {
+  for (const ValueChange& change : changes) {
+    if (!IsScrambled(change) || std::find(seen.begin(), seen.end(), change.column.id) != seen.end()) continue;
+    seen.push_back(change.column.id);
+    if (!report.scrambledNames.empty()) report.scrambledNames += ", ";
+    report.scrambledNames += Label(change.column);
+  }
+}
+
+// "Label: old -> new", or for a scrambled column that its value changes.
+void WriteChange(std::ostream& out, const char* indent, const ValueChange& change, size_t limit) {
+  out << indent << Label(change.column) << ": ";
+  if (IsScrambled(change)) {
+    out << "(scrambled value changes)\n";
+    return;
+  }
+  const auto shown = ChangeForTerminal(change.column.type, change.before, change.after, limit);
+  out << shown.first << " -> " << shown.second << '\n';
+}
+
+// "Label: value" for the key columns of an added contact, on one line.
+void WriteKeys(std::ostream& out, const ContactOutcome& outcome, size_t limit) {
+  out << "      ";
+  for (size_t i = 0; i < outcome.keys.size(); ++i) {
+    const ValueChange& key = outcome.keys[i];
+    out << (i > 0 ? ", " : "") << Label(key.column) << ": "
+        << ChangeForTerminal(key.column.type, key.after, key.after, limit).second;
+  }
+  out << '\n';
+}
+
+std::string ContactName(const ContactOutcome& outcome) {
+  return outcome.name.empty() ? "(no name)" : QuotedText(outcome.name);
+}
+
+const char* DecisionName(ContactDecision decision) {
+  switch (decision) {
+    case ContactDecision::Updated: return "updated";
+    case ContactDecision::Unchanged: return "unchanged";
+    case ContactDecision::Added: return "added";
+    default: return "not added";
+  }
+}
+
+Json ChangeJson(const ValueChange& change, bool added) {
+  Json json = {{"column", Label(change.column)}, {"columnId", change.column.id}};
+  if (IsScrambled(change)) {
+    json["scrambled"] = true;
+    return json;
+  }
+  json["old"] = added ? Json(nullptr) : CellJson(change.column.type, change.before);
+  json["new"] = CellJson(change.column.type, change.after);
+  return json;
+}
+
+Json ChangesJson(const std::vector<ValueChange>& changes, bool added) {
+  Json list = Json::array();
+  for (const ValueChange& change : changes) list.push_back(ChangeJson(change, added));
+  return list;
+}
+
+// The contacts that several row elements went to: each element's changes
+// become its own step (the cells it wrote, from what the contact held just
+// before it to its own value), and the group is noted with its key.
+void TellSteps(ImportReport& report, const TableSnapshot& before, const TableSnapshot& after,
+               const std::vector<ContactMatch>& matches) {
+  std::unordered_map<int32_t, std::vector<size_t>> elementsOf;
+  std::vector<int32_t> order;
+  for (size_t i = 0; i < report.outcomes.size() && i < matches.size(); ++i) {
+    const int32_t row = report.outcomes[i].rowId;
+    if (row == -1) continue;
+    auto& elements = elementsOf[row];
+    if (elements.empty()) order.push_back(row);
+    elements.push_back(i);
+  }
+  for (int32_t row : order) {
+    const std::vector<size_t>& elements = elementsOf[row];
+    if (elements.size() < 2) continue;
+    const int32_t oldPosition = before.RowPosition(row);
+    const int32_t position = after.RowPosition(row);
+    // What the contact holds, by column id, as the steps go on.
+    std::unordered_map<int32_t, std::string> holds;
+    if (oldPosition >= 0) {
+      const TableSnapshot::Row& old = before.rows[static_cast<size_t>(oldPosition)];
+      for (size_t c = 0; c < before.columns.size() && c < old.cells.size(); ++c) {
+        holds[before.columns[c].id] = old.cells[c];
+      }
+    }
+    for (size_t step = 0; step < elements.size(); ++step) {
+      ContactOutcome& outcome = report.outcomes[elements[step]];
+      const bool last = step + 1 == elements.size();
+      outcome.changes.clear();
+      for (const auto& written : matches[elements[step]].values) {
+        const int32_t index = after.ColumnIndex(written.first);
+        if (index < 0) continue;
+        const TableSnapshot::Column& column = after.columns[static_cast<size_t>(index)];
+        if ((column.type & COLF_NOT_STORED) != 0) continue;
+        // The last step's value is the one stored; the earlier ones as written.
+        std::string value = written.second;
+        if (last && position >= 0) value = after.rows[static_cast<size_t>(position)].cells[static_cast<size_t>(index)];
+        std::string& held = holds[written.first];
+        if (held != value) outcome.changes.push_back({column, held, value});
+        held = value;
+      }
+      if (outcome.decision == ContactDecision::Updated || outcome.decision == ContactDecision::Unchanged) {
+        const bool changes = !outcome.changes.empty();
+        if (changes != (outcome.decision == ContactDecision::Updated)) {
+          --(changes ? report.unchanged : report.updated);
+          ++(changes ? report.updated : report.unchanged);
+          outcome.decision = changes ? ContactDecision::Updated : ContactDecision::Unchanged;
+        }
+      }
+    }
+    ImportReport::RepeatedKey repeated;
+    repeated.rowId = row;
+    for (size_t element : elements) repeated.elements.push_back(report.outcomes[element].element);
+    const int level = report.outcomes[elements.back()].keyLevel;
+    if (position >= 0) {
+      const TableSnapshot::Row& now = after.rows[static_cast<size_t>(position)];
+      for (const KeyColumn& key : kContactKeyColumns) {
+        if (key.level != level) continue;
+        const int32_t index = after.ColumnIndex(key.id);
+        if (index < 0 || static_cast<size_t>(index) >= now.cells.size()) continue;
+        repeated.key.push_back({after.columns[static_cast<size_t>(index)], "", now.cells[static_cast<size_t>(index)]});
+      }
+    }
+    report.repeatedKeys.push_back(std::move(repeated));
+  }
+}
+
+// "Net 1, UID 104235": the key a repeated group shares.
+std::string KeyText(const ImportReport::RepeatedKey& repeated) {
+  std::string text;
+  for (const ValueChange& key : repeated.key) {
+    if (!text.empty()) text += ", ";
+    text += Label(key.column) + " " + ChangeForTerminal(key.column.type, key.after, key.after, kShownValueLength).second;
+  }
+  return text;
+}
+
+std::string ElementList(const std::vector<int>& elements) {
+  std::string text;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == elements.size() ? " and " : ", ") + std::to_string(elements[i]);
+  }
+  return text;
+}
+
+std::string LeftOutText(const std::vector<std::string>& leftOut) {
+  std::string text;
+  for (const std::string& name : leftOut) text += (text.empty() ? "" : ", ") + QuotedText(name);
+  return text;
+}
+
+}  // namespace
+
+ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
+                               const std::vector<ContactMatch>& matches, bool withValues) {
+  ImportReport report;
+  report.contacts = contacts;
+  report.changed = before != after;
+  std::vector<int32_t> scrambled;
+  const auto beforePositions = Positions(before);
+  const auto OldRow = [&](int32_t id) -> const TableSnapshot::Row* {
+    const auto found = beforePositions.find(id);
+    return found != beforePositions.end() ? &before.rows[found->second] : nullptr;
+  };
+
+  if (!contacts) {
+    for (const TableSnapshot::Row& row : after.rows) Changes(before, OldRow(row.id), after, row, true, report.settings);
+    NoteScrambled(report, scrambled, report.settings);
+    return report;
+  }
+
+  const auto afterPositions = Positions(after);
+  for (size_t i = 0; i < matches.size(); ++i) {
+    ContactOutcome outcome;
+    outcome.element = static_cast<int>(i + 1);
+    outcome.keyLevel = matches[i].level;
+    const int32_t written = matches[i].rowId;
+    const auto found = written == -1 ? afterPositions.end() : afterPositions.find(written & ~ROWID_FLAG);
+    if (found == afterPositions.end()) {
+      outcome.decision = ContactDecision::NotAdded;
+      ++report.notAdded;
+      report.outcomes.push_back(std::move(outcome));
+      continue;
+    }
+    const TableSnapshot::Row& row = after.rows[found->second];
+    outcome.rowId = row.id;
+    // Named by the key columns that a person reads best: the display name,
+    // else the user id.
+    for (int32_t id : {COLID_CONTACT_DISPLAY, COLID_CONTACT_UID}) {
+      if (!withValues) break;
+      const std::string* text = Cell(after, row, id);
+      if (outcome.name.empty() && text != nullptr) outcome.name = *text;
+    }
+    const size_t changed =
+        Changes(before, outcome.keyLevel > 0 ? OldRow(row.id) : nullptr, after, row, withValues, outcome.changes);
+    if (outcome.keyLevel == 0) {
+      outcome.decision = ContactDecision::Added;
+      ++report.added;
+      for (const KeyColumn& key : kContactKeyColumns) {
+        if (!withValues) break;
+        const int32_t index = after.ColumnIndex(key.id);
+        if (index < 0 || static_cast<size_t>(index) >= row.cells.size()) continue;
+        outcome.keys.push_back({after.columns[static_cast<size_t>(index)], "", row.cells[static_cast<size_t>(index)]});
+      }
+    } else if (changed == 0) {
+      outcome.decision = ContactDecision::Unchanged;
+      ++report.unchanged;
+    } else {
+      outcome.decision = ContactDecision::Updated;
+      ++report.updated;
+    }
+    NoteScrambled(report, scrambled, outcome.changes);
+    report.outcomes.push_back(std::move(outcome));
+  }
+  TellSteps(report, before, after, matches);
+  return report;
+}
+
+std::unordered_set<int32_t> ContactsOfSeveralRows(const std::vector<ContactMatch>& matches) {
+  std::unordered_set<int32_t> seen, several;
+  for (const ContactMatch& match : matches) {
+    if (match.rowId == -1) continue;
+    const int32_t id = match.rowId & ~ROWID_FLAG;
+    if (!seen.insert(id).second) several.insert(id);
+  }
+  return several;
+}
+
+void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDetail detail) {
+  const size_t limit = detail == ReportDetail::All ? std::numeric_limits<size_t>::max() : kShownValueLength;
+  out << (report.dryRun ? "dry run: " : "") << "import of " << report.document << " into " << report.tablePath
+      << '\n';
+  if (!report.leftOut.empty()) {
+    out << "  columns the table lacks, left out: " << LeftOutText(report.leftOut) << '\n';
+  }
+  if (!report.contacts) {
+    if (detail != ReportDetail::Summary) {
+      for (const ValueChange& change : report.settings) WriteChange(out, "  ", change, limit);
+    }
+    const size_t count = report.settings.size();
+    out << "settings: " << count << (count == 1 ? " value changes\n" : " values change\n");
+    return;
+  }
+  if (detail != ReportDetail::Summary) {
+    for (const ContactOutcome& outcome : report.outcomes) {
+      const std::string who = "  " + ContactName(outcome) + " (contact " + std::to_string(outcome.element) +
+                              " of the document): ";
+      switch (outcome.decision) {
+        case ContactDecision::Updated:
+          out << who << "updates row id " << outcome.rowId << ", matched on key level " << outcome.keyLevel
+              << '\n';
+          for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
+          break;
+        case ContactDecision::Unchanged:
+          if (detail == ReportDetail::All) {
+            out << who << "matches row id " << outcome.rowId << " on key level " << outcome.keyLevel
+                << ", no change\n";
+          }
+          break;
+        case ContactDecision::Added:
+          out << who << "added as row id " << outcome.rowId << '\n';
+          if (detail == ReportDetail::All) {
+            for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
+          } else {
+            WriteKeys(out, outcome, limit);
+          }
+          break;
+        case ContactDecision::NotAdded:
+          out << "  contact " << outcome.element << " of the document matches no contact and could not be added\n";
+          break;
+      }
+    }
+  }
+  for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
+    out << "warning: contacts " << ElementList(repeated.elements) << " of the document have one key ("
+        << KeyText(repeated) << "): each changes row id " << repeated.rowId << " in turn, the last one's values stay\n";
+  }
+  out << "contacts: " << report.updated << " updated, " << report.unchanged << " unchanged, " << report.added
+      << " added";
+  if (report.notAdded > 0) out << ", " << report.notAdded << " not added";
+  out << '\n';
+}
+
+void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary, bool saved,
+                     const std::string& backup) {
+  Json json = {
+      {"document", report.document},
+      {"file", report.tablePath},
+      {"table", report.contacts ? "contacts" : "settings"},
+      {"dryRun", report.dryRun},
+      {"saved", saved},
+      {"backup", backup.empty() ? Json(nullptr) : Json(backup)},
+  };
+  if (!report.leftOut.empty()) {
+    Json leftOut = Json::array();
+    for (const std::string& name : report.leftOut) leftOut.push_back(CellJson(COL_TEXT, name));
+    json["leftOutColumns"] = std::move(leftOut);
+  }
+  if (!report.contacts) {
+    json["totals"] = {{"changes", report.settings.size()}};
+    if (!summary) json["changes"] = ChangesJson(report.settings, false);
+    WriteJson(out, json);
+    return;
+  }
+  json["totals"] = {{"updated", report.updated},
+                    {"unchanged", report.unchanged},
+                    {"added", report.added},
+                    {"notAdded", report.notAdded}};
+  if (!summary) {
+    Json contacts = Json::array();
+    for (const ContactOutcome& outcome : report.outcomes) {
+      const bool added = outcome.decision == ContactDecision::Added;
+      const bool found = outcome.decision != ContactDecision::NotAdded;
+      Json contact = {
+          {"element", outcome.element},
+          {"name", outcome.name.empty() ? Json(nullptr) : CellJson(COL_TEXT, outcome.name)},
+          {"decision", DecisionName(outcome.decision)},
+          {"rowId", found ? Json(outcome.rowId) : Json(nullptr)},
+          {"documentRowId", found ? Json(outcome.rowId | ROWID_FLAG) : Json(nullptr)},
+          {"keyLevel", outcome.keyLevel},
+          {"added", added},
+          {"changes", ChangesJson(outcome.changes, added)},
+      };
+      if (added) {
+        Json keys = Json::object();
+        for (const ValueChange& key : outcome.keys) keys[Label(key.column)] = CellJson(key.column.type, key.after);
+        contact["keys"] = keys;
+      }
+      contacts.push_back(std::move(contact));
+    }
+    json["contacts"] = std::move(contacts);
+  }
+  if (!report.repeatedKeys.empty()) {
+    // A warning: several row elements of the document changed one contact.
+    Json repeatedKeys = Json::array();
+    for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
+      Json key = Json::object();
+      for (const ValueChange& column : repeated.key) key[Label(column.column)] = CellJson(column.column.type, column.after);
+      repeatedKeys.push_back({{"elements", repeated.elements}, {"rowId", repeated.rowId}, {"key", key}});
+    }
+    json["repeatedKeys"] = std::move(repeatedKeys);
+  }
+  WriteJson(out, json);
+}
+
+}  // namespace wendax

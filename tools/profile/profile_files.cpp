@@ -1,0 +1,310 @@
+#include "profile/profile_files.h"
+#include "exchange/table_kinds.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/file_calls.h"
+#include "platform/platform.h"
+
+namespace wendax {
+
+namespace {
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// Closes a stream on every way out.
+struct StreamCloser {
+  std::FILE* stream;
+  ~StreamCloser() {
+    if (stream != nullptr) std::fclose(stream);
+  }
+};
+
+}  // namespace
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (IsSeparator(directory.back())) return directory + name;
+  return directory + kSeparator + name;
+}
+
+std::string LastComponent(const std::string& path) {
+  std::string trimmed = path;
+  while (!trimmed.empty() && IsSeparator(trimmed.back())) trimmed.pop_back();
+  size_t start = trimmed.size();
+  while (start > 0 && !IsSeparator(trimmed[start - 1])) --start;
+  std::string last = trimmed.substr(start);
+#ifdef _WIN32
+  if (last.size() == 2 && last[1] == ':') last.clear();  // a drive alone
+#endif
+  if (last.empty() || last == "." || last == "..") {
+    const std::string full = platform::FullPath(path.empty() ? "." : path);
+    if (!full.empty() && full != path) return LastComponent(full);
+    return "";
+  }
+  return last;
+}
+
+bool IsDirectory(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+Result MakeDirectories(const std::string& directory) {
+  if (IsDirectory(directory)) return {};
+  if (platform::PathExists(directory)) return Result::Failed(directory + " exists and is not a directory");
+  std::error_code failure;
+  std::filesystem::create_directories(std::filesystem::path(directory), failure);
+  if (failure || !IsDirectory(directory)) return Result::Failed("cannot create the directory " + directory, failure);
+  return {};
+}
+
+std::string BackupName(const std::string& path, std::time_t when) {
+  char stamp[32] = "00000000-000000";
+  if (const std::tm* local = std::localtime(&when)) {
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+  }
+  const std::string base = path + "." + stamp;
+  std::string name = base + ".bak";
+  // A name is taken by anything there, a link that points nowhere included.
+  auto taken = [](const std::string& candidate) {
+    std::error_code unknown;
+    return std::filesystem::symlink_status(std::filesystem::path(candidate), unknown).type() !=
+           std::filesystem::file_type::not_found;
+  };
+  for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n) + ".bak";
+  return name;
+}
+
+namespace {
+
+// Reads the file at path block by block, each block handed to take(data, n)
+// as it comes; sizeHint(size) first learns what the file holds now (a hint:
+// it may still change). Fails with the system's reason (text "cannot read
+// P: reason") when the file cannot be opened or a read fails.
+template <typename SizeHint, typename Take>
+Result ReadBlocks(const std::string& path, SizeHint sizeHint, Take take) {
+  const auto unreadable = [&path] {
+    const std::error_code reason = platform::LastFileError();
+    return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
+  };
+  StreamCloser source{platform::OpenStream(path, "rb")};
+  if (source.stream == nullptr) return unreadable();
+  std::error_code unknown;
+  const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), unknown);
+  if (!unknown) sizeHint(size);
+  std::vector<char> block(1 << 16);
+  for (;;) {
+    size_t n = 0;
+    if (!platform::ReadStream(source.stream, block.data(), block.size(), n)) return unreadable();
+    take(block.data(), n);
+    if (n < block.size()) return {};
+  }
+}
+
+}  // namespace
+
+Result ReadWholeFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  return ReadBlocks(
+      path,
+      [&bytes](uintmax_t size) {
+        if (size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
+      },
+      [&bytes](const char* data, size_t n) { bytes.append(data, n); });
+}
+
+Result FingerprintFile(const std::string& path, FileFingerprint& print) {
+  // FNV-1a over every byte: no two contents that one save and the next
+  // could leave are expected to meet by chance, and a changed length is
+  // told apart in any case.
+  print = FileFingerprint{};
+  print.hash = 0xcbf29ce484222325ull;
+  return ReadBlocks(
+      path, [](uintmax_t) {},
+      [&print](const char* data, size_t n) {
+        print.size += n;
+        for (size_t i = 0; i < n; ++i) {
+          print.hash = (print.hash ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
+        }
+      });
+}
+
+namespace {
+
+// Writes a new file named path (see platform::StagedFile), with the
+// permissions, owner and group of the file at like: fill(stream) writes its
+// bytes, answering false with the system's reason. False with the reason
+// when any step fails; nothing is then left behind.
+template <typename Fill>
+bool WriteStagedBy(const std::string& path, const std::string& like, platform::StagedFile::Naming naming,
+                   std::error_code& reason, platform::LaterFailure& later, Fill fill) {
+  platform::StagedFile file;
+  if (!file.Open(path, like, reason)) return false;
+  if (!fill(file.Stream(), reason)) return false;
+  if (!file.Commit(naming, reason)) return false;
+  later = file.Later();
+  return true;
+}
+
+// WriteStagedBy with bytes as the file's bytes.
+bool WriteStaged(const std::string& path, const std::string& like, const std::string& bytes,
+                 platform::StagedFile::Naming naming, std::error_code& reason, platform::LaterFailure& later) {
+  return WriteStagedBy(path, like, naming, reason, later, [&bytes](std::FILE* stream, std::error_code& failure) {
+    if (platform::WriteStream(stream, bytes.data(), bytes.size())) return true;
+    failure = platform::LastFileError();
+    return false;
+  });
+}
+
+}  // namespace
+
+Result ReplaceWithBytes(const std::string& path, const std::string& bytes, platform::LaterFailure& later) {
+  std::error_code reason;
+  if (!WriteStaged(path, path, bytes, platform::StagedFile::Naming::Replace, reason, later)) {
+    return Result::Failed("cannot replace " + path + ": " + reason.message(), reason);
+  }
+  // What a killed save of this file left under the plain temporary name.
+  const std::string replaced = platform::LinkTarget(path);
+  std::error_code stale;
+  if (!platform::RemoveStaleTemporary(replaced, stale) && !later) {
+    later.step = platform::LaterFailure::Step::TemporaryRemoval;
+    later.what = "the temporary file " + platform::TemporaryName(replaced) + " could not be removed";
+    later.reason = stale;
+  }
+  return {};
+}
+
+PrivateDirectory::~PrivateDirectory() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+}
+
+Result PrivateDirectory::Make() {
+  std::error_code failure;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(failure);
+  if (failure) return Result::Failed("no temporary directory", failure);
+  std::mt19937_64 random(std::random_device{}() ^
+                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("wendax-" + std::to_string(random() % 1000000000));
+    // create_directory answers false for a directory that is there already:
+    // only a new one is ours.
+    if (!std::filesystem::create_directory(candidate, failure)) {
+      if (failure) break;
+      continue;
+    }
+    path_ = candidate.string();
+    std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, failure);
+    if (failure) return Result::Failed("cannot make " + path_ + " private", failure);
+    return {};
+  }
+  return Result::Failed("cannot make a directory in " + base.string(), failure);
+}
+
+Result BackUpFile(const std::string& path, std::string& backupPath, platform::LaterFailure& later) {
+  // The file is copied a block at a time: a large table is not held in
+  // memory beside the one loaded.
+  std::error_code readFailure;
+  const auto unreadable = [&path](const std::error_code& reason) {
+    return Result::Failed("cannot read " + path + " to back it up: " + reason.message(), reason);
+  };
+  // A backup name that someone takes meanwhile is given up for the next one.
+  constexpr int kNameAttempts = 3;
+  std::error_code reason;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    StreamCloser source{platform::OpenStream(path, "rb")};
+    if (source.stream == nullptr) return unreadable(platform::LastFileError());
+    const auto copy = [&](std::FILE* target, std::error_code& failure) {
+      char block[1 << 16];
+      for (;;) {
+        size_t n = 0;
+        if (!platform::ReadStream(source.stream, block, sizeof block, n)) {
+          readFailure = failure = platform::LastFileError();
+          return false;
+        }
+        if (!platform::WriteStream(target, block, n)) {
+          failure = platform::LastFileError();
+          return false;
+        }
+        if (n < sizeof block) return true;
+      }
+    };
+    backupPath = BackupName(path, std::time(nullptr));
+    if (WriteStagedBy(backupPath, path, platform::StagedFile::Naming::FreeName, reason, later, copy)) return {};
+    if (readFailure) return unreadable(readFailure);
+    if (reason != std::errc::file_exists) break;
+  }
+  return Result::Failed("cannot write the backup " + backupPath + ": " + reason.message(), reason);
+}
+
+std::chrono::milliseconds& ProfileLockWait() {
+  static std::chrono::milliseconds wait = std::chrono::seconds(10);
+  return wait;
+}
+
+Result LockProfile(platform::FileLock& lock, const std::string& directory) {
+  const std::string lockPath = JoinPath(directory, kProfileLockName);
+  std::error_code reason;
+  std::string held = lockPath;
+  if (lock.Acquire(lockPath, ProfileLockWait(), reason)) {
+    // The tables themselves, by what they are: a table that two profiles
+    // share through a link is changed by one run at a time. In the order of
+    // their identity, so that two runs never wait for each other.
+    std::vector<std::pair<platform::FileIdentity, std::string>> tables;
+    for (const TableKind& kind : TableKinds().Kinds()) {
+      const std::string table = JoinPath(directory, kind.fileName);
+      tables.emplace_back(platform::IdentifyFile(table), table);
+    }
+    std::sort(tables.begin(), tables.end(), [](const auto& a, const auto& b) {
+      return std::make_pair(a.first.volume, a.first.index) < std::make_pair(b.first.volume, b.first.index);
+    });
+    bool locked = true;
+    for (const auto& table : tables) {
+      if (SameFile(table.first, tables.front().first) && &table != &tables.front()) continue;
+      if (!lock.AcquireAlso(table.second, ProfileLockWait(), reason)) {
+        held = table.second;
+        locked = false;
+        break;
+      }
+    }
+    if (locked) return {};
+    lock.Release();
+  }
+  if (reason == std::errc::resource_unavailable_try_again) {
+    const auto waited = std::chrono::duration_cast<std::chrono::duration<double>>(ProfileLockWait()).count();
+    std::ostringstream text;
+    text << "another wendax run is changing the profile " << directory << " (it holds " << held
+         << "); waited " << waited << " s";
+    return Result::Busy(text.str(), reason);
+  }
+  return Result::Failed("cannot lock the profile " + directory + " (" + held + "): " + reason.message(), reason);
+}
+
+}  // namespace wendax
