@@ -289,127 +289,183 @@ bool HasColumn(const ContactRow& row, const ColumnDef* column) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A card as a contact row. False with error for a card without a name.
-bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, ContactRow& row, std::string& error) {
+// The card's name: its first FN and first N, N's five parts (family, given,
+// additional, prefixes, suffixes) and the name the contact is shown by.
+struct CardName {
   const VcardProperty* fn = nullptr;
   const VcardProperty* n = nullptr;
-  for (const VcardProperty& property : card.properties) {
-    if (property.name == "FN" && fn == nullptr) fn = &property;
-    if (property.name == "N" && n == nullptr) n = &property;
-  }
+  std::vector<std::string> parts;
   std::string display;
-  std::vector<std::string> names;
-  if (n != nullptr) names = VcardParts(n->value, ';');
-  names.resize(5);
-  if (fn != nullptr) {
-    display = VcardText(fn->value);
-  } else {
-    display = names[1];
-    if (!names[0].empty()) display += (display.empty() ? "" : " ") + names[0];
-  }
-  const std::string shown = display.empty() ? "" : " " + Quoted(display);
-  row.label = "card " + std::to_string(number) + shown + " (line " + std::to_string(card.line) + ")";
-  if (fn == nullptr && n == nullptr) {
-    error = row.label + " has neither FN nor N, so no contact can be told by it";
-    return false;
-  }
-  SetStandard(row, contacts, kDisplay, MessengerLineBreaks(display), fn != nullptr ? "FN" : "N");
+};
 
-  const VcardProperty* phone = nullptr;
+CardName NameOfCard(const Vcard& card) {
+  CardName name;
   for (const VcardProperty& property : card.properties) {
-    if (property.name == "TEL" && property.HasType("CELL")) {
-      phone = &property;
-      break;
-    }
+    if (property.name == "FN" && name.fn == nullptr) name.fn = &property;
+    if (property.name == "N" && name.n == nullptr) name.n = &property;
   }
-  // The properties of which the first value is carried, the others named as left out.
-  std::set<std::string> taken;
-  std::vector<std::pair<const ColumnDef*, CellValue>> columnValues;
+  if (name.n != nullptr) name.parts = VcardParts(name.n->value, ';');
+  name.parts.resize(5);
+  if (name.fn != nullptr) {
+    name.display = VcardText(name.fn->value);
+  } else {
+    name.display = name.parts[1];
+    if (!name.parts[0].empty()) name.display += (name.display.empty() ? "" : " ") + name.parts[0];
+  }
+  return name;
+}
+
+// The card's first TEL of type CELL, or null.
+const VcardProperty* FirstCellphone(const Vcard& card) {
   for (const VcardProperty& property : card.properties) {
+    if (property.name == "TEL" && property.HasType("CELL")) return &property;
+  }
+  return nullptr;
+}
+
+// A card's properties into a contact row, one at a time in the card's order.
+// Of most standard properties the first value is carried and the others are
+// named as left out; the values of X-WENDAX-COLUMN wait for Finish.
+class CardProperties {
+ public:
+  // phone: the TEL to carry (the first cellphone), or null for the first TEL.
+  CardProperties(const CardName& name, const VcardProperty* phone, const DataTable& contacts, ContactRow& row)
+      : name_(name), phone_(phone), contacts_(contacts), row_(row) {}
+
+  void Take(const VcardProperty& property) {
     const std::string& name = property.name;
     const std::string text = MessengerLineBreaks(VcardText(property.value));
-    auto firstOf = [&](const std::string& value, const char* column) {
-      if (taken.insert(name).second) {
-        SetStandard(row, contacts, column, value, name);
-      } else {
-        row.leftOut.push_back(name + " " + Quoted(value) + " (only the first is carried)");
-      }
-    };
-    if (&property == fn || &property == n) {
-      if (&property == n) {
-        SetStandard(row, contacts, kSurname, MessengerLineBreaks(names[0]), "N");
-        SetStandard(row, contacts, kName, MessengerLineBreaks(names[1]), "N");
-        if (!names[2].empty() || !names[3].empty() || !names[4].empty()) {
-          row.leftOut.push_back("the other parts of N (" + VcardText(n->value) + ")");
-        }
-      }
+    if (&property == name_.fn || &property == name_.n) {
+      if (&property == name_.n) TakeName();
     } else if (name == "FN" || name == "N") {
-      row.leftOut.push_back(name + " " + Quoted(text) + " (only the first is carried)");
+      row_.leftOut.push_back(name + " " + Quoted(text) + " (only the first is carried)");
     } else if (name == "TEL") {
-      std::string number = text;
-      if (number.compare(0, 4, "tel:") == 0) number.erase(0, 4);
-      if (phone == nullptr) phone = &property;
-      if (&property == phone) {
-        SetStandard(row, contacts, kCellphone, number, "TEL");
-      } else {
-        row.leftOut.push_back("TEL " + Quoted(number) + " (one phone is carried, the first cellphone)");
-      }
+      TakePhone(property, text);
     } else if (name == "EMAIL") {
-      firstOf(text, kEmail);
+      FirstOf(name, text, kEmail);
     } else if (name == "ADR") {
-      std::vector<std::string> parts = VcardParts(property.value, ';');
-      parts.resize(7);
-      const bool first = taken.insert(name).second;
-      if (first) SetStandard(row, contacts, kCity, MessengerLineBreaks(parts[3]), "ADR");
-      bool more = !first;
-      for (size_t i = 0; i < parts.size(); ++i) more = more || (i != 3 && !parts[i].empty());
-      if (more) {
-        row.leftOut.push_back("ADR " + Quoted(text) +
-                              (first ? " (only its locality is carried)" : " (only the first address's locality is carried)"));
-      }
+      TakeAddress(property, text);
     } else if (name == "NICKNAME" || name == "CATEGORIES") {
-      const std::vector<std::string> items = VcardParts(property.value, ',');
-      for (size_t i = 0; i < items.size(); ++i) {
-        const std::string item = MessengerLineBreaks(items[i]);
-        if (i == 0) {
-          firstOf(item, name == "NICKNAME" ? kNick : kGroup);
-        } else {
-          row.leftOut.push_back(name + " " + Quoted(item) + " (only the first is carried)");
-        }
-      }
+      TakeList(property);
     } else if (name == "NOTE") {
-      firstOf(text, kInfo);
+      FirstOf(name, text, kInfo);
     } else if (name == "BDAY") {
-      firstOf(BirthdayFromCard(text), kBirthday);
+      FirstOf(name, BirthdayFromCard(text), kBirthday);
     } else if (name == kNetProperty) {
-      SetStandard(row, contacts, kNet, text, name);
+      SetStandard(row_, contacts_, kNet, text, name);
     } else if (name == kUidProperty) {
-      SetStandard(row, contacts, kUid, text, name);
+      SetStandard(row_, contacts_, kUid, text, name);
     } else if (name == kColumnProperty) {
-      const std::vector<std::string> columnNames = property.Values(kColumnParameter);
-      const std::string columnName = columnNames.empty() ? "" : columnNames.front();
-      const ColumnDef* column = FindColumn(contacts, columnName);
-      if (column == nullptr || !Carried(*column)) {
-        row.leftOut.push_back(name + " " + Quoted(columnName) + " (the contacts table has no such column)");
-      } else {
-        columnValues.push_back({column, {column, text, "the column " + columnName}});
-      }
+      TakeColumn(property, text);
     } else {
       bool ofTheCard = false;
       for (const char* passed : kCardProperties) ofTheCard = ofTheCard || name == passed;
-      if (!ofTheCard) row.leftOut.push_back(name);
+      if (!ofTheCard) row_.leftOut.push_back(name);
     }
   }
+
   // A standard property, which the address book shows and edits, comes
   // before the same column written as X-WENDAX-COLUMN.
-  for (auto& [column, value] : columnValues) {
-    if (HasColumn(row, column)) {
-      row.leftOut.push_back(std::string(kColumnProperty) + " " + Quoted(ColumnLabel(column->name, column->id)) +
-                            " (the card's standard property sets that column)");
-    } else {
-      row.cells.push_back(value);
+  void Finish() {
+    for (auto& [column, value] : columnValues_) {
+      if (HasColumn(row_, column)) {
+        row_.leftOut.push_back(std::string(kColumnProperty) + " " + Quoted(ColumnLabel(column->name, column->id)) +
+                               " (the card's standard property sets that column)");
+      } else {
+        row_.cells.push_back(value);
+      }
     }
   }
+
+ private:
+  void FirstOf(const std::string& name, const std::string& value, const char* column) {
+    if (taken_.insert(name).second) {
+      SetStandard(row_, contacts_, column, value, name);
+    } else {
+      row_.leftOut.push_back(name + " " + Quoted(value) + " (only the first is carried)");
+    }
+  }
+
+  void TakeName() {
+    const std::vector<std::string>& parts = name_.parts;
+    SetStandard(row_, contacts_, kSurname, MessengerLineBreaks(parts[0]), "N");
+    SetStandard(row_, contacts_, kName, MessengerLineBreaks(parts[1]), "N");
+    if (!parts[2].empty() || !parts[3].empty() || !parts[4].empty()) {
+      row_.leftOut.push_back("the other parts of N (" + VcardText(name_.n->value) + ")");
+    }
+  }
+
+  void TakePhone(const VcardProperty& property, const std::string& text) {
+    std::string number = text;
+    if (number.compare(0, 4, "tel:") == 0) number.erase(0, 4);
+    if (phone_ == nullptr) phone_ = &property;
+    if (&property == phone_) {
+      SetStandard(row_, contacts_, kCellphone, number, "TEL");
+    } else {
+      row_.leftOut.push_back("TEL " + Quoted(number) + " (one phone is carried, the first cellphone)");
+    }
+  }
+
+  // Of an address only the locality of the first is carried.
+  void TakeAddress(const VcardProperty& property, const std::string& text) {
+    std::vector<std::string> parts = VcardParts(property.value, ';');
+    parts.resize(7);
+    const bool first = taken_.insert(property.name).second;
+    if (first) SetStandard(row_, contacts_, kCity, MessengerLineBreaks(parts[3]), "ADR");
+    bool more = !first;
+    for (size_t i = 0; i < parts.size(); ++i) more = more || (i != 3 && !parts[i].empty());
+    if (more) {
+      row_.leftOut.push_back("ADR " + Quoted(text) + (first ? " (only its locality is carried)"
+                                                            : " (only the first address's locality is carried)"));
+    }
+  }
+
+  // NICKNAME and CATEGORIES: the first item of the list.
+  void TakeList(const VcardProperty& property) {
+    const std::string& name = property.name;
+    const std::vector<std::string> items = VcardParts(property.value, ',');
+    for (size_t i = 0; i < items.size(); ++i) {
+      const std::string item = MessengerLineBreaks(items[i]);
+      if (i == 0) {
+        FirstOf(name, item, name == "NICKNAME" ? kNick : kGroup);
+      } else {
+        row_.leftOut.push_back(name + " " + Quoted(item) + " (only the first is carried)");
+      }
+    }
+  }
+
+  void TakeColumn(const VcardProperty& property, const std::string& text) {
+    const std::vector<std::string> columnNames = property.Values(kColumnParameter);
+    const std::string columnName = columnNames.empty() ? "" : columnNames.front();
+    const ColumnDef* column = FindColumn(contacts_, columnName);
+    if (column == nullptr || !Carried(*column)) {
+      row_.leftOut.push_back(property.name + " " + Quoted(columnName) + " (the contacts table has no such column)");
+    } else {
+      columnValues_.push_back({column, {column, text, "the column " + columnName}});
+    }
+  }
+
+  const CardName& name_;
+  const VcardProperty* phone_;
+  const DataTable& contacts_;
+  ContactRow& row_;
+  std::set<std::string> taken_;  // the properties whose first value is carried
+  std::vector<std::pair<const ColumnDef*, CellValue>> columnValues_;
+};
+
+// A card as a contact row. False with error for a card without a name.
+bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, ContactRow& row, std::string& error) {
+  const CardName name = NameOfCard(card);
+  const std::string shown = name.display.empty() ? "" : " " + Quoted(name.display);
+  row.label = "card " + std::to_string(number) + shown + " (line " + std::to_string(card.line) + ")";
+  if (name.fn == nullptr && name.n == nullptr) {
+    error = row.label + " has neither FN nor N, so no contact can be told by it";
+    return false;
+  }
+  SetStandard(row, contacts, kDisplay, MessengerLineBreaks(name.display), name.fn != nullptr ? "FN" : "N");
+  CardProperties properties(name, FirstCellphone(card), contacts, row);
+  for (const VcardProperty& property : card.properties) properties.Take(property);
+  properties.Finish();
   return true;
 }
 
