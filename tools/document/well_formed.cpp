@@ -105,20 +105,11 @@ class Utf8Feed {
   uint64_t given_ = 0;
 };
 
-}  // namespace
-
-bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
-  problem = XmlProblem();
-  // libxml2 reads the text as UTF-8 whatever the declaration says, so the
-  // check sees the characters the import will read; the writer's byte
-  // references (control bytes among them, which XML forbids) reach it as
-  // characters it takes. Its push parser is fed a step at a time, set up as
-  // its streaming reader sets it up (the first four bytes for the parser's
-  // start, then the options and, unless those bytes tell it, the encoding),
-  // but it makes no nodes: the element, text and comment events go nowhere.
-  // The document's own parts (its type declaration and entities) are kept,
-  // so that references to entities are judged as ever.
-  Utf8Feed feed(windows1250);
+// The events of a parser that makes no nodes: the element, text and comment
+// events go nowhere, the document's own parts (its type declaration and
+// entities) are kept, so that references to entities are judged as ever, and
+// the first error is kept in the FirstError the parser's _private holds.
+xmlSAXHandler EventsWithoutNodes() {
   xmlSAXHandler events;
   xmlSAXVersion(&events, 2);
   events.startElementNs = nullptr;
@@ -134,22 +125,18 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   events.warning = nullptr;
   events.error = nullptr;
   events.fatalError = nullptr;
-  FirstError first;
   events.serror = KeepFirstError;
+  return events;
+}
 
-  // The parser starts with the first four bytes (or none, of a shorter
-  // text), then takes the steps whole.
-  const bool any = feed.Next();
-  const std::string& step = feed.step();
-  const int started = any && step.size() >= 4 ? 4 : 0;
+// The push parser, set up as libxml2's streaming reader sets it up: started
+// with the first four bytes of the first step (started: 4, or 0 when the text
+// is shorter or empty), then the options and, unless those bytes tell it, the
+// encoding. Null when it cannot be made.
+xmlParserCtxtPtr StartParser(xmlSAXHandler& events, const std::string& step, int started, FirstError& first) {
   xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&events, nullptr, started == 4 ? step.data() : nullptr,
                                                      started, nullptr);
-  if (context == nullptr) {
-    problem.line = 1;
-    problem.column = 1;
-    problem.message = "cannot be read";
-    return false;
-  }
+  if (context == nullptr) return nullptr;
   // The structured error handler is called with the parser's user data, the
   // parser itself (the document's parts are kept by handlers that take it).
   context->_private = &first;
@@ -164,10 +151,19 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
     xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8");
     if (utf8 != nullptr) xmlSwitchToEncoding(context, utf8);
   }
+  return context;
+}
+
+// Gives the parser the rest of the feed's first step (from started; any: the
+// feed made one) and every step after it, until the text ends, the parser
+// stops or an error is kept; then, unless it stopped early, tells the parser
+// the document ended. Whether the parser found the document well-formed.
+bool ParseSteps(xmlParserCtxtPtr context, Utf8Feed& feed, bool any, int started, const FirstError& first) {
   // The parser is given each step in chunks of 64 KiB (and the step's rest):
   // where a document stops making sense only at its end (a construct left
   // open), libxml2 names the place where its last chunk stopped, so the
   // chunks stay where they have always been.
+  const std::string& step = feed.step();
   bool stopped = false;
   for (size_t at = static_cast<size_t>(started); any;) {
     while (!stopped && first.problem.message.empty() && at < step.size()) {
@@ -179,18 +175,19 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
     at = 0;
   }
   if (!stopped && first.problem.message.empty() && !feed.tooLarge) xmlParseChunk(context, nullptr, 0, 1);
-  const bool wellFormed = context->wellFormed != 0;
-  if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
-  context->myDoc = nullptr;
-  xmlFreeParserCtxt(context);
-  if (feed.tooLarge) {
-    problem.line = 1;
-    problem.column = 1;
-    problem.message = "too large to be checked (2 GiB or more)";
-    return false;
-  }
-  if (wellFormed && first.problem.message.empty()) return true;
-  problem = first.problem;
+  return context->wellFormed != 0;
+}
+
+void ProblemAtStart(const char* message, XmlProblem& problem) {
+  problem.line = 1;
+  problem.column = 1;
+  problem.message = message;
+}
+
+// The problem to report for the first error the parser kept, with the
+// parser's words for two ways a document goes wrong put plainly.
+XmlProblem ProblemOf(const FirstError& first, const Utf8Feed& feed, const std::string& windows1250) {
+  XmlProblem problem = first.problem;
   if (problem.message.empty()) problem.message = "not well-formed";
   if (problem.line <= 0) problem.line = 1;
   if (problem.column <= 0) problem.column = 1;
@@ -205,6 +202,40 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   if (first.code == XML_ERR_DOCUMENT_EMPTY && windows1250.find_first_not_of(" \t\r\n") != std::string::npos) {
     problem.message = "no element: text where \"<\" is expected";
   }
+  return problem;
+}
+
+}  // namespace
+
+bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
+  problem = XmlProblem();
+  // libxml2 reads the text as UTF-8 whatever the declaration says, so the
+  // check sees the characters the import will read; the writer's byte
+  // references (control bytes among them, which XML forbids) reach it as
+  // characters it takes. Its push parser is fed a step at a time, but it
+  // makes no nodes.
+  Utf8Feed feed(windows1250);
+  xmlSAXHandler events = EventsWithoutNodes();
+  FirstError first;
+  // The parser starts with the first four bytes (or none, of a shorter
+  // text), then takes the steps whole.
+  const bool any = feed.Next();
+  const int started = any && feed.step().size() >= 4 ? 4 : 0;
+  xmlParserCtxtPtr context = StartParser(events, feed.step(), started, first);
+  if (context == nullptr) {
+    ProblemAtStart("cannot be read", problem);
+    return false;
+  }
+  const bool wellFormed = ParseSteps(context, feed, any, started, first);
+  if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
+  context->myDoc = nullptr;
+  xmlFreeParserCtxt(context);
+  if (feed.tooLarge) {
+    ProblemAtStart("too large to be checked (2 GiB or more)", problem);
+    return false;
+  }
+  if (wellFormed && first.problem.message.empty()) return true;
+  problem = ProblemOf(first, feed, windows1250);
   return false;
 }
 
