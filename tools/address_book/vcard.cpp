@@ -183,6 +183,59 @@ std::string Unquoted(const std::string& text) {
   return text;
 }
 
+// Parses one parameter of a property ("TYPE=CELL,VOICE", or vCard 2.1's bare
+// "CELL"). False with the problem's message.
+bool ParseParameter(const std::string& piece, VcardParameter& parameter, std::string& message) {
+  const size_t equals = piece.find('=');
+  std::string values;
+  if (equals == std::string::npos) {
+    // vCard 2.1: a bare type ("TEL;CELL;VOICE:") or encoding.
+    const std::string upper = UpperText(piece);
+    parameter.name = upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "8BIT" ? "ENCODING" : "TYPE";
+    values = piece;
+  } else {
+    parameter.name = UpperText(piece.substr(0, equals));
+    values = piece.substr(equals + 1);
+  }
+  bool valid = !parameter.name.empty();
+  for (char c : parameter.name) valid = valid && IsNameCharacter(c);
+  if (!valid) {
+    message = "has a parameter that cannot be read (\"" + piece + "\")";
+    return false;
+  }
+  for (const std::string& value : SplitOutsideQuotes(values, ',')) parameter.values.push_back(Unquoted(value));
+  return true;
+}
+
+// The property's value as written (value), in UTF-8 into property.value,
+// decoded and converted as its parameters say. False with the problem's
+// message.
+bool DecodeValue(const std::string& value, VcardProperty& property, std::string& message) {
+  std::string bytes = value;
+  bool quotedPrintable = false;
+  for (const std::string& encoding : property.Values("ENCODING")) {
+    quotedPrintable = quotedPrintable || SameWord(encoding, "QUOTED-PRINTABLE");
+  }
+  if (quotedPrintable && !DecodeQuotedPrintable(value, bytes)) {
+    message = "has a quoted-printable value with '=' not followed by two hexadecimal digits";
+    return false;
+  }
+  const std::vector<std::string> charsets = property.Values("CHARSET");
+  const std::string charset = charsets.empty() ? "" : charsets.front();
+  if (!CharsetToUtf8(charset, bytes, property.value)) {
+    message = "has a value in the charset \"" + charset + "\", which is not read (UTF-8, US-ASCII, ISO-8859-1, "
+              "ISO-8859-2 and WINDOWS-1250 are)";
+    return false;
+  }
+  if (!ValidUtf8(property.value)) {
+    message = charset.empty() ? "has a value that is not UTF-8 (a vCard 2.1 value in another charset names it "
+                                "with CHARSET=)"
+                              : "has a value that is not " + charset;
+    return false;
+  }
+  return true;
+}
+
 // Parses one content line into property. False with the problem's message.
 bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string& message) {
   const size_t colon = ValueColon(line.text);
@@ -208,53 +261,11 @@ bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string
   property.name = UpperText(name);
   property.line = line.line;
   for (size_t i = 1; i < pieces.size(); ++i) {
-    const std::string& piece = pieces[i];
-    const size_t equals = piece.find('=');
     VcardParameter parameter;
-    std::string values;
-    if (equals == std::string::npos) {
-      // vCard 2.1: a bare type ("TEL;CELL;VOICE:") or encoding.
-      const std::string upper = UpperText(piece);
-      parameter.name = upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "8BIT" ? "ENCODING" : "TYPE";
-      values = piece;
-    } else {
-      parameter.name = UpperText(piece.substr(0, equals));
-      values = piece.substr(equals + 1);
-    }
-    bool valid = !parameter.name.empty();
-    for (char c : parameter.name) valid = valid && IsNameCharacter(c);
-    if (!valid) {
-      message = "has a parameter that cannot be read (\"" + piece + "\")";
-      return false;
-    }
-    for (const std::string& value : SplitOutsideQuotes(values, ',')) parameter.values.push_back(Unquoted(value));
+    if (!ParseParameter(pieces[i], parameter, message)) return false;
     property.parameters.push_back(std::move(parameter));
   }
-
-  std::string value = line.text.substr(colon + 1);
-  std::string bytes = value;
-  bool quotedPrintable = false;
-  for (const std::string& encoding : property.Values("ENCODING")) {
-    quotedPrintable = quotedPrintable || SameWord(encoding, "QUOTED-PRINTABLE");
-  }
-  if (quotedPrintable && !DecodeQuotedPrintable(value, bytes)) {
-    message = "has a quoted-printable value with '=' not followed by two hexadecimal digits";
-    return false;
-  }
-  const std::vector<std::string> charsets = property.Values("CHARSET");
-  const std::string charset = charsets.empty() ? "" : charsets.front();
-  if (!CharsetToUtf8(charset, bytes, property.value)) {
-    message = "has a value in the charset \"" + charset + "\", which is not read (UTF-8, US-ASCII, ISO-8859-1, "
-              "ISO-8859-2 and WINDOWS-1250 are)";
-    return false;
-  }
-  if (!ValidUtf8(property.value)) {
-    message = charset.empty() ? "has a value that is not UTF-8 (a vCard 2.1 value in another charset names it "
-                                "with CHARSET=)"
-                              : "has a value that is not " + charset;
-    return false;
-  }
-  return true;
+  return DecodeValue(line.text.substr(colon + 1), property, message);
 }
 
 bool Fail(VcardProblem& problem, int line, const std::string& message) {
