@@ -143,9 +143,11 @@ std::string ProfileHost::TablePath(int32_t table) const {
 
 int32_t ProfileHost::LoadTable(int32_t table) {
   int32_t result = MoveTable(table, false, SaveFailureDecision());
-  // The settings table always has its one row.
-  DataTable* settings = table == TABLE_SETTINGS ? Table(TABLE_SETTINGS) : nullptr;
-  if (settings != nullptr && settings->GetRowCount() == 0) settings->AddRow(-1);
+  // A table of one row (the settings) always has it.
+  const HostedTable* hosted = Hosted(table);
+  if (hosted != nullptr && hosted->kind->rows == RowModel::OneRow && hosted->data.GetRowCount() == 0) {
+    Table(table)->AddRow(-1);
+  }
   return result;
 }
 
@@ -210,24 +212,11 @@ intptr_t ProfileHost::Answer(const ReceivedMessage& message) {
       return SaveTable(TABLE_SETTINGS) == 0 ? 1 : 0;
     case HM_CONFIG_WRITTEN:
     case HM_SETTINGS_CHANGED:
-    case HM_CONTACT_CHANGED:
       return 1;
     case HM_VERSION_TEXT:
       return AnswerVersion(p1, reinterpret_cast<char*>(message.p2));
     case HM_PLUGIN_REF:
       return p1 == identity_.id ? identity_.reference : 0;
-    case HM_CONTACT_ADD: {
-      // The values an import writes into the new contact then fill the
-      // row's own block, as those of a row read from the file do.
-      HostedTable* hosted = Hosted(TABLE_CONTACTS);
-      DataTable* contacts = hosted != nullptr ? &hosted->data : nullptr;
-      if (contacts != nullptr && hosted->addedRowRoom < 0) hosted->addedRowRoom = contacts->TypicalRowRoom();
-      const int32_t position =
-          contacts != nullptr ? contacts->AddRow(-1, static_cast<uint32_t>(hosted->addedRowRoom)) : -1;
-      if (position < 0) return -1;
-      NoteAppendedRow(TABLE_CONTACTS, position);
-      return contacts->GetRowId(position);
-    }
     case HM_SETTING_SET:
     case HM_SETTING_GET: {
       const SettingRecord* record = reinterpret_cast<const SettingRecord*>(p1);
@@ -240,9 +229,28 @@ intptr_t ProfileHost::Answer(const ReceivedMessage& message) {
       return -1;  // nothing is selected
     case HM_OWNER_WINDOW:
     case HM_SELECTED_COUNT:
-    default:
       return 0;
+    default:
+      break;
   }
+  // A keyed table's message that adds a row (HM_CONTACT_ADD), and the one
+  // that tells of a row written (HM_CONTACT_CHANGED).
+  for (auto& [number, hosted] : tables_) {
+    if (message.id == hosted->kind->addRowMessage && hosted->kind->Keyed()) return AddRow(number, *hosted);
+    if (message.id == hosted->kind->rowWrittenMessage && hosted->kind->Keyed()) return 1;
+  }
+  return 0;
+}
+
+intptr_t ProfileHost::AddRow(int32_t table, HostedTable& hosted) {
+  // The values an import writes into the new row then fill the row's own
+  // block, as those of a row read from the file do.
+  DataTable& data = hosted.data;
+  if (hosted.addedRowRoom < 0) hosted.addedRowRoom = data.TypicalRowRoom();
+  const int32_t position = data.AddRow(-1, static_cast<uint32_t>(hosted.addedRowRoom));
+  if (position < 0) return -1;
+  NoteAppendedRow(table, position);
+  return data.GetRowId(position);
 }
 
 intptr_t ProfileHost::AnswerSetting(const SettingRecord& record, bool store) {

@@ -142,12 +142,14 @@ class ProfileHost : public HostControl {
   //   HM_QUESTION_BOX            Ask
   //   HM_PROFILE_NAME, _DIR      the profile's texts
   //   HM_SAVE_SETTINGS           SaveTable(TABLE_SETTINGS): 1 when saved, else 0
-  //   HM_CONFIG_WRITTEN, HM_SETTINGS_CHANGED, HM_CONTACT_CHANGED   1
+  //   HM_CONFIG_WRITTEN, HM_SETTINGS_CHANGED   1
+  //   a keyed kind's rowWrittenMessage (HM_CONTACT_CHANGED)   1
   //   HM_VERSION_TEXT            the identity's texts into the 60-byte buffer
   //                              p2 (cut and terminated): 1, or the empty
   //                              text and 0 for an unknown reference
   //   HM_PLUGIN_REF              the reference for the identity's id, else 0
-  //   HM_CONTACT_ADD             a new contact's flagged row id, -1 on failure
+  //   a keyed kind's addRowMessage (HM_CONTACT_ADD)   a new row's flagged
+  //                              row id in that table, -1 on failure
   //   HM_SETTING_SET, _GET       the stored settings; GET answers 1 when the
   //                              name is stored, its text cut to the capacity
   //   HM_ACTION_INSERT, HM_ICON_REGISTER   1
@@ -220,12 +222,14 @@ class ProfileHost : public HostControl {
     int32_t lockDepth = 0;
     std::unordered_map<int32_t, int32_t> rowIndex;  // row id -> position
     int32_t indexedRows = 0;  // the rows the index was made from (a prefix of the table)
-    // The room a contact added through the host gets for its values (what
+    // The room a row added through the host gets for its values (what
     // the table's last rows take), guessed once per load; -1 until then.
     int64_t addedRowRoom = -1;
   };
   HostedTable* Hosted(int32_t table);
   const HostedTable* Hosted(int32_t table) const;
+  // Adds an empty row to the table: its flagged row id, -1 on failure.
+  intptr_t AddRow(int32_t table, HostedTable& hosted);
 
   std::map<int32_t, std::unique_ptr<HostedTable>> tables_;
   std::string profileName_;

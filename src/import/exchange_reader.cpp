@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/column_map.h"
+#include "exchange/table_kinds.h"
 #include "import/document_encoding.h"
 #include "import/import_texts.h"
 #include "import/leading_number.h"
@@ -167,10 +168,11 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
 
   const std::string tableText = document.Text("data/info/table");
   const int32_t table = tableText.empty() ? -1 : LeadingNumber(tableText);
-  if (tableText.empty() || (table != TABLE_SETTINGS && table != TABLE_CONTACTS)) {
+  const TableKind* kind = tableText.empty() ? nullptr : TableKinds().Find(table);
+  if (kind == nullptr || !kind->Importable()) {
     throw RunFailure(import_texts::kWrongTable,
                      (tableText.empty() ? std::string("it names no table") : "it is for table " + std::to_string(table)) +
-                         ", and only settings (0) and contacts (1) can be imported");
+                         ", and only " + TableKinds().ImportableTables() + " can be imported");
   }
   result.table = table;
 
@@ -186,8 +188,7 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   };
 
   std::string question = import_texts::kConfirmStart.str();
-  question += table == TABLE_CONTACTS ? import_texts::kConfirmContacts.view()
-                                       : import_texts::kConfirmSettings.view();
+  question += kind->words.confirm;
   question += import_texts::kConfirmOwner.view();
   question += textOf(kOwner);
   question += import_texts::kConfirmDate.view();
@@ -221,12 +222,9 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   document.LoadContent(nullptr);
   reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
   reading.leftOut = &result.leftOut;
-  result.contacts = ImportRows(host, table, map, document, reading);
+  result.contacts = ImportRows(host, *kind, map, document, reading);
 
-  if (table == TABLE_SETTINGS) {
-    HostSend(host, HM_SETTINGS_CHANGED, 0, 0);
-    HostSend(host, HM_SAVE_SETTINGS, 0, 0);
-  }
+  for (const int32_t message : kind->importedMessages) HostSend(host, message, 0, 0);
   HostLog(host, "%s", host_texts::kLogDone.c_str());
   return result;
 }

@@ -14,8 +14,9 @@ namespace wendax {
 
 // What an import run did, for its caller.
 struct ImportResult {
-  // The table the document is for (TABLE_SETTINGS or TABLE_CONTACTS), as
-  // soon as the document names one; -1 before.
+  // The table the document is for (an importable kind of TableKinds():
+  // TABLE_SETTINGS or TABLE_CONTACTS), as soon as the document names one;
+  // -1 before.
   int32_t table = -1;
   // Whether the user answered yes to every question, so that the rows were
   // handed to the host. False: nothing was written.
@@ -29,15 +30,17 @@ struct ImportResult {
   std::vector<std::string> leftOut;
 };
 
-// Imports the exchange document at path into the host's settings table or
-// contacts table, as its info/table element says (nothing else can be
-// imported).
+// Imports the exchange document at path into the host's table that its
+// info/table element names, by that kind's row model (TableKinds(): the
+// settings table or the contacts table; a kind whose rows are refused, or a
+// number the registry lacks, cannot be imported).
 //
 // Talks to host on the way: the confirmation question (answer 0 ends the
 // run with nothing written), a second question listing the columns whose
 // type the host does not share (answer 0 ends the run the same way), the log
-// lines "- Importuję" ... "- Gotowe", the values of every row, and for the
-// settings table HM_SETTINGS_CHANGED then HM_SAVE_SETTINGS at the end.
+// lines "- Importuję" ... "- Gotowe", the values of every row, and the
+// kind's importedMessages at the end (for the settings table
+// HM_SETTINGS_CHANGED then HM_SAVE_SETTINGS).
 //
 // A document saved as UTF-8 (it starts with the UTF-8 byte order mark or
 // declares encoding="UTF-8"), ISO-8859-2, ISO-8859-1 or US-ASCII is read as

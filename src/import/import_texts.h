@@ -17,8 +17,7 @@ inline constexpr auto kDialogTitle = Cp1250("Importowanie danych");
 // The question before anything is imported; the document's owner, date and
 // comment follow their labels.
 inline constexpr auto kConfirmStart = Cp1250("Import ");
-inline constexpr auto kConfirmContacts = Cp1250("kontaktów");
-inline constexpr auto kConfirmSettings = Cp1250("konfiguracji");
+// Then the table's word (TableWords::confirm): "kontaktów", "konfiguracji".
 inline constexpr auto kConfirmOwner = Cp1250("\r\n  Wygenerowany przez: ");
 inline constexpr auto kConfirmDate = Cp1250("\r\n  Dnia: ");
 inline constexpr auto kConfirmComment = Cp1250("\r\n  ");
@@ -77,15 +76,20 @@ inline constexpr auto kReferenceNotWindows1250 =
 inline constexpr auto kLineUnassignedByte =
     Cp1250("Wiersz %d dokumentu zawiera bajt, któremu Windows-1250 nie przypisuje znaku.");
 
-// The document does not fit its table. %d is the number of rows.
-inline constexpr auto kSettingsRows =
-    Cp1250("Dokument ustawień musi zawierać dokładnie jeden rekord, a zawiera %d.");
-// %s names the record (kRecord).
-inline constexpr auto kContactsInSettings = Cp1250(
-    "%s zawiera kolumny kluczowe kontaktów, a dokument jest oznaczony jako ustawienia (<table>0</table>).");
-// %s names the record (kRecord), the second %s the column.
-inline constexpr auto kSettingsInContacts = Cp1250(
-    "%s zawiera kolumnę ustawień %s, a dokument jest oznaczony jako kontakty (<table>1</table>).");
+// The document does not fit its table.
+// The words of the tables (TableWords) fill the %s: the table's genitive
+// ("ustawień"), and the count.
+inline constexpr auto kOneRowCount = Cp1250("Dokument %s musi zawierać dokładnie jeden rekord, a zawiera %d.");
+// A document of a one-row table (settings) whose record carries a keyed
+// table's key columns: the record (kRecord), the keyed table's genitive, the
+// document's table (markedAs) and its number.
+inline constexpr auto kKeysOfAnotherTable =
+    Cp1250("%s zawiera kolumny kluczowe %s, a dokument jest oznaczony jako %s (<table>%d</table>).");
+// A document of a keyed table (contacts) whose record carries a one-row
+// table's column: the record, that table's genitive, the column, the
+// document's table (markedAs) and its number.
+inline constexpr auto kColumnOfAnotherTable =
+    Cp1250("%s zawiera kolumnę %s %s, a dokument jest oznaczony jako %s (<table>%d</table>).");
 
 // A value that does not fit its column; %s names the record (kRecord), the
 // second %s the column.

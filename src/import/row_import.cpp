@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/key_columns.h"
+#include "exchange/table_kinds.h"
 #include "import/contact_index.h"
 #include "import/leading_number.h"
 #include "host_interface/host_control.h"
@@ -349,8 +350,8 @@ constexpr size_t kNoByte = std::string::npos;
 // raises RunFailure at the first that does not fit.
 class RowReader {
  public:
-  RowReader(HostControl& host, int32_t table, ColumnMap& map, const RowReading& reading)
-      : host_(host), table_(table), map_(map), reading_(reading) {}
+  RowReader(HostControl& host, const TableKind& kind, ColumnMap& map, const RowReading& reading)
+      : host_(host), kind_(kind), table_(kind.number), map_(map), reading_(reading) {}
 
   DocumentRows ReadAll(XmlReader& rows) {
     DocumentRows read;
@@ -367,13 +368,17 @@ class RowReader {
       row.Clear();
       ValueFault fault = ValueFault::None;
       std::string faultColumn, otherTable;
+      const TableKind* otherKind = nullptr;
       while (cells.FindElement("cell", true)) {
         const std::string name = cells.Attribute("name");
         const std::string idText = cells.Attribute("id");
         const ColumnInfo* entry = Resolve(idText, name);
         if (entry == nullptr) {
           LeftOut(name, idText);
-          if (otherTable.empty() && BelongsToTheOtherTable(name)) otherTable = name.empty() ? idText : name;
+          if (otherKind == nullptr) {
+            otherKind = AnotherKindsColumn(name);
+            if (otherKind != nullptr) otherTable = name.empty() ? idText : name;
+          }
         }
         if (entry != nullptr && entry->accepted) {
           std::string& value = row[entry->id];
@@ -400,16 +405,7 @@ class RowReader {
         }
         cells.SkipElement();
       }
-      if (table_ == TABLE_SETTINGS && !otherTable.empty()) {
-        Refuse(Filled(import_texts::kContactsInSettings, {Record(element, row.Values())}),
-               Record(element, row.Values(), true) + " carries the contacts' key columns, but the document is " +
-                   "marked as settings (<table>0</table>)");
-      }
-      if (table_ == TABLE_CONTACTS && !otherTable.empty()) {
-        Refuse(Filled(import_texts::kSettingsInContacts, {Record(element, row.Values()), otherTable}),
-               Record(element, row.Values(), true) + " carries the settings column \"" + Cp1250ToUtf8(otherTable) +
-                   "\", but the document is marked as contacts (<table>1</table>)");
-      }
+      if (otherKind != nullptr) RefuseAnotherKind(*otherKind, element, row.Values(), otherTable);
       if (fault != ValueFault::None) RefuseValue(fault, element, row.Values(), faultColumn);
       read.Add(row);
       rows.SkipElement();
@@ -419,9 +415,10 @@ class RowReader {
       Refuse(Filled(import_texts::kLineUnassignedByte, {line}),
              "line " + line + " holds a byte that Windows-1250 assigns no character");
     }
-    if (table_ == TABLE_SETTINGS && read.Count() != 1) {
-      Refuse(Filled(import_texts::kSettingsRows, {std::to_string(read.Count())}),
-             "a settings document holds exactly one row, this one holds " + std::to_string(read.Count()));
+    if (kind_.rows == RowModel::OneRow && read.Count() != 1) {
+      Refuse(Filled(import_texts::kOneRowCount, {std::string(kind_.words.genitive), std::to_string(read.Count())}),
+             "a " + std::string(kind_.label) + " document holds exactly one row, this one holds " +
+                 std::to_string(read.Count()));
     }
     return read;
   }
@@ -429,6 +426,29 @@ class RowReader {
  private:
   [[noreturn]] static void Refuse(std::string text, const std::string& english) {
     throw RunFailure(std::move(text), english);
+  }
+
+  // A row of a one-row kind that carries a keyed kind's key column, or one
+  // of a keyed kind that carries a one-row kind's column: the document is
+  // marked as the wrong table.
+  [[noreturn]] void RefuseAnotherKind(const TableKind& other, int element, const RowValues& values,
+                                      const std::string& column) {
+    const std::string number = std::to_string(kind_.number);
+    const std::string marked = std::string(" the document is marked as ") + kind_.label + " (<table>" + number +
+                               "</table>)";
+    const std::string otherLabel = other.label;
+    if (kind_.rows == RowModel::OneRow) {
+      Refuse(Filled(import_texts::kKeysOfAnotherTable,
+                    {Record(element, values), std::string(other.words.genitive), std::string(kind_.words.markedAs),
+                     number}),
+             Record(element, values, true) + " carries the " + otherLabel +
+                 (otherLabel.back() == 's' ? "'" : "'s") + " key columns, but" + marked);
+    }
+    Refuse(Filled(import_texts::kColumnOfAnotherTable,
+                  {Record(element, values), std::string(other.words.genitive), column,
+                   std::string(kind_.words.markedAs), number}),
+           Record(element, values, true) + " carries the " + otherLabel + " column \"" + Cp1250ToUtf8(column) +
+               "\", but" + marked);
   }
 
   [[noreturn]] void RefuseValue(ValueFault fault, int element, const RowValues& values, const std::string& column) {
@@ -473,21 +493,25 @@ class RowReader {
     if (std::find(leftOut.begin(), leftOut.end(), label) == leftOut.end()) leftOut.push_back(label);
   }
 
-  // Whether a cell the table lacks is one of the other table's: under
-  // settings a contacts key column, under contacts a settings column.
-  bool BelongsToTheOtherTable(const std::string& name) {
-    if (name.empty()) return false;
+  // The other kind whose table a cell the table lacks belongs to, else
+  // null: under a one-row kind (settings) a key column of a keyed kind
+  // (contacts), under a keyed kind a column of a one-row kind.
+  const TableKind* AnotherKindsColumn(const std::string& name) {
+    if (name.empty()) return nullptr;
     const auto known = otherTable_.find(name);
     if (known != otherTable_.end()) return known->second;
-    bool belongs = false;
-    if (table_ == TABLE_SETTINGS) {
-      const int32_t id = host_.ColumnIdByName(TABLE_CONTACTS, name.c_str());
-      for (const KeyColumn& key : kContactKeyColumns) belongs = belongs || id == key.id;
-    } else if (table_ == TABLE_CONTACTS) {
-      belongs = host_.ColumnIdByName(TABLE_SETTINGS, name.c_str()) != -1;
+    const TableKind* found = nullptr;
+    for (const TableKind& other : TableKinds().Kinds()) {
+      if (found != nullptr || other.number == table_) continue;
+      if (kind_.rows == RowModel::OneRow && other.Keyed()) {
+        const int32_t id = host_.ColumnIdByName(other.number, name.c_str());
+        for (const KeyColumn& key : other.keyColumns) found = id == key.id ? &other : found;
+      } else if (kind_.Keyed() && other.rows == RowModel::OneRow) {
+        if (host_.ColumnIdByName(other.number, name.c_str()) != -1) found = &other;
+      }
     }
-    otherTable_.emplace(name, belongs);
-    return belongs;
+    otherTable_.emplace(name, found);
+    return found;
   }
 
   // ResolveColumn, asked of the host once per pair of id and name: the
@@ -520,22 +544,25 @@ class RowReader {
   }
 
   HostControl& host_;
+  const TableKind& kind_;
   int32_t table_;
   ColumnMap& map_;
   const RowReading& reading_;
   std::unordered_map<int32_t, uint32_t> kinds_;
-  std::unordered_map<std::string, bool> otherTable_;
+  std::unordered_map<std::string, const TableKind*> otherTable_;
   std::unordered_map<std::string, ColumnInfo*> resolved_;
 };
 
 }  // namespace
 
-std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows,
+std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, XmlReader& rows,
                                      const RowReading& reading) {
-  const DocumentRows read = RowReader(host, table, map, reading).ReadAll(rows);
+  const int32_t table = kind.number;
+  const bool keyed = kind.Keyed();
+  const DocumentRows read = RowReader(host, kind, map, reading).ReadAll(rows);
   rows.LoadText(std::string());
   std::vector<ContactMatch> contacts;
-  contacts.reserve(table == TABLE_CONTACTS ? read.Count() : 0);
+  contacts.reserve(keyed ? read.Count() : 0);
   std::unique_ptr<ContactIndex> index;
   RowValues values;
   for (size_t i = 0; i < read.Count(); ++i) {
@@ -543,10 +570,10 @@ std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap
     int32_t row = 0;
     int level = 0;
     bool added = false;
-    if (table == TABLE_CONTACTS) {
+    if (keyed) {
       row = MatchContact(host, table, map, values, index, &level);
       if (row == 0) {
-        row = static_cast<int32_t>(HostSend(host, HM_CONTACT_ADD, 0, 0));
+        row = static_cast<int32_t>(HostSend(host, kind.addRowMessage, 0, 0));
         added = row != -1;
       }
     }
@@ -568,8 +595,8 @@ std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap
         index->NoteUpdated(row, values);
       }
     }
-    if (table == TABLE_CONTACTS) {
-      HostSend(host, HM_CONTACT_CHANGED, row, 0);
+    if (keyed) {
+      HostSend(host, kind.rowWrittenMessage, row, 0);
       ContactMatch match;
       match.rowId = row;
       match.level = level;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/column_map.h"
+#include "exchange/table_kinds.h"
 #include "host_interface/host_control.h"
 
 namespace wendax {
@@ -89,13 +90,15 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // document's rows section) into the host's table: each cell resolved with
 // ResolveColumn (cells of unknown or rejected columns are skipped; a cell
 // with a non-empty encoded attribute is base64-decoded), then the target row chosen
-// (row 0 for settings; for contacts FindContactRow, else HM_CONTACT_ADD),
+// by the kind's row model (one row: row 0, as for settings; keyed rows, as
+// for contacts: FindContactRow, else the kind's addRowMessage, HM_CONTACT_ADD),
 // and the values set with SetValue in ascending column id when FindEntry
 // knows the row. Contacts are matched through a ContactIndex made on the
 // first contact row that can match (one read of every host contact's key
 // values) and kept in step with the contacts the import adds and changes;
 // its answers are FindContactRow's. A host whose row ids cannot serve the
-// index is matched by FindContactRow itself. For contacts HM_CONTACT_CHANGED reports each row element,
+// index is matched by FindContactRow itself. For keyed rows the kind's
+// rowWrittenMessage (HM_CONTACT_CHANGED) reports each row element,
 // with -1 when the contact could not be added. The map may gain entries for
 // columns the descriptor did not list. Values handed to the host stay there;
 // nothing is undone. Once every row is read, `rows` is left empty (its
@@ -108,16 +111,17 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // Before anything is written, every row is read and checked; the first that
 // does not fit raises RunFailure (a Windows-1250 text for the plug-in's box
 // and the same in English for the tool), with nothing handed to the host:
-// a settings document that does not hold exactly one row, a settings row
-// carrying the contacts' key columns (cells named as the host's contacts
-// columns 0, 1 or 8 that the settings table lacks), a contacts row carrying
-// a column only the settings table has; a value of a number column that is
+// a one-row (settings) document that does not hold exactly one row, a row of
+// a one-row kind carrying a keyed kind's key columns (cells named as the
+// host's contacts columns 0, 1 or 8 that the settings table lacks), a row of
+// a keyed kind carrying a column only a one-row kind's table has (a
+// settings column in a contacts document); a value of a number column that is
 // not a whole number in the column's range (an empty one is no value and
 // passes), an encoded cell that is not base64, a cell holding a byte that
 // Windows-1250 leaves unassigned (reading.unassignedByte; one outside the
 // cells read is refused naming its line). The failure names the row element
 // (its place, from 1, and its key values) and the column.
-std::vector<ContactMatch> ImportRows(HostControl& host, int32_t table, ColumnMap& map, XmlReader& rows,
+std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, XmlReader& rows,
                                      const RowReading& reading = RowReading());
 
 }  // namespace wendax

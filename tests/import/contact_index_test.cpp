@@ -168,7 +168,7 @@ ImportOutcome ImportThroughIndex(const DifferentialCase& c) {
   XmlReader rows;
   rows.LoadText(RowsText(c.document));
   std::vector<int> levels;
-  for (const ContactMatch& match : ImportRows(host, TABLE_CONTACTS, map, rows)) levels.push_back(match.level);
+  for (const ContactMatch& match : ImportRows(host, *TableKinds().Find(TABLE_CONTACTS), map, rows)) levels.push_back(match.level);
   ImportOutcome outcome = Outcome(host, levels, c);
   return outcome;
 }

@@ -138,7 +138,7 @@ TEST(RowsBeforeTest, AReportWithoutValuesTellsTheSameOutcomes) {
     const std::unordered_set<int32_t> whole =
         withValues ? std::unordered_set<int32_t>() : ContactsOfSeveralRows(matches);
     kept.Snapshots(table, before, after, !withValues, whole);
-    const ImportReport report = BuildImportReport(before, after, true, matches, withValues);
+    const ImportReport report = BuildImportReport(before, after, *TableKinds().Find(TABLE_CONTACTS), matches, withValues);
     EXPECT_EQ(report.updated, 3);
     EXPECT_EQ(report.unchanged, 1);
     EXPECT_EQ(report.added, 1);
@@ -171,7 +171,7 @@ TEST(RowsBeforeTest, AReportWithoutValuesKeepsOnlyTheColumnsThatCanChange) {
     std::vector<int32_t> columns;
     for (const TableSnapshot::Column& column : after.columns) columns.push_back(column.id);
     EXPECT_EQ(columns, withValues ? (std::vector<int32_t>{0, 1, 2, 3}) : (std::vector<int32_t>{0, 2}));
-    reports[withValues ? 0 : 1] = BuildImportReport(before, after, true, matches, withValues);
+    reports[withValues ? 0 : 1] = BuildImportReport(before, after, *TableKinds().Find(TABLE_CONTACTS), matches, withValues);
   }
   for (const ImportReport& report : reports) {
     EXPECT_EQ(report.updated, 1);

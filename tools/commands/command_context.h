@@ -38,10 +38,10 @@ class ToolCommand {
   virtual ~ToolCommand() = default;
   virtual const char* Name() const = 0;
   // The command's line in the tool's help.
-  virtual const char* Summary() const = 0;
+  virtual std::string Summary() const = 0;
   // How bash completes the command's operand: "directory", "file",
   // "file:EXTENSION-PATTERN", "words:WORD WORD", "backups" or "".
-  virtual const char* OperandCompletion() const = 0;
+  virtual std::string OperandCompletion() const = 0;
   // Declares the operands and options on command, with their help.
   virtual void Declare(CLI::App& command) = 0;
   // After a parse: notes which options were given at all.

@@ -1,7 +1,9 @@
-// wendax export settings|contacts: writes a profile's table as an exchange
+// wendax export TABLE (settings, contacts, ...): writes a profile's table as an exchange
 // document, exactly as the plug-in's export does.
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "commands/command_export.h"
 
@@ -56,80 +58,84 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
 
 namespace {
 
-// What the export wrote (target empty: standard output), and a warning when
-// it holds values of scrambled columns in the clear.
-void ReportExport(CommandContext& context, const std::string& target, int32_t kind, size_t selected,
-                  int32_t rowCount, const std::string& source, int32_t secrets, const std::string& scrambledNames) {
-  const bool toOutput = target.empty();
-  std::ostream& report = context.console.Report();
-  report << "wrote " << (toOutput ? "the document to standard output" : target) << ": ";
-  if (kind == TABLE_SETTINGS) {
-    report << "settings";
-  } else if (selected == 0) {
-    report << rowCount << " contacts";
-  } else {
-    report << selected << " selected of " << rowCount << " contacts";
-  }
-  report << " of " << source << '\n';
-  if (secrets > 0) {
-    context.console.Error((toOutput ? std::string("the document") : target) + " holds " +
-                          std::to_string(secrets) + (secrets == 1 ? " value" : " values") +
-                          " of scrambled columns (" + scrambledNames +
-                          ") in the clear; keep it safe, or export with --without-secrets");
-  }
-}
+// What the command line asks for, checked before anything is read.
+struct ExportPlan {
+  const TableKind* kind = nullptr;
+  ContactsFormat format = ContactsFormat::Xml;
+  std::vector<TypedRowId> selection;
+  std::string ownerUtf8;
+  std::string owner;  // Windows-1250
+  bool toOutput = false;
+  std::string target;       // the document; for standard output a file of the run's own, once made
+  std::string shownTarget;  // as messages name it
+};
 
-}  // namespace
+// The table as read and checked, with what the export leaves out of it.
+struct ExportSource {
+  std::string path;
+  DataTable* table = nullptr;
+  std::string scrambledNames;
+  bool withoutScrambled = false;  // asked for, or no key to read them with
+  int32_t rowCount = 0;
+};
 
-int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) {
-  const TableKind* tableKind = TableKinds().FindByLabel(args.table);
-  if (tableKind == nullptr) {
+ExportPlan PlanExport(const ExportCommandOptions& args) {
+  ExportPlan plan;
+  plan.kind = TableKinds().FindByLabel(args.table);
+  if (plan.kind == nullptr) {
     throw UsageFailure("export", "unknown table \"" + args.table + "\" (" + TableKinds().Labels(" or ") + ")");
   }
-  const int32_t kind = tableKind->number;
   if (args.profile.empty()) throw UsageFailure("export", "--profile is empty");
-  const ContactsFormat format = ExportFormat(args, kind == TABLE_CONTACTS);
-  std::vector<TypedRowId> selection;
+  // Cards, CSV and a selection by row id are the contacts' bridge to
+  // address books.
+  const bool contacts = plan.kind->number == TABLE_CONTACTS;
+  plan.format = ExportFormat(args, contacts);
   if (args.hasSelect) {
-    if (kind != TABLE_CONTACTS) throw UsageFailure("export", "--select applies to contacts only");
-    if (const Result parsed = ParseRowIdList(args.select, selection); !parsed) {
+    if (!contacts) throw UsageFailure("export", "--select applies to contacts only");
+    if (const Result parsed = ParseRowIdList(args.select, plan.selection); !parsed) {
       throw UsageFailure("export", "--select: " + parsed.Text());
     }
   }
   if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
 
-  const std::string ownerUtf8 = args.hasOwner ? args.owner : LastComponent(args.profile);
-  if (ownerUtf8.empty()) throw UsageFailure("export", "the owner name is empty; give one with --owner");
-  const std::string owner = CommandLineText(ownerUtf8, "the owner name");
-  const bool toOutput = args.output == "-";
-  std::string target = args.output;
-  if (target.empty()) {
-    target = kind == TABLE_CONTACTS ? ContactsFileName(ownerUtf8, format) : DocumentFileName(ownerUtf8, *tableKind, ".xml");
+  plan.ownerUtf8 = args.hasOwner ? args.owner : LastComponent(args.profile);
+  if (plan.ownerUtf8.empty()) throw UsageFailure("export", "the owner name is empty; give one with --owner");
+  plan.owner = CommandLineText(plan.ownerUtf8, "the owner name");
+  plan.toOutput = args.output == "-";
+  plan.target = args.output;
+  if (plan.target.empty()) {
+    plan.target = plan.format != ContactsFormat::Xml ? ContactsFileName(plan.ownerUtf8, plan.format)
+                                                     : DocumentFileName(plan.ownerUtf8, *plan.kind, ".xml");
   }
-  const std::string shownTarget = toOutput ? "standard output" : target;
+  plan.shownTarget = plan.toOutput ? "standard output" : plan.target;
+  return plan;
+}
 
-  // The host, with the table it read, is left to the process's end once the
-  // export succeeded (left_to_exit.h): freeing a large table row by row
-  // costs time for nothing.
-  auto hostOwner = std::make_unique<ToolHost>(context.console, AnswerPolicy::Ask);
-  ToolHost& host = *hostOwner;
-  host.SetProfile(owner, args.profile);
+// Reads the table and checks it: every selected id names a row, a damaged
+// file goes out only on request, and scrambled columns without the key are
+// left out (with a warning).
+ExportSource ReadExportSource(CommandContext& context, const ExportCommandOptions& args, const ExportPlan& plan,
+                              ToolHost& host) {
+  const int32_t kind = plan.kind->number;
+  host.SetProfile(plan.owner, args.profile);
   host.SetScrambleKey(context.scrambleKey);
   LoadProfileTable(host, kind, args.profile);
-  const std::string source = host.TablePath(kind);
-  DataTable& table = *host.Table(kind);
+  ExportSource source;
+  source.path = host.TablePath(kind);
+  source.table = host.Table(kind);
+  DataTable& table = *source.table;
 
   // Every id must name a contact before anything is written.
-  const std::string missing = MissingRowIds(table, selection);
+  const std::string missing = MissingRowIds(table, plan.selection);
   if (!missing.empty()) {
-    throw ToolFailure{kExitFailure, "export: --select: no contact in " + source + " has the row id" +
+    throw ToolFailure{kExitFailure, "export: --select: no contact in " + source.path + " has the row id" +
                                         (missing.find(',') != std::string::npos ? "s " : " ") + missing +
-                                        " (wendax show " + source + " lists them); nothing written"};
+                                        " (wendax show " + source.path + " lists them); nothing written"};
   }
 
   // A damaged table file is exported only on request, and then says so: a
   // document of part of a table must not pass for the whole of it.
-  const std::string damage = DamageReport(source, table);
+  const std::string damage = DamageReport(source.path, table);
   if (!damage.empty()) {
     const std::string readable = std::to_string(table.FileRowsRead()) + (table.FileRowsRead() == 1 ? " row" : " rows");
     if (!args.salvage) {
@@ -141,31 +147,46 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
 
   // Without the key the stored bytes of scrambled columns are no values: the
   // columns are left out rather than written as if they were clear text.
-  const bool withoutSecrets = args.withoutSecrets;
-  const std::string scrambledNames = ScrambledColumnNames(table);
-  const bool keyless = LeavesScrambledOut(context.scrambleKey, false) && !scrambledNames.empty();
-  if (keyless && !withoutSecrets) {
+  source.scrambledNames = ScrambledColumnNames(table);
+  const bool keyless = LeavesScrambledOut(context.scrambleKey, false) && !source.scrambledNames.empty();
+  if (keyless && !args.withoutSecrets) {
     int32_t columns = 0;
     for (const ColumnDef& column : table.Descriptor().Columns()) columns += IsScrambledColumn(column.type);
     context.console.Error("left out " + std::to_string(columns) +
-                          (columns == 1 ? " scrambled column (" : " scrambled columns (") + scrambledNames +
+                          (columns == 1 ? " scrambled column (" : " scrambled columns (") + source.scrambledNames +
                           "): no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), and without "
                           "it their values cannot be read");
   }
-  const int32_t rowCount = table.GetRowCount();
-  // Cards and CSV are written from the rows read for the checks above.
-  if (format != ContactsFormat::Xml) {
-    const int32_t secrets = ExportContacts(context, args, table, format, selection, source, target, toOutput,
-                                           withoutSecrets || keyless);
-    ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
-    LeaveToExit(std::move(hostOwner));
-    return kExitSuccess;
-  }
+  source.withoutScrambled = args.withoutSecrets || keyless;
+  source.rowCount = table.GetRowCount();
+  return source;
+}
 
+// Copies the document written to a file of the run's own to standard output.
+void CopyToOutput(CommandContext& context, const std::string& written) {
+  std::string document;
+  if (const Result read = ReadWholeFile(written, document); !read) {
+    throw ToolFailure{kExitFailure, "cannot read back " + written + ": " + read.Reason().message() + "; nothing written"};
+  }
+  std::ostream& out = context.console.Out();
+  out.write(document.data(), static_cast<std::streamsize>(document.size()));
+  out.flush();
+  if (!out) {
+    const std::error_code failed = StreamFailure(out);
+    throw ToolFailure{kExitFailure, "cannot write the document to standard output" +
+                                        (failed ? ": " + failed.message() : std::string()) +
+                                        "; what was written is cut short"};
+  }
+}
+
+// Writes the exchange document from the table read; answers the number of
+// values of scrambled columns it holds in the clear.
+int32_t WriteDocument(CommandContext& context, ToolHost& host, const ExportPlan& plan, const ExportSource& source) {
   // A document for standard output is written in a directory of the run's
   // own first (it may hold passwords), then copied out whole.
   PrivateDirectory scratch;
-  if (toOutput) {
+  std::string target = plan.target;
+  if (plan.toOutput) {
     if (const Result made = scratch.Make(); !made) {
       throw ToolFailure{kExitFailure, "cannot write the document: " + made.Text()};
     }
@@ -174,49 +195,75 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   }
 
   ExportOptions options;
-  options.withoutScrambled = withoutSecrets || keyless;
+  options.withoutScrambled = source.withoutScrambled;
   int32_t secrets = 0;
   options.scrambledValues = &secrets;
   ExportFailure failure;
   options.failure = &failure;
-  // The document is written from the table read and checked above: the
-  // file is read once.
-  options.table = &table;
+  // The document is written from the table read and checked: the file is
+  // read once.
+  options.table = source.table;
   platform::LaterFailure later;
   options.later = &later;
   try {
-    WriteExchangeDocument(host, context.scrambleKey, kind, source.c_str(), target.c_str(), FlaggedIds(selection),
-                          options);
+    WriteExchangeDocument(host, context.scrambleKey, plan.kind->number, source.path.c_str(), target.c_str(),
+                          FlaggedIds(plan.selection), options);
   } catch (const RunFailure& run) {
-    throw ToolFailure{kExitFailure, ExportFailureText(shownTarget, source, failure, run.English())};
+    throw ToolFailure{kExitFailure, ExportFailureText(plan.shownTarget, source.path, failure, run.English())};
   }
   context.console.EndProgress();
-  if (toOutput) {
-    std::string document;
-    if (const Result read = ReadWholeFile(target, document); !read) {
-      throw ToolFailure{kExitFailure,
-                        "cannot read back " + target + ": " + read.Reason().message() + "; nothing written"};
-    }
-    std::ostream& out = context.console.Out();
-    out.write(document.data(), static_cast<std::streamsize>(document.size()));
-    out.flush();
-    if (!out) {
-      const std::error_code failed = StreamFailure(out);
-      throw ToolFailure{kExitFailure, "cannot write the document to standard output" +
-                                          (failed ? ": " + failed.message() : std::string()) +
-                                          "; what was written is cut short"};
-    }
+  if (plan.toOutput) {
+    CopyToOutput(context, target);
   } else {
     WarnLaterFailure(context.console, "wrote " + target, later);
   }
+  return secrets;
+}
 
-  ReportExport(context, toOutput ? "" : target, kind, selection.size(), rowCount, source, secrets, scrambledNames);
+// What the export wrote, and a warning when it holds values of scrambled
+// columns in the clear.
+void ReportExport(CommandContext& context, const ExportPlan& plan, const ExportSource& source, int32_t secrets) {
+  const size_t selected = plan.selection.size();
+  std::ostream& report = context.console.Report();
+  report << "wrote " << (plan.toOutput ? "the document to standard output" : plan.target) << ": ";
+  if (plan.kind->rows == RowModel::OneRow) {
+    report << plan.kind->label;
+  } else if (selected == 0) {
+    report << source.rowCount << " " << plan.kind->label;
+  } else {
+    report << selected << " selected of " << source.rowCount << " " << plan.kind->label;
+  }
+  report << " of " << source.path << '\n';
+  if (secrets > 0) {
+    context.console.Error((plan.toOutput ? std::string("the document") : plan.target) + " holds " +
+                          std::to_string(secrets) + (secrets == 1 ? " value" : " values") +
+                          " of scrambled columns (" + source.scrambledNames +
+                          ") in the clear; keep it safe, or export with --without-secrets");
+  }
+}
+
+}  // namespace
+
+int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) {
+  const ExportPlan plan = PlanExport(args);
+  // The host, with the table it read, is left to the process's end once the
+  // export succeeded (left_to_exit.h): freeing a large table row by row
+  // costs time for nothing.
+  auto hostOwner = std::make_unique<ToolHost>(context.console, AnswerPolicy::Ask);
+  const ExportSource source = ReadExportSource(context, args, plan, *hostOwner);
+  // Cards and CSV are written from the rows read for the checks.
+  const int32_t secrets =
+      plan.format != ContactsFormat::Xml
+          ? ExportContacts(context, args, *source.table, plan.format, plan.selection, source.path, plan.target,
+                           plan.toOutput, source.withoutScrambled)
+          : WriteDocument(context, *hostOwner, plan, source);
+  ReportExport(context, plan, source, secrets);
   LeaveToExit(std::move(hostOwner));
   return kExitSuccess;
 }
 
 void ExportCommand::Declare(CLI::App& command) {
-  command.add_option("TABLE", options.table, "settings or contacts")->type_name("")->required();
+  command.add_option("TABLE", options.table, TableKinds().Labels(" or "))->type_name("")->required();
   AddProfileOption(command, options.profile);
   owner_ = command.add_option("--owner", options.owner, "the owner in the document (default: the profile's name)")
                ->type_name("NAME");

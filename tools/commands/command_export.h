@@ -1,16 +1,17 @@
-// wendax export settings|contacts --profile DIR: writes a profile's table as
+// wendax export TABLE (settings, contacts, ...) --profile DIR: writes a profile's table as
 // an exchange document (or contacts as vCard cards or CSV).
 #pragma once
 
 #include <string>
 
 #include "commands/command_context.h"
+#include "exchange/table_kinds.h"
 #include "export/exchange_writer.h"
 
 namespace wendax {
 
 struct ExportCommandOptions {
-  std::string table;  // as typed: "settings" or "contacts" to be valid
+  std::string table;  // as typed: a label of TableKinds() ("settings", "contacts") to be valid
   std::string profile;
   bool hasOwner = false;
   std::string owner;  // UTF-8
@@ -35,8 +36,10 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
 class ExportCommand : public ToolCommand {
  public:
   const char* Name() const override { return "export"; }
-  const char* Summary() const override { return "write a profile's settings or contacts as an exchange document"; }
-  const char* OperandCompletion() const override { return "words:settings contacts"; }
+  std::string Summary() const override {
+    return "write a profile's " + TableKinds().Labels(" or ") + " as an exchange document";
+  }
+  std::string OperandCompletion() const override { return "words:" + TableKinds().Labels(" "); }
   void Declare(CLI::App& command) override;
   void NoteGiven() override;
   int Run(CommandContext& context) override { return RunExportCommand(context, options); }

@@ -164,209 +164,268 @@ size_t CountRowElements(const std::string& bytes) {
   return count;
 }
 
-}  // namespace
+// One run of the import, phase by phase: the document read, the table
+// read, the import run on it, the report made, told and confirmed, the
+// table saved. Read, then show what the import changes, then ask: the
+// profile is not locked while a person thinks. Only then is it locked, and
+// the table read again: the import goes on only when no one changed it
+// meanwhile. When --yes answers, no one thinks: the profile is locked from
+// reading the table to saving it, and a run that waited for another one
+// imports into what that one saved. A dry run writes nothing and takes no
+// lock.
+class ImportRun {
+ public:
+  ImportRun(CommandContext& context, const ImportCommandOptions& args)
+      : context_(context),
+        console_(context.console),
+        args_(args),
+        shown_(args.document == "-" ? "standard input" : args.document),
+        lockFirst_(args.yes && !args.dryRun),
+        checkAfterAnswer_(!lockFirst_ && !args.dryRun) {}
 
-int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) {
-  Console& console = context.console;
-  const std::string& document = args.document;
-  if (args.profile.empty()) throw UsageFailure("import", "--profile is empty");
-  const bool dryRun = args.dryRun;
-  const bool fromInput = document == "-";
-  const std::string shown = fromInput ? "standard input" : document;
-  if (!fromInput && !IsRegularFile(document)) {
-    throw ToolFailure{kExitFailure, "cannot read " + document + ": no such file"};
-  }
-  if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
-
-  // Read, then show what the import changes, then ask: the profile is not
-  // locked while a person thinks. Only then is it locked, and the table read
-  // again: the import goes on only when no one changed it meanwhile. When
-  // --yes answers, no one thinks: the profile is locked from reading the
-  // table to saving it, and a run that waited for another one imports into
-  // what that one saved. A dry run writes nothing and takes no lock.
-  const bool lockFirst = args.yes && !dryRun;
-  platform::FileLock profileLock;
-  const auto lock = [&] {
-    console.Progress("locking " + args.profile, true);
-    if (const Result locked = LockProfile(profileLock, args.profile); !locked) {
-      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
-    }
-  };
-  std::string bytes = ReadDocument(console, document, shown);
   // Cards and CSV come as the exchange document of their contacts, made
   // once the contacts table is read; an exchange document decides its table.
-  const ContactsFormat format = ImportFormat(args, bytes);
-  std::string windows1250;
-  int32_t target = TABLE_CONTACTS;
-  bool converted = false;
-  if (format == ContactsFormat::Xml) {
-    console.Progress("checking " + shown, true);
-    windows1250 = CheckDocument(std::move(bytes), shown, args.force, converted);
-    target = DocumentTable(windows1250);
+  void ReadInput() {
+    bytes_ = ReadDocument(console_, args_.document, shown_);
+    format_ = ImportFormat(args_, bytes_);
+    if (format_ == ContactsFormat::Xml) {
+      console_.Progress("checking " + shown_, true);
+      windows1250_ = CheckDocument(std::move(bytes_), shown_, args_.force, converted_);
+      target_ = DocumentTable(windows1250_);
+    }
   }
-  std::vector<std::string> notes;
-  std::vector<AddressBookDocument::NamedRow> named;
 
-  auto hostOwner = std::make_unique<ToolHost>(
-      console, dryRun ? AnswerPolicy::YesByDryRun : args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask);
-  ToolHost& host = *hostOwner;
-  host.SetProfile("", args.profile);
-  host.SetScrambleKey(context.scrambleKey);
-  host.DeferQuestions();
+  void ReadTable();
+  void Import();
+  void MakeReport();
+  // Tells what the import changes and asks the document's questions: false
+  // when the run ends here (nothing changes, or a dry run).
+  bool TellAndConfirm();
+  void Commit();
+
+ private:
+  void Lock() {
+    console_.Progress("locking " + args_.profile, true);
+    if (const Result locked = LockProfile(profileLock_, args_.profile); !locked) {
+      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
+    }
+  }
+  void TellNotes(std::ostream& text);
+  void CheckUnchangedMeanwhile();
+
+  CommandContext& context_;
+  Console& console_;
+  const ImportCommandOptions& args_;
+  const std::string shown_;
+  const bool lockFirst_;
+  const bool checkAfterAnswer_;
+  platform::FileLock profileLock_;
+  std::string bytes_;
+  ContactsFormat format_ = ContactsFormat::Xml;
+  std::string windows1250_;
+  int32_t target_ = TABLE_CONTACTS;
+  bool converted_ = false;
+  std::vector<std::string> notes_;
+  std::vector<AddressBookDocument::NamedRow> named_;
+  std::unique_ptr<ToolHost> hostOwner_;
   // The table file's bytes as the import read them, when a person is asked
   // before it is saved: a save replaces them, so they are what must not have
   // changed meanwhile. Taken before the table is read, so that a save by
   // another program in between is seen as a change.
-  FileFingerprint before;
-  const bool checkAfterAnswer = !lockFirst && !dryRun;
-  if (TableKinds().Find(target) != nullptr) {
-    if (lockFirst) {
-      // A directory without the table gets no lock file: the load below
-      // says what is missing.
-      if (!platform::PathExists(host.TablePath(target))) LoadProfileTable(host, target, args.profile);
-      lock();
-    }
-    console.Progress("reading " + host.TablePath(target), true);
-    if (checkAfterAnswer && platform::PathExists(host.TablePath(target))) {
-      if (const Result read = FingerprintFile(host.TablePath(target), before); !read) {
-        throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
-      }
-    }
-    LoadProfileTable(host, target, args.profile);
-    // An import saves the whole table it changes: one that lost rows as it
-    // was read would be saved without them.
-    const std::string damage = DamageReport(host.TablePath(target), *host.Table(target));
-    if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
-    // The report compares the rows the import changes, kept as they stood.
-    host.KeepRowsBefore(target);
-  }
-  if (format != ContactsFormat::Xml) {
-    windows1250 = ContactsDocument(args, document, bytes, format, *host.Table(TABLE_CONTACTS), notes, named);
-  }
-  if (console.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250));
+  FileFingerprint before_;
+  ImportResult result_;
+  ImportReport report_;
+};
 
-  ImportResult result;
+void ImportRun::ReadTable() {
+  hostOwner_ = std::make_unique<ToolHost>(console_, args_.dryRun ? AnswerPolicy::YesByDryRun
+                                                    : args_.yes  ? AnswerPolicy::YesByYes
+                                                                 : AnswerPolicy::Ask);
+  ToolHost& host = *hostOwner_;
+  host.SetProfile("", args_.profile);
+  host.SetScrambleKey(context_.scrambleKey);
+  host.DeferQuestions();
+  if (TableKinds().Find(target_) == nullptr) return;
+  if (lockFirst_) {
+    // A directory without the table gets no lock file: the load below
+    // says what is missing.
+    if (!platform::PathExists(host.TablePath(target_))) LoadProfileTable(host, target_, args_.profile);
+    Lock();
+  }
+  console_.Progress("reading " + host.TablePath(target_), true);
+  if (checkAfterAnswer_ && platform::PathExists(host.TablePath(target_))) {
+    if (const Result read = FingerprintFile(host.TablePath(target_), before_); !read) {
+      throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+    }
+  }
+  LoadProfileTable(host, target_, args_.profile);
+  // An import saves the whole table it changes: one that lost rows as it
+  // was read would be saved without them.
+  const std::string damage = DamageReport(host.TablePath(target_), *host.Table(target_));
+  if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
+  // The report compares the rows the import changes, kept as they stood.
+  host.KeepRowsBefore(target_);
+}
+
+void ImportRun::Import() {
+  ToolHost& host = *hostOwner_;
+  if (format_ != ContactsFormat::Xml) {
+    windows1250_ =
+        ContactsDocument(args_, args_.document, bytes_, format_, *host.Table(TABLE_CONTACTS), notes_, named_);
+  }
+  if (console_.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250_));
   try {
-    result = ImportWindows1250Document(host, std::move(windows1250), converted);
+    result_ = ImportWindows1250Document(host, std::move(windows1250_), converted_);
   } catch (const RunFailure& failure) {
-    throw ToolFailure{kExitFailure, RefusalText(shown, failure)};
+    throw ToolFailure{kExitFailure, RefusalText(shown_, failure)};
   }
-  console.EndProgress();
-  NoteOtherRows(named, result.contacts, notes);
+  console_.EndProgress();
+  NoteOtherRows(named_, result_.contacts, notes_);
+  if (result_.table != target_) {
+    throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": its table cannot be told; nothing changed"};
+  }
+}
 
-  const int32_t table = result.table;
-  if (table != target) {
-    throw ToolFailure{kExitFailure, "cannot import " + shown + ": its table cannot be told; nothing changed"};
-  }
-  ImportReport report;
+void ImportRun::MakeReport() {
+  ToolHost& host = *hostOwner_;
+  const int32_t table = result_.table;
   {
     // The rows written to, before and after: gone once compared, so that
     // they are not held beside the table as it is saved.
     // Values are looked at only where the report is shown; even then the
     // contacts that several row elements went to are told step by step.
-    const bool reportShown = args.json || dryRun || !console.Quiet();
+    const bool reportShown = args_.json || args_.dryRun || !console_.Quiet();
     std::unordered_set<int32_t> stepped;
-    if (!reportShown) stepped = ContactsOfSeveralRows(result.contacts);
+    if (!reportShown) stepped = ContactsOfSeveralRows(result_.contacts);
     TableSnapshot changedBefore, changedAfter;
     host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter, !reportShown, stepped);
-    report = BuildImportReport(changedBefore, changedAfter, table == TABLE_CONTACTS, result.contacts, reportShown);
+    report_ = BuildImportReport(changedBefore, changedAfter, *TableKinds().Find(table), result_.contacts, reportShown);
   }
-  report.leftOut = result.leftOut;
-  report.document = shown;
-  report.tablePath = host.TablePath(table);
-  report.dryRun = dryRun;
-  const std::string& path = report.tablePath;
+  report_.leftOut = result_.leftOut;
+  report_.document = shown_;
+  report_.tablePath = host.TablePath(table);
+  report_.dryRun = args_.dryRun;
+}
 
+// What cards or CSV rows left out or had replaced: named one by one, or
+// counted in a summary.
+void ImportRun::TellNotes(std::ostream& text) {
+  if (args_.summary && !args_.json && !notes_.empty()) {
+    text << notes_.size() << (notes_.size() == 1 ? " note" : " notes")
+         << " on values left out or replaced (the report without --summary names them)\n";
+    return;
+  }
+  for (const std::string& note : notes_) {
+    if (args_.json) {
+      console_.Error(note);
+    } else {
+      text << note << '\n';
+    }
+  }
+}
+
+bool ImportRun::TellAndConfirm() {
+  const std::string& path = report_.tablePath;
   // What the import changes comes first: the result of a dry run, and what
   // a person is asked about otherwise. JSON comes once the outcome is known.
   const ReportDetail detail =
-      args.summary ? ReportDetail::Summary : context.common.verbose ? ReportDetail::All : ReportDetail::Changes;
-  std::ostream& text = dryRun ? console.Out() : console.Report();
-  // What cards or CSV rows left out or had replaced: named one by one, or
-  // counted in a summary.
-  if (args.summary && !args.json && !notes.empty()) {
-    text << notes.size() << (notes.size() == 1 ? " note" : " notes")
-         << " on values left out or replaced (the report without --summary names them)\n";
-  } else {
-    for (const std::string& note : notes) {
-      if (args.json) {
-        console.Error(note);
-      } else {
-        text << note << '\n';
-      }
-    }
-  }
-  if (!args.json) WriteImportReport(text, report, detail);
+      args_.summary ? ReportDetail::Summary : context_.common.verbose ? ReportDetail::All : ReportDetail::Changes;
+  std::ostream& text = args_.dryRun ? console_.Out() : console_.Report();
+  TellNotes(text);
+  if (!args_.json) WriteImportReport(text, report_, detail);
 
   // Refused before any question, by a dry run as by the import itself.
-  if (!report.scrambledNames.empty() && context.scrambleKey.empty()) {
-    throw ToolFailure{kExitFailure, "the document sets scrambled columns (" + report.scrambledNames +
+  if (!report_.scrambledNames.empty() && context_.scrambleKey.empty()) {
+    throw ToolFailure{kExitFailure, "the document sets scrambled columns (" + report_.scrambledNames +
                                         ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), "
                                         "so the import refuses to save; nothing changed"};
   }
-  WarnMissingKey(context, path, ScrambledColumnNames(*host.Table(table)),
+  WarnMissingKey(context_, path, ScrambledColumnNames(*hostOwner_->Table(result_.table)),
                  "so their stored values are kept as they are");
 
-  if (!dryRun && !report.changed) {
-    if (args.json) {
-      WriteImportJson(console.Out(), report, args.summary, false, "");
+  if (!args_.dryRun && !report_.changed) {
+    if (args_.json) {
+      WriteImportJson(console_.Out(), report_, args_.summary, false, "");
     } else {
       text << "nothing changes; " << path << " is left as it was\n";
     }
-    return kExitSuccess;
+    return false;
   }
   // The document's questions, answered by --dry-run, --yes or the user.
-  if (!host.AskDeferred()) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
-  if (dryRun) {
-    if (args.json) {
-      WriteImportJson(console.Out(), report, args.summary, false, "");
+  if (!hostOwner_->AskDeferred()) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
+  if (args_.dryRun) {
+    if (args_.json) {
+      WriteImportJson(console_.Out(), report_, args_.summary, false, "");
     } else {
       text << "dry run: nothing was written\n";
     }
-    return kExitSuccess;
+    return false;
   }
+  return true;
+}
 
-  // One writer at a time: from reading the table again to saving it, no
-  // other run changes the profile.
-  if (checkAfterAnswer) {
-    lock();
-    console.Progress("checking " + path, true);
-    // The bytes, not the table as loaded: a load gives columns stored
-    // without an id a new one each time, so two loads of one file differ.
-    FileFingerprint now;
-    if (const Result read = FingerprintFile(path, now); !read) {
-      throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
-    }
-    if (now != before) {
-      throw ToolFailure{kExitFailure, path + " changed while the import was waiting for the answer (another "
-                                             "program saved it); nothing changed: run the import again"};
-    }
+// One writer at a time: from reading the table again to saving it, no
+// other run changes the profile.
+void ImportRun::CheckUnchangedMeanwhile() {
+  const std::string& path = report_.tablePath;
+  Lock();
+  console_.Progress("checking " + path, true);
+  // The bytes, not the table as loaded: a load gives columns stored
+  // without an id a new one each time, so two loads of one file differ.
+  FileFingerprint now;
+  if (const Result read = FingerprintFile(path, now); !read) {
+    throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
   }
+  if (now != before_) {
+    throw ToolFailure{kExitFailure, path + " changed while the import was waiting for the answer (another "
+                                           "program saved it); nothing changed: run the import again"};
+  }
+}
 
-  console.Progress("backing up " + path, true);
+void ImportRun::Commit() {
+  const std::string& path = report_.tablePath;
+  ToolHost& host = *hostOwner_;
+  if (checkAfterAnswer_) CheckUnchangedMeanwhile();
+  console_.Progress("backing up " + path, true);
   std::string backup;
   platform::LaterFailure backupLater;
   if (const Result backedUp = BackUpFile(path, backup, backupLater); !backedUp) {
     throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing saved"};
   }
-  console.Progress("saving " + path, true);
-  if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
+  console_.Progress("saving " + path, true);
+  if (host.SaveTable(result_.table, AbortFailedSave) != TABLE_FILE_OK) {
     const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";
     throw ToolFailure{kExitFailure, "cannot save " + path + ": " + reason + "; it is left as it was (backup: " +
                                         backup + ")"};
   }
-  console.EndProgress();
-  WarnLaterFailure(console, "kept the backup " + backup, backupLater);
-  WarnLaterFailure(console, "saved " + path, host.SaveLater());
-  if (args.json) {
-    WriteImportJson(console.Out(), report, args.summary, true, backup);
+  console_.EndProgress();
+  WarnLaterFailure(console_, "kept the backup " + backup, backupLater);
+  WarnLaterFailure(console_, "saved " + path, host.SaveLater());
+  if (args_.json) {
+    WriteImportJson(console_.Out(), report_, args_.summary, true, backup);
   } else {
-    text << "saved " << path << " (the previous file is kept as " << backup << ")\n";
+    console_.Report() << "saved " << path << " (the previous file is kept as " << backup << ")\n";
   }
   // Saved, closed and told: the table and the report only hold memory now.
-  LeaveToExit(std::move(hostOwner));
-  LeaveToExit(std::make_unique<ImportResult>(std::move(result)));
-  LeaveToExit(std::make_unique<ImportReport>(std::move(report)));
+  LeaveToExit(std::move(hostOwner_));
+  LeaveToExit(std::make_unique<ImportResult>(std::move(result_)));
+  LeaveToExit(std::make_unique<ImportReport>(std::move(report_)));
+}
+
+}  // namespace
+
+int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) {
+  if (args.profile.empty()) throw UsageFailure("import", "--profile is empty");
+  if (args.document != "-" && !IsRegularFile(args.document)) {
+    throw ToolFailure{kExitFailure, "cannot read " + args.document + ": no such file"};
+  }
+  if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
+  ImportRun run(context, args);
+  run.ReadInput();
+  run.ReadTable();
+  run.Import();
+  run.MakeReport();
+  if (run.TellAndConfirm()) run.Commit();
   return kExitSuccess;
 }
 

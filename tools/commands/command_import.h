@@ -25,11 +25,11 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args);
 class ImportCommand : public ToolCommand {
  public:
   const char* Name() const override { return "import"; }
-  const char* Summary() const override {
+  std::string Summary() const override {
     return "import an exchange document into a profile: tell what changes, then ask (the table file it changes "
            "is backed up)";
   }
-  const char* OperandCompletion() const override { return "file:@(xml|vcf|csv)"; }
+  std::string OperandCompletion() const override { return "file:@(xml|vcf|csv)"; }
   void Declare(CLI::App& command) override;
   int Run(CommandContext& context) override { return RunImportCommand(context, options); }
 

@@ -4,22 +4,29 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "commands/bash_completion.h"
 #include "commands/cli_words.h"
 #include "commands/tool_commands.h"
+#include "exchange/table_kinds.h"
 #include "wendax_version.h"
 
 namespace wendax {
 
 namespace {
 
-const char kDescription[] =
-    "wendax moves a Quelvin profile's settings and contacts in and out of exchange\n"
-    "documents, with the plug-in's own export and import code, straight on the\n"
-    "profile's table files (cfg.dtb, cnt.dtb); contacts also to and from address\n"
-    "books as vCard cards and CSV.";
+// The tool's description, naming the registry's tables and their files.
+std::string Description() {
+  return "wendax moves a Quelvin profile's " + TableKinds().Labels(" and ") +
+         " in and out of exchange\n"
+         "documents, with the plug-in's own export and import code, straight on the\n"
+         "profile's table files (" +
+         TableKinds().FileNames(", ") +
+         "); contacts also to and from address\n"
+         "books as vCard cards and CSV.";
+}
 
 const char kFooter[] =
     "The options above go before or after the command's name. The scramble key also comes\n"
@@ -79,7 +86,7 @@ std::string Likeliest(const std::string& word, const std::vector<std::string>& c
 // version and the completion script.
 class ToolApp {
  public:
-  explicit ToolApp(CommandLine& line) : app_(kDescription, "wendax"), commands_(MakeToolCommands()) {
+  explicit ToolApp(CommandLine& line) : app_(Description(), "wendax"), commands_(MakeToolCommands()) {
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(28);
     formatter->label("Positionals", "Arguments");
@@ -249,7 +256,7 @@ class ToolApp {
   }
 
  private:
-  CLI::App* Command(const char* name, const char* description) {
+  CLI::App* Command(const char* name, const std::string& description) {
     CLI::App* command = app_.add_subcommand(name, description);
     command->group("Commands");
     command->footer(kCommandFooter);

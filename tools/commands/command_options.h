@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "exchange/table_kinds.h"
+
 namespace wendax {
 
 // The --profile option of a command that works on a profile: required, a
 // directory.
 inline CLI::Option* AddProfileOption(CLI::App& command, std::string& profile) {
-  return command.add_option("--profile", profile, "the profile directory (cfg.dtb, cnt.dtb)")
+  return command.add_option("--profile", profile, "the profile directory (" + TableKinds().FileNames(", ") + ")")
       ->required()
       ->type_name("DIR");
 }

@@ -19,10 +19,10 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
 class RestoreCommand : public ToolCommand {
  public:
   const char* Name() const override { return "restore"; }
-  const char* Summary() const override {
+  std::string Summary() const override {
     return "list a profile's backups, or put one back (the table file it replaces is backed up)";
   }
-  const char* OperandCompletion() const override { return "backups"; }
+  std::string OperandCompletion() const override { return "backups"; }
   void Declare(CLI::App& command) override;
   int Run(CommandContext& context) override { return RunRestoreCommand(context, options); }
 

@@ -17,8 +17,8 @@ int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args);
 class SampleCommand : public ToolCommand {
  public:
   const char* Name() const override { return "sample"; }
-  const char* Summary() const override { return "write the sample profile (cfg.dtb, cnt.dtb) into DIR"; }
-  const char* OperandCompletion() const override { return "directory"; }
+  std::string Summary() const override { return "write the sample profile (cfg.dtb, cnt.dtb) into DIR"; }
+  std::string OperandCompletion() const override { return "directory"; }
   void Declare(CLI::App& command) override;
   int Run(CommandContext& context) override { return RunSampleCommand(context, options); }
 

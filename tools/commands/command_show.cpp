@@ -372,9 +372,7 @@ int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const s
       if (failure.empty()) failure = path + (result == TABLE_FILE_BAD_FORMAT ? " is not a table file" : " cannot be read");
     }
   }
-  if (missing == 2) {
-    throw NoProfileFailure(directory);
-  }
+  if (static_cast<size_t>(missing) == tables.size()) throw NoProfileFailure(directory);
   const size_t backups = ListBackups(directory).size();
   const std::vector<std::string> leftOver = LeftOverTemporaryFiles(directory);
 

@@ -27,10 +27,10 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args);
 class ShowCommand : public ToolCommand {
  public:
   const char* Name() const override { return "show"; }
-  const char* Summary() const override {
+  std::string Summary() const override {
     return "print a table file's header, columns and rows, or a profile's tables";
   }
-  const char* OperandCompletion() const override { return "file:dtb"; }
+  std::string OperandCompletion() const override { return "file:dtb"; }
   void Declare(CLI::App& command) override;
   void NoteGiven() override;
   int Run(CommandContext& context) override { return RunShowCommand(context, options); }

@@ -14,7 +14,7 @@ namespace wendax {
 
 class ProfileHost;
 
-// Loads table (TABLE_SETTINGS or TABLE_CONTACTS) of the host's profile
+// Loads table (a kind of TableKinds(): TABLE_SETTINGS, TABLE_CONTACTS) of the host's profile
 // (directory as the user named it, for the messages), or
 // ToolFailure naming the file: missing (or no table at all: no profile),
 // unreadable, or not a table file. The profile's other table is not looked at.

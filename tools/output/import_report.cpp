@@ -4,7 +4,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "exchange/key_columns.h"
+#include "exchange/table_kinds.h"
 #include "output/cell_format.h"
 #include "output/json_output.h"
 #include "tables/column_descriptor.h"
@@ -178,7 +178,7 @@ void TellSteps(ImportReport& report, const TableSnapshot& before, const TableSna
     const int level = report.outcomes[elements.back()].keyLevel;
     if (position >= 0) {
       const TableSnapshot::Row& now = after.rows[static_cast<size_t>(position)];
-      for (const KeyColumn& key : kContactKeyColumns) {
+      for (const KeyColumn& key : report.kind->keyColumns) {
         if (key.level != level) continue;
         const int32_t index = after.ColumnIndex(key.id);
         if (index < 0 || static_cast<size_t>(index) >= now.cells.size()) continue;
@@ -215,10 +215,10 @@ std::string LeftOutText(const std::vector<std::string>& leftOut) {
 
 }  // namespace
 
-ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
+ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, const TableKind& kind,
                                const std::vector<ContactMatch>& matches, bool withValues) {
   ImportReport report;
-  report.contacts = contacts;
+  report.kind = &kind;
   report.changed = before != after;
   std::vector<int32_t> scrambled;
   const auto beforePositions = Positions(before);
@@ -227,7 +227,7 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
     return found != beforePositions.end() ? &before.rows[found->second] : nullptr;
   };
 
-  if (!contacts) {
+  if (!kind.Keyed()) {
     for (const TableSnapshot::Row& row : after.rows) Changes(before, OldRow(row.id), after, row, true, report.settings);
     NoteScrambled(report, scrambled, report.settings);
     return report;
@@ -248,9 +248,9 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
     }
     const TableSnapshot::Row& row = after.rows[found->second];
     outcome.rowId = row.id;
-    // Named by the key columns that a person reads best: the display name,
-    // else the user id.
-    for (int32_t id : {COLID_CONTACT_DISPLAY, COLID_CONTACT_UID}) {
+    // Named by the columns that a person reads best: for a contact the
+    // display name, else the user id.
+    for (int32_t id : kind.nameColumns) {
       if (!withValues) break;
       const std::string* text = Cell(after, row, id);
       if (outcome.name.empty() && text != nullptr) outcome.name = *text;
@@ -260,7 +260,7 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
     if (outcome.keyLevel == 0) {
       outcome.decision = ContactDecision::Added;
       ++report.added;
-      for (const KeyColumn& key : kContactKeyColumns) {
+      for (const KeyColumn& key : kind.keyColumns) {
         if (!withValues) break;
         const int32_t index = after.ColumnIndex(key.id);
         if (index < 0 || static_cast<size_t>(index) >= row.cells.size()) continue;
@@ -297,17 +297,18 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
   if (!report.leftOut.empty()) {
     out << "  columns the table lacks, left out: " << LeftOutText(report.leftOut) << '\n';
   }
-  if (!report.contacts) {
+  const TableKind& kind = *report.kind;
+  if (!kind.Keyed()) {
     if (detail != ReportDetail::Summary) {
       for (const ValueChange& change : report.settings) WriteChange(out, "  ", change, limit);
     }
     const size_t count = report.settings.size();
-    out << "settings: " << count << (count == 1 ? " value changes\n" : " values change\n");
+    out << kind.label << ": " << count << (count == 1 ? " value changes\n" : " values change\n");
     return;
   }
   if (detail != ReportDetail::Summary) {
     for (const ContactOutcome& outcome : report.outcomes) {
-      const std::string who = "  " + ContactName(outcome) + " (contact " + std::to_string(outcome.element) +
+      const std::string who = "  " + ContactName(outcome) + " (" + kind.rowWord + " " + std::to_string(outcome.element) +
                               " of the document): ";
       switch (outcome.decision) {
         case ContactDecision::Updated:
@@ -330,16 +331,17 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
           }
           break;
         case ContactDecision::NotAdded:
-          out << "  contact " << outcome.element << " of the document matches no contact and could not be added\n";
+          out << "  " << kind.rowWord << " " << outcome.element << " of the document matches no " << kind.rowWord
+              << " and could not be added\n";
           break;
       }
     }
   }
   for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
-    out << "warning: contacts " << ElementList(repeated.elements) << " of the document have one key ("
+    out << "warning: " << kind.label << " " << ElementList(repeated.elements) << " of the document have one key ("
         << KeyText(repeated) << "): each changes row id " << repeated.rowId << " in turn, the last one's values stay\n";
   }
-  out << "contacts: " << report.updated << " updated, " << report.unchanged << " unchanged, " << report.added
+  out << kind.label << ": " << report.updated << " updated, " << report.unchanged << " unchanged, " << report.added
       << " added";
   if (report.notAdded > 0) out << ", " << report.notAdded << " not added";
   out << '\n';
@@ -350,7 +352,7 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
   Json json = {
       {"document", report.document},
       {"file", report.tablePath},
-      {"table", report.contacts ? "contacts" : "settings"},
+      {"table", report.kind->label},
       {"dryRun", report.dryRun},
       {"saved", saved},
       {"backup", backup.empty() ? Json(nullptr) : Json(backup)},
@@ -360,7 +362,7 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
     for (const std::string& name : report.leftOut) leftOut.push_back(CellJson(COL_TEXT, name));
     json["leftOutColumns"] = std::move(leftOut);
   }
-  if (!report.contacts) {
+  if (!report.kind->Keyed()) {
     json["totals"] = {{"changes", report.settings.size()}};
     if (!summary) json["changes"] = ChangesJson(report.settings, false);
     WriteJson(out, json);
@@ -392,7 +394,7 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
       }
       contacts.push_back(std::move(contact));
     }
-    json["contacts"] = std::move(contacts);
+    json[report.kind->label] = std::move(contacts);
   }
   if (!report.repeatedKeys.empty()) {
     // A warning: several row elements of the document changed one contact.

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "exchange/table_kinds.h"
 #include "import/row_import.h"
 #include "profile/table_snapshot.h"
 
@@ -42,7 +43,9 @@ struct ContactOutcome {
 struct ImportReport {
   std::string document;   // as the user named it
   std::string tablePath;  // the profile's table file
-  bool contacts = false;  // a contacts import (else settings)
+  // The table's kind: a keyed one (contacts) is told row element by row
+  // element, a one-row one (settings) value by value, in the kind's words.
+  const TableKind* kind = nullptr;
   bool dryRun = false;
   std::vector<ContactOutcome> outcomes;  // contacts, in the document's order
   std::vector<ValueChange> settings;     // settings: the values that change
@@ -65,14 +68,14 @@ struct ImportReport {
 // the import's own account of its contacts (ImportResult::contacts: the row
 // written, -1 for a contact that could not be added, the key level each
 // matched on and the values it wrote), in the document's order; not looked
-// at for settings. Where several row elements go to one contact, each tells
+// at for a one-row kind (settings). Where several row elements go to one row, each tells
 // its own step: the first old -> its value, the next that value -> its own,
 // and the group is listed in repeatedKeys.
 // before and after may leave out rows that are the same in both (see
 // RowsBefore). Without values (a report that is not shown), a contact's
 // changes hold only its scrambled columns, without their values, and it gets
 // no name and keys; the totals, `changed` and `scrambledNames` are the same.
-ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, bool contacts,
+ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, const TableKind& kind,
                                const std::vector<ContactMatch>& matches, bool withValues = true);
 
 // The contacts (row ids without the flag) that several row elements of

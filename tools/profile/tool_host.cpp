@@ -26,8 +26,12 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
   const int32_t id = message != nullptr ? ReadMessage(*message).id : 0;
   if (id == HM_SAVE_SETTINGS) return 1;
   const intptr_t answer = ProfileHost::SendHostMessage(message);
-  if (id == HM_CONTACT_ADD && keptTable_ == TABLE_CONTACTS && answer != -1) kept_.NoteAdded(static_cast<int32_t>(answer));
-  if (id == HM_CONTACT_CHANGED) console_.CountProgress("importing contacts", ++contactsDone_, expectedContacts_);
+  const TableKind* kept = TableKinds().Find(keptTable_);
+  if (kept == nullptr || !kept->Keyed()) return answer;
+  if (id == kept->addRowMessage && answer != -1) kept_.NoteAdded(static_cast<int32_t>(answer));
+  if (id == kept->rowWrittenMessage) {
+    console_.CountProgress(std::string("importing ") + kept->label, ++contactsDone_, expectedContacts_);
+  }
   return answer;
 }
 

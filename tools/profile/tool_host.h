@@ -29,14 +29,14 @@ class ToolHost : public ProfileHost {
   ToolHost(Console& console, AnswerPolicy policy);
 
   // Answers as the profile host does, except that HM_SAVE_SETTINGS saves
-  // nothing (answered 1), and that HM_CONTACT_CHANGED advances the progress
-  // line.
+  // nothing (answered 1), and that the kept keyed table's rows written
+  // (HM_CONTACT_CHANGED for contacts) advance the progress line.
   intptr_t SendHostMessage(HostMessage* message) override;
   // Sets the value as the profile host does; a write to the table whose
   // changes are kept (KeepRowsBefore) is told to them.
   int32_t SetValue(int32_t table, int32_t row, int32_t column, ValueRecord* value) override;
 
-  // From now on the writes to table and the contacts added are kept
+  // From now on the writes to table and the rows added to it are kept
   // (RowsBefore): what the report of an import compares.
   void KeepRowsBefore(int32_t table) { keptTable_ = table; }
   RowsBefore& KeptRows() { return kept_; }
