@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shows the wendax tool at work on the bundled sample profile: installs what
-# is missing, builds the tool in build/native, writes the sample profile,
+# is missing, builds the tool as it ships in build/release (a Release build,
+# without the tests' fault switch), writes the sample profile,
 # exports its contacts and settings, and makes a real change: a copy of the
 # contacts document gets a new phone number and a new contact, and is
 # imported into a copy of the profile after a dry run. Everything it makes is
@@ -9,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh native
-build=build/native
+build=build/release
 echo "== building the wendax tool in $build (the first build takes a few minutes)" >&2
 # The build's share done, as CMake counts it: redrawn on one line on a
 # terminal, a line per tenth otherwise. The compiler's messages go to stderr
@@ -28,7 +29,7 @@ build_progress() {
   done
   if [ -t 2 ] && ((shown >= 0)); then printf '\r\033[K' >&2; fi
 }
-cmake -S . -B "$build" -DWENDAX_BENCH=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWENDAX_FAULT_INJECTION=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target wendax wendax_extras | build_progress
 root=$PWD
 wendax="$root/$build/tools/wendax"

@@ -38,12 +38,16 @@ endmacro()
 
 # wendax_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT s])
 # One test program per call, run by CTest as one test (under the cross
-# emulator, Wine, when cross-compiling).
+# emulator, Wine, when cross-compiling); with the fault switch when the build
+# has WENDAX_FAULT_INJECTION=ON (src/platform/file_calls.h).
 function(wendax_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gmock gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(WENDAX_FAULT_INJECTION)
+    set_target_properties(${T_NAME} PROPERTIES WENDAX_FAULT_SWITCH ON)
+  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/check-spelling.sh
 build=build/native
-cmake -S . -B "$build" -DWENDAX_BENCH=ON >/dev/null
+# The test programs and the test copy of the tool with the fault switch
+# (src/platform/file_calls.h); the wendax program beside them without it, as
+# it ships.
+cmake -S . -B "$build" -DWENDAX_BENCH=ON -DWENDAX_FAULT_INJECTION=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The 32-bit Windows target: builds PCRE for it once, builds build/win32
-# (wendax.dll, the test programs) with MinGW-w64 and runs every test under
-# Wine through CTest. Wine's prefix lives in build/wine and is set up once.
+# (wendax.dll and wendax.exe as they ship; the test programs and
+# wendax-with-faults.exe with the fault switch) with MinGW-w64 and runs every
+# test under Wine through CTest. Wine's prefix lives in build/wine and is set
+# up once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -11,7 +13,7 @@ scripts/install-deps.sh windows
 scripts/build-pcre-mingw.sh build/pcre-mingw
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
-  -DPCRE_ROOT="$root/build/pcre-mingw" -DWENDAX_BENCH=OFF -DWENDAX_FUZZ=OFF >/dev/null
+  -DPCRE_ROOT="$root/build/pcre-mingw" -DWENDAX_BENCH=OFF -DWENDAX_FUZZ=OFF -DWENDAX_FAULT_INJECTION=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 export WINEPREFIX="$root/build/wine" WINEARCH=win32 WINEDEBUG=-all

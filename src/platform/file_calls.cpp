@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#ifdef WENDAX_FAULT_INJECTION
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -12,10 +13,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#endif
 
 namespace wendax {
 
 namespace platform {
+
+#ifdef WENDAX_FAULT_INJECTION
 
 namespace {
 
@@ -53,17 +57,21 @@ FaultPlan ReadPlan() {
   return plan;
 }
 
-// Notes the call that was hit, with the system's own calls (not counted).
+// Notes the call that was hit, with the system's own calls (not counted), in
+// a file made for it: never one that is there already, nor through a link.
 void NoteHit(const FaultPlan& plan, uint64_t number, const char* call) {
   if (plan.log.empty()) return;
   const std::string line = std::to_string(number) + " " + call + "\n";
 #ifdef _WIN32
-  if (std::FILE* log = std::fopen(plan.log.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), log);
-    std::fclose(log);
+  const HANDLE log = CreateFileA(plan.log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (log != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(log);
   }
 #else
-  const int fd = open(plan.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = open(plan.log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
     const ssize_t written = write(fd, line.data(), line.size());
     (void)written;
@@ -98,6 +106,13 @@ CallFault CountFileCall(const char* call) {
       return CallFault::Fail;
   }
 }
+
+#else
+
+// Built as it ships: no switch, no environment read, every call goes on.
+CallFault CountFileCall(const char*) { return CallFault::None; }
+
+#endif
 
 std::FILE* OpenStream(const std::string& path, const char* mode) {
   if (CountFileCall("open") == CallFault::Fail) return nullptr;

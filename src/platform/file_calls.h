@@ -6,7 +6,14 @@
 //  - a test can make any one of them fail, come back short or end the
 //    process, and see what a run makes of it.
 //
-// The fault of a test is set in the process's environment:
+// The fault switch is built only into the test programs and the test copy of
+// the tool (wendax-with-faults), and only when the build is configured with
+// WENDAX_FAULT_INJECTION=ON (file_calls.cpp is built twice, see
+// src/platform/CMakeLists.txt): wendax.dll and the wendax program never have
+// it, read none of the variables below and count nothing.
+//
+// Where it is built in, the fault of a test is set in the process's
+// environment:
 //   WENDAX_FAULT=N:KIND   the Nth file call (counting from 1) of the process
 //                         KIND = eio | enospc | eacces (fails with that
 //                         reason) | short (moves half of what it was asked,
@@ -14,6 +21,8 @@
 //                         before the call, as by a power cut)
 //   WENDAX_FAULT_LOG=PATH the call that was hit is noted in PATH (one line:
 //                         "N call"), so that the test knows it was reached.
+//                         PATH is made for it: a file or a link already
+//                         there is left alone and nothing is noted.
 // Without WENDAX_FAULT every call goes straight to the system; the cost is
 // one counter step per call.
 #pragma once

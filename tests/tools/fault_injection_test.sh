@@ -2,7 +2,8 @@
 # What a failing disk or a dying process leaves: every file call of sample,
 # export (to a file and to standard output), import and restore is made to
 # fail in turn (EIO, ENOSPC), to come back short, or to kill the process
-# (WENDAX_FAULT, see src/platform/file_calls.h), one run per call. After
+# (WENDAX_FAULT, see src/platform/file_calls.h; WENDAX is the test copy of
+# the tool, wendax-with-faults, which has the switch), one run per call. After
 # each run:
 #  - every table, backup and document is the old one or the new one, byte for
 #    byte (a backup is always a whole copy of the table it was made of);
@@ -14,6 +15,11 @@
 set -u
 wendax=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 kinds=${2:-"eio enospc short kill"}
+# A program without the switch would never be hit, and every run would pass.
+if ! grep -q WENDAX_FAULT "$wendax"; then
+  echo "$wendax has no fault switch (built without WENDAX_FAULT_INJECTION=ON): skipped"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -55,7 +61,9 @@ setup[restore]='cp -a restorable s/p'
 command[restore]="restore --profile s/p $backup --yes"
 
 # Runs scenario $1 in a fresh s/, with the fault $2 ("" for none); the
-# status in $status, the output in s.out, the messages in s.err.
+# status in $status, the output in s.out, the messages in s.err. The call
+# that was hit is noted in a fresh file, hit (the switch makes it and writes
+# into no file that is there already).
 run() {
   rm -rf s hit && mkdir s
   eval "${setup[$1]}"
