@@ -65,12 +65,7 @@ void AppendNumber(std::string& out, Number value) {
   out.append(digits, result.ptr);
 }
 
-// Appends a text that is written as it is (path, profile name, version
-// texts, column names) with only the characters escaped that would break the
-// markup: & and <, > (so that no "]]>" can form), and, inside a double-quoted
-// attribute value, the double quote. Every other byte, Windows-1250 letters
-// included, is copied, so a text without these characters is unchanged. The
-// reader turns the four references back into the characters.
+// Appends MarkupText(text, inAttribute) to out.
 void AppendMarkupText(std::string& out, const std::string& text, bool inAttribute) {
   for (char c : text) {
     switch (c) {
@@ -89,12 +84,16 @@ void AppendMarkupText(std::string& out, const std::string& text, bool inAttribut
   }
 }
 
+}  // namespace
+
 std::string MarkupText(const std::string& text, bool inAttribute) {
   std::string out;
   out.reserve(text.size());
   AppendMarkupText(out, text, inAttribute);
   return out;
 }
+
+namespace {
 
 // The plug-in's and the host's version texts, asked for in that order.
 void AskVersions(HostControl& host, std::string& pluginVersion, std::string& hostVersion) {
@@ -139,6 +138,8 @@ ColumnMap BuildColumnMap(const ColumnDescriptor& descriptor, int32_t kind, bool 
   return map;
 }
 
+}  // namespace
+
 // One descriptor line: the attributes in their fixed order, each only when
 // it says something.
 void AppendColumnLine(std::string& out, int32_t id, const ColumnInfo& info) {
@@ -172,6 +173,27 @@ void AppendColumnLine(std::string& out, int32_t id, const ColumnInfo& info) {
   out += kEol;
 }
 
+std::string CellOpenTag(int32_t id, const ColumnInfo& info) {
+  std::string tag = "\t\t\t<cell ";
+  if (info.name.empty()) {
+    tag += "id=\"";
+    AppendNumber(tag, id);
+  } else {
+    tag += "name=\"";
+    tag += info.name;
+  }
+  tag += '"';
+  if (info.encoded != 0) {
+    tag += " encoded=\"";
+    AppendNumber(tag, info.encoded);
+    tag += '"';
+  }
+  tag += '>';
+  return tag;
+}
+
+namespace {
+
 // What a cell line of one column needs, prepared once per run: the opening
 // tag up to and including ">", whether its texts are base64-encoded and
 // whether they are secrets (a scrambled column), and the table's column the
@@ -188,21 +210,7 @@ std::vector<CellColumn> PrepareCellColumns(const ColumnMap& map, const DataTable
   std::vector<CellColumn> cells;
   cells.reserve(map.size());
   for (const auto& [id, info] : map) {
-    std::string tag = "\t\t\t<cell ";
-    if (info.name.empty()) {
-      tag += "id=\"";
-      AppendNumber(tag, id);
-    } else {
-      tag += "name=\"";
-      tag += info.name;
-    }
-    tag += '"';
-    if (info.encoded != 0) {
-      tag += " encoded=\"";
-      AppendNumber(tag, info.encoded);
-      tag += '"';
-    }
-    tag += '>';
+    std::string tag = CellOpenTag(id, info);
     const bool scrambled = (static_cast<uint32_t>(info.type) & COLF_SCRAMBLED) != 0;
     cells.push_back(CellColumn{id, std::move(tag), info.encoded != 0, scrambled, table.PrepareTextColumn(id)});
   }

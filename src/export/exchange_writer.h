@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "exchange/column_map.h"
 #include "host_interface/host_control.h"
 #include "platform/platform.h"
 
@@ -113,5 +114,21 @@ bool WriteExportFile(const std::string& source, const std::string& target, const
 void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, int32_t kind,
                            const char* sourcePath, const char* targetPath, const SelectionList& selection,
                            const ExportOptions& options = ExportOptions());
+
+// The pieces of the document that every writer of one builds with these,
+// so that a document written elsewhere (the tool's contacts from cards and
+// CSV) escapes as the export does:
+// A text that is written as it is (path, profile name, version texts, column
+// names) with only the characters escaped that would break the markup: &
+// and <, > (so that no "]]>" can form), and, inside a double-quoted
+// attribute value, the double quote. Every other byte, Windows-1250 letters
+// included, is copied. The reader turns the four references back.
+std::string MarkupText(const std::string& text, bool inAttribute);
+// One descriptor line ("\t\t<col id=... name=... type=.../>" and the line end)
+// of the column id; info.name is escaped already (MarkupText).
+void AppendColumnLine(std::string& out, int32_t id, const ColumnInfo& info);
+// The opening tag of a cell of the column id, up to and including ">"
+// (info.name escaped already).
+std::string CellOpenTag(int32_t id, const ColumnInfo& info);
 
 }  // namespace wendax

@@ -16,6 +16,7 @@
 #include "host_interface/host_control.h"
 #include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
+#include "platform/file_calls.h"
 #include "tables/column_descriptor.h"
 #include "text/cp1250.h"
 #include "text/xml_check.h"
@@ -83,7 +84,8 @@ bool IsTrailingFill(char c) { return IsBlank(c) || c == '\0' || c == kEndOfFileM
 
 ImportResult ImportDocument(HostControl& host, const std::string& path) {
   std::string bytes;
-  if (!XmlReader::ReadFileBytes(path, bytes) || bytes.empty()) {
+  std::error_code unread;
+  if (!platform::ReadWholeFile(path, bytes, unread) || bytes.empty()) {
     throw RunFailure(import_texts::kCannotLoad, "it cannot be read, or it is empty");
   }
   return ImportDocumentBytes(host, std::move(bytes));

@@ -1,9 +1,12 @@
 #include "platform/file_calls.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #ifdef WENDAX_FAULT_INJECTION
 #ifdef _WIN32
@@ -195,6 +198,53 @@ bool RemoveFile(const std::string& path, std::error_code& error) {
     return false;
   }
   return true;
+}
+
+bool ReadFileBlocks(const std::string& path, const std::function<void(uint64_t size)>& size,
+                    const std::function<void(const char* data, size_t n)>& take, std::error_code& error) {
+  std::FILE* stream = OpenStream(path, "rb");
+  if (stream == nullptr) {
+    error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
+  }
+  std::error_code unknown;
+  const uintmax_t held = std::filesystem::file_size(std::filesystem::path(path), unknown);
+  if (!unknown && size) size(held);
+  std::vector<char> block(size_t{1} << 20);
+  for (;;) {
+    size_t n = 0;
+    if (!ReadStream(stream, block.data(), block.size(), n)) {
+      error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+      std::fclose(stream);
+      return false;
+    }
+    take(block.data(), n);
+    if (n < block.size()) break;
+  }
+  // Read only: nothing is lost when the close reports an error.
+  std::fclose(stream);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::error_code& error,
+                   const std::function<void(size_t read, size_t total)>& progress) {
+  bytes.clear();
+  size_t total = 0;
+  const bool read = ReadFileBlocks(
+      path,
+      [&](uint64_t size) {
+        if (size >= bytes.max_size()) return;
+        total = static_cast<size_t>(size);
+        bytes.reserve(total);
+        PreferLargePages(bytes.data(), bytes.capacity());
+      },
+      [&](const char* data, size_t n) {
+        bytes.append(data, n);
+        if (progress) progress(bytes.size(), total);
+      },
+      error);
+  if (!read) bytes.clear();
+  return read;
 }
 
 }  // namespace platform

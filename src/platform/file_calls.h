@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -67,6 +68,25 @@ bool CloseStream(std::FILE* stream);
 
 // Removes the file at path; false with the reason in error.
 bool RemoveFile(const std::string& path, std::error_code& error);
+
+// ---- Whole files read with the counted calls --------------------------------
+
+// Reads the file at path from start to end, block by block: size(n) first
+// learns how many bytes the file holds now (a hint: it may still change;
+// not called when the system cannot tell), then each block is handed to
+// take(data, n) as it comes. False with the system's reason in error when
+// the file cannot be opened or a read fails (the blocks taken by then were
+// all read well).
+bool ReadFileBlocks(const std::string& path, const std::function<void(uint64_t size)>& size,
+                    const std::function<void(const char* data, size_t n)>& take, std::error_code& error);
+
+// The whole file at path into bytes, with room made for all of it at once
+// (in large pages where the system grants them). progress(read, total),
+// when given, learns after each block how many bytes are read and how many
+// the file held when the read began (0 when that cannot be told). False
+// with the system's reason (bytes empty) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::error_code& error,
+                   const std::function<void(size_t read, size_t total)>& progress = nullptr);
 
 }  // namespace platform
 

@@ -1,5 +1,6 @@
 // What saving a file is on every system: the temporary name beside the
-// target (target + "_.tmp", or a random one when that is taken), the staged
+// target (see file_names.h: a plain one, or a random one when that is
+// taken), the removal of what killed saves left under either, the staged
 // file that is flushed and given its final name in one step (the one way
 // Wendax saves a file: table files, exchange documents, backups and
 // restores, with the one decision when the name cannot be given), and the small
@@ -52,8 +53,6 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
 }
 
-std::string TemporaryName(const std::string& target) { return target + "_.tmp"; }
-
 std::FILE* CreateTemporaryFile(const std::string& target, const std::string& like, std::string& tempPath,
                                std::error_code& error) {
   const std::shared_ptr<const Original> looked = LookAt(like);
@@ -62,7 +61,8 @@ std::FILE* CreateTemporaryFile(const std::string& target, const std::string& lik
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // The plain name first; when a killed run left a file there, a name no
     // one can foretell.
-    const std::string name = attempt == 0 ? TemporaryName(target) : target + "_." + RandomLetters(8) + ".tmp";
+    const std::string name =
+        attempt == 0 ? TemporaryName(target) : TemporaryName(target, RandomLetters(kTemporaryLetters));
     const int fd = CreateExclusive(name, original);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -83,6 +83,41 @@ std::FILE* CreateTemporaryFile(const std::string& target, const std::string& lik
   }
   error = ErrnoError(EEXIST);
   return nullptr;
+}
+
+namespace {
+
+bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+
+}  // namespace
+
+bool RemoveStaleTemporaries(const std::string& target, std::string& failedName, std::error_code& error) {
+  size_t nameAt = target.size();
+  while (nameAt > 0 && !IsPathSeparator(target[nameAt - 1])) --nameAt;
+  const std::string directory = target.substr(0, nameAt);
+  const std::string targetName = target.substr(nameAt);
+  std::vector<std::string> names;
+  std::error_code unlisted;
+  if (!ListDirectory(directory.empty() ? "." : directory, names, unlisted)) return true;
+  bool removed = true;
+  for (const std::string& name : names) {
+    if (!IsTemporaryOf(name, targetName)) continue;
+    const std::string path = directory + name;
+    if (!IsOwnRegularFile(path)) continue;
+    std::error_code reason;
+    if (!RemoveFile(path, reason) && removed) {
+      removed = false;
+      failedName = path;
+      error = reason;
+    }
+  }
+  return removed;
 }
 
 // ---- Staged file -------------------------------------------------------------------

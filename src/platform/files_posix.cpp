@@ -214,6 +214,12 @@ bool OwnedByOtherUser(const std::string& path) {
   return stat(path.c_str(), &there) == 0 && there.st_uid != geteuid();
 }
 
+bool IsOwnRegularFile(const std::string& path) {
+  struct stat st;
+  if (Faulted("stat") || lstat(path.c_str(), &st) != 0) return false;  // nothing there, or nothing to be sure of
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid();
+}
+
 }  // namespace parts
 
 Presence LookFor(const std::string& path, std::error_code& error) {
@@ -420,14 +426,6 @@ TargetCheck CheckTarget(const std::string& path) {
   close(fd);
   check.verdict = Verdict::RegularFile;
   return check;
-}
-
-bool RemoveStaleTemporary(const std::string& target, std::error_code& error) {
-  const std::string name = TemporaryName(target);
-  struct stat st;
-  if (Faulted("stat") || lstat(name.c_str(), &st) != 0) return true;  // nothing there, or nothing to be sure of
-  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) return true;
-  return RemoveFile(name, error);
 }
 
 }  // namespace platform

@@ -108,6 +108,13 @@ bool MakeOwnerOnly(std::FILE*, std::error_code&) { return true; }
 
 bool OwnedByOtherUser(const std::string&) { return false; }
 
+bool IsOwnRegularFile(const std::string& path) {
+  if (Faulted("stat")) return false;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 }  // namespace parts
 
 Presence LookFor(const std::string& path, std::error_code& error) {
@@ -234,12 +241,6 @@ TargetCheck CheckTarget(const std::string& path) {
   CloseHandle(handle);
   check.verdict = type == FILE_TYPE_DISK ? Verdict::RegularFile : Verdict::NotRegular;
   return check;
-}
-
-bool RemoveStaleTemporary(const std::string& target, std::error_code& error) {
-  const std::string name = TemporaryName(target);
-  if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-  return RemoveFile(name, error);
 }
 
 }  // namespace platform

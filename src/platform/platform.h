@@ -23,6 +23,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_names.h"
+
 namespace wendax {
 
 namespace platform {
@@ -204,12 +206,9 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // or is too long answers path itself. On Windows path itself.
 std::string LinkTarget(const std::string& path);
 
-// The temporary file's name of a save of target: target + "_.tmp".
-std::string TemporaryName(const std::string& target);
-
 // Creates a new, empty file for writing beside `target`, named
 // TemporaryName(target); when something is there already (a file a killed
-// run left), under target + "_." + random letters + ".tmp". The file is
+// run left), under TemporaryName(target, random letters). The file is
 // created exclusively and never through a symbolic link (O_CREAT | O_EXCL |
 // O_NOFOLLOW): an existing file or link is never opened. When a file exists
 // at `like`, the new file takes its permissions, owner, group and extended
@@ -224,12 +223,13 @@ std::string TemporaryName(const std::string& target);
 std::FILE* CreateTemporaryFile(const std::string& target, const std::string& like, std::string& tempPath,
                                std::error_code& error);
 
-// Removes TemporaryName(target) when it is a regular file of the running
-// user: what a killed save of target left. Called after a save of target
-// succeeded, by a writer that holds the target's lock, so no other run is
-// writing it. Answers false with the reason when it is there and cannot be
-// removed.
-bool RemoveStaleTemporary(const std::string& target, std::error_code& error);
+// Removes every temporary file of a save of target (either form of
+// TemporaryName) that is a regular file of the running user: what killed
+// saves of target left. Called after a save of target succeeded, by a writer
+// that holds the target's lock, so no other run is writing it. Answers false
+// with the reason (and the name in failedName) when one is there and cannot
+// be removed; a directory that cannot be listed is left as it is.
+bool RemoveStaleTemporaries(const std::string& target, std::string& failedName, std::error_code& error);
 
 // A new file written under a temporary name beside its final name (see
 // CreateTemporaryFile) and given the final name only when it is complete and

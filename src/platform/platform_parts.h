@@ -67,6 +67,10 @@ bool MakeOwnerOnly(std::FILE* stream, std::error_code& error);
 // True when a file at path belongs to another user.
 bool OwnedByOtherUser(const std::string& path);
 
+// True when path itself (not where a link points) is a regular file of the
+// running user: a file a save of the user may have left.
+bool IsOwnRegularFile(const std::string& path);
+
 // Windows only (files_windows.cpp): a reason of Windows (GetLastError) as the
 // errno value that the C runtime gives for the same cause, so that every
 // reason reads alike.

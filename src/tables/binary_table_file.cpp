@@ -353,13 +353,13 @@ bool BinaryTableFile::PutTempInPlace() {
   };
   if (!staged_.Commit(platform::StagedFile::Naming::Replace, error_, decide, fullPath)) return false;
   later_ = staged_.Later();
-  // A temporary file that a killed save of this table left under the plain
-  // name goes now that the table is whole again.
+  // The temporary files that killed saves of this table left (under either
+  // name) go now that the table is whole again.
   std::error_code stale;
-  if (!ignored && tempPath != platform::TemporaryName(replacedPath_) &&
-      !platform::RemoveStaleTemporary(replacedPath_, stale) && !later_) {
+  std::string staleName;
+  if (!ignored && !platform::RemoveStaleTemporaries(replacedPath_, staleName, stale) && !later_) {
     later_.step = platform::LaterFailure::Step::TemporaryRemoval;
-    later_.what = "the temporary file " + platform::TemporaryName(replacedPath_) + " could not be removed";
+    later_.what = "the temporary file " + staleName + " could not be removed";
     later_.reason = stale;
   }
   return true;

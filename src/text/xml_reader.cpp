@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_calls.h"
 #include "text/entities.h"
 
 namespace wendax {
@@ -129,29 +130,10 @@ XmlReader::XmlReader() = default;
 
 XmlReader::~XmlReader() = default;
 
-bool XmlReader::ReadFileBytes(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  // Room for the whole file at once where its size can be told, so that a
-  // large document is not copied while it grows.
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) bytes.reserve(static_cast<size_t>(size));
-    std::rewind(file);
-  }
-  char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) bytes.clear();
-  return !failed;
-}
-
 bool XmlReader::LoadFile(const std::string& path) {
   std::string text;
-  if (!ReadFileBytes(path, text)) return false;
+  std::error_code unread;
+  if (!platform::ReadWholeFile(path, text, unread)) return false;
   return LoadDocument(std::move(text));
 }
 

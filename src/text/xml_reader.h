@@ -71,10 +71,6 @@ class XmlReader {
   // empty document.
   bool LoadDocument(std::string bytes);
 
-  // Every byte of the file at path, as they are. False (bytes empty) when it
-  // cannot be opened or read.
-  static bool ReadFileBytes(const std::string& path, std::string& bytes);
-
   // The text becomes the document (the old one's memory is given back); the
   // search start goes to 0 and the span to -1. True when the text is not
   // empty.

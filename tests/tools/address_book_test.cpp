@@ -487,6 +487,42 @@ TEST_F(AddressBookImport, ValuesThatNeedEscapesOrNoStandardFormComeBackUnchanged
   }
 }
 
+TEST_F(AddressBookImport, AColumnWhoseNameHoldsMarkupCharactersComesBackFromCardsAndCsv) {
+  // A column that another plug-in of the messenger added, named as its
+  // author pleased (a card's parameter cannot hold a double quote); Zbyszek
+  // Wójcik's value in it comes in through CSV, and the profile's own export
+  // of him, as cards and as CSV, comes back unchanged.
+  const struct {
+    std::string format;
+    std::string column;  // the column's name
+    std::string header;  // the CSV header that names it
+  } cases[] = {
+      {"csv", "Sms&Gate <\"bramka\">", "\"Sms&Gate <\"\"bramka\"\">\""},
+      {"vcard", "Sms&Gate <bramka> & co", "Sms&Gate <bramka> & co"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    tool_test::EditTable(dir_.File("p/cnt.dtb"), kKey, [&c](DataTable& table) {
+      table.Descriptor().SetColumn(41, COL_TEXT, 0, c.column.c_str());
+    });
+    WriteFile(dir_.File("bramka.csv"), "Net,UID," + c.header + "\r\n1,104235,Bramka: 600 & 601 <płatne>\r\n");
+    const RunResult set = RunTool({"-q", "import", dir_.File("bramka.csv"), "--profile", dir_.File("p"), "--yes"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const TableSnapshot stored = tool_test::LoadTable(dir_.File("p/cnt.dtb"), kKey);
+    ASSERT_EQ(stored.rows[0].cells[static_cast<size_t>(stored.ColumnIndex(41))], W("Bramka: 600 & 601 <płatne>"));
+    const std::string before = ReadFile(dir_.File("p/cnt.dtb"));
+    const std::string file = dir_.File("kontakty Łucji." + c.format);
+    const RunResult exported = RunTool({"export", "contacts", "--profile", dir_.File("p"), "--select", "2", "--format",
+                                        c.format, "-o", file});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(ReadFile(file).find("Bramka: 600 & 601 <płatne>"), std::string::npos) << ReadFile(file);
+    const RunResult back = RunTool({"import", file, "--profile", dir_.File("p"), "--yes"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("contacts: 0 updated, 1 unchanged, 0 added"), std::string::npos) << back.out;
+    EXPECT_EQ(ReadFile(dir_.File("p/cnt.dtb")), before);
+  }
+}
+
 TEST_F(AddressBookImport, ScrambledColumnsFollowTheRulesOfTheDocument) {
   // A contacts table with a password column, scrambled in the file; the
   // first contact's password comes in through CSV, with the key.

@@ -910,6 +910,73 @@ TEST_F(WendaxProgram, ProfileListingNamesTemporaryFilesThatStoppedSavesLeft) {
   EXPECT_EQ(Run({"show", "profile"}).out.find("left over"), std::string::npos);
 }
 
+TEST_F(WendaxProgram, LeftoversOfStoppedSavesOfATableAreListedAndTheNextSaveOfItRemovesThem) {
+  // What killed saves leave: part of the table under either temporary name;
+  // beside them a stopped save of the other table, and files of other
+  // programs that only look alike.
+  const std::string part = File("profile/cnt.dtb").substr(0, 300);
+  for (const char* name : {"cnt.dtb_.tmp", "cnt.dtb_.QhQAGRHY.tmp", "cfg.dtb_.Xy12Ab34.tmp"}) {
+    WriteFile(dir_.File(std::string("profile/") + name), part);
+  }
+  for (const char* name : {"xcnt.dtb_.AB.tmp", "cnt.dtb_.tmp.txt", "notatki Łucji.txt_.tmp"}) {
+    WriteFile(dir_.File(std::string("profile/") + name), "cudze");
+  }
+  const ProgramResult before = Run({"show", "profile"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_NE(before.out.find("left over: cfg.dtb_.Xy12Ab34.tmp, cnt.dtb_.QhQAGRHY.tmp, cnt.dtb_.tmp (temporary files "
+                            "of saves that were stopped;"),
+            std::string::npos)
+      << before.out;
+
+  WriteChangedContacts("changed.xml");
+  const ProgramResult imported = Run({"import", "changed.xml", "--profile", "profile", "--yes"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_FALSE(Exists("profile/cnt.dtb_.tmp"));
+  EXPECT_FALSE(Exists("profile/cnt.dtb_.QhQAGRHY.tmp"));
+  EXPECT_EQ(File("profile/cfg.dtb_.Xy12Ab34.tmp"), part);
+  for (const char* name : {"xcnt.dtb_.AB.tmp", "cnt.dtb_.tmp.txt", "notatki Łucji.txt_.tmp"}) {
+    EXPECT_EQ(File(std::string("profile/") + name), "cudze") << name;
+  }
+  const ProgramResult after = Run({"show", "profile", "--json"});
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(nlohmann::json::parse(after.out)["temporaryFiles"], nlohmann::json::parse(R"(["cfg.dtb_.Xy12Ab34.tmp"])"));
+}
+
+TEST_F(WendaxProgram, ShowGivesTheSystemsReasonWhenATableFileCannotBeRead) {
+  // The system refuses the first open of a file (a table file the user may
+  // not read; a test run as root reads every file, so the refusal is the
+  // fault switch's).
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"show", "profile/cnt.dtb"}, "wendax: cannot read profile/cnt.dtb: Permission denied\n"},
+      {{"show", "profile/cnt.dtb", "--json"}, "wendax: cannot read profile/cnt.dtb: Permission denied\n"},
+      {{"show", "profile"}, "wendax: cannot read profile/cfg.dtb: Permission denied\n"},
+  };
+  const std::string hit = dir_.File("hit");
+  for (const auto& c : cases) {
+    bool opened = false;
+    for (int call = 1; call < 100 && !opened; ++call) {
+      std::filesystem::remove(hit);
+      ProgramRun run;
+      run.args = {Program()};
+      run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+      run.directory = dir_.Path();
+      run.env["WENDAX_FAULT"] = std::to_string(call) + ":eacces";
+      run.env["WENDAX_FAULT_LOG"] = hit;
+      const ProgramResult result = RunProgram(run);
+      const std::string called = ReadFile(hit);
+      ASSERT_FALSE(called.empty()) << Joined(c.args) << ": no file call " << call << " to refuse";
+      if (called.find(" open") == std::string::npos) continue;
+      opened = true;
+      EXPECT_EQ(result.status, 1) << Joined(c.args);
+      EXPECT_EQ(result.err, c.err) << Joined(c.args);
+    }
+    EXPECT_TRUE(opened) << Joined(c.args);
+  }
+}
+
 // ---- Manual page and completion ---------------------------------------------------
 
 TEST(WendaxExtras, ManualPageIsMadeFromTheHelpAndTheVersion) {

@@ -5,7 +5,9 @@
 #include <set>
 #include <utility>
 
+#include "exchange/column_map.h"
 #include "exchange/key_columns.h"
+#include "export/exchange_writer.h"
 #include "output/cell_format.h"
 #include "profile/row_ids.h"
 #include "profile/table_snapshot.h"
@@ -202,12 +204,18 @@ bool RowToWindows1250(ContactRow& row, bool replace, std::map<int32_t, std::stri
   return true;
 }
 
-// A column's name in an attribute, as the export writes it: only its double
-// quotes as references, since the import compares names as written.
-std::string NameAttribute(const std::string& name) {
-  std::string text;
-  for (char c : name) text += c == '"' ? std::string("&quot;") : std::string(1, c);
-  return text;
+// A column as the export's writer describes it: its name escaped as the
+// export escapes it, its type, and the marks of a key column.
+ColumnInfo DocumentColumn(const ColumnDef& column) {
+  ColumnInfo info;
+  info.name = MarkupText(column.name, true);
+  info.type = static_cast<int32_t>(column.type);
+  for (const KeyColumn& key : kContactKeyColumns) {
+    if (key.id != column.id) continue;
+    info.desc = key.desc;
+    info.key = key.level;
+  }
+  return info;
 }
 
 // The exchange document of rows for the contacts table: the table's carried
@@ -230,30 +238,17 @@ bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, con
   }
   std::string& doc = out.document;
   doc = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<data>\r\n\t<info>\r\n\t\t<date></date>\r\n";
-  doc += "\t\t<file>" + EncodeEntities(owner) + "</file>\r\n\t\t<table>1</table>\r\n";
-  doc += "\t\t<owner>" + EncodeEntities(owner) + "</owner>\r\n\t</info>\r\n";
+  doc += "\t\t<file>" + MarkupText(owner, false) + "</file>\r\n\t\t<table>1</table>\r\n";
+  doc += "\t\t<owner>" + MarkupText(owner, false) + "</owner>\r\n\t</info>\r\n";
   doc += "\t<descriptor count=\"" + std::to_string(columns.size()) + "\">\r\n";
-  for (const ColumnDef* column : columns) {
-    doc += "\t\t<col";
-    if (!IsDynamicColumnId(column->id)) doc += " id=\"" + std::to_string(column->id) + "\"";
-    if (!column->name.empty()) doc += " name=\"" + NameAttribute(column->name) + "\"";
-    doc += " type=\"" + std::to_string(static_cast<int32_t>(column->type & ~COLF_LOADED)) + "\"";
-    for (const KeyColumn& key : kContactKeyColumns) {
-      if (key.id != column->id) continue;
-      if (key.desc != 0) doc += " desc=\"" + std::to_string(key.desc) + "\"";
-      doc += " key=\"" + std::to_string(key.level) + "\"";
-    }
-    doc += "/>\r\n";
-  }
+  for (const ColumnDef* column : columns) AppendColumnLine(doc, column->id, DocumentColumn(*column));
   doc += "\t</descriptor>\r\n\t<rows count=\"" + std::to_string(rows.size()) + "\">\r\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     doc += "\t\t<row id=\"" + std::to_string(i + 1) + "\">\r\n";
     for (const ColumnDef* column : columns) {
       const auto value = values[i].find(column->id);
       if (value == values[i].end()) continue;
-      doc += column->name.empty() ? "\t\t\t<cell id=\"" + std::to_string(column->id)
-                                  : "\t\t\t<cell name=\"" + NameAttribute(column->name);
-      doc += "\">" + EncodeEntities(value->second) + "</cell>\r\n";
+      doc += CellOpenTag(column->id, DocumentColumn(*column)) + EncodeEntities(value->second) + "</cell>\r\n";
     }
     doc += "\t\t</row>\r\n";
   }

@@ -5,6 +5,7 @@
 
 #include "commands/cli_words.h"
 #include "exchange/table_kinds.h"
+#include "platform/file_names.h"
 #include "wendax_completion.h"
 #include "wendax_version.h"
 
@@ -104,7 +105,7 @@ std::string BashCompletionScript(const CLI::App& app,
   }
 
   std::vector<std::string> backups;
-  for (const TableKind& kind : TableKinds().Kinds()) backups.push_back(std::string(kind.fileName) + ".*.bak");
+  for (const TableKind& kind : TableKinds().Kinds()) backups.push_back(platform::BackupPattern(kind.fileName));
 
   std::string script = kBashCompletionTemplate;
   Fill(script, "VERSION", kWendaxVersion);

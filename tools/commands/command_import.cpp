@@ -24,6 +24,7 @@
 #include "import/exchange_reader.h"
 #include "import/leading_number.h"
 #include "output/import_report.h"
+#include "platform/file_calls.h"
 #include "platform/platform.h"
 #include "profile/profile_files.h"
 #include "profile/table_loading.h"
@@ -105,26 +106,12 @@ std::string ReadDocument(Console& console, const std::string& path, const std::s
     if (!console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input; nothing changed"};
     return bytes;
   }
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) {
-    throw ToolFailure{kExitFailure, "cannot read " + path + ": " + platform::LastFileError().message()};
-  }
-  std::error_code sizeError;
-  const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), sizeError);
-  const size_t total = sizeError ? 0 : static_cast<size_t>(size);
-  if (total > 0) bytes.reserve(total);
-  platform::PreferLargePages(bytes.data(), bytes.capacity());
-  std::vector<char> block(1 << 20);
-  size_t n;
   const std::string what = "reading " + shown + " (kB)";
-  while ((n = std::fread(block.data(), 1, block.size(), stream)) > 0) {
-    bytes.append(block.data(), n);
-    console.CountProgress(what, bytes.size() / 1024, std::max(total, bytes.size()) / 1024);
-  }
-  const bool failed = std::ferror(stream) != 0;
-  const std::error_code reason = platform::LastFileError();
-  std::fclose(stream);
-  if (failed) throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message()};
+  std::error_code reason;
+  const bool read = platform::ReadWholeFile(path, bytes, reason, [&](size_t done, size_t total) {
+    console.CountProgress(what, done / 1024, std::max(total, done) / 1024);
+  });
+  if (!read) throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message()};
   return bytes;
 }
 

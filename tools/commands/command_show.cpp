@@ -115,7 +115,7 @@ class TableView {
       : args_(args), path_(shown) {
     const int32_t result = LoadTableFile(path, context.scrambleKey, table_, file_);
     if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, shown + " is not a table file"};
-    if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, "cannot read " + shown};
+    if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, CannotRead(shown, file_.Error())};
     haveKey_ = !context.scrambleKey.empty();
     PickRows();
     PickColumns();
@@ -319,24 +319,6 @@ struct ProfileTable {
   size_t columns = 0;
 };
 
-// The temporary files in directory that a save left behind when it was
-// stopped (a table's, a backup's: "cnt.dtb_.tmp"), by name, sorted.
-std::vector<std::string> LeftOverTemporaryFiles(const std::string& directory) {
-  static const std::string kMark = "_.tmp";
-  std::vector<std::string> names;
-  std::error_code failure;
-  for (std::filesystem::directory_iterator entry(std::filesystem::path(directory), failure), end;
-       !failure && entry != end; entry.increment(failure)) {
-    const std::string name = entry->path().filename().string();
-    if (name.size() > kMark.size() && name.compare(name.size() - kMark.size(), kMark.size(), kMark) == 0 &&
-        IsRegularFile(JoinPath(directory, name))) {
-      names.push_back(name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The tables of a profile directory, their rows and columns, how many
 // backups it holds, and the temporary files that stopped runs left there. A
 // missing table is listed as such: a profile may hold one table only.
@@ -369,12 +351,14 @@ int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const s
       entry.columns = static_cast<size_t>(file.Descriptor().GetColumnCount());
     } else {
       entry.state = result == TABLE_FILE_BAD_FORMAT ? "not a table file" : "unreadable";
-      if (failure.empty()) failure = path + (result == TABLE_FILE_BAD_FORMAT ? " is not a table file" : " cannot be read");
+      if (failure.empty()) {
+        failure = result == TABLE_FILE_BAD_FORMAT ? path + " is not a table file" : CannotRead(path, file.Error());
+      }
     }
   }
   if (static_cast<size_t>(missing) == tables.size()) throw NoProfileFailure(directory);
   const size_t backups = ListBackups(directory).size();
-  const std::vector<std::string> leftOver = LeftOverTemporaryFiles(directory);
+  const std::vector<std::string> leftOver = ListLeftOverTemporaries(directory);
 
   std::ostream& out = context.console.Out();
   if (args.json) {

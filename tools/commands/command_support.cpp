@@ -10,13 +10,6 @@
 
 namespace wendax {
 
-namespace {
-
-// ": reason" when the system named one.
-std::string Because(const std::error_code& reason) { return reason ? ": " + reason.message() : std::string(); }
-
-}  // namespace
-
 void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory) {
   const std::string path = host.TablePath(table);
   std::error_code unknown;
@@ -26,13 +19,13 @@ void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& direc
       throw ToolFailure{kExitFailure, std::string("no ") + TableKinds().Find(table)->label +
                                           " table in " + directory + ": " + path + " does not exist"};
     case platform::Presence::Unknown:
-      throw ToolFailure{kExitFailure, "cannot read " + path + Because(unknown) + "; nothing changed"};
+      throw ToolFailure{kExitFailure, CannotRead(path, unknown) + "; nothing changed"};
     case platform::Presence::Present: break;
   }
   switch (host.LoadTable(table)) {
     case TABLE_FILE_OK: return;
     case TABLE_FILE_BAD_FORMAT: throw ToolFailure{kExitFailure, path + " is not a table file; nothing changed"};
-    default: throw ToolFailure{kExitFailure, "cannot read " + path + Because(host.FileError()) + "; nothing changed"};
+    default: throw ToolFailure{kExitFailure, CannotRead(path, host.FileError()) + "; nothing changed"};
   }
 }
 

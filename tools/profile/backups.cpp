@@ -6,18 +6,11 @@
 
 #include "exchange/table_kinds.h"
 #include "host_interface/host_control.h"
+#include "platform/file_names.h"
 #include "platform/platform.h"
 #include "profile/profile_files.h"
 
 namespace wendax {
-
-namespace {
-
-bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
 
 std::string TableBackup::Date() const {
   return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " + stamp.substr(9, 2) +
@@ -30,35 +23,15 @@ std::string TableBackup::TableFileName() const {
 }
 
 bool ParseBackupName(const std::string& name, TableBackup& backup) {
-  const std::string suffix = ".bak";
-  // The name of a table file of the registry and a dot come first.
-  const TableKind* kind = nullptr;
-  for (const TableKind& candidate : TableKinds().Kinds()) {
-    const std::string prefix = std::string(candidate.fileName) + ".";
-    if (name.compare(0, prefix.size(), prefix) == 0) kind = &candidate;
-  }
+  const platform::ParsedFileName parsed = platform::ParseFileName(name);
+  if (parsed.kind != platform::FileNameKind::Backup) return false;
+  // Of a table file of the registry.
+  const TableKind* kind = TableKinds().FindByFileName(parsed.target);
   if (kind == nullptr) return false;
-  const size_t start = std::string(kind->fileName).size() + 1;
-  if (name.size() < start + 15 + suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    return false;
-  }
-  const int32_t table = kind->number;
-  const std::string middle = name.substr(start, name.size() - start - suffix.size());  // 20261215-031500[-N]
-  const std::string stamp = middle.substr(0, 15);
-  if (stamp.size() != 15 || !AllDigits(stamp.substr(0, 8)) || stamp[8] != '-' || !AllDigits(stamp.substr(9))) {
-    return false;
-  }
-  int sequence = 1;
-  if (middle.size() > 15) {
-    const std::string number = middle.substr(16);
-    if (middle[15] != '-' || !AllDigits(number) || number.size() > 6) return false;
-    sequence = std::stoi(number);
-    if (sequence < 2) return false;
-  }
   backup.name = name;
-  backup.table = table;
-  backup.stamp = stamp;
-  backup.sequence = sequence;
+  backup.table = kind->number;
+  backup.stamp = parsed.stamp;
+  backup.sequence = parsed.sequence;
   return true;
 }
 
@@ -86,6 +59,26 @@ std::vector<TableBackup> ListBackups(const std::string& directory, std::error_co
     return a.name < b.name;
   });
   return backups;
+}
+
+std::vector<std::string> ListLeftOverTemporaries(const std::string& directory) {
+  std::vector<std::string> leftOver;
+  std::vector<std::string> names;
+  std::error_code failure;
+  if (!platform::ListDirectory(directory, names, failure)) return leftOver;
+  for (const std::string& name : names) {
+    const platform::ParsedFileName parsed = platform::ParseFileName(name);
+    if (parsed.kind != platform::FileNameKind::Temporary) continue;
+    TableBackup backup;
+    if (TableKinds().FindByFileName(parsed.target) == nullptr && !ParseBackupName(parsed.target, backup)) continue;
+    std::error_code unknown;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(JoinPath(directory, name), unknown))) {
+      continue;
+    }
+    leftOver.push_back(name);
+  }
+  std::sort(leftOver.begin(), leftOver.end());
+  return leftOver;
 }
 
 }  // namespace wendax

@@ -1,6 +1,8 @@
-// The backups of a profile's table files, as BackupFile makes them beside
+// The backups of a profile's table files, as BackUpFile makes them beside
 // the file it copies: "cnt.dtb.20261215-031500.bak", and
-// "cnt.dtb.20261215-031500-2.bak" for a second one within that second.
+// "cnt.dtb.20261215-031500-2.bak" for a second one within that second (the
+// names are made and read in platform/file_names.h); and the temporary files
+// that stopped saves left beside them.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +33,12 @@ std::vector<TableBackup> ListBackups(const std::string& directory);
 // The same; error names why the directory could not be read (the list is
 // then empty).
 std::vector<TableBackup> ListBackups(const std::string& directory, std::error_code& error);
+
+// The temporary files in directory that saves left behind when they were
+// stopped, in either form of platform::TemporaryName: of a table file of the
+// registry ("cnt.dtb_.tmp", "cnt.dtb_.QhQAGRHY.tmp") or of a backup of one
+// ("cfg.dtb.20261215-031500.bak_.tmp"). Files of their own only, by name,
+// sorted; empty when the directory cannot be read.
+std::vector<std::string> ListLeftOverTemporaries(const std::string& directory);
 
 }  // namespace wendax

@@ -84,58 +84,29 @@ Result MakeDirectories(const std::string& directory) {
 }
 
 std::string BackupName(const std::string& path, std::time_t when) {
-  char stamp[32] = "00000000-000000";
-  if (const std::tm* local = std::localtime(&when)) {
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
-  }
-  const std::string base = path + "." + stamp;
-  std::string name = base + ".bak";
   // A name is taken by anything there, a link that points nowhere included.
   auto taken = [](const std::string& candidate) {
     std::error_code unknown;
     return std::filesystem::symlink_status(std::filesystem::path(candidate), unknown).type() !=
            std::filesystem::file_type::not_found;
   };
-  for (int n = 2; taken(name); ++n) name = base + "-" + std::to_string(n) + ".bak";
+  std::string name = platform::BackupName(path, when);
+  for (int n = 2; taken(name); ++n) name = platform::BackupName(path, when, n);
   return name;
 }
 
 namespace {
 
-// Reads the file at path block by block, each block handed to take(data, n)
-// as it comes; sizeHint(size) first learns what the file holds now (a hint:
-// it may still change). Fails with the system's reason (text "cannot read
-// P: reason") when the file cannot be opened or a read fails.
-template <typename SizeHint, typename Take>
-Result ReadBlocks(const std::string& path, SizeHint sizeHint, Take take) {
-  const auto unreadable = [&path] {
-    const std::error_code reason = platform::LastFileError();
-    return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
-  };
-  StreamCloser source{platform::OpenStream(path, "rb")};
-  if (source.stream == nullptr) return unreadable();
-  std::error_code unknown;
-  const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), unknown);
-  if (!unknown) sizeHint(size);
-  std::vector<char> block(1 << 16);
-  for (;;) {
-    size_t n = 0;
-    if (!platform::ReadStream(source.stream, block.data(), block.size(), n)) return unreadable();
-    take(block.data(), n);
-    if (n < block.size()) return {};
-  }
+Result Unreadable(const std::string& path, const std::error_code& reason) {
+  return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
 }
 
 }  // namespace
 
 Result ReadWholeFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  return ReadBlocks(
-      path,
-      [&bytes](uintmax_t size) {
-        if (size < bytes.max_size()) bytes.reserve(static_cast<size_t>(size));
-      },
-      [&bytes](const char* data, size_t n) { bytes.append(data, n); });
+  std::error_code reason;
+  if (!platform::ReadWholeFile(path, bytes, reason)) return Unreadable(path, reason);
+  return {};
 }
 
 Result FingerprintFile(const std::string& path, FileFingerprint& print) {
@@ -144,14 +115,18 @@ Result FingerprintFile(const std::string& path, FileFingerprint& print) {
   // told apart in any case.
   print = FileFingerprint{};
   print.hash = 0xcbf29ce484222325ull;
-  return ReadBlocks(
-      path, [](uintmax_t) {},
+  std::error_code reason;
+  const bool read = platform::ReadFileBlocks(
+      path, nullptr,
       [&print](const char* data, size_t n) {
         print.size += n;
         for (size_t i = 0; i < n; ++i) {
           print.hash = (print.hash ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
         }
-      });
+      },
+      reason);
+  if (!read) return Unreadable(path, reason);
+  return {};
 }
 
 namespace {
@@ -188,12 +163,12 @@ Result ReplaceWithBytes(const std::string& path, const std::string& bytes, platf
   if (!WriteStaged(path, path, bytes, platform::StagedFile::Naming::Replace, reason, later)) {
     return Result::Failed("cannot replace " + path + ": " + reason.message(), reason);
   }
-  // What a killed save of this file left under the plain temporary name.
-  const std::string replaced = platform::LinkTarget(path);
+  // What killed saves of this file left under either temporary name.
   std::error_code stale;
-  if (!platform::RemoveStaleTemporary(replaced, stale) && !later) {
+  std::string staleName;
+  if (!platform::RemoveStaleTemporaries(platform::LinkTarget(path), staleName, stale) && !later) {
     later.step = platform::LaterFailure::Step::TemporaryRemoval;
-    later.what = "the temporary file " + platform::TemporaryName(replaced) + " could not be removed";
+    later.what = "the temporary file " + staleName + " could not be removed";
     later.reason = stale;
   }
   return {};

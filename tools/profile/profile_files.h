@@ -33,8 +33,8 @@ Result MakeDirectories(const std::string& directory);
 
 // The first backup name for path at time `when` that nothing takes (no file,
 // no link, dangling or not):
-// path + ".YYYYMMDD-HHMMSS.bak" in local time, then with "-2", "-3", ...
-// before ".bak".
+// platform::BackupName(path, when) (local time), then with the sequence 2,
+// 3, ...
 std::string BackupName(const std::string& path, std::time_t when);
 
 // The whole file at path into bytes. Fails with the system's reason when it
@@ -93,7 +93,7 @@ class PrivateDirectory {
 Result BackUpFile(const std::string& path, std::string& backupPath, platform::LaterFailure& later);
 
 // The lock file that the tool's writers hold in a profile directory.
-inline constexpr char kProfileLockName[] = "wendax.lock";
+inline constexpr const char* kProfileLockName = platform::kLockFileName;
 
 // How long a run waits for a profile whose lock another run holds:
 // 10 seconds, unless a test shortened it.

@@ -30,6 +30,10 @@ int32_t LoadTableFile(const std::string& path, const std::string& key, DataTable
   return result;
 }
 
+std::string CannotRead(const std::string& path, const std::error_code& reason) {
+  return "cannot read " + path + (reason ? ": " + reason.message() : std::string());
+}
+
 std::string DamageReport(const std::string& path, const DataTable& table) {
   if (!table.FileDamaged()) return "";
   std::string report = path + " is damaged: " + std::to_string(table.FileRowsRead()) +

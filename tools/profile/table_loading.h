@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "tables/binary_table_file.h"
 
@@ -26,6 +27,10 @@ bool HoldsTableFiles(const std::string& directory);
 // (TABLE_FILE_OK, TABLE_FILE_BAD_FORMAT for a file that is not a table file,
 // another code when it cannot be read, the system's reason in file.Error()).
 int32_t LoadTableFile(const std::string& path, const std::string& key, DataTable& table, BinaryTableFile& file);
+
+// "cannot read P: reason", as every command says that a file could not be
+// read ("cannot read P" when the system named no reason).
+std::string CannotRead(const std::string& path, const std::error_code& reason);
 
 // When the table file at path lost rows as it was read into table
 // (DataTable::FileDamaged), one line that says so and how many rows were
