@@ -43,6 +43,9 @@ std::string Setting(const char* name) {
 }
 
 std::string Program() { return Setting("WENDAX_PROGRAM"); }
+// The same program with the tests' fault switch (WENDAX_FAULT); empty in a
+// build without it.
+std::string ProgramWithFaults() { return Setting("WENDAX_PROGRAM_WITH_FAULTS"); }
 
 std::string Joined(const std::vector<std::string>& args) {
   std::string text;
@@ -943,6 +946,7 @@ TEST_F(WendaxProgram, LeftoversOfStoppedSavesOfATableAreListedAndTheNextSaveOfIt
 }
 
 TEST_F(WendaxProgram, ShowGivesTheSystemsReasonWhenATableFileCannotBeRead) {
+  if (ProgramWithFaults().empty()) GTEST_SKIP() << "this build has no fault switch (WENDAX_FAULT_INJECTION=OFF)";
   // The system refuses the first open of a file (a table file the user may
   // not read; a test run as root reads every file, so the refusal is the
   // fault switch's).
@@ -960,7 +964,7 @@ TEST_F(WendaxProgram, ShowGivesTheSystemsReasonWhenATableFileCannotBeRead) {
     for (int call = 1; call < 100 && !opened; ++call) {
       std::filesystem::remove(hit);
       ProgramRun run;
-      run.args = {Program()};
+      run.args = {ProgramWithFaults()};
       run.args.insert(run.args.end(), c.args.begin(), c.args.end());
       run.directory = dir_.Path();
       run.env["WENDAX_FAULT"] = std::to_string(call) + ":eacces";
