@@ -10,3 +10,12 @@ build=build/native
 cmake -S . -B "$build" -DWENDAX_BENCH=ON -DWENDAX_FAULT_INJECTION=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+# The table library's tests once more under the address and undefined
+# behaviour sanitizers: every misuse of its interface that the tests make
+# must stay within the memory the library owns.
+asan=build/asan
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=Debug -DWENDAX_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined" >/dev/null
+cmake --build "$asan" -j"$(nproc)" --target tables_test tables_allocation_test
+ctest --test-dir "$asan" -R '^tables_' --output-on-failure -j"$(nproc)"

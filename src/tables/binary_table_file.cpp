@@ -105,15 +105,9 @@ BinaryTableFile::~BinaryTableFile() {
 // ---- Stream helpers ----------------------------------------------------------
 
 bool BinaryTableFile::ReadExact(void* out, size_t n) {
-  if (!file) return false;
-  if (!(mode == OPEN_READ)) {
-    size_t got = 0;
-    if (n && !platform::ReadStream(file, out, n, got)) ReadFailed();
-    position_ += static_cast<int64_t>(got);
-    return got == n;
-  }
-  // A file only read is read in large blocks: one call to the system for
-  // many fields and records.
+  // Only a file open for reading is read, in large blocks: one call to the
+  // system for many fields and records.
+  if (!file || mode != OPEN_READ) return false;
   uint8_t* into = static_cast<uint8_t*>(out);
   size_t done = 0;
   while (done < n) {
@@ -154,40 +148,28 @@ void BinaryTableFile::ReadFailed() {
 }
 
 bool BinaryTableFile::SkipBytes(uint64_t n) {
-  if (!file || n > static_cast<uint64_t>(std::max<int64_t>(fileSize_ - position_, 0))) return false;
-  if (n == 0) return true;
-  if (mode == OPEN_READ) {
-    if (n <= readAhead_.size() - readAt_) {
-      readAt_ += static_cast<size_t>(n);
-      position_ += static_cast<int64_t>(n);
-      return true;
-    }
-    return SeekTo(static_cast<long>(position_ + static_cast<int64_t>(n)), SEEK_SET);
-  }
-  if (!platform::SeekStream(file, static_cast<long>(n), SEEK_CUR)) {
-    ReadFailed();
+  if (!file || mode != OPEN_READ || n > static_cast<uint64_t>(std::max<int64_t>(fileSize_ - position_, 0)))
     return false;
+  if (n == 0) return true;
+  if (n <= readAhead_.size() - readAt_) {
+    readAt_ += static_cast<size_t>(n);
+    position_ += static_cast<int64_t>(n);
+    return true;
   }
-  position_ += static_cast<int64_t>(n);
-  return true;
+  return SeekTo(static_cast<long>(position_ + static_cast<int64_t>(n)), SEEK_SET);
 }
 
 bool BinaryTableFile::WriteBytes(const void* data, size_t n) {
-  if (!file || writeFailed_) return false;
+  // Only a file open for writing is written: a new file, in large blocks, in
+  // order (one call to the system for many records).
+  if (!file || writeFailed_ || mode != OPEN_WRITE) return false;
   if (composing_) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     record_.insert(record_.end(), bytes, bytes + n);
     return true;
   }
-  if (mode == OPEN_WRITE) {
-    // A new file is written in large blocks, in order: one call to the
-    // system for many records.
-    pending_.append(static_cast<const char*>(data), n);
-    if (pending_.size() >= kReadAheadSize && !DrainWrites()) return false;
-  } else if (n && !platform::WriteStream(file, data, n)) {
-    WriteFailed();
-    return false;
-  }
+  pending_.append(static_cast<const char*>(data), n);
+  if (pending_.size() >= kReadAheadSize && !DrainWrites()) return false;
   position_ += static_cast<int64_t>(n);
   fileSize_ = std::max(fileSize_, position_);
   return true;
@@ -210,7 +192,7 @@ bool BinaryTableFile::WriteU32(uint32_t value) {
 
 bool BinaryTableFile::SeekTo(long offset, int origin) {
   if (!file) return false;
-  if (!DrainWrites() && (mode & (OPEN_WRITE | OPEN_UPDATE))) return false;
+  if (!DrainWrites() && mode == OPEN_WRITE) return false;
   if (origin == SEEK_CUR) {
     // The stream stands ahead of position_ by what was read ahead.
     offset = static_cast<long>(position_ + offset);
@@ -219,7 +201,7 @@ bool BinaryTableFile::SeekTo(long offset, int origin) {
   DropReadAhead();
   long at = -1;
   if (!platform::SeekStream(file, offset, origin) || (at = platform::TellStream(file)) < 0) {
-    if (mode & (OPEN_WRITE | OPEN_UPDATE)) WriteFailed();
+    if (mode == OPEN_WRITE) WriteFailed();
     else ReadFailed();
     return false;
   }
@@ -230,11 +212,11 @@ bool BinaryTableFile::SeekTo(long offset, int origin) {
 // ---- Scrambling ----------------------------------------------------------------
 
 void BinaryTableFile::Scramble(uint8_t* bytes, size_t n) const {
-  ScrambleCell(table ? table->scrambleKey : nullptr, bytes, n);
+  ScrambleCell(table ? table->ScrambleKey() : nullptr, bytes, n);
 }
 
 void BinaryTableFile::Unscramble(uint8_t* bytes, size_t n) const {
-  UnscrambleCell(table ? table->scrambleKey : nullptr, bytes, n);
+  UnscrambleCell(table ? table->ScrambleKey() : nullptr, bytes, n);
 }
 
 // ---- Open and close --------------------------------------------------------------
@@ -246,7 +228,7 @@ void BinaryTableFile::Reset(uint32_t newMode) {
   if (newMode == 0) newMode = OPEN_READ;
   if (table) table->openMode = newMode;
   mode = newMode;
-  if (mode & OPEN_READ) {
+  if (mode == OPEN_READ) {
     if (table) {
       table->lastRowId = 1;
       table->headerExtra = -1;
@@ -264,6 +246,7 @@ void BinaryTableFile::Reset(uint32_t newMode) {
 void BinaryTableFile::Attach(std::FILE* stream) {
   file = stream;
   isOpen = 1;
+  headerWritten_ = false;
   writeFailed_ = false;
   readFailed_ = false;
   DropReadAhead();
@@ -275,13 +258,21 @@ void BinaryTableFile::Attach(std::FILE* stream) {
       !platform::SeekStream(file, 0, SEEK_SET)) {
     // A file whose size cannot be learned is not read at all.
     ReadFailed();
-    if (mode & (OPEN_WRITE | OPEN_UPDATE)) WriteFailed(error_);
+    if (mode == OPEN_WRITE) WriteFailed(error_);
     size = 0;
   }
   fileSize_ = size;
 }
 
+namespace {
+
+// The modes a file is opened in: read, or written whole (mode 0 reads).
+bool KnownMode(uint32_t mode) { return mode == 0 || mode == OPEN_READ || mode == OPEN_WRITE; }
+
+}  // namespace
+
 int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
+  if (!KnownMode(newMode)) return TABLE_FILE_FAILED;
   const std::string target = newPath ? newPath : "";  // may be `path` itself
   Reset(newMode);
   fullPath = platform::FullPath(target);
@@ -289,7 +280,7 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
 
   replacedPath_ = fullPath;
   std::FILE* stream = nullptr;
-  if (useTempFile && (mode & OPEN_WRITE) && !(mode & OPEN_READ)) {
+  if (mode == OPEN_WRITE) {
     // The file that is replaced is the one a symbolic link points to, so the
     // link stays; the temporary file is made beside it, with its permissions,
     // owner and group.
@@ -300,12 +291,7 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
     }
     tempInUse = stream != nullptr;
   } else {
-    const char* streamMode = "rb";
-    if ((mode & OPEN_UPDATE) || ((mode & OPEN_WRITE) && (mode & OPEN_READ)))
-      streamMode = platform::PathExists(fullPath) ? "r+b" : "w+b";
-    else if (mode & OPEN_WRITE)
-      streamMode = "wb";
-    stream = platform::OpenStream(fullPath, streamMode);
+    stream = platform::OpenStream(fullPath, "rb");
     if (!stream) error_ = platform::LastFileError();
   }
   if (!stream) return TABLE_FILE_FAILED;
@@ -316,6 +302,10 @@ int32_t BinaryTableFile::Open(const char* newPath, uint32_t newMode) {
 }
 
 int32_t BinaryTableFile::OpenStream(std::FILE* stream, uint32_t newMode) {
+  if (!KnownMode(newMode)) {
+    if (stream) std::fclose(stream);  // the object's from now on, and never used
+    return TABLE_FILE_FAILED;
+  }
   Reset(newMode);
   if (!stream) return TABLE_FILE_FAILED;
   Attach(stream);
@@ -324,8 +314,11 @@ int32_t BinaryTableFile::OpenStream(std::FILE* stream, uint32_t newMode) {
 
 int32_t BinaryTableFile::Close() {
   if (!isOpen) return TABLE_FILE_OK;
+  // A temporary file without the table's header is no table: it never
+  // replaces the target.
+  if (tempInUse && !headerWritten_) WriteFailed(std::make_error_code(std::errc::invalid_argument));
   UpdateHeader();
-  bool writing = (mode & (OPEN_WRITE | OPEN_UPDATE)) != 0;
+  const bool writing = mode == OPEN_WRITE;
   if (writing) DrainWrites();
   std::FILE* const stream = file;
   file = nullptr;
@@ -367,7 +360,7 @@ bool BinaryTableFile::PutTempInPlace() {
 
 int32_t BinaryTableFile::UpdateHeader() {
   if (!isOpen) return TABLE_FILE_FAILED;
-  if (!(mode & (OPEN_WRITE | OPEN_UPDATE))) return TABLE_FILE_OK;
+  if (mode != OPEN_WRITE) return TABLE_FILE_OK;
   const long rowCountAt = version > '1' ? DTB_OFFSET_ROW_COUNT : DTB_OFFSET_ROW_COUNT_V1;
   if (!SeekTo(rowCountAt, SEEK_SET) || !WriteU32(static_cast<uint32_t>(rowCount))) {
     WriteFailed();
@@ -377,12 +370,6 @@ int32_t BinaryTableFile::UpdateHeader() {
     if (!SeekTo(DTB_OFFSET_LAST_ROW_ID, SEEK_SET) || !WriteU32(table->lastRowId)) WriteFailed();
   }
   return TABLE_FILE_OK;
-}
-
-int32_t BinaryTableFile::Seek(int32_t offset, int32_t origin) {
-  if (!isOpen) return TABLE_FILE_FAILED;
-  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-  return SeekTo(offset, whence) ? 0 : -1;
 }
 
 // ---- Descriptor ------------------------------------------------------------------
@@ -395,7 +382,7 @@ int32_t BinaryTableFile::ReadDescriptor() {
 }
 
 int32_t BinaryTableFile::ReadHeader() {
-  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  if (!isOpen || !table || mode != OPEN_READ) return TABLE_FILE_FAILED;
   if (!SeekTo(0, SEEK_SET)) return TABLE_FILE_FAILED;
   StreamSource in(*this);
   const uint8_t* p = in.Take(DTB_MAGIC_SIZE + 1);
@@ -475,7 +462,7 @@ int32_t BinaryTableFile::ReadHeader() {
 }
 
 int32_t BinaryTableFile::WriteDescriptor() {
-  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  if (!isOpen || !table || mode != OPEN_WRITE) return TABLE_FILE_FAILED;
   version = '3';
   revision = '4';
   // The header and the columns are composed in memory and written with one
@@ -516,6 +503,7 @@ int32_t BinaryTableFile::WriteDescriptor() {
   composing_ = false;
   if (!writeFailed_) WriteBytes(record_.data(), record_.size());
   rowsStart = static_cast<uint32_t>(position_);
+  headerWritten_ = !writeFailed_;
   return writeFailed_ ? TABLE_FILE_FAILED : TABLE_FILE_OK;
 }
 
@@ -553,7 +541,7 @@ void BinaryTableFile::RouteColumns() {
 }
 
 int32_t BinaryTableFile::ReadRows() {
-  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  if (!isOpen || !table || mode != OPEN_READ) return TABLE_FILE_FAILED;
   table->ClearRows();
   table->fileRowsRead = 0;
   table->fileDeletedRecords = 0;
@@ -578,7 +566,7 @@ int32_t BinaryTableFile::ReadRows() {
 }
 
 int32_t BinaryTableFile::ReadRow(int32_t row) {
-  if (!isOpen || !table || position_ >= fileSize_) return TABLE_FILE_FAILED;
+  if (!isOpen || !table || mode != OPEN_READ || position_ >= fileSize_) return TABLE_FILE_FAILED;
   int32_t position = table->GetRowIndex(row);
   if (position < 0 || position >= table->GetRowCount()) return TABLE_FILE_FAILED;
   LoadingScope loading(*table);
@@ -711,7 +699,7 @@ int32_t BinaryTableFile::ReadCells(ByteSource& in, int32_t position) {
 }
 
 int32_t BinaryTableFile::WriteRow(int32_t row) {
-  if (!isOpen || !table) return TABLE_FILE_FAILED;
+  if (!isOpen || !table || mode != OPEN_WRITE) return TABLE_FILE_FAILED;
   int32_t position = table->GetRowIndex(row);
   if (position < 0 || position >= table->GetRowCount()) return TABLE_FILE_FAILED;
   const DataRow& source = *table->rows[static_cast<size_t>(position)];

@@ -1,13 +1,13 @@
 // The host's binary table file ("cfg.dtb", "cnt.dtb"): magic "DTBIN",
 // versions '1' to '3', little-endian on disk.
 //
-// Reads all three versions, writes version 3, appends in the existing file's
-// version. A damaged file never makes the reader read out of bounds or
-// allocate more than the file can hold: a bad header or column list is
-// refused (ReadDescriptor answers 2), a bad or cut row record ends the rows
-// (ReadRow answers 1; ReadRows keeps the rows before it). Saving writes a
-// temporary file, flushes it to disk and only then puts it in place of the
-// target in one step, so the old file survives every failure.
+// Reads all three versions, writes version 3. A damaged file never makes the
+// reader read out of bounds or allocate more than the file can hold: a bad
+// header or column list is refused (ReadDescriptor answers 2), a bad or cut
+// row record ends the rows (ReadRow answers 1; ReadRows keeps the rows before
+// it). A named file is never written in place: every save writes a temporary
+// file, flushes it to disk and only then puts it in place of the target in
+// one step, so the old file survives every failure.
 #pragma once
 
 #include <cstdint>
@@ -74,10 +74,11 @@ class BinaryTableFile : public TableFile {
   // unfinished, and its temporary file is removed instead of put in place.
   ~BinaryTableFile() override;
 
-  // Opens the file (mode 0 = OPEN_READ); answers 1 when it cannot be opened.
-  // A write without OPEN_READ goes to a new temporary file beside the
-  // target (platform::StagedFile): its full path followed by "_.tmp", or by
-  // "_." and random letters and ".tmp" when that name is taken.
+  // Opens the file for OPEN_READ (or mode 0) or OPEN_WRITE; answers 1 when it
+  // cannot be opened, and for any other mode (nothing is opened then). A
+  // write goes to a new temporary file beside the target
+  // (platform::StagedFile): its full path followed by "_.tmp", or by "_."
+  // and random letters and ".tmp" when that name is taken.
   // When the target is a symbolic link, the file it points to is the one
   // replaced (and the temporary file is made beside that one), so the link
   // stays a link. The temporary file has the permissions, owner and group of
@@ -88,8 +89,9 @@ class BinaryTableFile : public TableFile {
   // Opens an already open stream in place of a named file, as Open does (mode
   // 0 = OPEN_READ): no path, no temporary file, nothing replaced at Close.
   // The object owns the stream from now on and closes it at Close. Answers 1
-  // for a null stream. It lets a table be read from, or written to, a stream
-  // held in memory.
+  // for a null stream, and for a mode Open refuses (the stream is closed
+  // then). It lets a table be read from, or written to, a stream held in
+  // memory.
   int32_t OpenStream(std::FILE* stream, uint32_t mode);
 
   // Updates the header and closes the file; 0 when nothing is open. A
@@ -97,42 +99,42 @@ class BinaryTableFile : public TableFile {
   // step. When the replacement fails, whenSaveFails decides: Abort (keep the
   // temporary file), Retry, Ignore (delete the temporary file when the target
   // already holds the same contents, else keep it). Answers 1 when a write
-  // failed (the target is not touched and the temporary file is deleted) or
-  // the target was not replaced; 0 otherwise.
+  // failed or no header was written (the target is not touched and the
+  // temporary file is deleted) or the target was not replaced; 0 otherwise.
   int32_t Close() override;
 
-  // Clears the table's rows and reads every record up to the end of the file;
-  // a bad or cut record ends the reading. Answers 0 then: the rows before a
-  // bad record stay, and the table tells what was lost (DataTable::
+  // Clears the table's rows and reads every record up to the end of the
+  // file; a bad or cut record ends the reading. Answers 0 then: the rows
+  // before a bad record stay, and the table tells what was lost (DataTable::
   // FileDamaged: its fileRowsRead, fileDeletedRecords and fileReadStopped
   // against the header's fileRowCount). Answers 1 when the system failed a
   // read (Error() names why): the rows are not all there, whatever the file
-  // holds.
+  // holds; and 1, the rows untouched, unless the file is open for reading.
   int32_t ReadRows() override;
 
   // Writes one row record (row argument as for DataTable) in the file's
-  // version. Answers 1 when closed, unbound, the row does not exist or a
-  // write failed.
+  // version. Answers 1 when not open for writing, unbound, the row does not
+  // exist or a write failed.
   int32_t WriteRow(int32_t row) override;
 
   // Writes a version-3 header and the columns of `descriptor` (names cut to
-  // 255 bytes). Answers 1 when closed, unbound or a write failed.
+  // 255 bytes). Answers 1 when not open for writing, unbound or a write
+  // failed.
   int32_t WriteDescriptor() override;
 
   // Reads the header into this object and the table, and the columns into
-  // `descriptor`. 1 when closed or unbound, or when the system failed a read
-  // (Error() names why); 2 for a wrong magic, a version above '3', or a
-  // header or column list that is damaged or cut off.
+  // `descriptor`. 1 when not open for reading or unbound, or when the system
+  // failed a read (Error() names why); 2 for a wrong magic, a version above
+  // '3', or a header or column list that is damaged or cut off.
   int32_t ReadDescriptor() override;
 
-  // Reads the next (not deleted) record into the existing row. 1 at the end
-  // of the file, for a missing row, and for a damaged or cut record (which
-  // also sets the table's fileReadStopped). Every record taken whole counts
-  // in the table's fileRowsRead, or fileDeletedRecords. A cell whose kind
-  // in the file does not fit the table's column is skipped.
+  // Reads the next (not deleted) record into the existing row. 1 when not
+  // open for reading, at the end of the file, for a missing row, and for a
+  // damaged or cut record (which also sets the table's fileReadStopped).
+  // Every record taken whole counts in the table's fileRowsRead, or
+  // fileDeletedRecords. A cell whose kind in the file does not fit the
+  // table's column is skipped.
   int32_t ReadRow(int32_t row) override;
-
-  int32_t Seek(int32_t offset, int32_t origin) override;
 
   // The system's reason for the last failure of Open, of a write or of the
   // replacement in Close (full disk, read-only file system, missing
@@ -147,36 +149,34 @@ class BinaryTableFile : public TableFile {
   // not removed), else empty. The save is made either way.
   const platform::LaterFailure& Later() const { return later_; }
 
-  // Writes the row count (and, with extension flag 1, the table's lastRowId)
-  // into the header of a file open for writing or updating. 1 when closed.
-  int32_t UpdateHeader();
+  // The header as the last ReadDescriptor read it or WriteDescriptor wrote
+  // it: the version character, the revision byte, the value carried
+  // unchanged from reading to writing, the size of the header extension and
+  // its flags, and its 16-byte block (extension flag 2).
+  uint8_t Version() const { return version; }
+  uint8_t Revision() const { return revision; }
+  uint32_t HeaderValue() const { return headerValue; }
+  int32_t ExtensionSize() const { return extensionSize; }
+  uint32_t ExtensionFlags() const { return extensionFlags; }
+  const uint8_t* ExtensionBlock() const { return extensionBlock; }
 
   // Scrambles / unscrambles n bytes in place with the bound table's
   // scrambleKey (the empty key when unbound).
   void Scramble(uint8_t* bytes, size_t n) const;
   void Unscramble(uint8_t* bytes, size_t n) const;
 
-  std::FILE* file = nullptr;
-  uint32_t headerEnd = 0;       // just after the header's extension-size field
-  uint32_t rowsStart = 0;       // the first row record
-  int32_t rowCount = 0;         // read from the header, +1 per row written
-  uint32_t mode = 0;
-  uint8_t version = '3';
-  uint8_t revision = 0;
-  uint32_t headerValue = 0;     // carried unchanged from reading to writing
-  int32_t extensionSize = 0;
-  uint32_t extensionFlags = DTB_EXT_LAST_ROW_ID;
-  bool useTempFile = true;
   // Asked when the temporary file cannot replace the target; without one the
   // answer is Abort, so nothing written is ever lost unasked.
   SaveFailureDecision whenSaveFails;
-  uint8_t extensionBlock[16] = {};  // carried unchanged (extension flag 2)
-  bool tempInUse = false;
-  std::string fullPath;         // absolute path of the target
-  std::string tempPath;         // the temporary file, empty when none
 
  private:
   friend class StreamSource;
+  // Tests write header extensions that no table of theirs carries.
+  friend struct BinaryTableFileTestAccess;
+
+  // Writes the row count (and, with extension flag 1, the table's lastRowId)
+  // into the header of a file open for writing. 1 when closed.
+  int32_t UpdateHeader();
 
   // Closes what is open and takes the mode as Open does; no file is open after.
   void Reset(uint32_t mode);
@@ -211,6 +211,22 @@ class BinaryTableFile : public TableFile {
   void WriteFailed();
   void WriteFailed(const std::error_code& reason);
 
+  std::FILE* file = nullptr;
+  uint32_t headerEnd = 0;       // just after the header's extension-size field
+  uint32_t rowsStart = 0;       // the first row record
+  int32_t rowCount = 0;         // read from the header, +1 per row written
+  uint32_t mode = 0;            // OPEN_READ or OPEN_WRITE
+  uint8_t version = '3';
+  uint8_t revision = 0;
+  uint32_t headerValue = 0;     // carried unchanged from reading to writing
+  int32_t extensionSize = 0;
+  uint32_t extensionFlags = DTB_EXT_LAST_ROW_ID;
+  uint8_t extensionBlock[16] = {};  // carried unchanged (extension flag 2)
+  bool tempInUse = false;       // the open file is a staged temporary file
+  bool headerWritten_ = false;  // WriteDescriptor wrote a whole header since the file was opened
+  std::string fullPath;         // absolute path of the target
+  std::string tempPath;         // the temporary file, empty when none
+
   int64_t position_ = 0;    // the stream's position, kept without asking it
   int64_t fileSize_ = 0;    // size of the open file
   bool writeFailed_ = false;
@@ -222,7 +238,7 @@ class BinaryTableFile : public TableFile {
   platform::LaterFailure later_;
   std::error_code error_;        // reason of the first failure since Open
   std::string replacedPath_;     // the file the temporary file replaces
-  platform::StagedFile staged_;  // the temporary file of a save (useTempFile)
+  platform::StagedFile staged_;  // the temporary file of a save
   bool composing_ = false;       // writes go to record_ instead of the stream
   std::vector<uint8_t> record_;  // one row record read from or written to the stream
   std::vector<uint8_t> text_;    // one text cell being decoded or scrambled

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <utility>
 
 #include "tables/data_table.h"
 
@@ -16,6 +17,52 @@ bool IsNoColumnId(int32_t id) { return id == -1 || (static_cast<uint32_t>(id) >>
 constexpr uint32_t kDynamicIdCount = 0x10000;
 
 }  // namespace
+
+// ---- ColumnDefault ------------------------------------------------------------
+
+ColumnDefault ColumnDefault::Int(int32_t value) {
+  ColumnDefault made;
+  made.kind_ = Kind::Int;
+  made.number_ = value;
+  return made;
+}
+
+ColumnDefault ColumnDefault::Int64(int64_t value) {
+  ColumnDefault made;
+  made.kind_ = Kind::Int64;
+  made.number_ = value;
+  return made;
+}
+
+ColumnDefault ColumnDefault::Text(const char* text) { return Text(std::string(text ? text : "")); }
+
+ColumnDefault ColumnDefault::Text(std::string text) {
+  ColumnDefault made;
+  made.kind_ = Kind::Text;
+  made.bytes_ = std::move(text);
+  return made;
+}
+
+ColumnDefault ColumnDefault::Binary(const void* data, uint32_t size) {
+  ColumnDefault made;
+  made.kind_ = Kind::Binary;
+  if (data) made.bytes_.assign(static_cast<const char*>(data), size);
+  else made.bytes_.assign(size, '\0');
+  return made;
+}
+
+bool ColumnDefault::Fits(uint32_t kind) const {
+  switch (kind_) {
+    case Kind::None: return true;
+    case Kind::Int: return kind == COL_INT;
+    case Kind::Int64: return kind == COL_INT64;
+    case Kind::Text: return kind == COL_TEXT || kind == COL_STRING;
+    case Kind::Binary: return kind == COL_BINARY;
+  }
+  return false;
+}
+
+// ---- ColumnDescriptor -----------------------------------------------------------
 
 void ColumnDescriptor::SetOwnerError(int32_t code) {
   if (owner) owner->error = code;
@@ -107,15 +154,19 @@ uint32_t ColumnDescriptor::SetColumnCount(uint32_t count, uint32_t flags) {
   return GetColumnCount();
 }
 
-int32_t ColumnDescriptor::SetColumn(int32_t id, uint32_t type, intptr_t defaultValue,
+int32_t ColumnDescriptor::SetColumn(int32_t id, uint32_t type, ColumnDefault defaultValue,
                                     const char* name) {
   if (!name) name = "";
+  if (!defaultValue.Fits(type & COL_KIND_MASK)) {
+    SetOwnerError(TABLE_ERROR_SET_COLUMN);
+    return -1;
+  }
   if (IsNoColumnId(id)) {
     id = -1;
-    if (*name) return SetColumnByName(name, type, defaultValue);
+    if (*name) return SetColumnByName(name, type, std::move(defaultValue));
   }
-  // Copied before anything changes, so that running out of memory changes
-  // nothing.
+  // Copied before anything changes (as the default was, into this call), so
+  // that running out of memory changes nothing.
   std::string newName(name);
   SetOwnerError(0);
   int32_t index = GetColumnIndex(id, false);
@@ -129,19 +180,23 @@ int32_t ColumnDescriptor::SetColumn(int32_t id, uint32_t type, intptr_t defaultV
   ColumnDef& column = columns[static_cast<size_t>(index)];
   column.id = id;
   column.type = markLoaded ? (type | COLF_LOADED) : type;
-  column.defaultValue = defaultValue;
+  column.defaultValue = std::move(defaultValue);
   column.name.swap(newName);
   return id;
 }
 
-int32_t ColumnDescriptor::SetColumnByName(const char* name, uint32_t type, intptr_t defaultValue) {
+int32_t ColumnDescriptor::SetColumnByName(const char* name, uint32_t type, ColumnDefault defaultValue) {
   if (!name) name = "";
+  if (!defaultValue.Fits(type & COL_KIND_MASK)) {
+    SetOwnerError(TABLE_ERROR_SET_COLUMN);
+    return -1;
+  }
   SetOwnerError(0);
   int32_t id = GetIdByName(name);
   // A named column without a usable id gets a dynamic one, as a new name would.
   if (IsNoColumnId(id)) id = NewDynamicId();
   if (id == -1) return -1;  // no dynamic id left; the error is set
-  SetColumn(id, type, defaultValue, name);
+  SetColumn(id, type, std::move(defaultValue), name);
   return id;
 }
 

@@ -8,6 +8,7 @@
 // which passes on to the command that runs, and the columns stay as they were.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,15 +54,59 @@ constexpr int32_t TABLE_ERROR_SET_COLUMN = 100;
 // True for a dynamic id (matched by name between file and table); -1 is none.
 inline bool IsDynamicColumnId(int32_t id) { return id != -1 && (id & COLID_DYNAMIC) != 0; }
 
-// One column. The default is read by kind: the integer itself for COL_INT; for
-// COL_TEXT and COL_STRING a `const char*`, for COL_INT64 an `const int64_t*`,
-// for COL_BINARY a `const BinaryValue*` (or 0 for none). The pointed-to value
-// is not owned by the column and must outlive the rows made from it.
+// A column's default: the value the column's cell of a new row starts with.
+// The column owns it (a text or a binary default holds its own bytes), and it
+// has a kind of its own: SetColumn takes it only for a column whose kind it
+// fits (see Fits), so no default can dangle or be read as another kind.
+// Written 0 (or {}) for none: the cells then start empty (0, the empty text,
+// no bytes). A number is given as Int or Int64, never as a bare integer.
+class ColumnDefault {
+ public:
+  enum class Kind : uint8_t { None, Int, Int64, Text, Binary };
+
+  ColumnDefault() = default;
+  // Implicit, so that `0` (a null pointer constant, and only that) in a call
+  // stands for none; a number in a variable or a pointer is no default.
+  ColumnDefault(std::nullptr_t) {}
+
+  static ColumnDefault Int(int32_t value);
+  static ColumnDefault Int64(int64_t value);
+  // A text (null: the empty text); a COL_TEXT cell takes it up to its
+  // first zero byte.
+  static ColumnDefault Text(const char* text);
+  static ColumnDefault Text(std::string text);
+  // size bytes from data (zeros when data is null).
+  static ColumnDefault Binary(const void* data, uint32_t size);
+
+  Kind GetKind() const { return kind_; }
+  // True when a column of kind (type AND COL_KIND_MASK) can start its cells
+  // with it: none fits every kind, Int only COL_INT, Int64 only COL_INT64,
+  // Text COL_TEXT and COL_STRING, Binary only COL_BINARY.
+  bool Fits(uint32_t kind) const;
+
+  // The value read by the default's own kind; another kind reads as empty.
+  int32_t IntValue() const { return kind_ == Kind::Int ? static_cast<int32_t>(number_) : 0; }
+  int64_t Int64Value() const { return kind_ == Kind::Int64 ? number_ : 0; }
+  // The bytes of a text or a binary default (empty for the other kinds).
+  const std::string& Bytes() const { return bytes_; }
+
+  bool operator==(const ColumnDefault& other) const {
+    return kind_ == other.kind_ && number_ == other.number_ && bytes_ == other.bytes_;
+  }
+  bool operator!=(const ColumnDefault& other) const { return !(*this == other); }
+
+ private:
+  Kind kind_ = Kind::None;
+  int64_t number_ = 0;
+  std::string bytes_;
+};
+
+// One column.
 struct ColumnDef {
   uint32_t type = 0;
-  int32_t id = -1;            // -1: a blank column waiting to be filled
-  intptr_t defaultValue = 0;  // an integer or a pointer, see above
-  std::string name;           // empty for none
+  int32_t id = -1;               // -1: a blank column waiting to be filled
+  ColumnDefault defaultValue;    // fits the kind of type
+  std::string name;              // empty for none
 };
 
 class ColumnDescriptor {
@@ -108,13 +153,15 @@ class ColumnDescriptor {
   // or to TABLE_ERROR_SET_COLUMN when memory runs out (the id is still
   // answered, the list stays as far as it got) or when the call would change
   // the kind of a column of a table whose rows hold cells for it (the column
-  // then stays as it was).
-  int32_t SetColumn(int32_t id, uint32_t type, intptr_t defaultValue, const char* name);
+  // then stays as it was). A default that does not fit the kind of type is
+  // refused: -1 and TABLE_ERROR_SET_COLUMN, and nothing changes.
+  int32_t SetColumn(int32_t id, uint32_t type, ColumnDefault defaultValue, const char* name);
 
   // Overwrites the column that has this name (keeping its id) or sets a new
   // column under a new dynamic id; answers the id. Answers -1 with the owner's
-  // error TABLE_ERROR_SET_COLUMN when no dynamic id is free.
-  int32_t SetColumnByName(const char* name, uint32_t type, intptr_t defaultValue);
+  // error TABLE_ERROR_SET_COLUMN when no dynamic id is free, or when the
+  // default does not fit the kind of type (nothing changes then).
+  int32_t SetColumnByName(const char* name, uint32_t type, ColumnDefault defaultValue);
 
   // Cuts the list to count columns or pads it with new blank ColumnDef values.
   // A table's own columns are not cut while its rows hold cells: the owner's
@@ -145,9 +192,9 @@ class ColumnDescriptor {
 
   // The table this descriptor reports to (error code, positional mode); not
   // owned, may be null. A table's own descriptor has the table; a table
-  // file's descriptor the table bound to the file.
+  // file's descriptor the table bound to the file. Only they set it: a
+  // table's own columns never lose the table that guards their kinds.
   DataTable* Owner() const { return owner; }
-  void SetOwner(DataTable* table) { owner = table; }
 
   // The type of the blank columns SetColumnCount adds.
   uint32_t BlankType() const { return blankType; }
@@ -161,6 +208,11 @@ class ColumnDescriptor {
   // Tests build descriptors no operation makes quickly (every dynamic id
   // taken) through it.
   friend struct ColumnDescriptorTestAccess;
+  // The table gives its own descriptor its owner; a file the bound table.
+  friend class DataTable;
+  friend class TableFile;
+
+  void SetOwner(DataTable* table) { owner = table; }
 
   void SetOwnerError(int32_t code);
   // For a table's own descriptor, how many leading columns rows of the

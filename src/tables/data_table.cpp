@@ -281,25 +281,33 @@ void DataRow::ResetValues(uint32_t room) {
   }
   for (uint32_t i = 0; i < count; ++i) kinds[i] = static_cast<uint8_t>(descriptor.GetColumnType(i));
   cells_.Reset(kinds, count, room);
+  // Each cell takes the default by its own kind; a default of another kind
+  // (which the descriptor never lets a column have) or none leaves it empty.
   for (uint32_t i = 0; i < count; ++i) {
-    const intptr_t def = columns[i].defaultValue;
+    const ColumnDefault& def = columns[i].defaultValue;
+    if (!def.Fits(kinds[i]) || def.GetKind() == ColumnDefault::Kind::None) continue;
     switch (kinds[i]) {
       case COL_INT:
-        cells_.Store(i, def);
+        cells_.Store(i, def.IntValue());
         break;
       case COL_TEXT:
-      case COL_INT64:
-      case COL_BINARY:
-        // The default points to a value of the cell's kind; none leaves the
-        // cell empty.
-        if (def) cells_.Store(i, def);
+        cells_.Store(i, reinterpret_cast<intptr_t>(def.Bytes().c_str()));
         break;
       case COL_STRING:
-        if (def) {
-          const std::string text(reinterpret_cast<const char*>(def));
-          cells_.Store(i, reinterpret_cast<intptr_t>(&text));
-        }
+        cells_.Store(i, reinterpret_cast<intptr_t>(&def.Bytes()));
         break;
+      case COL_INT64: {
+        const int64_t value = def.Int64Value();
+        cells_.Store(i, reinterpret_cast<intptr_t>(&value));
+        break;
+      }
+      case COL_BINARY: {
+        BinaryValue value;
+        value.size = static_cast<uint32_t>(def.Bytes().size());
+        value.data = reinterpret_cast<const uint8_t*>(def.Bytes().data());
+        cells_.Store(i, reinterpret_cast<intptr_t>(&value));
+        break;
+      }
       default:
         break;
     }
@@ -319,12 +327,6 @@ intptr_t DataRow::GetValueRaw(int32_t columnId) {
   const intptr_t cell = cells_.Slot(at);
   if (!cell && cells_.Kind(at) == COL_TEXT) return reinterpret_cast<intptr_t>(emptyText);
   return cell;
-}
-
-void DataRow::SetValueRaw(int32_t columnId, intptr_t value) {
-  int32_t index = table->descriptor.GetColumnIndex(columnId, true);
-  if (index < 0 || index >= ValueCount()) return;
-  cells_.Store(static_cast<uint32_t>(index), value);
 }
 
 CellView DataRow::View(int32_t columnId) const {
@@ -422,15 +424,6 @@ intptr_t DataTable::GetValueRaw(int32_t row, int32_t columnId) {
   }
   if (columnId == COLID_ROW_ID) return target->id;
   return target->GetValueRaw(columnId);
-}
-
-int32_t DataTable::SetValueRaw(int32_t row, int32_t columnId, intptr_t value) {
-  platform::LockGuard guard(lock);
-  modified = true;
-  DataRow* target = Row(row);
-  if (!target) error = TABLE_ERROR_NOT_FOUND;
-  else target->SetValueRaw(columnId, value);
-  return 0;
 }
 
 void DataTable::SetInt(int32_t row, int32_t columnId, int32_t value) {

@@ -39,8 +39,8 @@ constexpr uint32_t ROWF_NOT_SAVED = 1;
 // The table's error code when a row or cell names nothing.
 constexpr int32_t TABLE_ERROR_NOT_FOUND = 200;
 
-// A binary value handed into SetBinary and out of GetBinary (and pointed to
-// by a COL_BINARY column default). The bytes are borrowed.
+// A binary value handed into SetBinary and out of GetBinary. The bytes are
+// borrowed.
 struct BinaryValue {
   uint32_t size = 0;
   const uint8_t* data = nullptr;
@@ -144,11 +144,6 @@ class DataRow {
   // answers 0 and sets the table's error to TABLE_ERROR_NOT_FOUND (else 0).
   intptr_t GetValueRaw(int32_t columnId);
 
-  // Stores value by the cell's kind (RowCells::Store): value is an integer
-  // or a pointer to a value of that kind. A column without a cell is
-  // ignored.
-  void SetValueRaw(int32_t columnId, intptr_t value);
-
   // The cell of the column with that id (positional lookup allowed) read by
   // its own kind; not present when the row has no cell for it.
   CellView View(int32_t columnId) const;
@@ -165,10 +160,9 @@ class DataRow {
   int32_t CreatedIndex() const { return createdIndex; }   // its position when it was made
 
  private:
-  // The table hands out the ids; the file classes give a row the id and
+  // The table hands out the ids; the binary file gives a row the id and
   // place its record holds.
   friend class DataTable;
-  friend class TableFile;
   friend class BinaryTableFile;
 
   DataTable* table;  // not owned
@@ -229,10 +223,6 @@ class DataTable {
   // changes); COLID_ROW_ID answers the row id. 0 and TABLE_ERROR_NOT_FOUND
   // when the row or cell does not exist.
   intptr_t GetValueRaw(int32_t row, int32_t columnId);
-
-  // DataRow::SetValueRaw on the row; an invalid row sets
-  // TABLE_ERROR_NOT_FOUND. Answers 0.
-  int32_t SetValueRaw(int32_t row, int32_t columnId, intptr_t value);
 
   // Stores an integer, only into a COL_INT column (any column while loading,
   // but only into a cell that holds a plain value: COL_INT or a kind beyond
@@ -315,9 +305,9 @@ class DataTable {
   bool Loading() const { return loading != 0; }
   void SetLoading(bool on) { loading = on ? 1 : 0; }
 
-  // The key of COLF_SCRAMBLED cells in a binary file; not owned, must
-  // outlive the table's use of a file. Null counts as the empty key.
-  const char* ScrambleKey() const { return scrambleKey; }
+  // The key of COLF_SCRAMBLED cells in a binary file; the table keeps a
+  // copy. Null counts as the empty key.
+  const char* ScrambleKey() const { return scrambleKey.c_str(); }
   void SetScrambleKey(const char* key) { scrambleKey = key ? key : ""; }
 
   // Carried in the binary file header extension; -1 when the file gave none.
@@ -355,8 +345,8 @@ class DataTable {
   friend class TableFile;
   friend class BinaryTableFile;
 
-  // Stores value, which holds a value of kind (as SetValueRaw takes it), into
-  // the cell when the cell's kind takes it.
+  // Stores value, which holds a value of kind (as RowCells::Store takes it),
+  // into the cell when the cell's kind takes it.
   void StoreTyped(int32_t row, int32_t columnId, uint32_t kind, intptr_t value);
   // The same for the cell at index of target (below its ValueCount).
   void StoreInCell(DataRow& target, uint32_t index, uint32_t kind, intptr_t value);
@@ -372,7 +362,7 @@ class DataTable {
   int32_t positionalIds = 1;   // every column id equals its index
   uint32_t openMode = 0;       // mode of the last Open of a bound file
   int32_t loading = 0;         // set while a row is read from a file
-  const char* scrambleKey = "";// key of COLF_SCRAMBLED cells in a file; not owned
+  std::string scrambleKey;     // key of COLF_SCRAMBLED cells in a file
   int32_t headerExtra = -1;    // carried in the binary file header extension
   platform::RecursiveLock lock;
   bool modified = false;       // set by every change of rows or cells

@@ -1,6 +1,5 @@
 #include "tables/table_file.h"
 
-#include "platform/platform.h"
 #include "tables/data_table.h"
 
 namespace wendax {
@@ -62,33 +61,6 @@ int32_t TableFile::SaveOpenFile() {
   return result ? result : closed;
 }
 
-int32_t TableFile::Append(const char* newPath) {
-  if (newPath) path = newPath;
-  const std::string target = path;
-  if (!table) return TABLE_FILE_FAILED;
-  descriptor.Clear();
-  bool existed = platform::PathExists(target);
-  int32_t result = Open(target.c_str(), OPEN_UPDATE);
-  if (result) return result;
-  Seek(0, 0);
-  if (!existed) {
-    descriptor.CopyFrom(table->descriptor);
-    table->lastRowId = 1;
-    result = WriteDescriptor();
-  } else {
-    result = ReadDescriptor();
-  }
-  if (result) return result;
-  Seek(0, 2);
-  for (int32_t i = 0; result == 0 && i < table->GetRowCount(); ++i) {
-    if (++table->lastRowId > ROWID_MAX) table->lastRowId = 1;
-    table->Row(i)->id = static_cast<int32_t>(table->lastRowId);
-    result = WriteRow(i);
-  }
-  int32_t closed = Close();
-  return result ? result : closed;
-}
-
 // No file behind the base class: nothing is read or written, and nothing
 // answers as if it were.
 int32_t TableFile::Open(const char*, uint32_t) { return TABLE_FILE_FAILED; }
@@ -98,6 +70,5 @@ int32_t TableFile::WriteRow(int32_t) { return TABLE_FILE_FAILED; }
 int32_t TableFile::WriteDescriptor() { return TABLE_FILE_FAILED; }
 int32_t TableFile::ReadDescriptor() { return TABLE_FILE_FAILED; }
 int32_t TableFile::ReadRow(int32_t) { return TABLE_FILE_FAILED; }
-int32_t TableFile::Seek(int32_t, int32_t) { return TABLE_FILE_FAILED; }
 
 }  // namespace wendax

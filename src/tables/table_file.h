@@ -1,9 +1,9 @@
 // The table file interface: binds a DataTable to a file and moves the table
 // between memory and the file.
 //
-// The whole-file operations (Load, LoadMerged, Save, Append) are built here
-// from primitives (Open, Close, descriptor and row reading and writing, Seek)
-// that a file class for one format supplies. The base class has no file
+// The whole-file operations (Load, LoadMerged, Save) are built here from
+// primitives (Open, Close, descriptor and row reading and writing) that a
+// file class for one format supplies. The base class has no file
 // behind it: its primitives touch nothing and answer TABLE_FILE_FAILED
 // (Close answers 0: nothing is open), so that no whole-file operation of a
 // class without a format reports a file read or written. Failures answer
@@ -21,10 +21,10 @@ namespace wendax {
 
 class DataTable;
 
-// Open modes (bits); mode 0 counts as OPEN_READ.
+// Open modes; mode 0 counts as OPEN_READ. A file is never written in place:
+// a write makes a new file that replaces the old one whole.
 constexpr uint32_t OPEN_READ = 1;    // read the file
-constexpr uint32_t OPEN_WRITE = 2;   // write the file from its start
-constexpr uint32_t OPEN_UPDATE = 4;  // read and write in place; created when missing
+constexpr uint32_t OPEN_WRITE = 2;   // write the file anew, from its start
 
 // Result codes of the operations.
 constexpr int32_t TABLE_FILE_OK = 0;
@@ -59,10 +59,6 @@ class TableFile {
   // opened otherwise than by path (BinaryTableFile::OpenStream).
   int32_t LoadOpenFile(bool merge);
   int32_t SaveOpenFile();
-  // Appends every row of the table (ROWF_NOT_SAVED ones too) with ids after
-  // the file's last row id, in the existing file's columns and version; a
-  // missing file is created with the table's columns.
-  virtual int32_t Append(const char* path);
 
   // The primitives, which a file class for one format supplies (here: no
   // file, TABLE_FILE_FAILED). On an early return of a whole-file operation
@@ -75,8 +71,6 @@ class TableFile {
   virtual int32_t WriteDescriptor();
   virtual int32_t ReadDescriptor();
   virtual int32_t ReadRow(int32_t row);
-  // origin: 0 start, 1 current position, 2 end. Answers 0 on success.
-  virtual int32_t Seek(int32_t offset, int32_t origin);
 
   // Binds the file to table (not owned): `table` and the owner of
   // `descriptor` become table, so reading the file's columns reports errors

@@ -56,7 +56,8 @@ void Fill(DataTable& table) {
 std::string State(DataTable& table) {
   std::string state = "last " + std::to_string(table.LastRowId()) + ";";
   for (const ColumnDef& column : table.Descriptor().Columns()) {
-    state += " column " + std::to_string(column.id) + " " + std::to_string(column.type) + " " + column.name + ";";
+    state += " column " + std::to_string(column.id) + " " + std::to_string(column.type) + " " + column.name + " (" +
+             column.defaultValue.Bytes() + ");";
   }
   for (int32_t row = 0; row < table.GetRowCount(); ++row) {
     state += " row " + std::to_string(table.GetRowId(row));
@@ -75,22 +76,28 @@ TEST(AllocationFailure, PassesOnAndLeavesTheTableAsItWas) {
     const char* name;
     std::function<void(DataTable&)> operation;
     bool withoutRows;  // a table's columns are copied over only while no row holds cells
+    bool withDefault;  // the string column has a default, which new rows copy
   } cases[] = {
-      {"a string stored", [](DataTable& table) { table.SetString(0, kName, kNew); }, false},
-      {"a text stored into a string cell", [](DataTable& table) { table.SetText(0, kName, kNew.c_str()); }, false},
-      {"a row added", [](DataTable& table) { table.AddRow(-1); }, false},
+      {"a string stored", [](DataTable& table) { table.SetString(0, kName, kNew); }, false, false},
+      {"a text stored into a string cell", [](DataTable& table) { table.SetText(0, kName, kNew.c_str()); }, false,
+       false},
+      {"a row added", [](DataTable& table) { table.AddRow(-1); }, false, false},
+      {"a row added with a default", [](DataTable& table) { table.AddRow(-1); }, false, true},
       {"a column added", [](DataTable& table) {
          table.Descriptor().SetColumn(9, COL_INT, 0, "a further column with a name that is allocated");
-       }, false},
+       }, false, false},
       {"a column renamed", [](DataTable& table) {
          table.Descriptor().SetColumn(kNumber, COL_INT, 0, "a new name for the number column, allocated too");
-       }, false},
+       }, false, false},
+      {"a column's default changed", [](DataTable& table) {
+         table.Descriptor().SetColumn(kName, COL_STRING, ColumnDefault::Text(kNew), "name");
+       }, false, true},
       {"the columns copied from another descriptor", [](DataTable& table) {
          DataTable other;
          Fill(other);
          other.Descriptor().SetColumn(kNumber, COL_INT, 0, "the other table's name for the number column");
          table.Descriptor().CopyFrom(other.Descriptor());
-       }, true},
+       }, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,6 +106,7 @@ TEST(AllocationFailure, PassesOnAndLeavesTheTableAsItWas) {
       DataTable table;
       Fill(table);
       if (c.withoutRows) table.ClearRows();
+      if (c.withDefault) table.Descriptor().SetColumn(kName, COL_STRING, ColumnDefault::Text(kOld), "name");
       const std::string before = State(table);
       allocationsBeforeFailure = failing;
       try {

@@ -17,6 +17,15 @@
 
 namespace wendax {
 
+// The header extension a save writes, which only a file read before gives
+// otherwise.
+struct BinaryTableFileTestAccess {
+  static void SetExtension(BinaryTableFile& file, uint32_t flags, const char (&block)[17]) {
+    file.extensionFlags = flags;
+    std::memcpy(file.extensionBlock, block, 16);
+  }
+};
+
 namespace {
 
 using tables_test::Le32At;
@@ -37,7 +46,10 @@ std::string Bytes(DataTable& table, int32_t row, int32_t column) {
 
 int64_t Int64(DataTable& table, int32_t row, int32_t column) {
   intptr_t value = table.GetValueRaw(row, column);
-  return value ? *reinterpret_cast<const int64_t*>(value) : -1;
+  if (!value) return -1;
+  int64_t number;
+  std::memcpy(&number, reinterpret_cast<const void*>(value), 8);  // the block may lie unaligned in its row
+  return number;
 }
 
 // A table bound to a binary file in a scratch directory.
@@ -77,7 +89,7 @@ class EveryVersion : public BinaryFileTest, public ::testing::WithParamInterface
 TEST_P(EveryVersion, ReadsColumnsAndCellsOfEveryKind) {
   const char version = GetParam();
   ASSERT_EQ(LoadBytes(AllKinds(version).Build()), 0);
-  EXPECT_EQ(file.version, version);
+  EXPECT_EQ(file.Version(), version);
   ASSERT_EQ(table.Descriptor().GetColumnCount(), 5u);
   EXPECT_EQ(table.Descriptor().Columns()[1].type, COL_TEXT | COLF_LOADED);
   EXPECT_EQ(table.Descriptor().Columns()[1].name, version == '3' ? "nick" : "");
@@ -149,10 +161,10 @@ TEST_F(BinaryFileTest, HeaderExtensionAndStoredRowIds) {
       .Row({dtb::Int(3)}, dtb::RowId(11))
       .Row({dtb::Int(4)});
   ASSERT_EQ(LoadBytes(b.Build()), 0);
-  EXPECT_EQ(file.headerValue, 0xCAFEu);
-  EXPECT_EQ(file.revision, '7');
-  EXPECT_EQ(file.extensionSize, 4 + 4 + 16 + 4 + 5);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.extensionBlock), 16), "0123456789abcdef");
+  EXPECT_EQ(file.HeaderValue(), 0xCAFEu);
+  EXPECT_EQ(file.Revision(), '7');
+  EXPECT_EQ(file.ExtensionSize(), 4 + 4 + 16 + 4 + 5);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.ExtensionBlock()), 16), "0123456789abcdef");
   EXPECT_EQ(table.HeaderExtra(), 77);
   ASSERT_EQ(table.GetRowCount(), 4);
   EXPECT_EQ(table.Row(0)->Id(), 3);
@@ -281,8 +293,8 @@ TEST_F(BinaryFileTest, SavedTableReadsBackAlike) {
   const std::string longName(255, 'N'), longText(300, 'T');
   FillContacts(table, longName, longText);
   table.SetHeaderExtra(5);
-  file.extensionFlags = dtb::EXT_LAST_ROW_ID | dtb::EXT_BLOCK | dtb::EXT_HEADER_EXTRA;
-  std::memcpy(file.extensionBlock, "block of sixteen", 16);
+  BinaryTableFileTestAccess::SetExtension(file, dtb::EXT_LAST_ROW_ID | dtb::EXT_BLOCK | dtb::EXT_HEADER_EXTRA,
+                                          "block of sixteen");
   ASSERT_EQ(file.Save(target.c_str()), 0);
 
   DataTable loaded;
@@ -291,7 +303,7 @@ TEST_F(BinaryFileTest, SavedTableReadsBackAlike) {
   reader.SetTable(&loaded);
   ASSERT_EQ(reader.LoadMerged(target.c_str()), 0);
   EXPECT_EQ(loaded.HeaderExtra(), 5);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.extensionBlock), 16), "block of sixteen");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.ExtensionBlock()), 16), "block of sixteen");
   ASSERT_EQ(loaded.GetRowCount(), 2);
   EXPECT_EQ(loaded.Row(1)->Flags(), 0x20u);
   EXPECT_EQ(loaded.Row(1)->Id(), 3);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/readable_text.h"
+#include "tables/table_file.h"
 
 namespace wendax {
 
@@ -66,7 +67,7 @@ TEST(DataTable, RawValuesAndErrors) {
   AddColumns(table);
   int row = table.AddRow(ROWID_FLAG | 12);
   EXPECT_EQ(table.GetValueRaw(row, COLID_ROW_ID), 12);
-  table.SetValueRaw(row, 0, -4);
+  table.SetInt(row, 0, -4);
   EXPECT_EQ(table.GetValueRaw(ROWID_FLAG | 12, 0), -4);
   EXPECT_EQ(table.Error(), 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(table.GetValueRaw(row, 1)), "");  // empty text cell
@@ -77,7 +78,7 @@ TEST(DataTable, RawValuesAndErrors) {
   EXPECT_EQ(table.GetValueRaw(3, 0), 0);  // no such row
   EXPECT_EQ(table.Error(), TABLE_ERROR_NOT_FOUND);
   table.ClearError();
-  table.SetValueRaw(ROWID_FLAG | 13, 0, 1);
+  table.SetInt(ROWID_FLAG | 13, 0, 1);
   EXPECT_EQ(table.Error(), TABLE_ERROR_NOT_FOUND);
 }
 
@@ -113,24 +114,23 @@ TEST(DataTable, SetIntChecksTheKindUnlessLoading) {
 }
 
 TEST(DataTable, CellsOfEveryKindAndTheirDefaults) {
-  static const char defaultText[] = "dflt";
   static const int64_t defaultInt64 = -5000000000LL;
   static const uint8_t defaultBytes[] = {1, 2, 3};
-  static const BinaryValue defaultBinary{3, defaultBytes};
   DataTable table;
   ColumnDescriptor& d = table.Descriptor();
-  d.SetColumn(0, COL_INT, 17, "int");
-  d.SetColumn(1, COL_TEXT, reinterpret_cast<intptr_t>(defaultText), "text");
-  d.SetColumn(2, COL_STRING, reinterpret_cast<intptr_t>(defaultText), "string");
-  d.SetColumn(3, COL_INT64, reinterpret_cast<intptr_t>(&defaultInt64), "int64");
-  d.SetColumn(4, COL_BINARY, reinterpret_cast<intptr_t>(&defaultBinary), "binary");
+  d.SetColumn(0, COL_INT, ColumnDefault::Int(17), "int");
+  d.SetColumn(1, COL_TEXT, ColumnDefault::Text("dflt"), "text");
+  d.SetColumn(2, COL_STRING, ColumnDefault::Text("dflt"), "string");
+  d.SetColumn(3, COL_INT64, ColumnDefault::Int64(defaultInt64), "int64");
+  d.SetColumn(4, COL_BINARY, ColumnDefault::Binary(defaultBytes, 3), "binary");
+  EXPECT_EQ(table.Error(), 0);
   int row = table.AddRow(-1);
   EXPECT_EQ(table.GetValueRaw(row, 0), 17);
   const char* text = reinterpret_cast<const char*>(table.GetValueRaw(row, 1));
   EXPECT_STREQ(text, "dflt");
-  EXPECT_NE(text, defaultText);  // a copy owned by the row
+  EXPECT_NE(text, d.Columns()[1].defaultValue.Bytes().c_str());  // a copy owned by the row
   EXPECT_EQ(*reinterpret_cast<const std::string*>(table.GetValueRaw(row, 2)), "dflt");
-  EXPECT_EQ(*reinterpret_cast<const int64_t*>(table.GetValueRaw(row, 3)), defaultInt64);
+  EXPECT_EQ(table.GetCell(row, 3).wide, defaultInt64);
   BinaryValue binary = table.GetBinary(row, 4);
   ASSERT_EQ(binary.size, 3u);
   EXPECT_EQ(std::memcmp(binary.data, defaultBytes, 3), 0);
@@ -141,7 +141,7 @@ TEST(DataTable, CellsOfEveryKindAndTheirDefaults) {
   BinaryValue longer{5, bytes};
   table.SetBinary(row, 4, &longer);
   EXPECT_EQ(*reinterpret_cast<const std::string*>(table.GetValueRaw(row, 2)), "string value");
-  EXPECT_EQ(*reinterpret_cast<const int64_t*>(table.GetValueRaw(row, 3)), 1LL << 40);
+  EXPECT_EQ(table.GetCell(row, 3).wide, 1LL << 40);
   binary = table.GetBinary(row, 4);
   ASSERT_EQ(binary.size, 5u);
   EXPECT_EQ(std::memcmp(binary.data, bytes, 5), 0);
@@ -346,11 +346,14 @@ TEST(DataTable, ColumnsChangeFreelyWhereNoCellFollowsThem) {
   EXPECT_EQ(d.GetColumnCount(), 2u);
   EXPECT_EQ(TextAt(table, 1, 0), "Gosia");
   // A file's descriptor reports to the table but gives its rows no cells.
-  ColumnDescriptor file;
-  file.SetOwner(&table);
-  file.SetColumn(0, COL_TEXT, 0, "name");
-  file.SetColumn(0, COL_INT64, 0, "name");
-  EXPECT_EQ(file.GetColumnType(0), COL_INT64);
+  struct FileOfTable : TableFile {
+    ColumnDescriptor& Columns() { return descriptor; }
+  } file;
+  file.SetTable(&table);
+  file.Columns().SetColumn(0, COL_TEXT, 0, "name");
+  file.Columns().SetColumn(0, COL_INT64, 0, "name");
+  EXPECT_EQ(file.Descriptor().GetColumnType(0), COL_INT64);
+  EXPECT_EQ(table.Error(), 0);
   // Without rows the table's columns are free again.
   table.ClearRows();
   d.SetColumn(0, COL_STRING, 0, "name");
@@ -485,10 +488,9 @@ TEST(DataTable, CellTextReadsAsTheTypedGetter) {
 // as stored, through changes to the same length, longer and shorter ones,
 // and the row is released whole (a value in the room is never freed alone).
 TEST(DataTable, ValuesInTheRowsRoomChangeAsAnyOther) {
-  static const char defaultText[] = "dflt";
   DataTable table;
   AddColumns(table);
-  table.Descriptor().SetColumn(1, COL_TEXT, reinterpret_cast<intptr_t>(defaultText), "text");
+  table.Descriptor().SetColumn(1, COL_TEXT, ColumnDefault::Text("dflt"), "text");
   table.Descriptor().SetColumn(6, COL_TEXT, 0, "second text");
   for (const uint32_t room : {0u, 7u, 24u, 400u}) for (const bool added : {true, false}) {
     SCOPED_TRACE("room " + std::to_string(room) + (added ? ", given as the row is added" : ", given later"));

@@ -40,7 +40,6 @@ TEST(TableFileBase, ReportsNoFileReadOrWritten) {
   EXPECT_EQ(file.Descriptor().Owner(), &table);
   EXPECT_TRUE(file.Descriptor().MarkLoaded());
   EXPECT_EQ(file.Save("anything"), TABLE_FILE_FAILED);
-  EXPECT_EQ(file.Append(nullptr), TABLE_FILE_FAILED);
   EXPECT_EQ(table.GetRowCount(), 1);
   EXPECT_EQ(file.Load(nullptr), TABLE_FILE_FAILED);
   EXPECT_EQ(table.GetRowCount(), 0);
@@ -75,8 +74,7 @@ TEST_F(TableFileTest, LoadKeepsTheTableColumnsLoadMergedAddsTheMissingOnes) {
       .Column(COLID_DYNAMIC | 5, COL_TEXT, "dyn")
       .Row({dtb::Text("x"), dtb::Int(9), dtb::Text("d")})
       .WriteTo(path);
-  static const char kDefault[] = "default";
-  table.Descriptor().SetColumn(1, COL_TEXT, reinterpret_cast<intptr_t>(kDefault), "own name");
+  table.Descriptor().SetColumn(1, COL_TEXT, ColumnDefault::Text("default"), "own name");
   ASSERT_EQ(file.Load(path.c_str()), 0);
   EXPECT_EQ(table.Descriptor().GetColumnCount(), 1u);
   EXPECT_EQ(Text(table, 0, 1), "x");
@@ -86,7 +84,8 @@ TEST_F(TableFileTest, LoadKeepsTheTableColumnsLoadMergedAddsTheMissingOnes) {
   const ColumnDef& own = table.Descriptor().Columns()[0];
   EXPECT_EQ(own.name, "own name");
   EXPECT_EQ(own.type, COL_TEXT);
-  EXPECT_EQ(own.defaultValue, reinterpret_cast<intptr_t>(kDefault));
+  EXPECT_EQ(own.defaultValue.GetKind(), ColumnDefault::Kind::Text);
+  EXPECT_EQ(own.defaultValue.Bytes(), "default");
   EXPECT_EQ(table.Descriptor().Columns()[1].type, COL_INT | COLF_LOADED);
   int32_t dynamic = table.Descriptor().GetIdByName("dyn");
   EXPECT_TRUE(IsDynamicColumnId(dynamic));
@@ -108,7 +107,7 @@ TEST_F(TableFileTest, LoadMergedOfPositionalIdsIntoAnEmptyTableKeepsEveryColumn)
   ASSERT_EQ(table.GetRowCount(), 1);
   EXPECT_EQ(table.GetValueRaw(0, 0), 7);
   EXPECT_EQ(Text(table, 0, 1), "seven");
-  EXPECT_EQ(*reinterpret_cast<const int64_t*>(table.GetValueRaw(0, 2)), 70);
+  EXPECT_EQ(table.GetCell(0, 2).wide, 70);
 }
 
 TEST_F(TableFileTest, SaveLeavesOutRowsNotToBeSaved) {
@@ -125,62 +124,6 @@ TEST_F(TableFileTest, SaveLeavesOutRowsNotToBeSaved) {
   EXPECT_EQ(loaded.GetValueRaw(1, 0), 2);
   EXPECT_EQ(loaded.Row(1)->Id(), 4);
 }
-
-TEST_F(TableFileTest, AppendCreatesAMissingFileWithTheTableColumns) {
-  table.Descriptor().SetColumn(0, COL_TEXT, 0, "t");
-  for (const char* text : {"a", "b", "c"}) table.SetText(table.AddRow(ROWID_FLAG | 50), 0, text);
-  table.Row(2)->SetFlags(ROWF_NOT_SAVED);  // appended all the same
-  ASSERT_EQ(file.Append(path.c_str()), 0);
-  EXPECT_EQ(table.Row(0)->Id(), 2);
-  EXPECT_EQ(table.Row(2)->Id(), 4);
-  DataTable loaded;
-  BinaryTableFile reader;
-  reader.SetTable(&loaded);
-  ASSERT_EQ(reader.LoadMerged(path.c_str()), 0);
-  ASSERT_EQ(loaded.GetRowCount(), 3);
-  EXPECT_EQ(loaded.FileRowCount(), 3);
-  EXPECT_EQ(loaded.Row(2)->Id(), 4);
-  EXPECT_EQ(Text(loaded, 2, 0), "c");
-}
-
-class AppendToExisting : public TableFileTest, public ::testing::WithParamInterface<char> {};
-
-TEST_P(AppendToExisting, WritesInTheFileVersionAndColumnsAfterItsLastId) {
-  const char version = GetParam();
-  dtb::Builder b(version);
-  if (version > '1') b.Extension(dtb::EXT_LAST_ROW_ID, 20);
-  b.Column(0, COL_INT, "n").Column(1, COL_TEXT, "t").Row({dtb::Int(1), dtb::Text("old")}, dtb::RowId(20));
-  b.WriteTo(path);
-  // The table's column 1 is an integer: its cells go out as empty texts.
-  table.Descriptor().SetColumn(0, COL_INT, 0, "n");
-  table.Descriptor().SetColumn(1, COL_INT, 0, "t");
-  for (int i = 0; i < 2; ++i) {
-    int r = table.AddRow(-1);
-    table.SetInt(r, 0, 10 + i);
-    table.SetInt(r, 1, 99);
-  }
-  ASSERT_EQ(file.Append(path.c_str()), 0);
-  const uint32_t firstId = version > '1' ? 21 : 2;
-  EXPECT_EQ(static_cast<uint32_t>(table.Row(0)->Id()), firstId);
-  EXPECT_EQ(table.LastRowId(), firstId + 1);
-
-  DataTable loaded;
-  BinaryTableFile reader;
-  reader.SetTable(&loaded);
-  ASSERT_EQ(reader.LoadMerged(path.c_str()), 0);
-  EXPECT_EQ(reader.version, version);
-  EXPECT_EQ(loaded.FileRowCount(), 3);
-  ASSERT_EQ(loaded.GetRowCount(), 3);
-  EXPECT_EQ(Text(loaded, 0, 1), "old");
-  EXPECT_EQ(loaded.GetValueRaw(2, 0), 11);
-  EXPECT_EQ(Text(loaded, 2, 1), "");
-  if (version > '1') {
-    EXPECT_EQ(static_cast<uint32_t>(loaded.Row(2)->Id()), firstId + 1);
-    EXPECT_EQ(loaded.LastRowId(), firstId + 1);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(TableFile, AppendToExisting, ::testing::Values('1', '3'));
 
 }  // namespace
 

@@ -70,20 +70,20 @@ std::vector<std::string> FlagNames(uint32_t type, int32_t id) {
 }
 
 std::string ExtensionText(const BinaryTableFile& file, const DataTable& table) {
-  if (file.version < '2') return "none (version 1)";
-  if (file.extensionSize == 0) return "none";
-  std::string text = std::to_string(file.extensionSize) + " bytes, flags " + Hex(file.extensionFlags);
-  if ((file.extensionFlags & DTB_EXT_LAST_ROW_ID) != 0) text += ", last row id";
-  if ((file.extensionFlags & DTB_EXT_BLOCK) != 0) text += ", 16-byte block";
-  if ((file.extensionFlags & DTB_EXT_HEADER_EXTRA) != 0) {
+  if (file.Version() < '2') return "none (version 1)";
+  if (file.ExtensionSize() == 0) return "none";
+  std::string text = std::to_string(file.ExtensionSize()) + " bytes, flags " + Hex(file.ExtensionFlags());
+  if ((file.ExtensionFlags() & DTB_EXT_LAST_ROW_ID) != 0) text += ", last row id";
+  if ((file.ExtensionFlags() & DTB_EXT_BLOCK) != 0) text += ", 16-byte block";
+  if ((file.ExtensionFlags() & DTB_EXT_HEADER_EXTRA) != 0) {
     text += ", header extra " + std::to_string(table.HeaderExtra());
   }
   return text;
 }
 
 std::string RevisionText(const BinaryTableFile& file) {
-  if (file.revision > 0x20 && file.revision < 0x7F) return std::string(1, static_cast<char>(file.revision));
-  return Hex(file.revision);
+  if (file.Revision() > 0x20 && file.Revision() < 0x7F) return std::string(1, static_cast<char>(file.Revision()));
+  return Hex(file.Revision());
 }
 
 std::string Plural(size_t count, const char* one, const char* many) {
@@ -125,13 +125,13 @@ class TableView {
 
   void WriteText(std::ostream& out) {
     out << "file:         " << path_ << '\n';
-    out << "version:      " << static_cast<char>(file_.version);
-    if (file_.version >= '2') out << " (revision '" << RevisionText(file_) << "')";
+    out << "version:      " << static_cast<char>(file_.Version());
+    if (file_.Version() >= '2') out << " (revision '" << RevisionText(file_) << "')";
     out << '\n';
     out << "rows:         " << table_.GetRowCount() << " read, " << table_.FileRowCount() << " in the header\n";
     out << "last row id:  " << table_.LastRowId() << '\n';
     out << "extension:    " << ExtensionText(file_, table_) << '\n';
-    out << "header value: " << file_.headerValue << '\n';
+    out << "header value: " << file_.HeaderValue() << '\n';
     out << "columns:      " << file_.Descriptor().GetColumnCount();
     if (columnsPicked_) out << " (" << columns_.size() << " shown)";
     out << '\n';
@@ -163,14 +163,14 @@ class TableView {
 
   void WriteJson(std::ostream& out) {
     Json header = {
-        {"version", std::string(1, static_cast<char>(file_.version))},
-        {"revision", file_.version >= '2' ? Json(RevisionText(file_)) : Json(nullptr)},
+        {"version", std::string(1, static_cast<char>(file_.Version()))},
+        {"revision", file_.Version() >= '2' ? Json(RevisionText(file_)) : Json(nullptr)},
         {"rowsRead", table_.GetRowCount()},
         {"rowsInHeader", table_.FileRowCount()},
         {"lastRowId", table_.LastRowId()},
-        {"extensionSize", file_.extensionSize},
-        {"extensionFlags", file_.extensionFlags},
-        {"headerValue", file_.headerValue},
+        {"extensionSize", file_.ExtensionSize()},
+        {"extensionFlags", file_.ExtensionFlags()},
+        {"headerValue", file_.HeaderValue()},
     };
     Json columns = Json::array();
     for (const ColumnDef* column : ListedColumns()) {
