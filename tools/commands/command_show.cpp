@@ -319,6 +319,89 @@ struct ProfileTable {
   size_t columns = 0;
 };
 
+// Reads the table file of entry in directory far enough to count its rows
+// and columns, or notes why it cannot be (entry.state); the first failure
+// met is kept in failure, for the run's status.
+void ReadProfileTable(const std::string& directory, ProfileTable& entry, std::string& failure) {
+  const std::string path = JoinPath(directory, entry.name);
+  if (!IsRegularFile(path)) {
+    entry.state = "missing";
+    return;
+  }
+  static const std::string kNoKey;  // the rows and columns are counted, not read
+  DataTable table;
+  BinaryTableFile file;
+  const int32_t result = LoadTableFile(path, kNoKey, table, file);
+  const std::string damage = result == TABLE_FILE_OK ? DamageReport(path, table) : "";
+  if (!damage.empty()) {
+    entry.state = "damaged";
+    if (failure.empty()) failure = damage;
+  } else if (result == TABLE_FILE_OK) {
+    entry.rows = static_cast<size_t>(table.GetRowCount());
+    entry.columns = static_cast<size_t>(file.Descriptor().GetColumnCount());
+  } else {
+    entry.state = result == TABLE_FILE_BAD_FORMAT ? "not a table file" : "unreadable";
+    if (failure.empty()) {
+      failure = result == TABLE_FILE_BAD_FORMAT ? path + " is not a table file" : CannotRead(path, file.Error());
+    }
+  }
+}
+
+// What ShowProfile found, as the user reads it (or JSON, or CSV).
+struct ProfileListing {
+  std::string directory;
+  std::vector<ProfileTable> tables;
+  size_t backups = 0;
+  std::vector<std::string> leftOver;  // temporary files of stopped saves
+};
+
+void WriteProfileJson(std::ostream& out, const ProfileListing& listing) {
+  Json list = Json::array();
+  for (const ProfileTable& entry : listing.tables) {
+    list.push_back({{"file", entry.name},
+                    {"path", JoinPath(listing.directory, entry.name)},
+                    {"table", entry.table},
+                    {"state", entry.state.empty() ? "read" : entry.state},
+                    {"rows", entry.state.empty() ? Json(entry.rows) : Json(nullptr)},
+                    {"columns", entry.state.empty() ? Json(entry.columns) : Json(nullptr)}});
+  }
+  WriteJson(out, {{"profile", listing.directory},
+                  {"tables", list},
+                  {"backups", listing.backups},
+                  {"temporaryFiles", listing.leftOver}});
+}
+
+void WriteProfileCsv(std::ostream& out, const ProfileListing& listing) {
+  out << CsvRecord({"file", "table", "rows", "columns"});
+  for (const ProfileTable& entry : listing.tables) {
+    out << CsvRecord({entry.name, entry.table, entry.state.empty() ? std::to_string(entry.rows) : "",
+                      entry.state.empty() ? std::to_string(entry.columns) : ""});
+  }
+}
+
+void WriteProfileText(std::ostream& out, const ProfileListing& listing) {
+  out << "profile:  " << listing.directory << '\n';
+  for (const ProfileTable& entry : listing.tables) {
+    std::string line = std::string("  ") + entry.name + "  " + entry.table + "  ";
+    out << line
+        << (entry.state.empty() ? Plural(entry.rows, "row", "rows") + ", " + Plural(entry.columns, "column", "columns")
+                                : entry.state)
+        << '\n';
+  }
+  out << "backups:  " << listing.backups;
+  if (listing.backups > 0) out << " (wendax restore --profile " << listing.directory << " lists them)";
+  out << '\n';
+  const std::vector<std::string>& leftOver = listing.leftOver;
+  if (leftOver.empty()) return;
+  std::string names;
+  for (const std::string& name : leftOver) names += (names.empty() ? "" : ", ") + name;
+  out << "left over: " << names << " (temporary "
+      << (leftOver.size() == 1 ? "file of a save that was stopped; the file it was to replace is whole, and "
+                                 "it can be deleted unless a run is saving now)\n"
+                               : "files of saves that were stopped; the files they were to replace are whole, "
+                                 "and they can be deleted unless a run is saving now)\n");
+}
+
 // The tables of a profile directory, their rows and columns, how many
 // backups it holds, and the temporary files that stopped runs left there. A
 // missing table is listed as such: a profile may hold one table only.
@@ -327,78 +410,27 @@ int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const s
                             std::make_pair(args.hasLimit, "--limit")}) {
     if (given.first) throw UsageFailure("show", std::string(given.second) + " applies to a table file, not a profile directory");
   }
-  std::vector<ProfileTable> tables;
-  for (const TableKind& kind : TableKinds().Kinds()) tables.push_back({kind.fileName, kind.label, ""});
+  ProfileListing listing;
+  listing.directory = directory;
   std::string failure;
-  int missing = 0;
-  for (ProfileTable& entry : tables) {
-    const std::string path = JoinPath(directory, entry.name);
-    if (!IsRegularFile(path)) {
-      entry.state = "missing";
-      ++missing;
-      continue;
-    }
-    static const std::string kNoKey;  // the rows and columns are counted, not read
-    DataTable table;
-    BinaryTableFile file;
-    const int32_t result = LoadTableFile(path, kNoKey, table, file);
-    const std::string damage = result == TABLE_FILE_OK ? DamageReport(path, table) : "";
-    if (!damage.empty()) {
-      entry.state = "damaged";
-      if (failure.empty()) failure = damage;
-    } else if (result == TABLE_FILE_OK) {
-      entry.rows = static_cast<size_t>(table.GetRowCount());
-      entry.columns = static_cast<size_t>(file.Descriptor().GetColumnCount());
-    } else {
-      entry.state = result == TABLE_FILE_BAD_FORMAT ? "not a table file" : "unreadable";
-      if (failure.empty()) {
-        failure = result == TABLE_FILE_BAD_FORMAT ? path + " is not a table file" : CannotRead(path, file.Error());
-      }
-    }
+  for (const TableKind& kind : TableKinds().Kinds()) {
+    listing.tables.push_back({kind.fileName, kind.label, ""});
+    ReadProfileTable(directory, listing.tables.back(), failure);
   }
-  if (static_cast<size_t>(missing) == tables.size()) throw NoProfileFailure(directory);
-  const size_t backups = ListBackups(directory).size();
-  const std::vector<std::string> leftOver = ListLeftOverTemporaries(directory);
+  if (std::all_of(listing.tables.begin(), listing.tables.end(),
+                  [](const ProfileTable& entry) { return entry.state == "missing"; })) {
+    throw NoProfileFailure(directory);
+  }
+  listing.backups = ListBackups(directory).size();
+  listing.leftOver = ListLeftOverTemporaries(directory);
 
   std::ostream& out = context.console.Out();
   if (args.json) {
-    Json list = Json::array();
-    for (const ProfileTable& entry : tables) {
-      list.push_back({{"file", entry.name},
-                      {"path", JoinPath(directory, entry.name)},
-                      {"table", entry.table},
-                      {"state", entry.state.empty() ? "read" : entry.state},
-                      {"rows", entry.state.empty() ? Json(entry.rows) : Json(nullptr)},
-                      {"columns", entry.state.empty() ? Json(entry.columns) : Json(nullptr)}});
-    }
-    WriteJson(out, {{"profile", directory}, {"tables", list}, {"backups", backups}, {"temporaryFiles", leftOver}});
+    WriteProfileJson(out, listing);
   } else if (args.csv) {
-    out << CsvRecord({"file", "table", "rows", "columns"});
-    for (const ProfileTable& entry : tables) {
-      out << CsvRecord({entry.name, entry.table, entry.state.empty() ? std::to_string(entry.rows) : "",
-                        entry.state.empty() ? std::to_string(entry.columns) : ""});
-    }
+    WriteProfileCsv(out, listing);
   } else {
-    out << "profile:  " << directory << '\n';
-    for (const ProfileTable& entry : tables) {
-      std::string line = std::string("  ") + entry.name + "  " + entry.table + "  ";
-      out << line
-          << (entry.state.empty() ? Plural(entry.rows, "row", "rows") + ", " + Plural(entry.columns, "column", "columns")
-                                  : entry.state)
-          << '\n';
-    }
-    out << "backups:  " << backups;
-    if (backups > 0) out << " (wendax restore --profile " << directory << " lists them)";
-    out << '\n';
-    if (!leftOver.empty()) {
-      std::string names;
-      for (const std::string& name : leftOver) names += (names.empty() ? "" : ", ") + name;
-      out << "left over: " << names << " (temporary "
-          << (leftOver.size() == 1 ? "file of a save that was stopped; the file it was to replace is whole, and "
-                                     "it can be deleted unless a run is saving now)\n"
-                                   : "files of saves that were stopped; the files they were to replace are whole, "
-                                     "and they can be deleted unless a run is saving now)\n");
-    }
+    WriteProfileText(out, listing);
   }
   if (!failure.empty()) throw ToolFailure{kExitFailure, failure};
   return kExitSuccess;
