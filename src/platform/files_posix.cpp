@@ -338,6 +338,7 @@ FileIdentity IdentifyFile(const std::string& path) {
   identity.isDirectory = S_ISDIR(st.st_mode);
   identity.volume = static_cast<uint64_t>(st.st_dev);
   identity.index = static_cast<uint64_t>(st.st_ino);
+  identity.names = static_cast<uint64_t>(st.st_nlink);
   return identity;
 }
 

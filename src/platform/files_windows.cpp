@@ -193,6 +193,7 @@ FileIdentity IdentifyFile(const std::string& path) {
     identity.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     identity.volume = info.dwVolumeSerialNumber;
     identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.names = info.nNumberOfLinks;
   }
   CloseHandle(handle);
   return identity;

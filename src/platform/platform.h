@@ -188,6 +188,10 @@ struct FileIdentity {
   bool isDirectory = false;
   uint64_t volume = 0;
   uint64_t index = 0;
+  // The number of names (hard links) the file has on its volume: st_nlink on
+  // POSIX, nNumberOfLinks on Windows. A replacement by rename gives one name
+  // a new file and leaves the others with the old one.
+  uint64_t names = 0;
 };
 
 // Identifies what is at path, following symbolic links. A path where nothing

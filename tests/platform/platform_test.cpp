@@ -71,6 +71,22 @@ TEST(FileIdentity, NamesTheFileNotThePath) {
   EXPECT_TRUE(platform::IdentifyFile(dir.Dir().string()).isDirectory);
 }
 
+TEST(FileIdentity, CountsTheNamesOfTheFile) {
+  ScratchDir dir;
+  const std::string file = dir.Path("kontakty.dtb");
+  WriteText(file, "DTBIN3");
+  EXPECT_EQ(platform::IdentifyFile(file).names, 1u);
+  fs::create_hard_link(file, dir.Dir() / "drugi profil.dtb");
+  EXPECT_EQ(platform::IdentifyFile(file).names, 2u);
+  fs::create_hard_link(file, dir.Dir() / "trzeci.dtb");
+  EXPECT_EQ(platform::IdentifyFile((dir.Dir() / "drugi profil.dtb").string()).names, 3u);
+#ifndef _WIN32
+  // A symbolic link is no name of the file: the file it leads to is counted.
+  fs::create_symlink(file, dir.Dir() / "łącze.dtb");
+  EXPECT_EQ(platform::IdentifyFile((dir.Dir() / "łącze.dtb").string()).names, 3u);
+#endif
+}
+
 TEST(StagedFile, FinalNameHoldsTheEarlierFileUntilTheNewOneIsComplete) {
   ScratchDir dir;
   const std::string target = dir.Path("doc.xml");

@@ -892,6 +892,76 @@ TEST_F(WendaxProgram, StandardInputOneTableProfilesAndForeseenRefusals) {
   EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
 }
 
+// Two profiles that share their contacts through a hard link: a save gives
+// one name a new file, so it is refused unless --break-links says that only
+// this name is to get it. A symbolic link is followed, and the file it
+// leads to replaced.
+TEST_F(WendaxProgram, TablesSharedThroughHardLinksAreNotSplitSilently) {
+  namespace fs = std::filesystem;
+  WriteChangedContacts("changed.xml");
+  const std::string original = File("profile/cnt.dtb");
+  const std::string other = "profil Łucji";
+  fs::create_directories(dir_.File(other));
+  fs::copy_file(dir_.File("profile/cfg.dtb"), dir_.File(other + "/cfg.dtb"));
+  fs::create_hard_link(dir_.File("profile/cnt.dtb"), dir_.File(other + "/cnt.dtb"));
+
+  const std::string refusal =
+      "wendax: cannot import changed.xml: profile/cnt.dtb has 2 names (hard links); replacing it would leave the "
+      "others with the old table; nothing changed (--break-links replaces this name only)\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"import", "changed.xml", "--profile", "profile", "--yes"},
+                                                std::vector<std::string>{"import", "changed.xml", "--profile", "profile"}}) {
+    const ProgramResult refused = Run(args);
+    EXPECT_EQ(refused.status, 1) << Joined(args);
+    EXPECT_EQ(refused.err, refusal) << Joined(args);
+  }
+  const ProgramResult dry = Run({"import", "changed.xml", "--profile", "profile", "--dry-run", "--summary"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("note: profile/cnt.dtb has 2 names (hard links); the import refuses to replace it unless "
+                         "--break-links is given (this name only)\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_EQ(File("profile/cnt.dtb"), original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), original);
+  EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
+
+  // This name only: the other profile keeps the old table.
+  const ProgramResult broken = Run({"import", "changed.xml", "--profile", "profile", "--yes", "--break-links"});
+  ASSERT_EQ(broken.status, 0) << broken.err;
+  const std::string imported = File("profile/cnt.dtb");
+  EXPECT_NE(imported, original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), original);
+  const std::vector<std::string> backups = tool_test::Backups(dir_.File("profile"));
+  ASSERT_EQ(backups.size(), 1u);
+
+  // A restore likewise, with the profiles sharing the imported table again.
+  fs::remove(dir_.File(other + "/cnt.dtb"));
+  fs::create_hard_link(dir_.File("profile/cnt.dtb"), dir_.File(other + "/cnt.dtb"));
+  const ProgramResult restoreRefused = Run({"restore", "--profile", "profile", backups.front(), "--yes"});
+  EXPECT_EQ(restoreRefused.status, 1);
+  EXPECT_EQ(restoreRefused.err, "wendax: cannot restore " + backups.front() +
+                                    ": profile/cnt.dtb has 2 names (hard links); replacing it would leave the others "
+                                    "with the old table; nothing changed (--break-links replaces this name only)\n");
+  EXPECT_EQ(File("profile/cnt.dtb"), imported);
+  EXPECT_EQ(File(other + "/cnt.dtb"), imported);
+  EXPECT_EQ(tool_test::Backups(dir_.File("profile")).size(), 1u);
+  const ProgramResult restored = Run({"restore", "--profile", "profile", backups.front(), "--yes", "--break-links"});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(File("profile/cnt.dtb"), original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), imported);
+
+  // A symbolic link to a table of one name: the file it leads to is
+  // replaced, and the link stays.
+  const std::string linked = "profil z łączem";
+  fs::create_directories(dir_.File(linked));
+  fs::copy_file(dir_.File("profile/cfg.dtb"), dir_.File(linked + "/cfg.dtb"));
+  fs::create_symlink("../profile/cnt.dtb", dir_.File(linked + "/cnt.dtb"));
+  const ProgramResult throughLink = Run({"import", "changed.xml", "--profile", linked, "--yes"});
+  ASSERT_EQ(throughLink.status, 0) << throughLink.err;
+  EXPECT_TRUE(fs::is_symlink(dir_.File(linked + "/cnt.dtb")));
+  EXPECT_NE(File("profile/cnt.dtb"), original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), imported);
+}
+
 TEST_F(WendaxProgram, ProfileListingNamesTemporaryFilesThatStoppedSavesLeft) {
   WriteFile(dir_.File("profile/cnt.dtb_.tmp"), "part of a table");
   WriteFile(dir_.File("profile/cfg.dtb.20261215-031500.bak_.tmp"), "part of a backup");
