@@ -106,8 +106,11 @@ Presence LookFor(const std::string& path, std::error_code& error);
 // the system's reason when the directory cannot be read.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names, std::error_code& error);
 
-// Makes the directory (its parent must exist). False with the system's
-// reason; error is file_exists when something is there already.
+// Makes the directory (its parent must exist) and flushes its parent to the
+// disk, so that the new directory survives a power cut (on Windows the
+// system keeps the new entry). False with the system's reason; error is
+// file_exists when something is there already. When the parent cannot be
+// flushed the directory stays, and the answer is false with that reason.
 bool MakeDirectory(const std::string& directory, std::error_code& error);
 
 // A step after a file was put in place that failed: the change is made, but
