@@ -237,7 +237,8 @@ Result PrivateDirectory::Make() {
     if (failure) return Result::Failed("cannot make " + path_ + " private", failure);
     return {};
   }
-  return Result::Failed("cannot make a directory in " + base.string(), failure);
+  return Result::Failed("cannot make a directory in " + base.string() + (failure ? ": " + failure.message() : ""),
+                        failure);
 }
 
 Result BackUpFile(const std::string& path, std::string& backupPath, platform::LaterFailure& later) {

@@ -77,7 +77,7 @@ class PrivateDirectory {
 
   // Makes the directory. Fails when it cannot, the text saying what was
   // missing ("no temporary directory", "cannot make D private", "cannot make
-  // a directory in T").
+  // a directory in T: reason").
   Result Make();
   const std::string& Path() const { return path_; }
 
