@@ -272,6 +272,17 @@ bool MakeDirectory(const std::string& directory, std::error_code& error) {
   return false;
 }
 
+Privacy PrivacyOf(std::FILE* stream, std::error_code& error) {
+  struct stat st;
+  if (Faulted("fstat") || fstat(fileno(stream), &st) != 0) {
+    error = ErrnoError(errno);
+    return Privacy::Unknown;
+  }
+  if (st.st_uid != geteuid()) return Privacy::OtherOwner;
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return Privacy::OpenToOthers;
+  return Privacy::Private;
+}
+
 bool FlushToDisk(std::FILE* stream) {
   if (!FlushStream(stream) || Faulted("fsync")) return false;
   return fsync(fileno(stream)) == 0;

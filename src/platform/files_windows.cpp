@@ -152,6 +152,10 @@ bool MakeDirectory(const std::string& directory, std::error_code& error) {
   return false;
 }
 
+// The access list is not looked at: a file of the user's profile is the
+// user's.
+Privacy PrivacyOf(std::FILE*, std::error_code&) { return Privacy::Private; }
+
 bool FlushToDisk(std::FILE* stream) {
   if (!FlushStream(stream) || Faulted("fsync")) return false;
   return _commit(_fileno(stream)) == 0;

@@ -164,6 +164,14 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::error_code
 // without replace-existing on Windows. later as for ReplaceFile.
 bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later);
 
+// Whether only the running user can read the open file (a file that holds a
+// secret): on POSIX the file must belong to the user and grant its group and
+// others nothing; on Windows its access list is not looked at, and the
+// answer is Private. Unknown with the system's reason when the file cannot be
+// looked at.
+enum class Privacy { Private, OtherOwner, OpenToOthers, Unknown };
+Privacy PrivacyOf(std::FILE* stream, std::error_code& error);
+
 // The reason of the last failed C runtime file call (errno), as an error code
 // of the generic category.
 std::error_code LastFileError();
