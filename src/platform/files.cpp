@@ -151,17 +151,22 @@ bool StagedFile::MakePrivate(std::error_code& error) {
 
 namespace {
 
-// True when both files can be read and hold the same bytes.
+// True when both files can be read to their ends and hold the same bytes. A
+// read that fails (a directory in place of a file, a failing disk) makes
+// them differ: a file is never given up for one that could not be read.
 bool SameContents(const std::string& a, const std::string& b) {
-  std::FILE* fa = std::fopen(a.c_str(), "rb");
-  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  std::FILE* fa = OpenStream(a, "rb");
+  std::FILE* fb = OpenStream(b, "rb");
   bool same = fa && fb;
   char bufferA[4096], bufferB[4096];
   while (same) {
-    size_t na = std::fread(bufferA, 1, sizeof bufferA, fa);
-    size_t nb = std::fread(bufferB, 1, sizeof bufferB, fb);
-    if (na != nb || std::memcmp(bufferA, bufferB, na) != 0) same = false;
-    else if (na == 0) break;
+    size_t na = 0, nb = 0;
+    if (!ReadStream(fa, bufferA, sizeof bufferA, na) || !ReadStream(fb, bufferB, sizeof bufferB, nb) ||
+        na != nb || std::memcmp(bufferA, bufferB, na) != 0) {
+      same = false;
+    } else if (na < sizeof bufferA) {
+      break;  // both at their ends
+    }
   }
   if (fa) std::fclose(fa);
   if (fb) std::fclose(fb);

@@ -264,9 +264,29 @@ bool MakeDirectory(const std::string& directory, std::error_code& error) {
     error = ErrnoError(errno);
     return false;
   }
-  if (mkdir(directory.c_str(), 0777) == 0) return true;
-  error = ErrnoError(errno);
+  if (mkdir(directory.c_str(), 0777) != 0) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  // The new entry is in the parent: "a/b/" names b in a.
+  std::string name = directory;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  LaterFailure flushed;
+  FlushDirectoryOf(name, flushed);
+  if (!flushed) return true;
+  error = flushed.reason;
   return false;
+}
+
+Privacy PrivacyOf(std::FILE* stream, std::error_code& error) {
+  struct stat st;
+  if (Faulted("fstat") || fstat(fileno(stream), &st) != 0) {
+    error = ErrnoError(errno);
+    return Privacy::Unknown;
+  }
+  if (st.st_uid != geteuid()) return Privacy::OtherOwner;
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return Privacy::OpenToOthers;
+  return Privacy::Private;
 }
 
 bool FlushToDisk(std::FILE* stream) {
@@ -307,12 +327,16 @@ bool MoveToFreeName(const std::string& from, const std::string& to, std::error_c
   // A file system without that rename: a hard link at the free name, then
   // the temporary name removed.
   if (link(from.c_str(), to.c_str()) == 0) {
+    LaterFailure removal;
     if (unlink(from.c_str()) != 0) {
-      later.step = LaterFailure::Step::TemporaryRemoval;
-      later.what = "the temporary file " + from + " could not be removed";
-      later.reason = ErrnoError(errno);
+      removal.step = LaterFailure::Step::TemporaryRemoval;
+      removal.what = "the temporary file " + from + " could not be removed";
+      removal.reason = ErrnoError(errno);
     }
-    if (!later) FlushDirectoryOf(to, later);
+    // The new name is flushed whatever became of the old one; a flush that
+    // fails is the graver news.
+    FlushDirectoryOf(to, later);
+    if (!later) later = removal;
     return true;
   }
   const int reason = errno;
@@ -344,6 +368,7 @@ FileIdentity IdentifyFile(const std::string& path) {
   identity.isDirectory = S_ISDIR(st.st_mode);
   identity.volume = static_cast<uint64_t>(st.st_dev);
   identity.index = static_cast<uint64_t>(st.st_ino);
+  identity.names = static_cast<uint64_t>(st.st_nlink);
   return identity;
 }
 

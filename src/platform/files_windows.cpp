@@ -159,6 +159,10 @@ bool MakeDirectory(const std::string& directory, std::error_code& error) {
   return false;
 }
 
+// The access list is not looked at: a file of the user's profile is the
+// user's.
+Privacy PrivacyOf(std::FILE*, std::error_code&) { return Privacy::Private; }
+
 bool FlushToDisk(std::FILE* stream) {
   if (!FlushStream(stream) || Faulted("fsync")) return false;
   return _commit(_fileno(stream)) == 0;
@@ -200,6 +204,7 @@ FileIdentity IdentifyFile(const std::string& path) {
     identity.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     identity.volume = info.dwVolumeSerialNumber;
     identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.names = info.nNumberOfLinks;
   }
   CloseHandle(handle);
   return identity;

@@ -108,8 +108,11 @@ Presence LookFor(const std::string& path, std::error_code& error);
 // the system's reason when the directory cannot be read.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names, std::error_code& error);
 
-// Makes the directory (its parent must exist). False with the system's
-// reason; error is file_exists when something is there already.
+// Makes the directory (its parent must exist) and flushes its parent to the
+// disk, so that the new directory survives a power cut (on Windows the
+// system keeps the new entry). False with the system's reason; error is
+// file_exists when something is there already. When the parent cannot be
+// flushed the directory stays, and the answer is false with that reason.
 bool MakeDirectory(const std::string& directory, std::error_code& error);
 
 // A step after a file was put in place that failed: the change is made, but
@@ -163,6 +166,14 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::error_code
 // without replace-existing on Windows. later as for ReplaceFile.
 bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later);
 
+// Whether only the running user can read the open file (a file that holds a
+// secret): on POSIX the file must belong to the user and grant its group and
+// others nothing; on Windows its access list is not looked at, and the
+// answer is Private. Unknown with the system's reason when the file cannot be
+// looked at.
+enum class Privacy { Private, OtherOwner, OpenToOthers, Unknown };
+Privacy PrivacyOf(std::FILE* stream, std::error_code& error);
+
 // The reason of the last failed C runtime file call (errno), as an error code
 // of the generic category.
 std::error_code LastFileError();
@@ -190,6 +201,10 @@ struct FileIdentity {
   bool isDirectory = false;
   uint64_t volume = 0;
   uint64_t index = 0;
+  // The number of names (hard links) the file has on its volume: st_nlink on
+  // POSIX, nNumberOfLinks on Windows. A replacement by rename gives one name
+  // a new file and leaves the others with the old one.
+  uint64_t names = 0;
 };
 
 // Identifies what is at path, following symbolic links. A path where nothing

@@ -71,6 +71,22 @@ TEST(FileIdentity, NamesTheFileNotThePath) {
   EXPECT_TRUE(platform::IdentifyFile(dir.Dir().string()).isDirectory);
 }
 
+TEST(FileIdentity, CountsTheNamesOfTheFile) {
+  ScratchDir dir;
+  const std::string file = dir.Path("kontakty.dtb");
+  WriteText(file, "DTBIN3");
+  EXPECT_EQ(platform::IdentifyFile(file).names, 1u);
+  fs::create_hard_link(file, dir.Dir() / "drugi profil.dtb");
+  EXPECT_EQ(platform::IdentifyFile(file).names, 2u);
+  fs::create_hard_link(file, dir.Dir() / "trzeci.dtb");
+  EXPECT_EQ(platform::IdentifyFile((dir.Dir() / "drugi profil.dtb").string()).names, 3u);
+#ifndef _WIN32
+  // A symbolic link is no name of the file: the file it leads to is counted.
+  fs::create_symlink(file, dir.Dir() / "łącze.dtb");
+  EXPECT_EQ(platform::IdentifyFile((dir.Dir() / "łącze.dtb").string()).names, 3u);
+#endif
+}
+
 TEST(StagedFile, FinalNameHoldsTheEarlierFileUntilTheNewOneIsComplete) {
   ScratchDir dir;
   const std::string target = dir.Path("doc.xml");
@@ -114,6 +130,7 @@ struct NamingCase {
   std::vector<platform::SaveFailureAnswer> answers;  // in turn; the directory goes with the last but one
   bool committed;
   bool temporaryStays;
+  const char* contents = "new";  // of the new file
 };
 
 TEST(StagedFile, DecisionWhenTheFinalNameCannotBeGiven) {
@@ -122,6 +139,9 @@ TEST(StagedFile, DecisionWhenTheFinalNameCannotBeGiven) {
       {"abort keeps the temporary file", {Answer::Abort}, false, true},
       {"discard removes it", {Answer::Discard}, false, false},
       {"ignore keeps it when the final name holds other contents", {Answer::Ignore}, false, true},
+      // A directory cannot be read: nothing counts as the same as what it
+      // holds, not even an empty file.
+      {"ignore keeps an empty file when the final name cannot be read", {Answer::Ignore}, false, true, ""},
       {"retry gives the name once it can be given", {Answer::Retry, Answer::Retry}, true, false},
   };
   for (const NamingCase& c : cases) {
@@ -133,7 +153,7 @@ TEST(StagedFile, DecisionWhenTheFinalNameCannotBeGiven) {
     std::error_code error;
     ASSERT_TRUE(file.Open(target, "", error)) << error.message();
     const std::string temporary = file.TempPath();
-    std::fputs("new", file.Stream());
+    std::fputs(c.contents, file.Stream());
     size_t asked = 0;
     std::vector<std::string> shown;
     const bool committed = file.Commit(
@@ -151,7 +171,7 @@ TEST(StagedFile, DecisionWhenTheFinalNameCannotBeGiven) {
     EXPECT_EQ(fs::exists(temporary), c.temporaryStays);
     EXPECT_EQ(static_cast<bool>(error), !c.committed);
     if (c.committed) {
-      EXPECT_EQ(ReadFile(target), "new");
+      EXPECT_EQ(ReadFile(target), c.contents);
     }
   }
 }

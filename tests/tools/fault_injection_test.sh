@@ -10,7 +10,9 @@
 #  - no temporary file is left when the run survived its failure;
 #  - the exit status is 0 only when the change was made, and then the change
 #    is whole; a failure names the reason the system gave, in one line;
-#  - a short transfer is carried on: the run does what it does without one.
+#  - a short transfer is carried on: the run does what it does without one;
+#  - a directory that sample makes is flushed into its parent (the calls
+#    noted show the parent's fsync right after the mkdir).
 # Usage: fault_injection_test.sh WENDAX [KINDS]
 set -u
 wendax=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -205,6 +207,17 @@ for scenario in ${WENDAX_FAULT_SCENARIOS:-sample export export-stdout import res
     done
     echo "$scenario, $kind: $tried of $((n - 1)) calls made to fail"
   done
+  # The directory that sample makes is flushed into its parent before
+  # anything is written in it: the parent opened and synced right after it
+  # is made.
+  if [ "$scenario" = sample ] && [ "${#callName[@]}" -gt 0 ]; then
+    calls=" "
+    for ((i = 1; i <= ${#callName[@]}; i++)); do calls+="${callName[$i]:-?} "; done
+    case "$calls" in
+      *" mkdir open fsync "*) ;;
+      *) fail "sample: the directory it made is not flushed into its parent (calls:$calls)" ;;
+    esac
+  fi
 done
 
 echo "$runs runs"

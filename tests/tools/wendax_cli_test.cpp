@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "commands/wendax_cli.h"
 #include "profile/profile_files.h"
 #include "profile/sample_profile.h"
 #include "support/readable_text.h"
@@ -466,6 +471,118 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("no/such/dir")));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("sel.xml")));
   EXPECT_EQ(Backups(profile_).size(), 0u);
+}
+
+// The key from a file of the user's own, its first line without the line
+// end; a file that others may read, or another user's, is refused before
+// anything is read from it.
+TEST_F(WendaxTool, ScrambleKeyComesFromAPrivateFileOrTheTerminalOneSourceAtATime) {
+  namespace fs = std::filesystem;
+  const std::string cfg = JoinPath(profile_, "cfg.dtb");
+  const std::string keyFile = dir_.File("klucz Łucji.txt");
+  const std::string secret = "    Pass = \"" + kPassword + "\"\n";
+  const struct {
+    const char* what;
+    std::string contents;
+    fs::perms permissions;
+    int status;
+    std::string found;  // in stdout when status is 0, else in stderr
+  } cases[] = {
+      {"a private file, the line ended", kKey + "\n", fs::perms::owner_read | fs::perms::owner_write, 0, secret},
+      {"a private file written on Windows", kKey + "\r\nnext line", fs::perms::owner_read, 0, secret},
+      {"a private file without a line end", kKey, fs::perms::owner_read, 0, secret},
+      {"its group may read it", kKey + "\n", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, 1,
+       "wendax: cannot take the scramble key from " + keyFile + ": other users may read it; make it private: "
+       "chmod 600 " + keyFile + "\n"},
+      {"everyone may read it", kKey + "\n", fs::perms::owner_read | fs::perms::others_read, 1, "chmod 600 " + keyFile},
+      {"a key of the wrong length", "krótki\n", fs::perms::owner_read, 2,
+       "wendax: the scramble key (--scramble-key-file " + keyFile + ") must be exactly 16 bytes, not 7\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(keyFile);
+    WriteFile(keyFile, c.contents);
+    fs::permissions(keyFile, c.permissions);
+    const RunResult result = RunTool({"show", cfg, "--show-secrets", "--scramble-key-file", keyFile});
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE((c.status == 0 ? result.out : result.err).find(c.found), std::string::npos) << result.out << result.err;
+    EXPECT_EQ(result.err.find(kKey), std::string::npos);
+  }
+#ifndef _WIN32
+  // Another user's file, however private: root may give a file away.
+  if (geteuid() == 0) {
+    fs::remove(keyFile);
+    WriteFile(keyFile, kKey + "\n");
+    fs::permissions(keyFile, fs::perms::owner_read);
+    ASSERT_EQ(chown(keyFile.c_str(), 65534, 65534), 0);
+    const RunResult foreign = RunTool({"show", cfg, "--scramble-key-file", keyFile});
+    EXPECT_EQ(foreign.status, 1);
+    EXPECT_EQ(foreign.err, "wendax: cannot take the scramble key from " + keyFile +
+                               ": it belongs to another user; keep the key in a file of your own that only you can "
+                               "read (chmod 600 FILE)\n");
+  }
+#endif
+  const RunResult missing = RunTool({"show", cfg, "--scramble-key-file", dir_.File("brak.txt")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("brak.txt: No such file or directory"), std::string::npos) << missing.err;
+
+  // On the terminal, without showing it; refused without one.
+  TerminalInfo terminal;
+  std::string prompt;
+  terminal.readSecret = [&prompt](const std::string& shown, std::string& line, std::error_code&) {
+    prompt = shown;
+    line = kKey;
+    return true;
+  };
+  const RunResult asked = tool_test::RunTool({"show", cfg, "--show-secrets", "--ask-scramble-key"}, "", terminal);
+  EXPECT_EQ(asked.status, 0) << asked.err;
+  EXPECT_NE(asked.out.find(secret), std::string::npos);
+  EXPECT_EQ(prompt, "scramble key (not shown): ");
+  const RunResult noTerminal = RunTool({"show", cfg, "--ask-scramble-key"});
+  EXPECT_EQ(noTerminal.status, 2);
+  EXPECT_EQ(noTerminal.err, "wendax: --ask-scramble-key needs a terminal to ask on; give the key with "
+                            "--scramble-key-file FILE or WENDAX_SCRAMBLE_KEY\n");
+
+  // One source at a time.
+  const std::vector<std::string> twoSources[] = {
+      {"show", cfg, "--scramble-key", kKey, "--scramble-key-file", keyFile},
+      {"--ask-scramble-key", "show", cfg, "--scramble-key-file", keyFile},
+      {"show", cfg, "--scramble-key=" + kKey, "--ask-scramble-key"},
+  };
+  for (const std::vector<std::string>& args : twoSources) {
+    const RunResult result = RunTool(args);
+    EXPECT_EQ(result.status, 2) << args.back();
+    EXPECT_NE(result.err.find(" excludes --"), std::string::npos) << result.err;
+  }
+}
+
+// The key given on the command line is overwritten in the process's own
+// arguments, in both spellings; operands after "--" are left alone.
+TEST(HideScrambleKey, OverwritesTheKeyInPlace) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> after;
+    bool shown;
+  } cases[] = {
+      {{"wendax", "show", "p/cfg.dtb", "--scramble-key", "tajny-klucz-16bt"},
+       {"wendax", "show", "p/cfg.dtb", "--scramble-key", "****************"}, true},
+      {{"wendax", "--scramble-key=tajny", "show", "x"}, {"wendax", "--scramble-key=*****", "show", "x"}, true},
+      {{"wendax", "--scramble-key", "", "show", "x"}, {"wendax", "--scramble-key", "", "show", "x"}, false},
+      {{"wendax", "show", "--", "--scramble-key", "plik"}, {"wendax", "show", "--", "--scramble-key", "plik"}, false},
+      {{"wendax", "show", "--scramble-key"}, {"wendax", "show", "--scramble-key"}, false},
+      {{"wendax", "show", "--scramble-key-file", "klucz.txt"}, {"wendax", "show", "--scramble-key-file", "klucz.txt"},
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    EXPECT_EQ(HideScrambleKey(static_cast<int>(args.size()), argv.data()), c.shown) << c.args.back();
+    std::vector<std::string> after;
+    for (size_t i = 0; i < args.size(); ++i) after.push_back(argv[i]);
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 TEST(BackupName, NeverNamesAnExistingBackup) {

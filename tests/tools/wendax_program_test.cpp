@@ -203,7 +203,10 @@ TEST_F(WendaxProgram, FollowsTheConventionsOfCommandLineTools) {
       {{"version"}, 0, version, ""},
       // Options of every command before or after it, --opt=value.
       {{"--verbose", "show", "profile/cnt.dtb", "--limit", "1"}, 0, "row id 2 (1 of 30, document id 1073741826)", ""},
-      {{"show", "--limit=1", "profile/cnt.dtb", "--scramble-key=" + kKey}, 0, "    Display = \"Zbyszek Wójcik\"", ""},
+      // A key on the command line works, with a warning that others can read it there.
+      {{"show", "--limit=1", "profile/cnt.dtb", "--scramble-key=" + kKey}, 0, "    Display = \"Zbyszek Wójcik\"",
+       "wendax: warning: other users of this computer can read the scramble key of --scramble-key (in the process "
+       "list) while wendax runs; give it with --scramble-key-file FILE or WENDAX_SCRAMBLE_KEY instead\n"},
       // Secrets: hidden with the key unless asked for; without it no value.
       {{"-q", "show", "profile/cfg.dtb"}, 0, "    Pass = (hidden)\n", ""},
       {{"show", "profile/cfg.dtb", "--show-secrets"}, 0, "    Pass = \"k0t w butach!\"", ""},
@@ -893,6 +896,128 @@ TEST_F(WendaxProgram, StandardInputOneTableProfilesAndForeseenRefusals) {
   EXPECT_FALSE(Exists("contactsonly/cfg.dtb"));
   EXPECT_FALSE(Exists("empty/wendax.lock"));
   EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
+}
+
+// Two profiles that share their contacts through a hard link: a save gives
+// one name a new file, so it is refused unless --break-links says that only
+// this name is to get it. A symbolic link is followed, and the file it
+// leads to replaced.
+TEST_F(WendaxProgram, TablesSharedThroughHardLinksAreNotSplitSilently) {
+  namespace fs = std::filesystem;
+  WriteChangedContacts("changed.xml");
+  const std::string original = File("profile/cnt.dtb");
+  const std::string other = "profil Łucji";
+  fs::create_directories(dir_.File(other));
+  fs::copy_file(dir_.File("profile/cfg.dtb"), dir_.File(other + "/cfg.dtb"));
+  fs::create_hard_link(dir_.File("profile/cnt.dtb"), dir_.File(other + "/cnt.dtb"));
+
+  const std::string refusal =
+      "wendax: cannot import changed.xml: profile/cnt.dtb has 2 names (hard links); replacing it would leave the "
+      "others with the old table; nothing changed (--break-links replaces this name only)\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"import", "changed.xml", "--profile", "profile", "--yes"},
+                                                std::vector<std::string>{"import", "changed.xml", "--profile", "profile"}}) {
+    const ProgramResult refused = Run(args);
+    EXPECT_EQ(refused.status, 1) << Joined(args);
+    EXPECT_EQ(refused.err, refusal) << Joined(args);
+  }
+  const ProgramResult dry = Run({"import", "changed.xml", "--profile", "profile", "--dry-run", "--summary"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_NE(dry.out.find("note: profile/cnt.dtb has 2 names (hard links); the import refuses to replace it unless "
+                         "--break-links is given (this name only)\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_EQ(File("profile/cnt.dtb"), original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), original);
+  EXPECT_TRUE(tool_test::Backups(dir_.File("profile")).empty());
+
+  // This name only: the other profile keeps the old table.
+  const ProgramResult broken = Run({"import", "changed.xml", "--profile", "profile", "--yes", "--break-links"});
+  ASSERT_EQ(broken.status, 0) << broken.err;
+  const std::string imported = File("profile/cnt.dtb");
+  EXPECT_NE(imported, original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), original);
+  const std::vector<std::string> backups = tool_test::Backups(dir_.File("profile"));
+  ASSERT_EQ(backups.size(), 1u);
+
+  // A restore likewise, with the profiles sharing the imported table again.
+  fs::remove(dir_.File(other + "/cnt.dtb"));
+  fs::create_hard_link(dir_.File("profile/cnt.dtb"), dir_.File(other + "/cnt.dtb"));
+  const ProgramResult restoreRefused = Run({"restore", "--profile", "profile", backups.front(), "--yes"});
+  EXPECT_EQ(restoreRefused.status, 1);
+  EXPECT_EQ(restoreRefused.err, "wendax: cannot restore " + backups.front() +
+                                    ": profile/cnt.dtb has 2 names (hard links); replacing it would leave the others "
+                                    "with the old table; nothing changed (--break-links replaces this name only)\n");
+  EXPECT_EQ(File("profile/cnt.dtb"), imported);
+  EXPECT_EQ(File(other + "/cnt.dtb"), imported);
+  EXPECT_EQ(tool_test::Backups(dir_.File("profile")).size(), 1u);
+  const ProgramResult restored = Run({"restore", "--profile", "profile", backups.front(), "--yes", "--break-links"});
+  ASSERT_EQ(restored.status, 0) << restored.err;
+  EXPECT_EQ(File("profile/cnt.dtb"), original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), imported);
+
+  // A symbolic link to a table of one name: the file it leads to is
+  // replaced, and the link stays.
+  const std::string linked = "profil z łączem";
+  fs::create_directories(dir_.File(linked));
+  fs::copy_file(dir_.File("profile/cfg.dtb"), dir_.File(linked + "/cfg.dtb"));
+  fs::create_symlink("../profile/cnt.dtb", dir_.File(linked + "/cnt.dtb"));
+  const ProgramResult throughLink = Run({"import", "changed.xml", "--profile", linked, "--yes"});
+  ASSERT_EQ(throughLink.status, 0) << throughLink.err;
+  EXPECT_TRUE(fs::is_symlink(dir_.File(linked + "/cnt.dtb")));
+  EXPECT_NE(File("profile/cnt.dtb"), original);
+  EXPECT_EQ(File(other + "/cnt.dtb"), imported);
+}
+
+// The command line of the test's one running child (its arguments joined by
+// blanks), as every user of the computer can read it.
+std::string ChildCommandLine() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;  // not a process
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const size_t end = stat.rfind(") ");
+    if (stat.empty() || end == std::string::npos) continue;
+    // After the name: the state, then the parent's id.
+    if (std::atol(stat.c_str() + end + 4) != static_cast<long>(getpid())) continue;
+    std::string line = ReadFile(entry.path().string() + "/cmdline");
+    std::replace(line.begin(), line.end(), '\0', ' ');
+    return line;
+  }
+  return "";
+}
+
+// A key given on the command line is gone from it while the run waits for
+// its answer; a key asked for on the terminal is never shown there.
+TEST_F(WendaxProgram, TheKeyIsNeitherLeftOnTheCommandLineNorShownOnTheTerminal) {
+  WriteChangedContacts("changed.xml");
+  const std::string question = "Zaimportować? [t/y = yes, N = no] ";
+  for (const std::vector<std::string>& given : {std::vector<std::string>{"--scramble-key", kKey},
+                                                std::vector<std::string>{"--scramble-key=" + kKey}}) {
+    ProgramRun run;
+    run.args = {Program(), "import", "changed.xml", "--profile", "profile", "--summary"};
+    run.args.insert(run.args.end(), given.begin(), given.end());
+    run.directory = dir_.Path();
+    run.unset = {"WENDAX_SCRAMBLE_KEY"};
+    std::string commandLine;
+    const ProgramResult waited =
+        program_test::RunOnTerminalTalking(run, {{question, [&] { commandLine = ChildCommandLine(); }, "n\n"}});
+    EXPECT_EQ(waited.status, 1) << waited.err;
+    EXPECT_NE(commandLine.find(" import changed.xml --profile profile --summary --scramble-key"), std::string::npos)
+        << commandLine;
+    EXPECT_EQ(commandLine.find(kKey), std::string::npos) << commandLine;
+    EXPECT_EQ(Count(waited.err, "other users of this computer can read the scramble key"), 1u) << waited.err;
+  }
+
+  ProgramRun asked;
+  asked.args = {Program(), "show", "profile/cfg.dtb", "--show-secrets", "--ask-scramble-key"};
+  asked.directory = dir_.Path();
+  asked.unset = {"WENDAX_SCRAMBLE_KEY"};
+  const ProgramResult typed =
+      program_test::RunOnTerminalTalking(asked, {{"scramble key (not shown): ", nullptr, kKey + "\n"}});
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_NE(typed.out.find("    Pass = \"k0t w butach!\"\n"), std::string::npos) << typed.out;
+  EXPECT_EQ(typed.err.find(kKey), std::string::npos) << typed.err;
+  EXPECT_EQ(ChildCommandLine(), "");
 }
 
 TEST_F(WendaxProgram, ProfileListingNamesTemporaryFilesThatStoppedSavesLeft) {

@@ -19,8 +19,13 @@ namespace wendax {
 struct CommonOptions {
   bool verbose = false;
   bool quiet = false;
+  // The scramble key's source, one at most: --scramble-key (its value),
+  // --scramble-key-file (the file), --ask-scramble-key; else the
+  // environment's WENDAX_SCRAMBLE_KEY.
   bool hasScrambleKey = false;
   std::string scrambleKey;  // never printed
+  std::string scrambleKeyFile;
+  bool askScrambleKey = false;
 };
 
 // What every command gets: the options of every command, the console and the

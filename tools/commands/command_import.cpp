@@ -222,6 +222,8 @@ class ImportRun {
   FileFingerprint before_;
   ImportResult result_;
   ImportReport report_;
+  // A dry run's note on a table file with several names ("" for none).
+  std::string sharedNames_;
 };
 
 void ImportRun::ReadTable() {
@@ -238,6 +240,13 @@ void ImportRun::ReadTable() {
     // says what is missing.
     if (!platform::PathExists(host.TablePath(target_))) LoadProfileTable(host, target_, args_.profile);
     Lock();
+  }
+  // A table that other profiles share through hard links would be split by
+  // the save: refused before anything is read (a dry run only tells).
+  if (args_.dryRun) {
+    sharedNames_ = SharedTableNames(host.TablePath(target_));
+  } else {
+    RefuseSharedTable("cannot import " + shown_ + ": ", host.TablePath(target_), args_.breakLinks);
   }
   console_.Progress("reading " + host.TablePath(target_), true);
   if (checkAfterAnswer_ && platform::PathExists(host.TablePath(target_))) {
@@ -338,6 +347,17 @@ bool ImportRun::TellAndConfirm() {
     }
     return false;
   }
+  if (!sharedNames_.empty()) {
+    const std::string note =
+        "note: " + sharedNames_ +
+        (args_.breakLinks ? "; the import replaces this name only (--break-links), the others keep the old table"
+                          : "; the import refuses to replace it unless --break-links is given (this name only)");
+    if (args_.json) {
+      console_.Error(note);
+    } else {
+      text << note << '\n';
+    }
+  }
   // The document's questions, answered by --dry-run, --yes or the user.
   if (!hostOwner_->AskDeferred()) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
   if (args_.dryRun) {
@@ -356,6 +376,8 @@ bool ImportRun::TellAndConfirm() {
 void ImportRun::CheckUnchangedMeanwhile() {
   const std::string& path = report_.tablePath;
   Lock();
+  // A name given to the table while the question waited splits it as well.
+  RefuseSharedTable("cannot import " + shown_ + ": ", path, args_.breakLinks);
   console_.Progress("checking " + path, true);
   // The bytes, not the table as loaded: a load gives columns stored
   // without an id a new one each time, so two loads of one file differ.
@@ -435,6 +457,9 @@ void ImportCommand::Declare(CLI::App& command) {
   command.add_flag("--replace-unmappable", options.replaceUnmappable,
                    "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
                    "card is refused)");
+  command.add_flag("--break-links", options.breakLinks,
+                   "a table file with several names (hard links): replace this name only, the others keep "
+                   "the old table (else refused)");
 }
 
 }  // namespace wendax

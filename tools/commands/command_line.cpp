@@ -35,7 +35,8 @@ const char kFooter[] =
     "A command's own options: wendax COMMAND --help, or wendax help COMMAND.";
 
 const char kCommandFooter[] =
-    "Options of every command (wendax --help): --scramble-key KEY, --verbose, -q/--quiet.";
+    "Options of every command (wendax --help): --scramble-key-file FILE, --ask-scramble-key, --scramble-key KEY,\n"
+    "--verbose, -q/--quiet.";
 
 // Help in the form of CLI11's, an option's value and "(required)" after its
 // names and nothing else there.
@@ -109,8 +110,18 @@ class ToolApp {
                                        "no progress, log lines or reports of what was done");
     verbose->excludes(quiet);
     scrambleKey_ = app_.add_option("--scramble-key", common.scrambleKey,
-                                   "the messenger's 16-byte scramble key (else WENDAX_SCRAMBLE_KEY)")
+                                   "the messenger's 16-byte scramble key (else WENDAX_SCRAMBLE_KEY); other users "
+                                   "can read a command line: --scramble-key-file is safer")
                        ->type_name("KEY");
+    CLI::Option* keyFile = app_.add_option("--scramble-key-file", common.scrambleKeyFile,
+                                           "read the scramble key from the first line of FILE (readable by "
+                                           "you alone: chmod 600)")
+                               ->type_name("FILE");
+    CLI::Option* askKey = app_.add_flag("--ask-scramble-key", common.askScrambleKey,
+                                        "ask for the scramble key on the terminal, without showing it");
+    // One source of the key at a time.
+    scrambleKey_->excludes(keyFile)->excludes(askKey);
+    keyFile->excludes(askKey);
 
     for (const std::unique_ptr<ToolCommand>& command : commands_) {
       command->Declare(*Command(command->Name(), command->Summary()));

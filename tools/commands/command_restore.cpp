@@ -131,6 +131,7 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
                                         reason.message() + "; nothing changed"};
   }
   const bool current = presence == platform::Presence::Present;
+  RefuseSharedTable("cannot restore " + chosen->name + ": ", target, args.breakLinks);
   const std::string currentRows = current ? CountRows(target).Text() : std::string();
   const std::string question = "Put back " + target + " from " + chosen->name + " (" + chosen->Date() + ", " +
                                rows + ")?" +
@@ -165,6 +166,9 @@ void RestoreCommand::Declare(CLI::App& command) {
   command.add_option("BACKUP", options.backup, "the backup to put back, as the list names it")->type_name("");
   AddProfileOption(command, options.profile);
   command.add_flag("--yes", options.yes, "put it back without asking");
+  command.add_flag("--break-links", options.breakLinks,
+                   "a table file with several names (hard links): replace this name only, the others keep "
+                   "the old table (else refused)");
 }
 
 }  // namespace wendax

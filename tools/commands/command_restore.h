@@ -12,6 +12,7 @@ struct RestoreCommandOptions {
   std::string profile;
   std::string backup;  // empty: list the backups
   bool yes = false;
+  bool breakLinks = false;  // a table file with several names (hard links): replace this name only
 };
 
 int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args);

@@ -29,6 +29,20 @@ void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& direc
   }
 }
 
+std::string SharedTableNames(const std::string& path) {
+  const platform::FileIdentity identity = platform::IdentifyFile(path);
+  if (!identity.exists || identity.names < 2) return "";
+  return path + " has " + std::to_string(identity.names) + " names (hard links)";
+}
+
+void RefuseSharedTable(const std::string& cannot, const std::string& path, bool breakLinks) {
+  if (breakLinks) return;
+  const std::string names = SharedTableNames(path);
+  if (names.empty()) return;
+  throw ToolFailure{kExitFailure, cannot + names +
+                                      "; replacing it would leave the others with the old table; nothing changed "
+                                      "(--break-links replaces this name only)"};
+}
 
 void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names,
                     const std::string& consequence) {

@@ -20,6 +20,17 @@ class ProfileHost;
 // unreadable, or not a table file. The profile's other table is not looked at.
 void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& directory);
 
+// When the table file at path (where symbolic links lead) has more than one
+// name (hard links), what to tell: "P has N names (hard links)"; else "".
+// A save gives one name a new file and leaves the others with the old one.
+std::string SharedTableNames(const std::string& path);
+
+// Refuses (ToolFailure "`cannot` P has N names (hard links); replacing it
+// would leave the others with the old table; nothing changed
+// (--break-links replaces this name only)") to replace a table file with
+// more than one name, unless breakLinks.
+void RefuseSharedTable(const std::string& cannot, const std::string& path, bool breakLinks);
+
 // Says on the console, in one sentence, that `file` has scrambled columns
 // (names), that no key was given, and what the command does with them
 // instead (`consequence`: "so their values are shown as (scrambled)"), when

@@ -1,5 +1,8 @@
 #include "commands/wendax_cli.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -8,30 +11,82 @@
 #include "commands/command_line.h"
 #include "commands/tool_failure.h"
 #include "platform/file_calls.h"
+#include "platform/platform.h"
 #include "plugin/scramble_key.h"
 
 namespace wendax {
 
 namespace {
 
-// The scramble key of the run: --scramble-key, else the environment's.
-std::string ScrambleKey(const CommonOptions& common) {
-  return common.hasScrambleKey ? common.scrambleKey : ScrambleKeyFromEnvironment();
+// The key in the first line of the file at path, its line end left out.
+// ToolFailure when the file cannot be read, or when others than the user may
+// read it (or it is another user's): a key there is no secret.
+std::string ScrambleKeyFromFile(const std::string& path) {
+  const std::string cannot = "cannot take the scramble key from " + path + ": ";
+  std::FILE* file = platform::OpenStream(path, "rb");
+  if (file == nullptr) throw ToolFailure{kExitFailure, cannot + platform::LastFileError().message()};
+  std::error_code reason;
+  const platform::Privacy privacy = platform::PrivacyOf(file, reason);
+  // A key is a line: what a file of more says past its first 4 kB is not
+  // looked at.
+  std::string bytes(4096, '\0');
+  size_t got = 0;
+  const bool read = privacy == platform::Privacy::Private && platform::ReadStream(file, &bytes[0], bytes.size(), got);
+  if (privacy == platform::Privacy::Private && !read) reason = platform::LastFileError();
+  std::fclose(file);
+  switch (privacy) {
+    case platform::Privacy::OtherOwner:
+      throw ToolFailure{kExitFailure, cannot + "it belongs to another user; keep the key in a file of your own "
+                                               "that only you can read (chmod 600 FILE)"};
+    case platform::Privacy::OpenToOthers:
+      throw ToolFailure{kExitFailure, cannot + "other users may read it; make it private: chmod 600 " + path};
+    case platform::Privacy::Unknown: throw ToolFailure{kExitFailure, cannot + reason.message()};
+    case platform::Privacy::Private: break;
+  }
+  if (!read) throw ToolFailure{kExitFailure, cannot + reason.message()};
+  bytes.resize(got);
+  bytes.erase(std::min(bytes.find('\n'), bytes.size()));
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  return bytes;
 }
 
-int Dispatch(const std::vector<std::string>& args, Console& console) {
+// The scramble key of the run, from its one source: --scramble-key,
+// --scramble-key-file, --ask-scramble-key, else the environment's.
+std::string ScrambleKey(const CommonOptions& common, const TerminalInfo& terminal) {
+  if (common.hasScrambleKey) return common.scrambleKey;
+  if (!common.scrambleKeyFile.empty()) return ScrambleKeyFromFile(common.scrambleKeyFile);
+  if (common.askScrambleKey) {
+    std::string key;
+    std::error_code reason;
+    if (!terminal.readSecret || !terminal.readSecret("scramble key (not shown): ", key, reason)) {
+      throw ToolFailure{kExitUsage, "--ask-scramble-key needs a terminal to ask on" +
+                                        (reason ? " (" + reason.message() + ")" : std::string()) +
+                                        "; give the key with --scramble-key-file FILE or WENDAX_SCRAMBLE_KEY"};
+    }
+    return key;
+  }
+  return ScrambleKeyFromEnvironment();
+}
+
+// The option or variable the key came from, for messages.
+std::string ScrambleKeySource(const CommonOptions& common) {
+  if (common.hasScrambleKey) return "--scramble-key";
+  if (!common.scrambleKeyFile.empty()) return "--scramble-key-file " + common.scrambleKeyFile;
+  if (common.askScrambleKey) return "--ask-scramble-key";
+  return "WENDAX_SCRAMBLE_KEY";
+}
+
+int Dispatch(const std::vector<std::string>& args, Console& console, const TerminalInfo& terminal) {
   CommandLine line;
   if (const Result parsed = ParseCommandLine(args, line, console.Out()); !parsed) {
     throw ToolFailure{kExitUsage, parsed.Text()};
   }
   if (line.chosen == nullptr) return kExitSuccess;  // help, the version or the completion script
-  const std::string key = ScrambleKey(line.common);
+  const std::string key = ScrambleKey(line.common, terminal);
   if (CheckScrambleKey(key) == ScrambleKeyState::WrongLength) {
     // The key itself is never shown, only its length.
-    throw ToolFailure{kExitUsage, "the scramble key (" +
-                                      std::string(line.common.hasScrambleKey ? "--scramble-key" : "WENDAX_SCRAMBLE_KEY") +
-                                      ") must be exactly " + std::to_string(kScrambleKeySize) + " bytes, not " +
-                                      std::to_string(key.size())};
+    throw ToolFailure{kExitUsage, "the scramble key (" + ScrambleKeySource(line.common) + ") must be exactly " +
+                                      std::to_string(kScrambleKeySize) + " bytes, not " + std::to_string(key.size())};
   }
   console.SetVerbose(line.common.verbose);
   console.SetQuiet(line.common.quiet);
@@ -47,7 +102,7 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
               std::ostream& err, const TerminalInfo& terminal) {
   Console console(in, out, err, terminal);
   try {
-    const int status = Dispatch(args, console);
+    const int status = Dispatch(args, console, terminal);
     console.EndProgress();
     out.flush();
     if (!out && status != kExitUsage) {
@@ -73,5 +128,29 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
               std::ostream& err) {
   return RunWendax(args, in, out, err, TerminalInfo());
 }
+
+bool HideScrambleKey(int argc, char** argv) {
+  static const char kOption[] = "--scramble-key";
+  const size_t length = std::strlen(kOption);
+  bool shown = false;
+  const auto overwrite = [&shown](char* value) {
+    shown = shown || *value != '\0';
+    for (; *value != '\0'; ++value) *value = '*';
+  };
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    if (std::strcmp(arg, "--") == 0) break;  // operands from here on
+    if (std::strcmp(arg, kOption) == 0 && i + 1 < argc) {
+      overwrite(argv[++i]);
+    } else if (std::strncmp(arg, kOption, length) == 0 && arg[length] == '=') {
+      overwrite(arg + length + 1);
+    }
+  }
+  return shown;
+}
+
+const char kScrambleKeyShownWarning[] =
+    "warning: other users of this computer can read the scramble key of --scramble-key (in the process list) "
+    "while wendax runs; give it with --scramble-key-file FILE or WENDAX_SCRAMBLE_KEY instead";
 
 }  // namespace wendax

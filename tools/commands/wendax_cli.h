@@ -12,7 +12,8 @@
 //   wendax restore --profile DIR [BACKUP] [--yes]
 //   wendax help [COMMAND] | version | completion bash
 //
-// with --scramble-key KEY, --verbose and --quiet before or after the command.
+// with --scramble-key-file FILE, --ask-scramble-key or --scramble-key KEY,
+// --verbose and --quiet before or after the command.
 // The whole tool lives in this library so that tests run it in-process;
 // main.cpp only hands it the process's arguments and streams.
 #pragma once
@@ -43,5 +44,14 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
 // As above, with neither input nor error stream taken for a terminal.
 int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err);
+
+// Overwrites (with '*') the value of every --scramble-key KEY and
+// --scramble-key=KEY in the process's own arguments, in place, so that other
+// users no longer read the key in the process list; the arguments after
+// "--" are operands and left alone. Called first thing, once the arguments
+// are copied. True when a key that is not empty was there: the run then
+// warns with kScrambleKeyShownWarning, once.
+bool HideScrambleKey(int argc, char** argv);
+extern const char kScrambleKeyShownWarning[];
 
 }  // namespace wendax

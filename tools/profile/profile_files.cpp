@@ -77,9 +77,19 @@ bool IsRegularFile(const std::string& path) {
 Result MakeDirectories(const std::string& directory) {
   if (IsDirectory(directory)) return {};
   if (platform::PathExists(directory)) return Result::Failed(directory + " exists and is not a directory");
-  std::error_code failure;
-  std::filesystem::create_directories(std::filesystem::path(directory), failure);
-  if (failure || !IsDirectory(directory)) return Result::Failed("cannot create the directory " + directory, failure);
+  // Each missing directory from the top down, each flushed into its parent.
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : std::filesystem::path(directory)) {
+    made /= part;
+    const std::string step = made.string();
+    if (part.empty() || IsDirectory(step)) continue;
+    std::error_code failure;
+    // One that another run made meanwhile is as good.
+    if (!platform::MakeDirectory(step, failure) && !(failure == std::errc::file_exists && IsDirectory(step))) {
+      return Result::Failed("cannot create the directory " + directory + ": " + failure.message(), failure);
+    }
+  }
+  if (!IsDirectory(directory)) return Result::Failed("cannot create the directory " + directory);
   return {};
 }
 
@@ -188,10 +198,12 @@ Result PrivateDirectory::Make() {
                          static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path candidate = base / ("wendax-" + std::to_string(random() % 1000000000));
-    // create_directory answers false for a directory that is there already:
-    // only a new one is ours.
-    if (!std::filesystem::create_directory(candidate, failure)) {
-      if (failure) break;
+    // Only a new directory is ours: one that is there already is passed by.
+    if (!platform::MakeDirectory(candidate.string(), failure)) {
+      // Made, but not flushed: still ours to remove.
+      if (failure != std::errc::file_exists && IsDirectory(candidate.string())) path_ = candidate.string();
+      if (failure != std::errc::file_exists) break;
+      failure.clear();
       continue;
     }
     path_ = candidate.string();
@@ -200,7 +212,8 @@ Result PrivateDirectory::Make() {
     if (failure) return Result::Failed("cannot make " + path_ + " private", failure);
     return {};
   }
-  return Result::Failed("cannot make a directory in " + base.string(), failure);
+  return Result::Failed("cannot make a directory in " + base.string() + (failure ? ": " + failure.message() : ""),
+                        failure);
 }
 
 Result BackUpFile(const std::string& path, std::string& backupPath, platform::LaterFailure& later) {

@@ -26,9 +26,11 @@ std::string LastComponent(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
-// Creates directory and any missing parents. Fails when it cannot (text
-// "cannot create the directory D") or when something else than a directory
-// is in the way ("D exists and is not a directory").
+// Creates directory and any missing parents, each flushed into its parent
+// before the next (so that what is written in it survives a power cut with
+// it). Fails when it cannot (text "cannot create the directory D: reason")
+// or when something else than a directory is in the way ("D exists and is
+// not a directory").
 Result MakeDirectories(const std::string& directory);
 
 // The first backup name for path at time `when` that nothing takes (no file,
@@ -75,7 +77,7 @@ class PrivateDirectory {
 
   // Makes the directory. Fails when it cannot, the text saying what was
   // missing ("no temporary directory", "cannot make D private", "cannot make
-  // a directory in T").
+  // a directory in T: reason").
   Result Make();
   const std::string& Path() const { return path_; }
 

@@ -58,6 +58,10 @@ struct TerminalInfo {
   // The terminal erases the rest of a line on "ESC [ K"; else a progress line
   // is cleared by overwriting it with blanks.
   bool erasesLine = true;
+  // Shows prompt on the process's terminal and reads one line there without
+  // showing what is typed (the line end left out). False with the system's
+  // reason when there is no terminal to ask on. Empty: there is none.
+  std::function<bool(const std::string& prompt, std::string& line, std::error_code& error)> readSecret;
 };
 
 // The progress line of a count: "what: done/total (percent), about N s left"

@@ -1,13 +1,85 @@
 // The terminal checks on POSIX systems.
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <system_error>
 
 #include "terminal/terminal.h"
 
 namespace wendax {
+
+namespace {
+
+// The terminal whose echo is off, and its settings before, so that a signal
+// that ends the process meanwhile gives the person their echo back.
+int quietTerminal = -1;
+termios echoing;
+
+void RestoreEchoAndDie(int signal) {
+  if (quietTerminal >= 0) tcsetattr(quietTerminal, TCSANOW, &echoing);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+// Reads one line on the controlling terminal with its echo off.
+bool ReadSecretLine(const std::string& prompt, std::string& line, std::error_code& error) {
+  line.clear();
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  termios quiet;
+  if (tcgetattr(fd, &echoing) != 0) {
+    error = std::error_code(errno, std::generic_category());
+    close(fd);
+    return false;
+  }
+  quiet = echoing;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL);
+  quietTerminal = fd;
+  void (*before[std::size(kEndingSignals)])(int);
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) before[i] = std::signal(kEndingSignals[i], RestoreEchoAndDie);
+  // The echo goes before the prompt is shown: nothing typed after it is
+  // ever shown.
+  bool read = tcsetattr(fd, TCSAFLUSH, &quiet) == 0 && write(fd, prompt.data(), prompt.size()) >= 0;
+  int reason = errno;
+  for (char c; read;) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = errno;
+      read = false;
+    }
+    if (n <= 0 || c == '\n') break;
+    line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  tcsetattr(fd, TCSAFLUSH, &echoing);
+  quietTerminal = -1;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) std::signal(kEndingSignals[i], before[i]);
+  // What the person typed was not shown, their Enter neither.
+  const ssize_t ended = write(fd, "\n", 1);
+  (void)ended;
+  close(fd);
+  if (!read) {
+    error = std::error_code(reason != 0 ? reason : EIO, std::generic_category());
+    line.clear();
+  }
+  return read;
+}
+
+}  // namespace
 
 TerminalInfo DetectTerminal() {
   TerminalInfo terminal;
@@ -18,6 +90,7 @@ TerminalInfo DetectTerminal() {
   // A terminal that says it is dumb takes no escape sequences.
   const char* type = std::getenv("TERM");
   terminal.erasesLine = type == nullptr || std::strcmp(type, "dumb") != 0;
+  terminal.readSecret = ReadSecretLine;
   return terminal;
 }
 

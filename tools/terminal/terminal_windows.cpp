@@ -6,10 +6,50 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #include "terminal/terminal.h"
 
 namespace wendax {
+
+namespace {
+
+// Reads one line on the console with its echo off.
+bool ReadSecretLine(const std::string& prompt, std::string& line, std::error_code& error) {
+  line.clear();
+  const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = 0;
+  bool read = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
+  DWORD done = 0;
+  read = read && WriteConsoleA(output, prompt.data(), static_cast<DWORD>(prompt.size()), &done, nullptr) &&
+         SetConsoleMode(input, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+  for (char c; read;) {
+    DWORD n = 0;
+    if (!ReadFile(input, &c, 1, &n, nullptr)) read = false;
+    if (!read || n == 0 || c == '\n') break;
+    line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (input != INVALID_HANDLE_VALUE) {
+    SetConsoleMode(input, mode);
+    CloseHandle(input);
+  }
+  if (output != INVALID_HANDLE_VALUE) {
+    WriteConsoleA(output, "\r\n", 2, &done, nullptr);
+    CloseHandle(output);
+  }
+  if (!read) {
+    error = std::make_error_code(std::errc::no_such_device);
+    line.clear();
+  }
+  return read;
+}
+
+}  // namespace
 
 TerminalInfo DetectTerminal() {
   TerminalInfo terminal;
@@ -29,6 +69,7 @@ TerminalInfo DetectTerminal() {
       terminal.errorColumns = static_cast<size_t>(screen.srWindow.Right - screen.srWindow.Left + 1);
     }
   }
+  terminal.readSecret = ReadSecretLine;
   return terminal;
 }
 
