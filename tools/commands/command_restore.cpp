@@ -72,6 +72,93 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
   out << "wendax restore --profile " << profile << " BACKUP puts one back\n";
 }
 
+// The backup that args name, as the list names it or by a path to it; a
+// ToolFailure when it is none of backups.
+const TableBackup& ChooseBackup(const RestoreCommandOptions& args, const std::vector<TableBackup>& backups) {
+  const TableBackup* chosen = nullptr;
+  const std::string name = LastComponent(args.backup);
+  for (const TableBackup& backup : backups) {
+    if (backup.name == name && (name == args.backup || platform::FullPath(args.backup) ==
+                                                           platform::FullPath(backup.path))) {
+      chosen = &backup;
+    }
+  }
+  if (chosen == nullptr) {
+    throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + args.profile +
+                                        " (wendax restore --profile " + args.profile + " lists them)"};
+  }
+  return *chosen;
+}
+
+// What a restore puts back, and over what.
+struct RestorePlan {
+  const TableBackup* backup = nullptr;
+  std::string rows;    // the backup's rows, as the list tells them
+  std::string bytes;   // the backup's bytes
+  std::string target;  // the table file it replaces
+  bool current = false;  // whether there is one now (it is backed up first)
+};
+
+// Reads the backup and looks at the table it replaces; a ToolFailure, and
+// nothing changed, when either cannot be, or when the table has other names.
+RestorePlan PlanRestore(const RestoreCommandOptions& args, const TableBackup& chosen) {
+  RestorePlan plan;
+  plan.backup = &chosen;
+  const RowCount count = CountRows(chosen.path);
+  plan.rows = count.Text();
+  if (!count.Readable()) throw ToolFailure{kExitFailure, chosen.path + " is " + plan.rows + "; nothing changed"};
+  if (const Result read = ReadWholeFile(chosen.path, plan.bytes); !read) {
+    throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+  }
+  // The current table is backed up before it is replaced; a restore that
+  // cannot tell whether there is one replaces nothing.
+  plan.target = JoinPath(args.profile, chosen.TableFileName());
+  std::error_code reason;
+  const platform::Presence presence = platform::LookFor(plan.target, reason);
+  if (presence == platform::Presence::Unknown) {
+    throw ToolFailure{kExitFailure, "cannot tell whether " + plan.target + " is there to be backed up: " +
+                                        reason.message() + "; nothing changed"};
+  }
+  plan.current = presence == platform::Presence::Present;
+  RefuseSharedTable("cannot restore " + chosen.name + ": ", plan.target, args.breakLinks);
+  return plan;
+}
+
+void ConfirmRestore(CommandContext& context, const RestoreCommandOptions& args, const RestorePlan& plan) {
+  const TableBackup& chosen = *plan.backup;
+  const std::string currentRows = plan.current ? CountRows(plan.target).Text() : std::string();
+  const std::string question = "Put back " + plan.target + " from " + chosen.name + " (" + chosen.Date() + ", " +
+                               plan.rows + ")?" +
+                               (plan.current ? "\nThe current " + chosen.TableFileName() + " (" + currentRows +
+                                                   ") is backed up first."
+                                             : std::string());
+  if (!context.console.AskUtf8(question, args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask)) {
+    throw ToolFailure{kExitFailure, "the restore was not confirmed; nothing changed"};
+  }
+}
+
+// Backs up the current table, then puts the backup in its place in one step.
+void PutBack(CommandContext& context, const RestorePlan& plan) {
+  std::string kept;
+  platform::LaterFailure backupLater, later;
+  if (plan.current) {
+    if (const Result backedUp = BackUpFile(plan.target, kept, backupLater); !backedUp) {
+      throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing changed"};
+    }
+  }
+  if (const Result replaced = ReplaceWithBytes(plan.target, plan.bytes, later); !replaced) {
+    throw ToolFailure{kExitFailure, "cannot restore " + plan.target + ": " + replaced.Reason().message() +
+                                        "; it is left as it was" +
+                                        (plan.current ? " (backup: " + kept + ")" : std::string())};
+  }
+  WarnLaterFailure(context.console, "kept the backup " + kept, backupLater);
+  WarnLaterFailure(context.console, "restored " + plan.target, later);
+  std::ostream& report = context.console.Report();
+  report << "restored " << plan.target << " from " << plan.backup->name << " (" << plan.rows << ")";
+  if (plan.current) report << "; the file it replaced is kept as " << kept;
+  report << '\n';
+}
+
 }  // namespace
 
 int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args) {
@@ -100,67 +187,13 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
     return kExitSuccess;
   }
 
-  // The backup is named as the list names it, or by a path to it.
-  const TableBackup* chosen = nullptr;
-  const std::string name = LastComponent(args.backup);
-  for (const TableBackup& backup : backups) {
-    if (backup.name == name && (name == args.backup || platform::FullPath(args.backup) ==
-                                                           platform::FullPath(backup.path))) {
-      chosen = &backup;
-    }
-  }
-  if (chosen == nullptr) {
-    throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + profile +
-                                        " (wendax restore --profile " + profile + " lists them)"};
-  }
-  const RowCount count = CountRows(chosen->path);
-  const std::string rows = count.Text();
-  if (!count.Readable()) throw ToolFailure{kExitFailure, chosen->path + " is " + rows + "; nothing changed"};
-  std::string bytes;
-  if (const Result read = ReadWholeFile(chosen->path, bytes); !read) {
-    throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
-  }
-
-  // The current table is backed up before it is replaced; a restore that
-  // cannot tell whether there is one replaces nothing.
-  const std::string target = JoinPath(profile, chosen->TableFileName());
-  std::error_code reason;
-  const platform::Presence presence = platform::LookFor(target, reason);
-  if (presence == platform::Presence::Unknown) {
-    throw ToolFailure{kExitFailure, "cannot tell whether " + target + " is there to be backed up: " +
-                                        reason.message() + "; nothing changed"};
-  }
-  const bool current = presence == platform::Presence::Present;
-  RefuseSharedTable("cannot restore " + chosen->name + ": ", target, args.breakLinks);
-  const std::string currentRows = current ? CountRows(target).Text() : std::string();
-  const std::string question = "Put back " + target + " from " + chosen->name + " (" + chosen->Date() + ", " +
-                               rows + ")?" +
-                               (current ? "\nThe current " + chosen->TableFileName() + " (" + currentRows +
-                                              ") is backed up first."
-                                        : std::string());
-  if (!context.console.AskUtf8(question, args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask)) {
-    throw ToolFailure{kExitFailure, "the restore was not confirmed; nothing changed"};
-  }
-
-  std::string kept;
-  platform::LaterFailure backupLater, later;
-  if (current) {
-    if (const Result backedUp = BackUpFile(target, kept, backupLater); !backedUp) {
-      throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing changed"};
-    }
-  }
-  if (const Result replaced = ReplaceWithBytes(target, bytes, later); !replaced) {
-    throw ToolFailure{kExitFailure, "cannot restore " + target + ": " + replaced.Reason().message() +
-                                        "; it is left as it was" +
-                                        (current ? " (backup: " + kept + ")" : std::string())};
-  }
-  WarnLaterFailure(context.console, "kept the backup " + kept, backupLater);
-  WarnLaterFailure(context.console, "restored " + target, later);
-  context.console.Report() << "restored " << target << " from " << chosen->name << " (" << rows << ")";
-  if (current) context.console.Report() << "; the file it replaced is kept as " << kept;
-  context.console.Report() << '\n';
+  const TableBackup& chosen = ChooseBackup(args, backups);
+  const RestorePlan plan = PlanRestore(args, chosen);
+  ConfirmRestore(context, args, plan);
+  PutBack(context, plan);
   return kExitSuccess;
 }
+
 
 void RestoreCommand::Declare(CLI::App& command) {
   command.add_option("BACKUP", options.backup, "the backup to put back, as the list names it")->type_name("");
