@@ -77,15 +77,17 @@ bool IsRegularFile(const std::string& path) {
 Result MakeDirectories(const std::string& directory) {
   if (IsDirectory(directory)) return {};
   if (platform::PathExists(directory)) return Result::Failed(directory + " exists and is not a directory");
-  // Each missing directory from the top down, each flushed into its parent.
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : std::filesystem::path(directory)) {
-    made /= part;
-    const std::string step = made.string();
-    if (part.empty() || IsDirectory(step)) continue;
+  // Each missing directory from the top down, each flushed into its parent;
+  // the ones that are there (a drive or the root among them) are never made.
+  std::vector<std::string> missing;
+  for (std::filesystem::path up(directory); !up.empty() && !IsDirectory(up.string()); up = up.parent_path()) {
+    missing.push_back(up.string());
+    if (up.parent_path() == up) break;
+  }
+  for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
     std::error_code failure;
     // One that another run made meanwhile is as good.
-    if (!platform::MakeDirectory(step, failure) && !(failure == std::errc::file_exists && IsDirectory(step))) {
+    if (!platform::MakeDirectory(*step, failure) && !(failure == std::errc::file_exists && IsDirectory(*step))) {
       return Result::Failed("cannot create the directory " + directory + ": " + failure.message(), failure);
     }
   }
