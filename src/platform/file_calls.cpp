@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #ifdef WENDAX_FAULT_INJECTION
 #ifdef _WIN32
 #include <windows.h>
@@ -198,6 +204,33 @@ bool RemoveFile(const std::string& path, std::error_code& error) {
     return false;
   }
   return true;
+}
+
+bool ReadStandardInput(std::string& bytes, std::error_code& error) {
+  bytes.clear();
+  std::vector<char> block(size_t{1} << 16);
+  for (;;) {
+    size_t ask = block.size();
+    switch (CountFileCall("read stdin")) {
+      case CallFault::Fail:
+        error = std::error_code(errno, std::generic_category());
+        return false;
+      case CallFault::Short: ask /= 2; break;
+      case CallFault::None: break;
+    }
+#ifdef _WIN32
+    const int got = _read(0, block.data(), static_cast<unsigned>(ask));
+#else
+    const ssize_t got = read(0, block.data(), ask);
+    if (got < 0 && errno == EINTR) continue;
+#endif
+    if (got < 0) {
+      error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(block.data(), static_cast<size_t>(got));
+  }
 }
 
 bool ReadFileBlocks(const std::string& path, const std::function<void(uint64_t size)>& size,

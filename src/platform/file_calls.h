@@ -69,6 +69,12 @@ bool CloseStream(std::FILE* stream);
 // Removes the file at path; false with the reason in error.
 bool RemoveFile(const std::string& path, std::error_code& error);
 
+// The whole of standard input, read to its end straight from the system
+// (read(0) / _read(0)), each read counted as the call "read stdin". False
+// with the system's reason in error when a read fails (a directory given as
+// the input, an I/O error): what came before it is no whole input.
+bool ReadStandardInput(std::string& bytes, std::error_code& error);
+
 // ---- Whole files read with the counted calls --------------------------------
 
 // Reads the file at path from start to end, block by block: size(n) first

@@ -132,6 +132,10 @@ TEST(VcardReader, RefusesWhatItCannotReadNamingTheLine) {
       {"not UTF-8", Card("3.0", "FN:" + W("ła") + "\r\n"), 3, "not UTF-8"},
       {"not a card", "BEGIN:VCALENDAR\r\n", 1, "not a VCARD"},
       {"a property name with a blank", Card("3.0", "F N:Jan\r\n"), 3, "no property name"},
+      {"a NUL byte", Card("3.0", "FN:Jan\r\nTEL:600 000 000\r\nNOTE:przed" + std::string(1, '\0') + "po\r\n"), 5,
+       "holds a NUL byte"},
+      {"a NUL byte written as =00", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:Jan=00Kowalski\r\n"), 3,
+       "holds a NUL byte"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +241,7 @@ TEST(CsvReader, RefusesWhatIsNotRfc4180NamingTheLine) {
       {"quote never closed", "a,b\r\n1,2\r\n\"3,4\r\n", 3, "never closed"},
       {"fields missing", "a,b,c\r\n1,2,3\r\n4,5\r\n", 3, "has 2 fields, the header 3"},
       {"not UTF-8", "a,b\r\n1," + W("ła") + "\r\n", 2, "not UTF-8"},
+      {"a NUL byte", "a,b\r\n1,2\r\n3,Ż" + std::string(1, '\0') + "ółw\r\n", 3, "holds a NUL byte"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,6 +414,11 @@ TEST_F(AddressBookImport, CardsAndRowsThatCannotBeTakenAreNamed) {
       {"a CSV row with a character Windows-1250 lacks", "c.csv", "id,Display\r\n3,Ñ\r\n",
        "line 2 (row id 3): the column Display holds \"Ñ\""},
       {"a CSV file that cannot be read", "c.csv", "id,Display\r\n3,\"Gosia\r\n", "line 2 opens a quoted field"},
+      {"a NUL byte in a CSV file", "kontakty.csv",
+       "id,Display\r\n3,Gosia\r\n4,Łukasz" + std::string(1, '\0') + "\r\n", "as CSV, line 3 holds a NUL byte"},
+      {"a NUL byte in a card file", "wizytówki.vcf",
+       Card("3.0", "FN:Jan\r\nTEL:600 000 000\r\nNOTE:przed" + std::string(1, '\0') + "po\r\n"),
+       "as vCard, line 5 holds a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

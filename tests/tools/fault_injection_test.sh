@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What a failing disk or a dying process leaves: every file call of sample,
-# export (to a file and to standard output), import and restore is made to
+# export (to a file and to standard output), import (of a file and of standard
+# input) and restore is made to
 # fail in turn (EIO, ENOSPC), to come back short, or to kill the process
 # (WENDAX_FAULT, see src/platform/file_calls.h; WENDAX is the test copy of
 # the tool, wendax-with-faults, which has the switch), one run per call. After
@@ -50,7 +51,7 @@ cp -a base restorable
 backup=$(cd restorable && ls cnt.dtb.*.bak)
 
 # Each scenario: a name, how its start is made in directory s, and its command.
-declare -A setup command
+declare -A setup command input
 setup[sample]=':'
 command[sample]='sample s/p'
 setup[export]='cp -a base s/p && cp earlier.xml s/doc.xml'
@@ -59,11 +60,14 @@ setup[export-stdout]='cp -a base s/p'
 command[export-stdout]='export settings --profile s/p -o -'
 setup[import]='cp -a base s/p'
 command[import]='import changed.xml --profile s/p --yes'
+setup[import-stdin]='cp -a base s/p'
+command[import-stdin]='import - --profile s/p --yes'
+input[import-stdin]=changed.xml
 setup[restore]='cp -a restorable s/p'
 command[restore]="restore --profile s/p $backup --yes"
 
-# Runs scenario $1 in a fresh s/, with the fault $2 ("" for none); the
-# status in $status, the output in s.out, the messages in s.err. The call
+# Runs scenario $1 in a fresh s/, with the fault $2 ("" for none), its input
+# read from the file input[$1] (or from nothing); the status in $status, the output in s.out, the messages in s.err. The call
 # that was hit is noted in a fresh file, hit (the switch makes it and writes
 # into no file that is there already).
 run() {
@@ -71,9 +75,10 @@ run() {
   eval "${setup[$1]}"
   # In a subshell of its own, so that a killed run is not reported here.
   if [ -n "$2" ]; then
-    (WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit "$wendax" ${command[$1]} >s.out 2>s.err) 2>/dev/null
+    (WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit "$wendax" ${command[$1]} <"${input[$1]:-/dev/null}" >s.out \
+      2>s.err) 2>/dev/null
   else
-    "$wendax" ${command[$1]} >s.out 2>s.err
+    "$wendax" ${command[$1]} <"${input[$1]:-/dev/null}" >s.out 2>s.err
   fi
   status=$?
   runs=$((runs + 1))
@@ -102,7 +107,7 @@ state() {
 }
 
 declare -A before after output oldTable
-for scenario in sample export export-stdout import restore; do
+for scenario in sample export export-stdout import import-stdin restore; do
   run "$scenario" ""
   [ "$status" -eq 0 ] || { echo "$scenario without a fault failed: $(cat s.err)" >&2; exit 1; }
   after[$scenario]=$(state)
@@ -186,7 +191,7 @@ fits() {
   esac
   return 1
 }
-for scenario in ${WENDAX_FAULT_SCENARIOS:-sample export export-stdout import restore}; do
+for scenario in ${WENDAX_FAULT_SCENARIOS:-sample export export-stdout import import-stdin restore}; do
   declare -A callName=()
   for kind in $kinds; do
     n=1 tried=0

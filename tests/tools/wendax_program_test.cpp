@@ -148,6 +148,42 @@ class WendaxProgram : public ::testing::Test {
     return RunProgram(run);
   }
 
+  // Runs the test copy of the tool (with the sample's key) with the fault
+  // `kind` on its file call number `at`; called is the name of that call
+  // ("stat"), empty when the run makes fewer calls.
+  ProgramResult RunWithFault(const std::vector<std::string>& args, const std::string& input, int at,
+                             const std::string& kind, std::string& called) {
+    const std::string hit = dir_.File("hit");
+    std::filesystem::remove(hit);
+    ProgramRun run;
+    run.args = {ProgramWithFaults()};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.directory = dir_.Path();
+    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+    run.env["WENDAX_FAULT"] = std::to_string(at) + ":" + kind;
+    run.env["WENDAX_FAULT_LOG"] = hit;
+    run.input = input;
+    const ProgramResult result = RunProgram(run);
+    called = ReadFile(hit);
+    called = called.empty() ? "" : called.substr(called.find(' ') + 1, called.size() - called.find(' ') - 2);
+    return result;
+  }
+
+  // The same with the fault on the nth file call named `call` ("open",
+  // "stat", "read stdin") that the run makes; false when it makes no such
+  // call.
+  bool RunFaulted(const std::vector<std::string>& args, const std::string& input, const std::string& call, int nth,
+                  const std::string& kind, ProgramResult& result) {
+    int seen = 0;
+    for (int at = 1; at < 200; ++at) {
+      std::string called;
+      result = RunWithFault(args, input, at, kind, called);
+      if (called.empty()) return false;
+      if (called == call && ++seen == nth) return true;
+    }
+    return false;
+  }
+
   std::string File(const std::string& name) const { return ReadFile(dir_.File(name)); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir_.File(name)); }
 
@@ -1083,27 +1119,102 @@ TEST_F(WendaxProgram, ShowGivesTheSystemsReasonWhenATableFileCannotBeRead) {
       {{"show", "profile/cnt.dtb", "--json"}, "wendax: cannot read profile/cnt.dtb: Permission denied\n"},
       {{"show", "profile"}, "wendax: cannot read profile/cfg.dtb: Permission denied\n"},
   };
-  const std::string hit = dir_.File("hit");
   for (const auto& c : cases) {
-    bool opened = false;
-    for (int call = 1; call < 100 && !opened; ++call) {
-      std::filesystem::remove(hit);
-      ProgramRun run;
-      run.args = {ProgramWithFaults()};
-      run.args.insert(run.args.end(), c.args.begin(), c.args.end());
-      run.directory = dir_.Path();
-      run.env["WENDAX_FAULT"] = std::to_string(call) + ":eacces";
-      run.env["WENDAX_FAULT_LOG"] = hit;
-      const ProgramResult result = RunProgram(run);
-      const std::string called = ReadFile(hit);
-      ASSERT_FALSE(called.empty()) << Joined(c.args) << ": no file call " << call << " to refuse";
-      if (called.find(" open") == std::string::npos) continue;
-      opened = true;
-      EXPECT_EQ(result.status, 1) << Joined(c.args);
-      EXPECT_EQ(result.err, c.err) << Joined(c.args);
-    }
-    EXPECT_TRUE(opened) << Joined(c.args);
+    ProgramResult result;
+    ASSERT_TRUE(RunFaulted(c.args, "", "open", 1, "eacces", result)) << Joined(c.args) << ": no open to refuse";
+    EXPECT_EQ(result.status, 1) << Joined(c.args);
+    EXPECT_EQ(result.err, c.err) << Joined(c.args);
   }
+}
+
+TEST_F(WendaxProgram, AnInputOrAPathThatCannotBeReadFailsWithTheSystemsReasonAndChangesNothing) {
+  if (ProgramWithFaults().empty()) GTEST_SKIP() << "this build has no fault switch (WENDAX_FAULT_INJECTION=OFF)";
+  const ProgramResult exported = Run({"export", "contacts", "--profile", "profile", "-o", "-"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const std::string xml = exported.out;
+  WriteFile(dir_.File("kontakty-Łódź.xml"), xml);
+  const std::string csv = "id,Display,City\r\n3,Gosia Kowalczyk,Kraków\r\n4,Łukasz Żółkiewski,Gdańsk\r\n";
+  const std::string before = File("profile/cnt.dtb");
+  // A read of standard input that fails is no end of the document: the
+  // second read of a CSV (its first block came well), the first of a
+  // document; the failed call of each path is its first look at it.
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* call;
+    int nth;
+    std::string err;
+  } cases[] = {
+      {{"import", "-", "--profile", "profile", "--yes", "--format", "csv"}, csv, "read stdin", 2,
+       "wendax: cannot read standard input: Input/output error; nothing changed\n"},
+      {{"import", "-", "--profile", "profile", "--yes"}, xml, "read stdin", 1,
+       "wendax: cannot read standard input: Input/output error; nothing changed\n"},
+      {{"show", "-"}, "", "read stdin", 1, "wendax: cannot read standard input: Input/output error\n"},
+      {{"import", "kontakty-Łódź.xml", "--profile", "profile", "--yes"}, "", "stat", 1,
+       "wendax: cannot read kontakty-Łódź.xml: Input/output error\n"},
+      {{"show", "kontakty-Łódź.xml"}, "", "stat", 1, "wendax: cannot read kontakty-Łódź.xml: Input/output error\n"},
+      {{"import", "-", "--profile", "profile", "--yes"}, xml, "stat", 1,
+       "wendax: cannot read the profile directory profile: Input/output error\n"},
+      {{"export", "contacts", "--profile", "profile", "-o", "wynik.xml"}, "", "stat", 1,
+       "wendax: cannot read the profile directory profile: Input/output error\n"},
+      {{"restore", "--profile", "profile"}, "", "stat", 1,
+       "wendax: cannot read the profile directory profile: Input/output error\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result;
+    ASSERT_TRUE(RunFaulted(c.args, c.input, c.call, c.nth, "eio", result)) << Joined(c.args) << ": no " << c.call;
+    EXPECT_EQ(result.status, 1) << Joined(c.args);
+    EXPECT_EQ(result.err, c.err) << Joined(c.args);
+    EXPECT_EQ(File("profile/cnt.dtb"), before) << Joined(c.args);
+  }
+  EXPECT_FALSE(Exists("wynik.xml"));
+}
+
+TEST_F(WendaxProgram, ABackupThatCannotBeLookedAtIsNeverTakenForNone) {
+  if (ProgramWithFaults().empty()) GTEST_SKIP() << "this build has no fault switch (WENDAX_FAULT_INJECTION=OFF)";
+  WriteChangedContacts("zmienione.xml");
+  ASSERT_EQ(Run({"import", "zmienione.xml", "--profile", "profile", "--yes"}).status, 0);
+  std::string backup;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.File("profile"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".bak") != std::string::npos) backup = name;
+  }
+  ASSERT_FALSE(backup.empty());
+  // Every look at a name of the profile fails in turn: the restore either
+  // goes as without the fault or names the system's reason.
+  const std::vector<std::string> args = {"restore", "--profile", "profile", backup, "--yes"};
+  const std::string before = File("profile/cnt.dtb");
+  std::filesystem::copy(dir_.File("profile"), dir_.File("saved"), std::filesystem::copy_options::recursive);
+  int looks = 0;
+  for (int at = 1; at < 200; ++at) {
+    std::string called;
+    const ProgramResult result = RunWithFault(args, "", at, "eio", called);
+    if (called.empty()) break;
+    if (called == "stat") {
+      ++looks;
+      if (result.status != 0) {
+        EXPECT_NE(result.err.find("Input/output error"), std::string::npos) << at << ": " << result.err;
+        EXPECT_EQ(result.err.find("is not a backup"), std::string::npos) << at << ": " << result.err;
+        EXPECT_EQ(File("profile/cnt.dtb"), before) << at;
+      }
+    }
+    // The next run starts from the same profile (a restore adds a backup).
+    std::filesystem::remove_all(dir_.File("profile"));
+    std::filesystem::copy(dir_.File("saved"), dir_.File("profile"), std::filesystem::copy_options::recursive);
+  }
+  EXPECT_GE(looks, 2);
+}
+
+TEST_F(WendaxProgram, ADirectoryGivenAsStandardInputIsNoEmptyDocument) {
+  const std::string before = File("profile/cnt.dtb");
+  ProgramRun run;
+  run.args = {"/bin/sh", "-c", "exec \"$0\" import - --profile profile --yes < profile", Program()};
+  run.directory = dir_.Path();
+  run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+  const ProgramResult result = RunProgram(run);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "wendax: cannot read standard input: Is a directory; nothing changed\n");
+  EXPECT_EQ(File("profile/cnt.dtb"), before);
 }
 
 // ---- Manual page and completion ---------------------------------------------------

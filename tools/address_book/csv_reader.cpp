@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "address_book/nul_bytes.h"
 #include "text/cp1250.h"
 
 namespace wendax {
@@ -32,6 +33,7 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
   records.clear();
   SkipUtf8ByteOrderMark(bytes);
   if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, "is not UTF-8");
+  if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, kHoldsNulByte);
 
   int line = 1;
   size_t i = 0;

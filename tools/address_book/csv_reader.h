@@ -24,7 +24,7 @@ struct CsvProblem {
 
 // Reads every record of bytes. A last line break and empty lines at the end
 // are no records. False with the first problem: bytes that are not UTF-8, a
-// quote inside a field that is not quoted, text after a closing quote, a
+// NUL byte, a quote inside a field that is not quoted, text after a closing quote, a
 // quote never closed, a record with another number of fields than the first.
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "address_book/nul_bytes.h"
 #include "text/cp1250.h"
 
 namespace wendax {
@@ -233,6 +234,10 @@ bool DecodeValue(const std::string& value, VcardProperty& property, std::string&
                               : "has a value that is not " + charset;
     return false;
   }
+  if (property.value.find('\0') != std::string::npos) {  // written as =00
+    message = std::string("has a value that ") + kHoldsNulByte;
+    return false;
+  }
   return true;
 }
 
@@ -312,6 +317,7 @@ bool LooksLikeVcard(std::string_view bytes) {
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem) {
   cards.clear();
   SkipUtf8ByteOrderMark(bytes);
+  if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, kHoldsNulByte);
   bool inCard = false;
   bool hasVersion = false;
   for (const LogicalLine& line : Unfold(bytes)) {

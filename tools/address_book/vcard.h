@@ -59,7 +59,8 @@ bool LooksLikeVcard(std::string_view bytes);
 // Reads every card of a vCard file. False with the first problem: text
 // outside a card, a card not closed or inside another, a card without
 // VERSION or of another version, a line without ':', a parameter or charset
-// that cannot be read, a value that is not UTF-8 once decoded.
+// that cannot be read, a value that is not UTF-8 once decoded, a NUL byte
+// (as written or decoded).
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem);
 
 // A text value without its escapes: "\n" and "\N" a line feed, "\\", "\,",

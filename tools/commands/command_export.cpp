@@ -96,7 +96,9 @@ ExportPlan PlanExport(const ExportCommandOptions& args) {
       throw UsageFailure("export", "--select: " + parsed.Text());
     }
   }
-  if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
+  if (const Result found = CheckProfileDirectory(args.profile); !found) {
+    throw ToolFailure{kExitFailure, found.Text()};
+  }
 
   plan.ownerUtf8 = args.hasOwner ? args.owner : LastComponent(args.profile);
   if (plan.ownerUtf8.empty()) throw UsageFailure("export", "the owner name is empty; give one with --owner");

@@ -103,7 +103,9 @@ std::string ReadDocument(Console& console, const std::string& path, const std::s
   std::string bytes;
   if (path == "-") {
     console.Progress("reading " + shown, true);
-    if (!console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input; nothing changed"};
+    if (std::error_code reason; !console.ReadInput(bytes, reason)) {
+      throw ToolFailure{kExitFailure, "cannot read standard input: " + reason.message() + "; nothing changed"};
+    }
     return bytes;
   }
   const std::string what = "reading " + shown + " (kB)";
@@ -425,10 +427,12 @@ void ImportRun::Commit() {
 
 int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) {
   if (args.profile.empty()) throw UsageFailure("import", "--profile is empty");
-  if (args.document != "-" && !IsRegularFile(args.document)) {
-    throw ToolFailure{kExitFailure, "cannot read " + args.document + ": no such file"};
+  if (args.document != "-") {
+    if (const Result found = CheckReadableFile(args.document); !found) throw ToolFailure{kExitFailure, found.Text()};
   }
-  if (!IsDirectory(args.profile)) throw ToolFailure{kExitFailure, "no profile directory " + args.profile};
+  if (const Result found = CheckProfileDirectory(args.profile); !found) {
+    throw ToolFailure{kExitFailure, found.Text()};
+  }
   ImportRun run(context, args);
   run.ReadInput();
   run.ReadTable();

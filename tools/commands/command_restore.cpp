@@ -164,10 +164,17 @@ void PutBack(CommandContext& context, const RestorePlan& plan) {
 int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args) {
   const std::string& profile = args.profile;
   if (profile.empty()) throw UsageFailure("restore", "--profile is empty");
-  if (!IsDirectory(profile)) throw ToolFailure{kExitFailure, "no profile directory " + profile};
+  if (const Result found = CheckProfileDirectory(profile); !found) {
+    throw ToolFailure{kExitFailure, found.Text()};
+  }
   // A directory with neither a table nor a backup of one is no profile (a
   // profile that lost its tables still has its backups to put back).
-  if (ListBackups(profile).empty() && !HoldsTableFiles(profile)) throw NoProfileFailure(profile);
+  // (A list that fails here fails again below, with its reason, or is read
+  // then.)
+  std::error_code firstFailure;
+  if (ListBackups(profile, firstFailure).empty() && !firstFailure && !HoldsTableFiles(profile)) {
+    throw NoProfileFailure(profile);
+  }
   // A restore is a writer like an import: one at a time, from reading the
   // table to replacing it (a list writes nothing and takes no lock).
   platform::FileLock profileLock;

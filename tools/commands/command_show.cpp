@@ -439,7 +439,10 @@ int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const s
 }  // namespace
 
 int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
-  if (IsDirectory(args.path)) return ShowProfile(context, args, args.path);
+  std::error_code lookFailure;
+  const PathKind kind = args.path == "-" ? PathKind::Other : LookAt(args.path, lookFailure);
+  if (kind == PathKind::Directory) return ShowProfile(context, args, args.path);
+  if (kind == PathKind::Unknown) throw ToolFailure{kExitFailure, "cannot read " + args.path + ": " + lookFailure.message()};
 
   // A table file on standard input is read into a file of the run's own
   // first (it may hold passwords), as the table library reads files.
@@ -449,7 +452,9 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
   std::string path = args.path;
   if (fromInput) {
     std::string bytes;
-    if (!context.console.ReadInput(bytes)) throw ToolFailure{kExitFailure, "cannot read standard input"};
+    if (std::error_code reason; !context.console.ReadInput(bytes, reason)) {
+      throw ToolFailure{kExitFailure, "cannot read standard input: " + reason.message()};
+    }
     if (bytes.empty()) throw ToolFailure{kExitFailure, "standard input is empty: no table file to show"};
     if (const Result made = scratch.Make(); !made) {
       throw ToolFailure{kExitFailure, "cannot read the table file: " + made.Text()};
@@ -459,7 +464,7 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
     if (const Result written = ReplaceWithBytes(path, bytes, later); !written) {
       throw ToolFailure{kExitFailure, "cannot read the table file: " + written.Reason().message()};
     }
-  } else if (!IsRegularFile(path)) {
+  } else if (kind != PathKind::File) {
     throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
   }
 

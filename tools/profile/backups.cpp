@@ -48,6 +48,8 @@ std::vector<TableBackup> ListBackups(const std::string& directory, std::error_co
     TableBackup backup;
     if (!ParseBackupName(name, backup)) continue;
     backup.path = JoinPath(directory, backup.name);
+    // One the system cannot look at is not taken for none: the list fails.
+    if (platform::LookFor(backup.path, error) == platform::Presence::Unknown) return {};
     // Only a file of its own: a link planted under a backup's name is no backup.
     std::error_code unknown;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(backup.path, unknown))) continue;

@@ -30,8 +30,8 @@ bool ParseBackupName(const std::string& name, TableBackup& backup);
 
 // The backups in directory, newest first (by time, then sequence).
 std::vector<TableBackup> ListBackups(const std::string& directory);
-// The same; error names why the directory could not be read (the list is
-// then empty).
+// The same; error names why the directory, or a backup's name in it, could
+// not be looked at (the list is then empty).
 std::vector<TableBackup> ListBackups(const std::string& directory, std::error_code& error);
 
 // The temporary files in directory that saves left behind when they were

@@ -74,6 +74,41 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
 }
 
+PathKind LookAt(const std::string& path, std::error_code& reason) {
+  if (path.empty()) return PathKind::Absent;
+  switch (platform::LookFor(path, reason)) {
+    case platform::Presence::Absent: return PathKind::Absent;
+    case platform::Presence::Unknown: return PathKind::Unknown;
+    case platform::Presence::Present: break;
+  }
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), reason);
+  switch (status.type()) {
+    case std::filesystem::file_type::regular: return PathKind::File;
+    case std::filesystem::file_type::directory: return PathKind::Directory;
+    case std::filesystem::file_type::not_found: return PathKind::Absent;  // gone meanwhile
+    default: return reason ? PathKind::Unknown : PathKind::Other;
+  }
+}
+
+Result CheckReadableFile(const std::string& path) {
+  std::error_code reason;
+  switch (LookAt(path, reason)) {
+    case PathKind::File: return {};
+    case PathKind::Unknown: return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
+    default: return Result::Failed("cannot read " + path + ": no such file");
+  }
+}
+
+Result CheckProfileDirectory(const std::string& profile) {
+  std::error_code reason;
+  switch (LookAt(profile, reason)) {
+    case PathKind::Directory: return {};
+    case PathKind::Unknown:
+      return Result::Failed("cannot read the profile directory " + profile + ": " + reason.message(), reason);
+    default: return Result::Failed("no profile directory " + profile);
+  }
+}
+
 Result MakeDirectories(const std::string& directory) {
   if (IsDirectory(directory)) return {};
   if (platform::PathExists(directory)) return Result::Failed(directory + " exists and is not a directory");

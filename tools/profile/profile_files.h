@@ -26,6 +26,19 @@ std::string LastComponent(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
+// What is at path, looked at with the counted calls: nothing, a file, a
+// directory, something else, or Unknown when the system cannot tell (its
+// reason in `reason`: an I/O error, no right to look), which is no "absent".
+enum class PathKind { Absent, File, Directory, Other, Unknown };
+PathKind LookAt(const std::string& path, std::error_code& reason);
+
+// A document or table file the user named must be a file: "cannot read P:
+// no such file", or the system's reason when it cannot tell.
+Result CheckReadableFile(const std::string& path);
+// The profile directory the user named: "no profile directory P", or "cannot
+// read the profile directory P: reason" when the system cannot tell.
+Result CheckProfileDirectory(const std::string& profile);
+
 // Creates directory and any missing parents, each flushed into its parent
 // before the next (so that what is written in it survives a power cut with
 // it). Fails when it cannot (text "cannot create the directory D: reason")

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <iterator>
 
 #include "text/cp1250.h"
@@ -142,10 +143,15 @@ void Console::Error(const std::string& message) {
   err_.flush();
 }
 
-bool Console::ReadInput(std::string& bytes) {
+bool Console::ReadInput(std::string& bytes, std::error_code& reason) {
   inputTaken_ = true;
+  // The process's own input is read with the system's calls: a stream takes
+  // a failed read for the end of the input.
+  if (&in_ == &std::cin) return platform::ReadStandardInput(bytes, reason);
   bytes.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
-  return !in_.bad();
+  if (!in_.bad()) return true;
+  reason = std::make_error_code(std::errc::io_error);
+  return false;
 }
 
 const char* AnsweringOption(AnswerPolicy policy) {

@@ -89,8 +89,9 @@ class Console {
 
   // The whole of the input, as bytes (a document or table file given as
   // "-"). From then on no question is answered on the input: the answer is
-  // no unless an option gives it. False when the input cannot be read.
-  bool ReadInput(std::string& bytes);
+  // no unless an option gives it. False with the system's reason when the
+  // input cannot be read to its end (a read error is no end of the input).
+  bool ReadInput(std::string& bytes, std::error_code& reason);
 
   // Reports of what was done ("wrote ...", "saved ..."): the output stream,
   // or the error stream once the output carries a document; nothing when the
