@@ -479,7 +479,13 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
 TEST_F(WendaxTool, ScrambleKeyComesFromAPrivateFileOrTheTerminalOneSourceAtATime) {
   namespace fs = std::filesystem;
   const std::string cfg = JoinPath(profile_, "cfg.dtb");
+#ifdef _WIN32
+  // The Windows build still opens paths through the ANSI calls, which take
+  // no UTF-8 name beyond ASCII.
+  const std::string keyFile = dir_.File("klucz Lucji.txt");
+#else
   const std::string keyFile = dir_.File("klucz Łucji.txt");
+#endif
   const std::string secret = "    Pass = \"" + kPassword + "\"\n";
   const struct {
     const char* what;
