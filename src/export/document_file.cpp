@@ -1,6 +1,7 @@
 #include "export/document_file.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/file_calls.h"
 
@@ -17,6 +18,11 @@ DocumentFile::DocumentFile(const std::string& path) {
 void DocumentFile::Write(const char* text) { Write(text, std::strlen(text)); }
 
 void DocumentFile::Drain() {
+  if (memory_ != nullptr) {
+    built_ += buffer_;
+    buffer_.clear();
+    return;
+  }
   std::FILE* stream = file_.Stream();
   if (stream == nullptr) failed_ = true;
   if (!buffer_.empty() && !failed_ && !platform::WriteStream(stream, buffer_.data(), buffer_.size())) {
@@ -29,6 +35,11 @@ void DocumentFile::Drain() {
 bool DocumentFile::Commit(bool secret) {
   if (!IsOpen()) return false;
   Drain();
+  if (memory_ != nullptr) {
+    *memory_ = std::move(built_);
+    built_.clear();
+    return true;
+  }
   if (!failed_ && secret && !file_.MakePrivate(error_)) failed_ = true;
   if (failed_) {
     file_.Abandon();

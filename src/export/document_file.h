@@ -25,12 +25,15 @@ class DocumentFile {
   // when path is a directory or the temporary file cannot be made; nothing
   // at path is touched either way.
   explicit DocumentFile(const std::string& path);
+  // Builds the document in memory instead: Commit leaves it whole in
+  // *memory (which it replaces), and no file is made at all.
+  explicit DocumentFile(std::string* memory) : memory_(memory) {}
   // Without a successful Commit the temporary file is removed.
   ~DocumentFile() = default;
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
-  bool IsOpen() const { return file_.Stream() != nullptr; }
+  bool IsOpen() const { return memory_ != nullptr || file_.Stream() != nullptr; }
 
   // Appends bytes. Write failures are remembered and reported by Commit.
   void Write(const char* data, size_t length) {
@@ -67,6 +70,8 @@ class DocumentFile {
   void Drain();
 
   platform::StagedFile file_;
+  std::string* memory_ = nullptr;  // the document is built here instead of a file
+  std::string built_;              // what a document in memory holds so far
   std::string buffer_;
   std::error_code error_;
   bool failed_ = false;

@@ -425,9 +425,14 @@ void WriteExchangeDocument(HostControl& host, const std::string& scrambleKey, in
   // from, nor of the profile's other table. Such a target is refused
   // untouched, before anything is created.
   std::error_code refusal;
-  const ExportProblem refused = RefusedTarget(source, target, refusal);
+  const ExportProblem refused =
+      options.intoMemory != nullptr ? ExportProblem::None : RefusedTarget(source, target, refusal);
   std::unique_ptr<DocumentFile> out;
-  if (refused == ExportProblem::None) out = std::make_unique<DocumentFile>(target);
+  if (options.intoMemory != nullptr) {
+    out = std::make_unique<DocumentFile>(options.intoMemory);
+  } else if (refused == ExportProblem::None) {
+    out = std::make_unique<DocumentFile>(target);
+  }
   HostLog(host, "%s", export_texts::kLogStart.c_str());
   if (refused != ExportProblem::None) FailTarget(options, refused, refusal);
   if (!out->IsOpen()) FailTarget(options, ExportProblem::TargetFailed, out->Error());

@@ -63,6 +63,11 @@ struct ExportOptions {
   // When not null, receives a step after the document was put in place that
   // failed (see platform::LaterFailure).
   platform::LaterFailure* later = nullptr;
+  // When not null, the document is built in memory and left here whole on
+  // success (targetPath is then not used, and no file is made): for a
+  // document that goes to a pipe or a terminal, where a file of passwords
+  // on the disk has no use.
+  std::string* intoMemory = nullptr;
 };
 
 // Writes bytes, a file made from the table file at source (contacts as

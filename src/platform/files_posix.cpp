@@ -259,12 +259,12 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
   return true;
 }
 
-bool MakeDirectory(const std::string& directory, std::error_code& error) {
+bool MakeDirectory(const std::string& directory, std::error_code& error, bool ownerOnly) {
   if (Faulted("mkdir")) {
     error = ErrnoError(errno);
     return false;
   }
-  if (mkdir(directory.c_str(), 0777) != 0) {
+  if (mkdir(directory.c_str(), ownerOnly ? 0700 : 0777) != 0) {
     error = ErrnoError(errno);
     return false;
   }

@@ -149,7 +149,8 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
   return true;
 }
 
-bool MakeDirectory(const std::string& directory, std::error_code& error) {
+// The user's temporary directory on Windows is theirs alone already.
+bool MakeDirectory(const std::string& directory, std::error_code& error, bool /*ownerOnly*/) {
   if (Faulted("mkdir")) {
     error = ErrnoError(errno);
     return false;

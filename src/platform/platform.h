@@ -113,7 +113,9 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
 // system keeps the new entry). False with the system's reason; error is
 // file_exists when something is there already. When the parent cannot be
 // flushed the directory stays, and the answer is false with that reason.
-bool MakeDirectory(const std::string& directory, std::error_code& error);
+// An ownerOnly directory is made so (0700 on POSIX) in the same step: no
+// other user can ever open it, not even for a moment after it is made.
+bool MakeDirectory(const std::string& directory, std::error_code& error, bool ownerOnly = false);
 
 // A step after a file was put in place that failed: the change is made, but
 // may not survive a power cut, or a temporary file stayed behind. Empty when

@@ -18,6 +18,12 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "program_runner.h"
 #include "text/cp1250.h"
 #include "tools/tool_test_support.h"
@@ -1216,6 +1222,171 @@ TEST_F(WendaxProgram, ADirectoryGivenAsStandardInputIsNoEmptyDocument) {
   EXPECT_EQ(result.err, "wendax: cannot read standard input: Is a directory; nothing changed\n");
   EXPECT_EQ(File("profile/cnt.dtb"), before);
 }
+
+// ---- No secret left behind --------------------------------------------------------
+
+#ifndef _WIN32
+// What is in directory (and below), by path relative to it.
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    names.push_back(std::filesystem::relative(entry.path(), directory).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The number of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+class WendaxScratch : public WendaxProgram {
+ protected:
+  void SetUp() override {
+    if (ProgramWithFaults().empty()) GTEST_SKIP() << "this build has no fault switch (WENDAX_FAULT_INJECTION=OFF)";
+    WendaxProgram::SetUp();
+    std::filesystem::create_directories(temporary_);
+  }
+
+  // Runs the program with the fault switch, the sample's key and TMPDIR in
+  // a folder of the test's own; fault "" for none.
+  ProgramResult RunFaulted(const std::vector<std::string>& args, const std::string& fault,
+                           const std::string& input = "") {
+    std::filesystem::remove(hit_);
+    ProgramRun run;
+    run.args = {ProgramWithFaults()};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.directory = dir_.Path();
+    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+    run.env["TMPDIR"] = temporary_;
+    if (!fault.empty()) {
+      run.env["WENDAX_FAULT"] = fault;
+      run.env["WENDAX_FAULT_LOG"] = hit_;
+    }
+    run.input = input;
+    return RunProgram(run);
+  }
+
+  // Whether some file of the test (the temporary folder included) holds
+  // the sample's password in the clear.
+  std::vector<std::string> FilesWithThePassword() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path())) {
+      if (entry.is_regular_file() && ReadFile(entry.path().string()).find("k0t w butach!") != std::string::npos) {
+        found.push_back(entry.path().string());
+      }
+    }
+    return found;
+  }
+
+  const std::string temporary_ = dir_.File("tymczasowe pliki Łucji");
+  const std::string hit_ = dir_.File("hit");
+  const std::string own_ = "wendax-" + std::to_string(geteuid()) + "-";
+};
+
+TEST_F(WendaxScratch, DocumentOnStandardOutputNeverTouchesTheDisk) {
+  const std::vector<std::string> args = {"export", "settings", "--profile", "profile", "-o", "-", "-q"};
+  // Killed before each of its file calls in turn, up to the run that ends
+  // on its own: nothing is ever in the temporary folder, and no file holds
+  // the password.
+  bool finished = false;
+  for (int call = 1; call < 1000 && !finished; ++call) {
+    const ProgramResult result = RunFaulted(args, std::to_string(call) + ":kill");
+    finished = ReadFile(hit_).empty();
+    SCOPED_TRACE("killed at file call " + std::to_string(call) + ": " + ReadFile(hit_));
+    EXPECT_EQ(Entries(temporary_), std::vector<std::string>{});
+    EXPECT_EQ(FilesWithThePassword(), std::vector<std::string>{});
+    if (finished) {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_NE(result.out.find("<cell name=\"Pass\">k0t w butach!</cell>"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(WendaxScratch, ScratchCopiesOfKilledRunsAreRemovedByTheNextRunAndNoOthers) {
+  const std::string table = File("profile/cfg.dtb");
+  const std::string ended = std::to_string(EndedProcess());
+  const auto made = [this](const std::string& name, mode_t mode) {
+    const std::string path = temporary_ + "/" + name;
+    std::filesystem::create_directory(path);
+    WriteFile(path + "/table.dtb", "hasło: k0t w butach!");
+    chmod(path.c_str(), mode);
+    return path;
+  };
+  // What a killed run of this user left, and what is not that.
+  made(own_ + ended, 0700);
+  made(own_ + ended + ".1", 0700);
+  made(own_ + std::to_string(getppid()), 0700);                    // a run that still runs
+  made(own_ + ended + "0", 0755);                                  // others may enter it
+  made("wendax-" + std::to_string(geteuid() + 1) + "-" + ended, 0700);  // another user's number
+  made("notatki", 0700);
+  if (geteuid() == 0) {  // a directory of another user under this user's name
+    ASSERT_EQ(chown(made(own_ + ended + "1", 0700).c_str(), 65534, 65534), 0);
+  }
+  std::filesystem::create_directory_symlink(dir_.File("profile"), temporary_ + "/" + own_ + ended + "2");
+  std::vector<std::string> kept = Entries(temporary_);
+  const auto gone = [&](const std::string& name) {
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const std::string& entry) { return entry.rfind(name, 0) == 0 && (entry.size() == name.size() || entry[name.size()] == '/'); }),
+               kept.end());
+  };
+  gone(own_ + ended);
+  gone(own_ + ended + ".1");
+
+  const ProgramResult shown = RunFaulted({"show", "-", "--json"}, "", table);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(Entries(temporary_), kept);
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("profile/cfg.dtb")));
+}
+
+TEST_F(WendaxScratch, ShowOfStandardInputKilledLeavesAPrivateCopyThatTheNextRunRemoves) {
+  const std::string table = File("profile/cfg.dtb");
+  bool finished = false;
+  for (int call = 1; call < 1000 && !finished; ++call) {
+    RunFaulted({"show", "-"}, std::to_string(call) + ":kill", table);
+    finished = ReadFile(hit_).empty();
+    SCOPED_TRACE("killed at file call " + std::to_string(call) + ": " + ReadFile(hit_));
+    for (const auto& entry : std::filesystem::directory_iterator(temporary_)) {
+      struct stat st;
+      ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << entry.path();
+      EXPECT_EQ(entry.path().filename().string().rfind(own_, 0), 0u) << entry.path();
+    }
+    const ProgramResult again = RunFaulted({"show", "-"}, "", table);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(Entries(temporary_), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(WendaxScratch, AScratchCopyThatCannotBeRemovedIsWarnedAboutByName) {
+  const std::string table = File("profile/cfg.dtb");
+  bool removing = false;
+  for (int call = 1; call < 1000 && !removing; ++call) {
+    const ProgramResult result = RunFaulted({"show", "-"}, std::to_string(call) + ":eacces", table);
+    const std::string called = ReadFile(hit_);
+    ASSERT_FALSE(called.empty()) << "no file call " << call << " to refuse";
+    if (called.find(" remove") == std::string::npos) continue;
+    removing = true;
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::regex warning("wendax: warning: could not remove the scratch copy (.*/" + own_ +
+                             "[0-9]+/table\\.dtb): Permission denied; it holds the table file read from standard "
+                             "input, passwords included: remove it\n");
+    std::smatch left;
+    ASSERT_TRUE(std::regex_search(result.err, left, warning)) << result.err;
+    EXPECT_EQ(left[1].str().rfind(temporary_ + "/", 0), 0u) << left[1];
+    EXPECT_TRUE(std::filesystem::exists(left[1].str())) << left[1];
+  }
+  EXPECT_TRUE(removing);
+}
+#endif
 
 // ---- Manual page and completion ---------------------------------------------------
 

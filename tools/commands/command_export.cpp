@@ -164,12 +164,8 @@ ExportSource ReadExportSource(CommandContext& context, const ExportCommandOption
   return source;
 }
 
-// Copies the document written to a file of the run's own to standard output.
-void CopyToOutput(CommandContext& context, const std::string& written) {
-  std::string document;
-  if (const Result read = ReadWholeFile(written, document); !read) {
-    throw ToolFailure{kExitFailure, "cannot read back " + written + ": " + read.Reason().message() + "; nothing written"};
-  }
+// Writes the document, built whole in memory, to standard output.
+void CopyToOutput(CommandContext& context, const std::string& document) {
   std::ostream& out = context.console.Out();
   out.write(document.data(), static_cast<std::streamsize>(document.size()));
   out.flush();
@@ -184,17 +180,10 @@ void CopyToOutput(CommandContext& context, const std::string& written) {
 // Writes the exchange document from the table read; answers the number of
 // values of scrambled columns it holds in the clear.
 int32_t WriteDocument(CommandContext& context, ToolHost& host, const ExportPlan& plan, const ExportSource& source) {
-  // A document for standard output is written in a directory of the run's
-  // own first (it may hold passwords), then copied out whole.
-  PrivateDirectory scratch;
-  std::string target = plan.target;
-  if (plan.toOutput) {
-    if (const Result made = scratch.Make(); !made) {
-      throw ToolFailure{kExitFailure, "cannot write the document: " + made.Text()};
-    }
-    target = JoinPath(scratch.Path(), "document.xml");
-    context.console.ReportToError();
-  }
+  // A document for standard output is built whole in memory first (it may
+  // hold passwords: no copy of it is ever put on the disk), then written out.
+  std::string document;
+  if (plan.toOutput) context.console.ReportToError();
 
   ExportOptions options;
   options.withoutScrambled = source.withoutScrambled;
@@ -207,17 +196,18 @@ int32_t WriteDocument(CommandContext& context, ToolHost& host, const ExportPlan&
   options.table = source.table;
   platform::LaterFailure later;
   options.later = &later;
+  if (plan.toOutput) options.intoMemory = &document;
   try {
-    WriteExchangeDocument(host, context.scrambleKey, plan.kind->number, source.path.c_str(), target.c_str(),
+    WriteExchangeDocument(host, context.scrambleKey, plan.kind->number, source.path.c_str(), plan.target.c_str(),
                           FlaggedIds(plan.selection), options);
   } catch (const RunFailure& run) {
     throw ToolFailure{kExitFailure, ExportFailureText(plan.shownTarget, source.path, failure, run.English())};
   }
   context.console.EndProgress();
   if (plan.toOutput) {
-    CopyToOutput(context, target);
+    CopyToOutput(context, document);
   } else {
-    WarnLaterFailure(context.console, "wrote " + target, later);
+    WarnLaterFailure(context.console, "wrote " + plan.target, later);
   }
   return secrets;
 }

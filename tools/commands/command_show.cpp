@@ -448,7 +448,12 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
   // first (it may hold passwords), as the table library reads files.
   const bool fromInput = args.path == "-";
   const std::string shown = fromInput ? "standard input" : args.path;
-  PrivateDirectory scratch;
+  // A scratch copy that cannot be removed is said, with where it is: it may
+  // hold passwords, and the run's answer stays what it was.
+  PrivateDirectory scratch([&context](const std::string& left) {
+    context.console.Error("warning: could not remove the scratch copy " + left +
+                          "; it holds the table file read from standard input, passwords included: remove it");
+  });
   std::string path = args.path;
   if (fromInput) {
     std::string bytes;

@@ -5,10 +5,17 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/file_calls.h"
 #include "platform/platform.h"
@@ -221,22 +228,98 @@ Result ReplaceWithBytes(const std::string& path, const std::string& bytes, platf
   return {};
 }
 
+namespace {
+
+// The names of the run's scratch directories: "wendax-UID-PID", a second one
+// of the same process "wendax-UID-PID.N".
+std::string ScratchPrefix() {
+#ifdef _WIN32
+  return "wendax-0-";
+#else
+  return "wendax-" + std::to_string(geteuid()) + "-";
+#endif
+}
+
+uint64_t ProcessNumber() {
+#ifdef _WIN32
+  return static_cast<uint64_t>(_getpid());
+#else
+  return static_cast<uint64_t>(getpid());
+#endif
+}
+
+// Removes the scratch directories in base that killed runs of this user left:
+// named as ours, a directory (no link) of the user that no one else may
+// enter, of a process that is no longer there.
+void RemoveLeftScratch(const std::filesystem::path& base) {
+#ifndef _WIN32
+  const std::string prefix = ScratchPrefix();
+  std::vector<std::string> names;
+  std::error_code failure;
+  if (!platform::ListDirectory(base.string(), names, failure)) return;
+  for (const std::string& name : names) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string number = name.substr(prefix.size(), name.find('.', prefix.size()) - prefix.size());
+    if (number.empty() || number.size() > 9 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    const pid_t pid = static_cast<pid_t>(std::stol(number));
+    if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    const std::filesystem::path left = base / name;
+    struct stat st;
+    if (lstat(left.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+        (st.st_mode & 077) != 0) {
+      continue;
+    }
+    std::filesystem::remove_all(left, failure);
+  }
+#else
+  (void)base;
+#endif
+}
+
+// Removes directory and the files in it with the counted file calls; false
+// with "P: reason" (P what is left) in left when something stays.
+bool RemoveScratch(const std::string& directory, std::string& left) {
+  std::vector<std::string> names;
+  std::error_code failure;
+  if (!platform::ListDirectory(directory, names, failure)) {
+    left = directory + ": " + failure.message();
+    return false;
+  }
+  for (const std::string& name : names) {
+    const std::string file = JoinPath(directory, name);
+    if (!platform::RemoveFile(file, failure)) {
+      left = file + ": " + failure.message();
+      return false;
+    }
+  }
+  if (!std::filesystem::remove(std::filesystem::path(directory), failure) && failure) {
+    left = directory + ": " + failure.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 PrivateDirectory::~PrivateDirectory() {
   if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(path_), ignored);
+  std::string left;
+  if (!RemoveScratch(path_, left) && whenLeft_) whenLeft_(left);
 }
 
 Result PrivateDirectory::Make() {
   std::error_code failure;
   const std::filesystem::path base = std::filesystem::temp_directory_path(failure);
   if (failure) return Result::Failed("no temporary directory", failure);
-  std::mt19937_64 random(std::random_device{}() ^
-                         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  RemoveLeftScratch(base);
+  const std::string own = ScratchPrefix() + std::to_string(ProcessNumber());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate = base / ("wendax-" + std::to_string(random() % 1000000000));
+    const std::filesystem::path candidate = base / (attempt == 0 ? own : own + "." + std::to_string(attempt));
     // Only a new directory is ours: one that is there already is passed by.
-    if (!platform::MakeDirectory(candidate.string(), failure)) {
+    if (!platform::MakeDirectory(candidate.string(), failure, true)) {
       // Made, but not flushed: still ours to remove.
       if (failure != std::errc::file_exists && IsDirectory(candidate.string())) path_ = candidate.string();
       if (failure != std::errc::file_exists) break;
@@ -244,9 +327,6 @@ Result PrivateDirectory::Make() {
       continue;
     }
     path_ = candidate.string();
-    std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, failure);
-    if (failure) return Result::Failed("cannot make " + path_ + " private", failure);
     return {};
   }
   return Result::Failed("cannot make a directory in " + base.string() + (failure ? ": " + failure.message() : ""),

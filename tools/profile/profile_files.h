@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -80,22 +81,32 @@ Result FingerprintFile(const std::string& path, FileFingerprint& print);
 Result ReplaceWithBytes(const std::string& path, const std::string& bytes, platform::LaterFailure& later);
 
 // A directory of the run's own under the system's temporary directory, that
-// only its user may enter; removed with its contents when the object ends.
+// only its user may enter (made so in one step), named wendax-UID-PID (the
+// user's and the process's number). Removed with its contents when the
+// object ends; a removal that fails is handed to the object's whenLeft. A
+// directory that a killed run of the same user left (its process no longer
+// there) is removed by the next Make; one of another user, one that others
+// may enter, or one of a process that still runs is left alone.
 class PrivateDirectory {
  public:
+  // Told what could not be removed ("P: reason", P the path left behind).
+  using WhenLeft = std::function<void(const std::string& left)>;
+
   PrivateDirectory() = default;
+  explicit PrivateDirectory(WhenLeft whenLeft) : whenLeft_(std::move(whenLeft)) {}
   ~PrivateDirectory();
   PrivateDirectory(const PrivateDirectory&) = delete;
   PrivateDirectory& operator=(const PrivateDirectory&) = delete;
 
   // Makes the directory. Fails when it cannot, the text saying what was
-  // missing ("no temporary directory", "cannot make D private", "cannot make
-  // a directory in T: reason").
+  // missing ("no temporary directory", "cannot make a directory in T:
+  // reason").
   Result Make();
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+  WhenLeft whenLeft_;
 };
 
 // Copies the file at path, byte for byte, to BackupName(path, now): written
