@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What a failing disk or a dying process leaves: every file call of sample,
-# export (to a file and to standard output), import (of a file and of standard
-# input) and restore is made to
+# export (to a file and to standard output), import (of a document, of
+# standard input, of CSV and of vCard), restore, and of the commands that only
+# read (show of standard input, show of a profile, the list of backups; what
+# they print must be whole or they fail) is made to
 # fail in turn (EIO, ENOSPC), to come back short, or to kill the process
 # (WENDAX_FAULT, see src/platform/file_calls.h; WENDAX is the test copy of
 # the tool, wendax-with-faults, which has the switch), one run per call. After
@@ -43,6 +45,11 @@ fail() {
 "$wendax" sample base >/dev/null 2>&1 || { echo "cannot write the sample profile" >&2; exit 1; }
 "$wendax" export contacts --profile base -o plain.xml >/dev/null 2>&1 || exit 1
 sed 's/+48 512 908 331/+48 512 000 777/' plain.xml > changed.xml
+# The same change in the contacts as an address book has them.
+for format in csv vcard; do
+  "$wendax" export contacts --profile base --format $format -o plain.$format >/dev/null 2>&1 || exit 1
+  sed 's/+48 512 908 331/+48 512 000 777/' plain.$format > changed.$format
+done
 printf 'an earlier document\n' > earlier.xml
 # A profile with a backup to restore: the changed contacts imported, and the
 # backup of the table before them.
@@ -65,6 +72,19 @@ command[import-stdin]='import - --profile s/p --yes'
 input[import-stdin]=changed.xml
 setup[restore]='cp -a restorable s/p'
 command[restore]="restore --profile s/p $backup --yes"
+setup[import-csv]='cp -a base s/p'
+command[import-csv]='import changed.csv --profile s/p --yes'
+setup[import-vcard]='cp -a base s/p'
+command[import-vcard]='import changed.vcard --profile s/p --yes --format vcard'
+# Commands that only read: what they print must be whole, or they fail.
+setup[show-stdin]=':'
+command[show-stdin]='show -'
+input[show-stdin]=base/cnt.dtb
+setup[show-dir]='cp -a restorable s/p'
+command[show-dir]='show s/p'
+setup[restore-list]='cp -a restorable s/p'
+command[restore-list]='restore --profile s/p'
+scenarios="sample export export-stdout import import-stdin import-csv import-vcard restore show-stdin show-dir restore-list"
 
 # Runs scenario $1 in a fresh s/, with the fault $2 ("" for none), its input
 # read from the file input[$1] (or from nothing); the status in $status, the output in s.out, the messages in s.err. The call
@@ -107,7 +127,7 @@ state() {
 }
 
 declare -A before after output oldTable
-for scenario in sample export export-stdout import import-stdin restore; do
+for scenario in $scenarios; do
   run "$scenario" ""
   [ "$status" -eq 0 ] || { echo "$scenario without a fault failed: $(cat s.err)" >&2; exit 1; }
   after[$scenario]=$(state)
@@ -150,9 +170,10 @@ check() {
     esac
   done <<<"$now"
   for line in "${!wanted[@]}"; do [ -n "${present[$line]:-}" ] || changed=no; done
-  if [ "$scenario" = export-stdout ]; then
-    [ "$(grep -av '<date>' s.out | md5sum)" = "${output[$scenario]}" ] || changed=no
-  fi
+  case "$scenario" in
+    export-stdout | show-* | restore-list)
+      [ "$(grep -av '<date>' s.out | md5sum)" = "${output[$scenario]}" ] || changed=no ;;
+  esac
   # A killed run may leave its temporary file; one that survived, none.
   if [ "$kind" != kill ]; then
     local temporary
@@ -191,7 +212,7 @@ fits() {
   esac
   return 1
 }
-for scenario in ${WENDAX_FAULT_SCENARIOS:-sample export export-stdout import import-stdin restore}; do
+for scenario in ${WENDAX_FAULT_SCENARIOS:-$scenarios}; do
   declare -A callName=()
   for kind in $kinds; do
     n=1 tried=0

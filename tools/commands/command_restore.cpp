@@ -63,13 +63,19 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
     return;
   }
   out << "backups in " << profile << ", newest first:\n";
+  std::string unreadable;  // the first backup the system could not read, and why
   for (const TableBackup& backup : backups) {
+    const RowCount count = CountRows(backup.path);
     char line[96];
     std::snprintf(line, sizeof line, "  %s  %-8s  %9s  ", backup.Date().c_str(), TableName(backup.table),
-                  CountRows(backup.path).Text().c_str());
+                  count.Text().c_str());
     out << line << backup.name << '\n';
+    if (count.reason && unreadable.empty()) unreadable = "cannot read " + backup.path + ": " + count.reason.message();
   }
   out << "wendax restore --profile " << profile << " BACKUP puts one back\n";
+  // Listed whole, each with what is wrong with it; a backup the system could
+  // not read still fails the run.
+  if (!unreadable.empty()) throw ToolFailure{kExitFailure, unreadable};
 }
 
 // The backup that args name, as the list names it or by a path to it; a

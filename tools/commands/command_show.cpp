@@ -421,8 +421,11 @@ int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const s
                   [](const ProfileTable& entry) { return entry.state == "missing"; })) {
     throw NoProfileFailure(directory);
   }
-  listing.backups = ListBackups(directory).size();
-  listing.leftOver = ListLeftOverTemporaries(directory);
+  // A directory that cannot be listed is not told as one without backups.
+  std::error_code unlisted;
+  listing.backups = ListBackups(directory, unlisted).size();
+  if (!unlisted) listing.leftOver = ListLeftOverTemporaries(directory, unlisted);
+  if (unlisted) throw ToolFailure{kExitFailure, "cannot list " + directory + ": " + unlisted.message()};
 
   std::ostream& out = context.console.Out();
   if (args.json) {

@@ -63,11 +63,10 @@ std::vector<TableBackup> ListBackups(const std::string& directory, std::error_co
   return backups;
 }
 
-std::vector<std::string> ListLeftOverTemporaries(const std::string& directory) {
+std::vector<std::string> ListLeftOverTemporaries(const std::string& directory, std::error_code& error) {
   std::vector<std::string> leftOver;
   std::vector<std::string> names;
-  std::error_code failure;
-  if (!platform::ListDirectory(directory, names, failure)) return leftOver;
+  if (!platform::ListDirectory(directory, names, error)) return leftOver;
   for (const std::string& name : names) {
     const platform::ParsedFileName parsed = platform::ParseFileName(name);
     if (parsed.kind != platform::FileNameKind::Temporary) continue;

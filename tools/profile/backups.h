@@ -38,7 +38,7 @@ std::vector<TableBackup> ListBackups(const std::string& directory, std::error_co
 // stopped, in either form of platform::TemporaryName: of a table file of the
 // registry ("cnt.dtb_.tmp", "cnt.dtb_.QhQAGRHY.tmp") or of a backup of one
 // ("cfg.dtb.20261215-031500.bak_.tmp"). Files of their own only, by name,
-// sorted; empty when the directory cannot be read.
-std::vector<std::string> ListLeftOverTemporaries(const std::string& directory);
+// sorted; empty, with error saying why, when the directory cannot be read.
+std::vector<std::string> ListLeftOverTemporaries(const std::string& directory, std::error_code& error);
 
 }  // namespace wendax
