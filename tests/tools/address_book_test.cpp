@@ -398,6 +398,14 @@ TEST_F(AddressBookImport, ACharacterWindows1250LacksRefusesTheCardUnlessReplacem
   EXPECT_TRUE(ProfileUnchanged());
 }
 
+// A card file named as a person names it; the Windows build still opens
+// paths through the ANSI calls, which take no UTF-8 name beyond ASCII.
+#ifdef _WIN32
+const char* const kCardFileName = "wizytowki.vcf";
+#else
+const char* const kCardFileName = "wizytówki.vcf";
+#endif
+
 TEST_F(AddressBookImport, CardsAndRowsThatCannotBeTakenAreNamed) {
   const struct {
     const char* what;
@@ -416,7 +424,7 @@ TEST_F(AddressBookImport, CardsAndRowsThatCannotBeTakenAreNamed) {
       {"a CSV file that cannot be read", "c.csv", "id,Display\r\n3,\"Gosia\r\n", "line 2 opens a quoted field"},
       {"a NUL byte in a CSV file", "kontakty.csv",
        "id,Display\r\n3,Gosia\r\n4,Łukasz" + std::string(1, '\0') + "\r\n", "as CSV, line 3 holds a NUL byte"},
-      {"a NUL byte in a card file", "wizytówki.vcf",
+      {"a NUL byte in a card file", kCardFileName,
        Card("3.0", "FN:Jan\r\nTEL:600 000 000\r\nNOTE:przed" + std::string(1, '\0') + "po\r\n"),
        "as vCard, line 5 holds a NUL byte"},
   };

@@ -508,7 +508,12 @@ TEST_F(WendaxTool, ScrambleKeyComesFromAPrivateFileOrTheTerminalOneSourceAtATime
     SCOPED_TRACE(c.what);
     fs::remove(keyFile);
     WriteFile(keyFile, c.contents);
+#ifdef _WIN32
+    // Windows has no permission bits to look at: only what the file holds.
+    if (c.status == 1) continue;
+#else
     fs::permissions(keyFile, c.permissions);
+#endif
     const RunResult result = RunTool({"show", cfg, "--show-secrets", "--scramble-key-file", keyFile});
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE((c.status == 0 ? result.out : result.err).find(c.found), std::string::npos) << result.out << result.err;
