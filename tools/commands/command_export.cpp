@@ -165,7 +165,7 @@ ExportSource ReadExportSource(CommandContext& context, const ExportCommandOption
 }
 
 // Writes the document, built whole in memory, to standard output.
-void CopyToOutput(CommandContext& context, const std::string& document) {
+void WriteToStandardOutput(CommandContext& context, const std::string& document) {
   std::ostream& out = context.console.Out();
   out.write(document.data(), static_cast<std::streamsize>(document.size()));
   out.flush();
@@ -205,7 +205,7 @@ int32_t WriteDocument(CommandContext& context, ToolHost& host, const ExportPlan&
   }
   context.console.EndProgress();
   if (plan.toOutput) {
-    CopyToOutput(context, document);
+    WriteToStandardOutput(context, document);
   } else {
     WarnLaterFailure(context.console, "wrote " + plan.target, later);
   }
