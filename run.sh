@@ -30,7 +30,9 @@ build_progress() {
   if [ -t 2 ] && ((shown >= 0)); then printf '\r\033[K' >&2; fi
 }
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DWENDAX_FAULT_INJECTION=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target wendax wendax_extras | build_progress
+# One target, so that one count runs from 0 to 100%: the manual page and the
+# completion script are made by the tool, which is built first as theirs.
+cmake --build "$build" -j"$(nproc)" --target wendax_extras | build_progress
 root=$PWD
 wendax="$root/$build/tools/wendax"
 

@@ -104,6 +104,8 @@ ParsedFileName ParseFileName(const std::string& name) {
     parsed.kind = FileNameKind::Backup;
   } else if (name == kLockFileName) {
     parsed.kind = FileNameKind::Lock;
+  } else if (name == kJournalFileName) {
+    parsed.kind = FileNameKind::Journal;
   } else {
     parsed = ParsedFileName();
   }

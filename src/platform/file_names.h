@@ -6,6 +6,7 @@
 //                                  file + ".YYYYMMDD-HHMMSS-N.bak" (N >= 2) for
 //                                  more within one second
 //   the lock of a profile          "wendax.lock"
+//   the journal of its backups     "wendax.journal"
 // The table files' own names ("cnt.dtb") belong to the registry of tables;
 // here they are the target a name was made from. Names are file names or
 // paths: what comes before the marks above is the target as it was given.
@@ -21,6 +22,8 @@ namespace platform {
 
 // The lock file that the tool's writers hold in a profile directory.
 inline constexpr char kLockFileName[] = "wendax.lock";
+// The journal in a profile directory of what made each backup.
+inline constexpr char kJournalFileName[] = "wendax.journal";
 
 // The letters of the second form of a temporary name.
 inline constexpr size_t kTemporaryLetters = 8;
@@ -47,6 +50,7 @@ enum class FileNameKind {
   Temporary,  // the temporary file of a save (either form)
   Backup,
   Lock,
+  Journal,
 };
 
 struct ParsedFileName {

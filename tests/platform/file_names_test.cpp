@@ -44,6 +44,7 @@ TEST(FileNames, MadeAsTheUserSeesThem) {
   EXPECT_EQ(platform::BackupName("cfg.dtb", "20261215-031500", 17), "cfg.dtb.20261215-031500-17.bak");
   EXPECT_EQ(platform::BackupPattern("cnt.dtb"), "cnt.dtb.*.bak");
   EXPECT_STREQ(platform::kLockFileName, "wendax.lock");
+  EXPECT_STREQ(platform::kJournalFileName, "wendax.journal");
 }
 
 struct NameCase {
@@ -71,6 +72,8 @@ TEST(FileNames, ReadBackAsWhatTheyAre) {
       {"cnt.dtb.20261215-031500-2.bak", FileNameKind::Backup, "cnt.dtb", false, "20261215-031500", 2},
       {"cfg.dtb.19991231-235959-123456.bak", FileNameKind::Backup, "cfg.dtb", false, "19991231-235959", 123456},
       {"wendax.lock", FileNameKind::Lock, "", false, "", 1},
+      {"wendax.journal", FileNameKind::Journal, "", false, "", 1},
+      {"wendax.journal_.tmp", FileNameKind::Temporary, "wendax.journal", false, "", 1},
       // Other programs' names, and people's.
       {"cnt.dtb", FileNameKind::Other, "", false, "", 1},
       {"cnt.dtb.bak", FileNameKind::Other, "", false, "", 1},
@@ -92,6 +95,7 @@ TEST(FileNames, ReadBackAsWhatTheyAre) {
       {"cnt.dtb.20261215-031500.bak.old", FileNameKind::Other, "", false, "", 1},
       {"Wendax.lock", FileNameKind::Other, "", false, "", 1},
       {"wendax.lock.1", FileNameKind::Other, "", false, "", 1},
+      {"wendax.journal.bak", FileNameKind::Other, "", false, "", 1},
   };
   for (const NameCase& c : cases) {
     const ParsedFileName parsed = ParseFileName(c.name);

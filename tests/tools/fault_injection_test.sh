@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a failing disk or a dying process leaves: every file call of sample,
 # export (to a file and to standard output), import (of a document, of
-# standard input, of CSV and of vCard), restore, and of the commands that only
+# standard input, of CSV and of vCard, and one asked on a terminal and
+# answered there), restore, and of the commands that only
 # read (show of standard input, show of a profile, the list of backups; what
 # they print must be whole or they fail) is made to
 # fail in turn (EIO, ENOSPC), to come back short, or to kill the process
@@ -14,6 +15,8 @@
 #  - the exit status is 0 only when the change was made, and then the change
 #    is whole; a failure names the reason the system gave, in one line;
 #  - a short transfer is carried on: the run does what it does without one;
+#  - a read of the table after the answer that fails is never taken for
+#    another program's save;
 #  - a directory that sample makes is flushed into its parent (the calls
 #    noted show the parent's fsync right after the mkdir).
 # Usage: fault_injection_test.sh WENDAX [KINDS]
@@ -58,7 +61,7 @@ cp -a base restorable
 backup=$(cd restorable && ls cnt.dtb.*.bak)
 
 # Each scenario: a name, how its start is made in directory s, and its command.
-declare -A setup command input
+declare -A setup command input answer
 setup[sample]=':'
 command[sample]='sample s/p'
 setup[export]='cp -a base s/p && cp earlier.xml s/doc.xml'
@@ -74,6 +77,11 @@ setup[restore]='cp -a restorable s/p'
 command[restore]="restore --profile s/p $backup --yes"
 setup[import-csv]='cp -a base s/p'
 command[import-csv]='import changed.csv --profile s/p --yes'
+# Asked on a terminal (script(1) gives it one) and answered yes there: the
+# table is read again after the answer, and saved.
+setup[import-asked]='cp -a base s/p'
+command[import-asked]='import changed.xml --profile s/p'
+answer[import-asked]=t
 setup[import-vcard]='cp -a base s/p'
 command[import-vcard]='import changed.vcard --profile s/p --yes --format vcard'
 # Commands that only read: what they print must be whole, or they fail.
@@ -84,21 +92,31 @@ setup[show-dir]='cp -a restorable s/p'
 command[show-dir]='show s/p'
 setup[restore-list]='cp -a restorable s/p'
 command[restore-list]='restore --profile s/p'
-scenarios="sample export export-stdout import import-stdin import-csv import-vcard restore show-stdin show-dir restore-list"
+scenarios="sample export export-stdout import import-stdin import-asked import-csv import-vcard restore show-stdin show-dir restore-list"
 
-# Runs scenario $1 in a fresh s/, with the fault $2 ("" for none), its input
-# read from the file input[$1] (or from nothing); the status in $status, the output in s.out, the messages in s.err. The call
-# that was hit is noted in a fresh file, hit (the switch makes it and writes
-# into no file that is there already).
+# Runs the command of scenario $1, its input read from the file input[$1]
+# (or from nothing), or, for a scenario with an answer, on a terminal of its
+# own where the answer is typed; the output in s.out, the messages in s.err.
+launch() {
+  if [ -n "${answer[$1]:-}" ]; then
+    printf '%s\n' "${answer[$1]}" |
+      script -qefc "exec $(printf '%q ' "$wendax" ${command[$1]}) >s.out 2>s.err" /dev/null >/dev/null
+  else
+    "$wendax" ${command[$1]} <"${input[$1]:-/dev/null}" >s.out 2>s.err
+  fi
+}
+
+# Runs scenario $1 in a fresh s/, with the fault $2 ("" for none); the status
+# in $status. The call that was hit is noted in a fresh file, hit (the switch
+# makes it and writes into no file that is there already).
 run() {
   rm -rf s hit && mkdir s
   eval "${setup[$1]}"
   # In a subshell of its own, so that a killed run is not reported here.
   if [ -n "$2" ]; then
-    (WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit "$wendax" ${command[$1]} <"${input[$1]:-/dev/null}" >s.out \
-      2>s.err) 2>/dev/null
+    (export WENDAX_FAULT=$2 WENDAX_FAULT_LOG=$work/hit; launch "$1") 2>/dev/null
   else
-    "$wendax" ${command[$1]} <"${input[$1]:-/dev/null}" >s.out 2>s.err
+    launch "$1"
   fi
   status=$?
   runs=$((runs + 1))
@@ -130,6 +148,10 @@ declare -A before after output oldTable
 for scenario in $scenarios; do
   run "$scenario" ""
   [ "$status" -eq 0 ] || { echo "$scenario without a fault failed: $(cat s.err)" >&2; exit 1; }
+  if [ -n "${answer[$scenario]:-}" ] && ! grep -q 'Zaimportować?' s.err; then
+    echo "$scenario was not asked: $(cat s.err)" >&2
+    exit 1
+  fi
   after[$scenario]=$(state)
   output[$scenario]=$(grep -av '<date>' s.out | md5sum)
   rm -rf s && mkdir s && eval "${setup[$scenario]}"
@@ -174,6 +196,9 @@ check() {
     export-stdout | show-* | restore-list)
       [ "$(grep -av '<date>' s.out | md5sum)" = "${output[$scenario]}" ] || changed=no ;;
   esac
+  if grep -aq 'another program saved it' s.err; then
+    fail "$where: a failed read was taken for another program's save"
+  fi
   # A killed run may leave its temporary file; one that survived, none.
   if [ "$kind" != kill ]; then
     local temporary
@@ -193,6 +218,8 @@ check() {
         local reason last
         [ "$kind" = eio ] && reason="Input/output error" || reason="No space left on device"
         last=$(tail -1 s.err)
+        # After a question the answer ended its line on the terminal only.
+        last=${last#*" [t/y = yes, N = no] "}
         case "$last" in
           "wendax: "*"$reason"*) ;;
           *) fail "$where: status $status, and the last line names no cause: $last" ;;

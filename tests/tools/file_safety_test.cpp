@@ -556,7 +556,9 @@ TEST_F(ToolFileSafety, LinksPlantedAtBackupNamesAreNeitherFollowedNorListed) {
   EXPECT_EQ(whole, 1);
   const RunResult listed = RunTool({"restore", "--profile", copy});
   ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 3) << listed.out;
+  // The heading, the one backup (and what made it), the hint.
+  EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 4) << listed.out;
+  EXPECT_NE(listed.out.find(".bak\n      made before: import of "), std::string::npos) << listed.out;
 }
 
 TEST_F(ToolFileSafety, LockHoldsTheTablesThemselves) {

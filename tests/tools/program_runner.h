@@ -39,6 +39,10 @@ struct ProgramRun {
   std::map<std::string, std::string> env;    // set ("" value with unset: removed)
   std::vector<std::string> unset;            // removed from the environment
   std::string input;                         // standard input
+  // On a terminal (RunOnTerminalTalking): standard output there too, not on
+  // a pipe; the terminal's lines (0: the system's default).
+  bool outputOnTerminal = false;
+  unsigned short terminalRows = 0;
 };
 
 inline std::vector<std::string> Environment(const ProgramRun& run) {
@@ -155,7 +159,8 @@ struct TerminalStep {
 };
 
 // Runs the program with standard input and standard error on a terminal of
-// its own and standard output on a pipe, going through steps as the terminal
+// its own and standard output on a pipe (or on the terminal too, when the
+// run says so), going through steps as the terminal
 // shows their prompts; result.err is what the terminal showed (the terminal
 // turns "\n" into "\r\n", and shows what is typed). A program that shows
 // nothing for 30 s is killed (status -1).
@@ -168,10 +173,13 @@ inline ProgramResult RunOnTerminalTalking(const ProgramRun& run, const std::vect
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  winsize size{};
+  size.ws_row = run.terminalRows;
+  size.ws_col = 100;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, run.terminalRows != 0 ? &size : nullptr);
   if (pid < 0) return result;
   if (pid == 0) {
-    dup2(out[1], 1);
+    if (!run.outputOnTerminal) dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
     if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);

@@ -421,7 +421,7 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
     int status;
     std::string message;
   } cases[] = {
-      {{}, 2, "no command given"},
+      {{"--verbose"}, 2, "no command given"},
       {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
       {{"export"}, 2, "export: TABLE is required"},
       {{"export", "contacts"}, 2, "export: --profile is required"},

@@ -261,7 +261,7 @@ TEST_F(WendaxProgram, FollowsTheConventionsOfCommandLineTools) {
       {{"show", "profile/cfg.dtb", "--json", "--columns", "Pass"}, 0, "\"Pass\": null",
        "wendax: the values of scrambled columns (Pass, Proxy/Pass) are left out (null); --show-secrets shows them\n"},
       // Usage errors: exit 2, the option named, the command's help pointed at.
-      {{}, 2, "", "wendax: no command given (wendax --help lists them)\n"},
+      {{"-q"}, 2, "", "wendax: no command given (wendax --help lists them)\n"},
       {{"frobnicate"}, 2, "", "wendax: unknown command \"frobnicate\" (wendax --help lists them)\n"},
       // Slips: the likely word, or where a known option belongs.
       {{"exprot", "contacts", "--profile", "profile"}, 2, "",
@@ -293,6 +293,10 @@ TEST_F(WendaxProgram, FollowsTheConventionsOfCommandLineTools) {
     ExpectRun(result, c.args, c.status, c.out, c.err);
     EXPECT_EQ(result.err, c.err) << Joined(c.args);
   }
+  // Bare, it tells what it can do, as a usage error.
+  const ProgramResult bare = Run({});
+  ExpectRun(bare, {}, 2, "", "\nUsage: wendax [OPTIONS] [COMMAND]\n");
+  EXPECT_NE(bare.err.find("\n  import "), std::string::npos) << bare.err;
 }
 
 TEST_F(WendaxProgram, WritesTheDocumentToStandardOutputAndNothingElseThere) {
@@ -663,6 +667,12 @@ TEST_F(WendaxProgram, ShowPicksRowsColumnsAndListsProfiles) {
       {{"show", "profile/cnt.dtb", "--rows", "99"}, 1, "", "wendax: show: --rows: profile/cnt.dtb has no row with the id 99\n"},
       {{"show", "profile/cnt.dtb", "--columns", "Display,Nope"}, 1, "",
        "wendax: show: --columns: profile/cnt.dtb has no column \"Nope\" (its columns: Net, UID, Status, Name, "},
+      // Names as people type them: in any case, or with a slip.
+      {{"show", "profile/cnt.dtb", "--rows", "3", "--columns", "display,CELLPHONE"}, 0,
+       "    Display = \"Gosia Kowalczyk\"\n    Cellphone = \"+48 512 908 331\"\n", ""},
+      {{"show", "profile/cnt.dtb", "--columns", "Dispaly"}, 1, "",
+       "wendax: show: --columns: profile/cnt.dtb has no column \"Dispaly\"; did you mean Display? (its columns: "},
+      {{"show", "profile/cnt.dtb", "--columns", "cellfone"}, 1, "", "; did you mean Cellphone? (its columns: "},
       {{"show", "profile/cnt.dtb", "--rows", "x"}, 2, "", "wendax: show: --rows: \"x\" is not a row id"},
       {{"show", "profile"}, 0,
        "profile:  profile\n"
@@ -712,6 +722,10 @@ TEST_F(WendaxProgram, RestoreListsBackupsNewestFirstAndPutsOneBackBackingUpTheCu
   const std::string backup = match[4];
   EXPECT_EQ(File("profile/" + backup), original);
   EXPECT_EQ(listed.out.rfind("backups in profile, newest first:\n", 0), 0u);
+  // What made it, as the import noted it.
+  EXPECT_NE(listed.out.find(backup + "\n      made before: import of changed.xml: 1 updated, 29 unchanged, 1 added\n"),
+            std::string::npos)
+      << listed.out;
 
   const struct {
     std::vector<std::string> args;
@@ -721,7 +735,14 @@ TEST_F(WendaxProgram, RestoreListsBackupsNewestFirstAndPutsOneBackBackingUpTheCu
       {{"restore", "--profile", "profile", backup}, 1, "the restore was not confirmed; nothing changed"},
       {{"restore", "--profile", "profile", "cnt.dtb.20000101-000000.bak", "--yes"}, 1,
        "restore: cnt.dtb.20000101-000000.bak is not a backup in profile (wendax restore --profile profile lists them)"},
-      {{"restore", "--profile", "profile", "changed.xml", "--yes"}, 1, "is not a backup in profile"},
+      {{"restore", "--profile", "profile", "changed.xml", "--yes"}, 1,
+       "restore: changed.xml is not a backup in profile, and its name does not tell which table it would replace: "
+       "give --table settings or --table contacts"},
+      {{"restore", "--profile", "profile", "changed.xml", "--table", "contacts", "--yes"}, 1,
+       "wendax: changed.xml is not a table file; nothing changed\n"},
+      // A copy of the settings is no contacts table.
+      {{"restore", "--profile", "profile", "profile/cfg.dtb", "--table", "contacts", "--yes"}, 1,
+       "restore: profile/cfg.dtb is no contacts table: it lacks the columns "},
       {{"restore", "--profile", "nowhere", "--yes"}, 1, "no profile directory nowhere"},
   };
   for (const auto& c : refused) {
@@ -759,6 +780,46 @@ TEST_F(WendaxProgram, RestoreListsBackupsNewestFirstAndPutsOneBackBackingUpTheCu
   EXPECT_EQ(rows, (std::vector<std::string>{"31", "30"}));
   const ProgramResult shown = Run({"show", "profile"});
   EXPECT_NE(shown.out.find("backups:  2 (wendax restore --profile profile lists them)\n"), std::string::npos);
+}
+
+// A copy of a table file that the user kept somewhere of their own is put
+// back as a backup is: the current file backed up first, and the journal
+// telling which copy replaced it.
+TEST_F(WendaxProgram, RestorePutsBackACopyTheUserKept) {
+  std::filesystem::create_directories(dir_.File("kopie zapasowe"));
+  WriteFile(dir_.File("kopie zapasowe/cnt.dtb.grudzień"), File("profile/cnt.dtb"));
+  WriteFile(dir_.File("kopie zapasowe/kontakty Łukasza.dtb"), File("profile/cnt.dtb"));
+  const std::string kept = File("profile/cnt.dtb");
+  WriteChangedContacts("changed.xml");
+  ASSERT_EQ(Run({"import", "changed.xml", "--profile", "profile", "--yes"}).status, 0);
+  const std::string imported = File("profile/cnt.dtb");
+
+  // Told by its name, or by --table.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"restore", "--profile", "profile", "kopie zapasowe/cnt.dtb.grudzień", "--yes"},
+        std::vector<std::string>{"restore", "--profile", "profile", "kopie zapasowe/kontakty Łukasza.dtb", "--table",
+                                 "contacts", "--yes"}}) {
+    WriteFile(dir_.File("profile/cnt.dtb"), imported);
+    const ProgramResult restored = Run(args);
+    ASSERT_EQ(restored.status, 0) << Joined(args) << restored.err;
+    EXPECT_EQ(File("profile/cnt.dtb"), kept) << Joined(args);
+    EXPECT_NE(restored.out.find("restored profile/cnt.dtb from " + args[3] + " (30 rows); the file it replaced is "
+                                "kept as profile/cnt.dtb."),
+              std::string::npos)
+        << restored.out;
+    const ProgramResult listed = Run({"restore", "--profile", "profile"});
+    EXPECT_NE(listed.out.find("      made before: restore from " + args[3] + " (30 rows)\n"), std::string::npos)
+        << listed.out;
+  }
+  // Every backup the runs made, each noted once: the import's and the two
+  // restores'.
+  const ProgramResult listed = Run({"restore", "--profile", "profile"});
+  size_t notes = 0;
+  for (size_t at = listed.out.find("made before: "); at != std::string::npos;
+       at = listed.out.find("made before: ", at + 1)) {
+    ++notes;
+  }
+  EXPECT_EQ(notes, 3u) << listed.out;
 }
 
 // ---- Progress -------------------------------------------------------------------------
@@ -875,6 +936,45 @@ TEST_F(WendaxProgram, ImportShowsTheChangesThenAsksWithoutHoldingTheProfile) {
       << late.err;
   EXPECT_EQ(File("profile/cnt.dtb"), changedByOther);
   EXPECT_EQ(tool_test::Backups(dir_.File("profile")).size(), 2u);  // the first answer's and the other run's
+}
+
+// A report longer than the screen is shown through the person's pager before
+// the question, so that its start does not scroll away above it.
+TEST_F(WendaxProgram, AReportLongerThanTheScreenGoesThroughThePagerBeforeTheQuestion) {
+  WriteChangedContacts("changed.xml");
+  const std::string question = "Zaimportować? [t/y = yes, N = no] ";
+  ProgramRun run;
+  run.args = {Program(), "import", "changed.xml", "--profile", "profile"};
+  run.directory = dir_.Path();
+  run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
+  run.env["PAGER"] = "sed 's/^/stronami| /'";
+  run.outputOnTerminal = true;
+  run.terminalRows = 6;
+  const std::string paged = "stronami| import of changed.xml into profile/cnt.dtb\r\n";
+
+  ProgramResult small = program_test::RunOnTerminalTalking(run, {{question, nullptr, "n\n"}});
+  EXPECT_EQ(small.status, 1) << small.err;
+  const size_t shown = small.err.find(paged);
+  ASSERT_NE(shown, std::string::npos) << small.err;
+  EXPECT_LT(shown, small.err.find(question)) << small.err;
+  EXPECT_NE(small.err.find("stronami| contacts: 1 updated, 29 unchanged, 1 added\r\n"), std::string::npos)
+      << small.err;
+
+  // A screen that holds the report, --no-pager, or --yes (no question):
+  // the report as it is.
+  run.terminalRows = 100;
+  ProgramResult large = program_test::RunOnTerminalTalking(run, {{question, nullptr, "n\n"}});
+  run.terminalRows = 6;
+  run.args.push_back("--no-pager");
+  ProgramResult unpaged = program_test::RunOnTerminalTalking(run, {{question, nullptr, "n\n"}});
+  run.args.back() = "--yes";
+  ProgramResult yes = program_test::RunOnTerminalTalking(run, {});
+  for (const ProgramResult* result : {&large, &unpaged, &yes}) {
+    EXPECT_EQ(result->err.find("stronami|"), std::string::npos) << result->err;
+    EXPECT_NE(result->err.find("contacts: 1 updated, 29 unchanged, 1 added\r\n"), std::string::npos)
+        << result->err;
+  }
+  EXPECT_EQ(yes.status, 0) << yes.err;
 }
 
 // ---- Standard input, one-table profiles, refusals foreseen ------------------------------

@@ -25,4 +25,9 @@ bool HasOption(const CLI::App& command, const std::string& name);
 // The words, blank-separated, each once.
 std::string JoinOnce(const std::vector<std::string>& words);
 
+// The one of candidates that word is most likely a slip of (at most two
+// single-character edits, and fewer than half its letters), or "" when none
+// is close.
+std::string Likeliest(const std::string& word, const std::vector<std::string>& candidates);
+
 }  // namespace wendax

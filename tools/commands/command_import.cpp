@@ -251,9 +251,19 @@ void ImportRun::ReadTable() {
     RefuseSharedTable("cannot import " + shown_ + ": ", host.TablePath(target_), args_.breakLinks);
   }
   console_.Progress("reading " + host.TablePath(target_), true);
-  if (checkAfterAnswer_ && platform::PathExists(host.TablePath(target_))) {
-    if (const Result read = FingerprintFile(host.TablePath(target_), before_); !read) {
-      throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+  if (checkAfterAnswer_) {
+    // A table that cannot be looked at is not taken for a missing one: its
+    // print would then differ from any the answer finds.
+    std::error_code reason;
+    const platform::Presence presence = platform::LookFor(host.TablePath(target_), reason);
+    if (presence == platform::Presence::Unknown) {
+      throw ToolFailure{kExitFailure, "cannot read " + host.TablePath(target_) + ": " + reason.message() +
+                                          "; nothing changed"};
+    }
+    if (presence == platform::Presence::Present) {
+      if (const Result read = FingerprintFile(host.TablePath(target_), before_); !read) {
+        throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+      }
     }
   }
   LoadProfileTable(host, target_, args_.profile);
@@ -412,6 +422,7 @@ void ImportRun::Commit() {
   console_.EndProgress();
   WarnLaterFailure(console_, "kept the backup " + backup, backupLater);
   WarnLaterFailure(console_, "saved " + path, host.SaveLater());
+  NoteBackupMade(console_, args_.profile, backup, "import of " + shown_ + ": " + ImportTotals(report_));
   if (args_.json) {
     WriteImportJson(console_.Out(), report_, args_.summary, true, backup);
   } else {
@@ -433,6 +444,7 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   if (const Result found = CheckProfileDirectory(args.profile); !found) {
     throw ToolFailure{kExitFailure, found.Text()};
   }
+  context.console.SetPaging(!args.noPager);
   ImportRun run(context, args);
   run.ReadInput();
   run.ReadTable();
@@ -464,6 +476,9 @@ void ImportCommand::Declare(CLI::App& command) {
   command.add_flag("--break-links", options.breakLinks,
                    "a table file with several names (hard links): replace this name only, the others keep "
                    "the old table (else refused)");
+  command.add_flag("--no-pager", options.noPager,
+                   "a report longer than the screen is written as it is, not shown through $PAGER (less -FRX) "
+                   "before the question");
 }
 
 }  // namespace wendax

@@ -19,6 +19,7 @@ struct ImportCommandOptions {
   std::string format;  // empty: known by the file's content; else as typed ("xml", "vcard", "csv")
   bool replaceUnmappable = false;  // cards and CSV: a character Windows-1250 lacks replaced by a near one
   bool breakLinks = false;  // a table file with several names (hard links): replace this name only
+  bool noPager = false;     // a long report before the question is written as it is, not paged
 };
 
 int RunImportCommand(CommandContext& context, const ImportCommandOptions& args);

@@ -1,8 +1,12 @@
 // wendax restore --profile DIR [BACKUP]: lists the backups the tool kept of a
 // profile's table files, or puts one back. The table file it replaces is
 // itself backed up first, so a restore can be undone the same way.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "commands/command_options.h"
 #include "commands/command_restore.h"
@@ -11,6 +15,7 @@
 #include "commands/wendax_cli.h"
 #include "exchange/table_kinds.h"
 #include "host_interface/host_control.h"
+#include "platform/file_names.h"
 #include "platform/platform.h"
 #include "profile/backups.h"
 #include "profile/profile_files.h"
@@ -18,6 +23,7 @@
 #include "tables/binary_table_file.h"
 #include "tables/data_table.h"
 #include "tables/table_file.h"
+#include "text/cp1250.h"
 
 namespace wendax {
 
@@ -62,6 +68,14 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
     out << "no backups in " << profile << '\n';
     return;
   }
+  // What made each backup, where the run noted it; a journal that cannot be
+  // read leaves the notes out, and says so.
+  std::error_code journalFailure;
+  const std::map<std::string, std::string> notes = ReadBackupNotes(profile, journalFailure);
+  if (journalFailure) {
+    context.console.Error("warning: cannot read " + JoinPath(profile, platform::kJournalFileName) + ": " +
+                          journalFailure.message() + "; the backups are listed without what came after them");
+  }
   out << "backups in " << profile << ", newest first:\n";
   std::string unreadable;  // the first backup the system could not read, and why
   for (const TableBackup& backup : backups) {
@@ -70,55 +84,125 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
     std::snprintf(line, sizeof line, "  %s  %-8s  %9s  ", backup.Date().c_str(), TableName(backup.table),
                   count.Text().c_str());
     out << line << backup.name << '\n';
+    if (const auto note = notes.find(backup.name); note != notes.end()) {
+      out << "      made before: " << note->second << '\n';
+    }
     if (count.reason && unreadable.empty()) unreadable = "cannot read " + backup.path + ": " + count.reason.message();
   }
-  out << "wendax restore --profile " << profile << " BACKUP puts one back\n";
+  out << "wendax restore --profile " << profile << " BACKUP puts one back (or a table file you kept: FILE)\n";
   // Listed whole, each with what is wrong with it; a backup the system could
   // not read still fails the run.
   if (!unreadable.empty()) throw ToolFailure{kExitFailure, unreadable};
 }
 
-// The backup that args name, as the list names it or by a path to it; a
-// ToolFailure when it is none of backups.
-const TableBackup& ChooseBackup(const RestoreCommandOptions& args, const std::vector<TableBackup>& backups) {
-  const TableBackup* chosen = nullptr;
+// What a restore puts back: a backup of the profile, or a table file the
+// user kept elsewhere.
+struct RestoreSource {
+  std::string path;  // to read it
+  std::string name;  // as the question and the report name it
+  std::string date;  // a backup's: "2026-12-15 03:15:00"; empty for a kept file
+  int32_t table = 0;
+};
+
+// The kind of table a file the user kept is: --table, or the name of a
+// table file the file's name starts with ("cnt.dtb", "cnt.dtb.kopia");
+// a ToolFailure when neither tells.
+const TableKind& KeptFileKind(const RestoreCommandOptions& args) {
+  if (!args.table.empty()) {
+    const TableKind* kind = TableKinds().FindByLabel(args.table);
+    if (kind == nullptr || !kind->Importable()) {
+      throw UsageFailure("restore", "--table: unknown table \"" + args.table + "\" (" +
+                                        TableKinds().Labels(" or ") + ")");
+    }
+    return *kind;
+  }
+  const std::string name = LastComponent(args.backup);
+  for (const TableKind& kind : TableKinds().Kinds()) {
+    if (kind.Importable() && name.compare(0, std::strlen(kind.fileName), kind.fileName) == 0) return kind;
+  }
+  throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + args.profile +
+                                      ", and its name does not tell which table it would replace: give --table " +
+                                      TableKinds().Labels(" or --table ") + " (wendax restore --profile " +
+                                      args.profile + " lists the backups); nothing changed"};
+}
+
+// A table file the user kept is put back only when it holds most columns
+// of the table it replaces (a copy of the settings is refused in place of
+// the contacts); with no table to replace, a table file is taken as it is.
+void CheckKeptFileFits(const std::string& path, const TableKind& kind, const std::string& target,
+                       const std::string& key) {
+  DataTable kept, current;
+  BinaryTableFile keptFile, currentFile;
+  if (LoadTableFile(path, key, kept, keptFile) != TABLE_FILE_OK) return;  // told by PlanRestore
+  if (LoadTableFile(target, key, current, currentFile) != TABLE_FILE_OK) return;
+  std::vector<std::string> lacking;
+  size_t named = 0;
+  for (const ColumnDef& column : current.Descriptor().Columns()) {
+    if ((column.type & COLF_NOT_STORED) != 0 || column.name.empty()) continue;
+    ++named;
+    const auto& keptColumns = kept.Descriptor().Columns();
+    if (std::none_of(keptColumns.begin(), keptColumns.end(),
+                     [&column](const ColumnDef& other) { return other.name == column.name; })) {
+      lacking.push_back(column.name);
+    }
+  }
+  if (lacking.size() * 2 <= named) return;
+  std::string names;
+  for (size_t i = 0; i < lacking.size() && i < 5; ++i) names += (i == 0 ? "" : ", ") + Cp1250ToUtf8(lacking[i]);
+  if (lacking.size() > 5) names += ", ...";
+  throw ToolFailure{kExitFailure, "restore: " + path + " is no " + kind.label + " table: it lacks the columns " +
+                                      names + " of " + target + "; nothing changed"};
+}
+
+// The backup or kept file that args name: a backup as the list names it or
+// by a path to it, else a table file at that path; a ToolFailure when it is
+// neither.
+RestoreSource ChooseSource(const RestoreCommandOptions& args, const std::vector<TableBackup>& backups) {
   const std::string name = LastComponent(args.backup);
   for (const TableBackup& backup : backups) {
     if (backup.name == name && (name == args.backup || platform::FullPath(args.backup) ==
                                                            platform::FullPath(backup.path))) {
-      chosen = &backup;
+      return {backup.path, backup.name, backup.Date(), backup.table};
     }
   }
-  if (chosen == nullptr) {
-    throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + args.profile +
-                                        " (wendax restore --profile " + args.profile + " lists them)"};
+  std::error_code reason;
+  switch (platform::LookFor(args.backup, reason)) {
+    case platform::Presence::Present: break;
+    case platform::Presence::Unknown:
+      throw ToolFailure{kExitFailure, "cannot read " + args.backup + ": " + reason.message() + "; nothing changed"};
+    default:
+      throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + args.profile +
+                                          " (wendax restore --profile " + args.profile + " lists them)"};
   }
-  return *chosen;
+  return {args.backup, args.backup, "", KeptFileKind(args).number};
 }
 
 // What a restore puts back, and over what.
 struct RestorePlan {
-  const TableBackup* backup = nullptr;
-  std::string rows;    // the backup's rows, as the list tells them
-  std::string bytes;   // the backup's bytes
+  RestoreSource source;
+  std::string rows;    // the source's rows, as the list tells them
+  std::string bytes;   // the source's bytes
   std::string target;  // the table file it replaces
   bool current = false;  // whether there is one now (it is backed up first)
 };
 
-// Reads the backup and looks at the table it replaces; a ToolFailure, and
-// nothing changed, when either cannot be, or when the table has other names.
-RestorePlan PlanRestore(const RestoreCommandOptions& args, const TableBackup& chosen) {
+// Reads the source and looks at the table it replaces; a ToolFailure, and
+// nothing changed, when either cannot be, when a kept file is no table of
+// its kind, or when the table has other names.
+RestorePlan PlanRestore(CommandContext& context, const RestoreCommandOptions& args, const RestoreSource& source) {
   RestorePlan plan;
-  plan.backup = &chosen;
-  const RowCount count = CountRows(chosen.path);
+  plan.source = source;
+  const RowCount count = CountRows(source.path);
   plan.rows = count.Text();
-  if (!count.Readable()) throw ToolFailure{kExitFailure, chosen.path + " is " + plan.rows + "; nothing changed"};
-  if (const Result read = ReadWholeFile(chosen.path, plan.bytes); !read) {
+  if (!count.Readable()) throw ToolFailure{kExitFailure, source.path + " is " + plan.rows + "; nothing changed"};
+  plan.target = JoinPath(args.profile, TableKinds().Find(source.table)->fileName);
+  if (source.date.empty()) CheckKeptFileFits(source.path, *TableKinds().Find(source.table), plan.target,
+                                             context.scrambleKey);
+  if (const Result read = ReadWholeFile(source.path, plan.bytes); !read) {
     throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
   }
   // The current table is backed up before it is replaced; a restore that
   // cannot tell whether there is one replaces nothing.
-  plan.target = JoinPath(args.profile, chosen.TableFileName());
   std::error_code reason;
   const platform::Presence presence = platform::LookFor(plan.target, reason);
   if (presence == platform::Presence::Unknown) {
@@ -126,16 +210,16 @@ RestorePlan PlanRestore(const RestoreCommandOptions& args, const TableBackup& ch
                                         reason.message() + "; nothing changed"};
   }
   plan.current = presence == platform::Presence::Present;
-  RefuseSharedTable("cannot restore " + chosen.name + ": ", plan.target, args.breakLinks);
+  RefuseSharedTable("cannot restore " + source.name + ": ", plan.target, args.breakLinks);
   return plan;
 }
 
 void ConfirmRestore(CommandContext& context, const RestoreCommandOptions& args, const RestorePlan& plan) {
-  const TableBackup& chosen = *plan.backup;
+  const RestoreSource& chosen = plan.source;
   const std::string currentRows = plan.current ? CountRows(plan.target).Text() : std::string();
-  const std::string question = "Put back " + plan.target + " from " + chosen.name + " (" + chosen.Date() + ", " +
-                               plan.rows + ")?" +
-                               (plan.current ? "\nThe current " + chosen.TableFileName() + " (" + currentRows +
+  const std::string question = "Put back " + plan.target + " from " + chosen.name + " (" +
+                               (chosen.date.empty() ? std::string() : chosen.date + ", ") + plan.rows + ")?" +
+                               (plan.current ? "\nThe current " + LastComponent(plan.target) + " (" + currentRows +
                                                    ") is backed up first."
                                              : std::string());
   if (!context.console.AskUtf8(question, args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask)) {
@@ -144,7 +228,7 @@ void ConfirmRestore(CommandContext& context, const RestoreCommandOptions& args, 
 }
 
 // Backs up the current table, then puts the backup in its place in one step.
-void PutBack(CommandContext& context, const RestorePlan& plan) {
+void PutBack(CommandContext& context, const std::string& profile, const RestorePlan& plan) {
   std::string kept;
   platform::LaterFailure backupLater, later;
   if (plan.current) {
@@ -159,8 +243,11 @@ void PutBack(CommandContext& context, const RestorePlan& plan) {
   }
   WarnLaterFailure(context.console, "kept the backup " + kept, backupLater);
   WarnLaterFailure(context.console, "restored " + plan.target, later);
+  if (plan.current) {
+    NoteBackupMade(context.console, profile, kept, "restore from " + plan.source.name + " (" + plan.rows + ")");
+  }
   std::ostream& report = context.console.Report();
-  report << "restored " << plan.target << " from " << plan.backup->name << " (" << plan.rows << ")";
+  report << "restored " << plan.target << " from " << plan.source.name << " (" << plan.rows << ")";
   if (plan.current) report << "; the file it replaced is kept as " << kept;
   report << '\n';
 }
@@ -200,16 +287,21 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
     return kExitSuccess;
   }
 
-  const TableBackup& chosen = ChooseBackup(args, backups);
-  const RestorePlan plan = PlanRestore(args, chosen);
+  const RestorePlan plan = PlanRestore(context, args, ChooseSource(args, backups));
   ConfirmRestore(context, args, plan);
-  PutBack(context, plan);
+  PutBack(context, profile, plan);
   return kExitSuccess;
 }
 
 
 void RestoreCommand::Declare(CLI::App& command) {
-  command.add_option("BACKUP", options.backup, "the backup to put back, as the list names it")->type_name("");
+  command.add_option("BACKUP", options.backup,
+                     "the backup to put back, as the list names it, or a copy of a table file you kept")
+      ->type_name("");
+  command.add_option("--table", options.table,
+                     "the table a kept copy is (" + TableKinds().Labels(" or ") +
+                         "), when its name does not start with the table file's (cnt.dtb)")
+      ->type_name("TABLE");
   AddProfileOption(command, options.profile);
   command.add_flag("--yes", options.yes, "put it back without asking");
   command.add_flag("--break-links", options.breakLinks,

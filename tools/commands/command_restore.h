@@ -10,7 +10,8 @@ namespace wendax {
 
 struct RestoreCommandOptions {
   std::string profile;
-  std::string backup;  // empty: list the backups
+  std::string backup;  // empty: list the backups; else a backup, or a table file the user kept
+  std::string table;   // the kind of table a kept file is ("contacts"); empty: told by its name
   bool yes = false;
   bool breakLinks = false;  // a table file with several names (hard links): replace this name only
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/cli_words.h"
 #include "commands/command_options.h"
 #include "commands/command_show.h"
 #include "commands/command_support.h"
@@ -239,29 +240,67 @@ class TableView {
       }
       return;
     }
-    std::string missing, names;
+    std::string missing, names, suggestion;
+    std::vector<std::string> labels;
     for (const ColumnDef& column : table_.Descriptor().Columns()) {
-      names += (names.empty() ? "" : ", ") + ColumnLabel(column.name, column.id);
+      labels.push_back(ColumnLabel(column.name, column.id));
+      names += (names.empty() ? "" : ", ") + labels.back();
     }
     // Empty items are left out, as in a list of row ids.
     std::vector<std::string> wanted = ListItems(args.columns);
     wanted.erase(std::remove(wanted.begin(), wanted.end(), std::string()), wanted.end());
     if (wanted.empty()) throw UsageFailure("show", "--columns: the list of column names is empty");
     for (const std::string& name : wanted) {
-      const ColumnDef* found = nullptr;
-      for (const ColumnDef& column : table_.Descriptor().Columns()) {
-        if (ColumnLabel(column.name, column.id) == name) found = &column;
-      }
+      const ColumnDef* found = FindColumn(name);
       if (found == nullptr) {
         missing += (missing.empty() ? "\"" : ", \"") + name + "\"";
+        if (suggestion.empty()) {
+          std::vector<std::string> folded;
+          for (const std::string& label : labels) folded.push_back(AsciiLower(label));
+          const std::string likely = Likeliest(AsciiLower(name), folded);
+          if (!likely.empty()) {
+            suggestion = "; did you mean " + labels[static_cast<size_t>(
+                                                 std::find(folded.begin(), folded.end(), likely) - folded.begin())] +
+                         "?";
+          }
+        }
       } else if (!Picked(found->id) && (found->type & COLF_NOT_STORED) == 0) {
         columns_.push_back(found);
       }
     }
     if (!missing.empty()) {
-      throw ToolFailure{kExitFailure, "show: --columns: " + path_ + " has no column " + missing +
+      throw ToolFailure{kExitFailure, "show: --columns: " + path_ + " has no column " + missing + suggestion +
                                           " (its columns: " + names + ")"};
     }
+  }
+
+  // The column of that name: as it is written, else the one column whose
+  // name differs from it in the case of letters only (a name two columns
+  // share that way is refused, naming both).
+  const ColumnDef* FindColumn(const std::string& name) const {
+    for (const ColumnDef& column : table_.Descriptor().Columns()) {
+      if (ColumnLabel(column.name, column.id) == name) return &column;
+    }
+    const ColumnDef* found = nullptr;
+    std::string alike;
+    for (const ColumnDef& column : table_.Descriptor().Columns()) {
+      const std::string label = ColumnLabel(column.name, column.id);
+      if (AsciiLower(label) != AsciiLower(name)) continue;
+      if (found != nullptr) {
+        throw ToolFailure{kExitFailure, "show: --columns: \"" + name + "\" could be " + alike + " or " + label +
+                                            " of " + path_ + "; give the name as it is written"};
+      }
+      found = &column;
+      alike = label;
+    }
+    return found;
+  }
+
+  static std::string AsciiLower(std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
   }
 
   // The columns the listing describes: the file's, or the picked ones in

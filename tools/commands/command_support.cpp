@@ -6,6 +6,9 @@
 #include "commands/wendax_cli.h"
 #include "exchange/table_kinds.h"
 #include "host/profile_host.h"
+#include "platform/file_names.h"
+#include "profile/backups.h"
+#include "profile/profile_files.h"
 #include "profile/table_loading.h"
 
 namespace wendax {
@@ -56,6 +59,19 @@ void WarnLaterFailure(Console& console, const std::string& done, const platform:
   const bool directory = later.step == platform::LaterFailure::Step::DirectoryFlush;
   console.Error("warning: " + done + ", but " + later.Text() +
                 (directory ? " (the change may not survive a power cut)" : " (it can be deleted)"));
+}
+
+void NoteBackupMade(Console& console, const std::string& profile, const std::string& backupPath,
+                    const std::string& what) {
+  const std::string name = LastComponent(backupPath);
+  platform::LaterFailure later;
+  if (const Result noted = NoteBackup(profile, name, what, later); !noted) {
+    console.Error("warning: cannot note what came after the backup " + name + " (" + noted.Text() +
+                  "); restore lists it without");
+    return;
+  }
+  WarnLaterFailure(console, "noted the backup " + name + " in " + JoinPath(profile, platform::kJournalFileName),
+                   later);
 }
 
 }  // namespace wendax

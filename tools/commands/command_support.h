@@ -43,4 +43,11 @@ void WarnMissingKey(CommandContext& context, const std::string& file, const std:
 // means; nothing otherwise. The command still ends with status 0.
 void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later);
 
+// Notes in the journal of the profile (directory) that the run `what`
+// ("import of g.xml: 1 updated, 2 added") came after the backup at
+// backupPath. A journal that cannot be written is a warning: the change
+// stays made and the backup whole; restore lists it without the note.
+void NoteBackupMade(Console& console, const std::string& profile, const std::string& backupPath,
+                    const std::string& what);
+
 }  // namespace wendax

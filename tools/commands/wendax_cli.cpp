@@ -101,9 +101,17 @@ int Dispatch(const std::vector<std::string>& args, Console& console, const Termi
 int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err, const TerminalInfo& terminal) {
   Console console(in, out, err, terminal);
+  if (args.empty()) {
+    // A bare "wendax" asked for nothing: what it can be asked, on the error
+    // stream, as a usage error.
+    CommandLine line;
+    (void)ParseCommandLine({"--help"}, line, err);
+    return kExitUsage;
+  }
   try {
     const int status = Dispatch(args, console, terminal);
     console.EndProgress();
+    console.ReleaseReports();
     out.flush();
     if (!out && status != kExitUsage) {
       const std::error_code reason = StreamFailure(out);

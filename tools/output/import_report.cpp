@@ -302,8 +302,7 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
     if (detail != ReportDetail::Summary) {
       for (const ValueChange& change : report.settings) WriteChange(out, "  ", change, limit);
     }
-    const size_t count = report.settings.size();
-    out << kind.label << ": " << count << (count == 1 ? " value changes\n" : " values change\n");
+    out << kind.label << ": " << ImportTotals(report) << '\n';
     return;
   }
   if (detail != ReportDetail::Summary) {
@@ -341,10 +340,18 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
     out << "warning: " << kind.label << " " << ElementList(repeated.elements) << " of the document have one key ("
         << KeyText(repeated) << "): each changes row id " << repeated.rowId << " in turn, the last one's values stay\n";
   }
-  out << kind.label << ": " << report.updated << " updated, " << report.unchanged << " unchanged, " << report.added
-      << " added";
-  if (report.notAdded > 0) out << ", " << report.notAdded << " not added";
-  out << '\n';
+  out << kind.label << ": " << ImportTotals(report) << '\n';
+}
+
+std::string ImportTotals(const ImportReport& report) {
+  if (!report.kind->Keyed()) {
+    const size_t count = report.settings.size();
+    return std::to_string(count) + (count == 1 ? " value changes" : " values change");
+  }
+  std::string totals = std::to_string(report.updated) + " updated, " + std::to_string(report.unchanged) +
+                       " unchanged, " + std::to_string(report.added) + " added";
+  if (report.notAdded > 0) totals += ", " + std::to_string(report.notAdded) + " not added";
+  return totals;
 }
 
 void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary, bool saved,

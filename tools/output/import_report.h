@@ -90,6 +90,10 @@ enum class ReportDetail {
   All,      // and the unchanged contacts too, with whole values
 };
 
+// The totals of the report: "1 updated, 29 unchanged, 1 added" (a keyed
+// table), "3 values change" (a one-row one).
+std::string ImportTotals(const ImportReport& report);
+
 // Writes the report as text (UTF-8); scrambled values are never shown.
 void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDetail detail);
 

@@ -63,6 +63,65 @@ std::vector<TableBackup> ListBackups(const std::string& directory, std::error_co
   return backups;
 }
 
+namespace {
+
+// A note on one line: line ends and tabs of what it quotes (a document's
+// name) as blanks.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  return text;
+}
+
+std::map<std::string, std::string> ParseNotes(const std::string& journal) {
+  std::map<std::string, std::string> notes;
+  size_t start = 0;
+  while (start < journal.size()) {
+    size_t end = journal.find('\n', start);
+    if (end == std::string::npos) end = journal.size();
+    const std::string line = journal.substr(start, end - start);
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos && tab > 0) notes[line.substr(0, tab)] = line.substr(tab + 1);
+    start = end + 1;
+  }
+  return notes;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ReadBackupNotes(const std::string& directory, std::error_code& error) {
+  const std::string path = JoinPath(directory, platform::kJournalFileName);
+  const platform::Presence presence = platform::LookFor(path, error);
+  if (presence != platform::Presence::Present) return {};
+  std::string journal;
+  if (const Result read = ReadWholeFile(path, journal); !read) {
+    error = read.Reason();
+    return {};
+  }
+  return ParseNotes(journal);
+}
+
+Result NoteBackup(const std::string& directory, const std::string& backupName, const std::string& what,
+                  platform::LaterFailure& later) {
+  std::error_code error;
+  std::map<std::string, std::string> notes = ReadBackupNotes(directory, error);
+  if (error) {
+    return Result::Failed("cannot read " + JoinPath(directory, platform::kJournalFileName) + ": " + error.message(),
+                          error);
+  }
+  // The notes of backups that were removed go with them.
+  const std::vector<TableBackup> backups = ListBackups(directory, error);
+  if (error) return Result::Failed("cannot list the backups in " + directory + ": " + error.message(), error);
+  std::string journal;
+  for (const TableBackup& backup : backups) {
+    std::string note = notes[backup.name];
+    if (backup.name == backupName) note = what;
+    if (!note.empty()) journal += backup.name + "\t" + OneLine(note) + "\n";
+  }
+  return ReplaceWithBytes(JoinPath(directory, platform::kJournalFileName), journal, later);
+}
+
 std::vector<std::string> ListLeftOverTemporaries(const std::string& directory, std::error_code& error) {
   std::vector<std::string> leftOver;
   std::vector<std::string> names;
@@ -71,7 +130,10 @@ std::vector<std::string> ListLeftOverTemporaries(const std::string& directory, s
     const platform::ParsedFileName parsed = platform::ParseFileName(name);
     if (parsed.kind != platform::FileNameKind::Temporary) continue;
     TableBackup backup;
-    if (TableKinds().FindByFileName(parsed.target) == nullptr && !ParseBackupName(parsed.target, backup)) continue;
+    if (TableKinds().FindByFileName(parsed.target) == nullptr && !ParseBackupName(parsed.target, backup) &&
+        parsed.target != platform::kJournalFileName) {
+      continue;
+    }
     std::error_code unknown;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(JoinPath(directory, name), unknown))) {
       continue;

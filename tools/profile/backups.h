@@ -6,9 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "platform/platform.h"
+#include "tool_result.h"
 
 namespace wendax {
 
@@ -34,10 +38,27 @@ std::vector<TableBackup> ListBackups(const std::string& directory);
 // not be looked at (the list is then empty).
 std::vector<TableBackup> ListBackups(const std::string& directory, std::error_code& error);
 
+// What made each backup: the runs that make a backup note in the profile's
+// journal (platform::kJournalFileName) what they did after it, a line a
+// backup: its name, a tab, and the run ("import of g.xml: 1 updated, 2
+// added"), UTF-8. The journal only tells; a backup is a backup without it.
+
+// Notes that the run `what` came after the backup backupName (a file name in
+// directory). The journal is replaced whole in one step, as a table is
+// (ReplaceWithBytes), keeping the notes of backups that are still there.
+// Fails with the system's reason (text naming the journal) and the journal
+// as it was; later as for ReplaceWithBytes.
+Result NoteBackup(const std::string& directory, const std::string& backupName, const std::string& what,
+                  platform::LaterFailure& later);
+
+// The notes of the journal in directory: backup name -> what came after it.
+// Empty when there is no journal; error says why one could not be read.
+std::map<std::string, std::string> ReadBackupNotes(const std::string& directory, std::error_code& error);
+
 // The temporary files in directory that saves left behind when they were
 // stopped, in either form of platform::TemporaryName: of a table file of the
-// registry ("cnt.dtb_.tmp", "cnt.dtb_.QhQAGRHY.tmp") or of a backup of one
-// ("cfg.dtb.20261215-031500.bak_.tmp"). Files of their own only, by name,
+// registry ("cnt.dtb_.tmp", "cnt.dtb_.QhQAGRHY.tmp"), of a backup of one
+// ("cfg.dtb.20261215-031500.bak_.tmp") or of the journal. Files of their own only, by name,
 // sorted; empty, with error saying why, when the directory cannot be read.
 std::vector<std::string> ListLeftOverTemporaries(const std::string& directory, std::error_code& error);
 

@@ -126,18 +126,50 @@ std::error_code StreamFailure(std::ostream& stream) {
   return checked != nullptr ? checked->Error() : std::error_code();
 }
 
+bool Console::HoldsReports() const {
+  return paging_ && !quiet_ && !reportToError_ && terminal_.inputIsTerminal && terminal_.outputRows > 0 &&
+         terminal_.page;
+}
+
 std::ostream& Console::Report() {
   if (quiet_) return none_;
-  if (!reportToError_) return out_;
+  if (HoldsReports()) return held_;
+  if (!reportToError_) {
+    ReleaseReports();
+    return out_;
+  }
   EndProgress();
+  ReleaseReports();
   FlushOut();
   return err_;
+}
+
+void Console::ReleaseReports() {
+  if (held_.tellp() <= 0) return;
+  out_ << held_.str();
+  held_.str(std::string());
+}
+
+void Console::PageReports() {
+  if (held_.tellp() <= 0) return;
+  const std::string text = held_.str();
+  held_.str(std::string());
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  // The question takes the screen's last line.
+  if (lines + 1 > terminal_.outputRows) {
+    EndProgress();
+    out_.flush();
+    if (terminal_.page(text)) return;
+  }
+  out_ << text;
 }
 
 void Console::FlushOut() { out_.flush(); }
 
 void Console::Error(const std::string& message) {
   EndProgress();
+  ReleaseReports();
   FlushOut();
   err_ << "wendax: " << message << '\n';
   err_.flush();
@@ -169,6 +201,11 @@ bool Console::AskUtf8(const std::string& text, AnswerPolicy policy) {
   const char* yesBy = AnsweringOption(policy);
   if (yesBy != nullptr && quiet_) return true;
   EndProgress();
+  if (yesBy == nullptr && !inputTaken_ && terminal_.inputIsTerminal) {
+    PageReports();
+  } else {
+    ReleaseReports();
+  }
   FlushOut();
   err_ << text;
   if (yesBy != nullptr) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace wendax {
@@ -58,6 +59,13 @@ struct TerminalInfo {
   // The terminal erases the rest of a line on "ESC [ K"; else a progress line
   // is cleared by overwriting it with blanks.
   bool erasesLine = true;
+  // The lines of standard output's terminal; 0 when standard output is no
+  // terminal (or its size is not known).
+  size_t outputRows = 0;
+  // Shows a text (UTF-8) through the person's pager on standard output's
+  // terminal and waits until they leave it. False, with nothing shown, when
+  // no pager could be started. Empty: there is none to start.
+  std::function<bool(const std::string& text)> page;
   // Shows prompt on the process's terminal and reads one line there without
   // showing what is typed (the line end left out). False with the system's
   // reason when there is no terminal to ask on. Empty: there is none.
@@ -85,7 +93,10 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // Results (UTF-8): what the user asked to see.
-  std::ostream& Out() { return out_; }
+  std::ostream& Out() {
+    ReleaseReports();
+    return out_;
+  }
 
   // The whole of the input, as bytes (a document or table file given as
   // "-"). From then on no question is answered on the input: the answer is
@@ -95,8 +106,18 @@ class Console {
 
   // Reports of what was done ("wrote ...", "saved ..."): the output stream,
   // or the error stream once the output carries a document; nothing when the
-  // run is quiet.
+  // run is quiet. When a person may be asked (the input and the output are
+  // terminals with a pager to show them), reports are held until the
+  // question: one longer than the screen is then shown through the pager,
+  // so that its start is not lost above the question; held reports are
+  // written as they are before anything else reaches the streams and when
+  // the run ends (ReleaseReports).
   std::ostream& Report();
+  // Writes the reports held so far, as they are.
+  void ReleaseReports();
+  // Whether reports longer than the screen go through the pager (--no-pager
+  // says no).
+  void SetPaging(bool paging) { paging_ = paging; }
   // The output stream carries data (a document) from now on: reports go to
   // the error stream.
   void ReportToError() { reportToError_ = true; }
@@ -147,6 +168,11 @@ class Console {
  private:
   // Makes the error stream follow everything written to the output stream.
   void FlushOut();
+  // Whether reports are held for the pager now.
+  bool HoldsReports() const;
+  // Shows the reports held so far before a question: through the pager when
+  // they are longer than the screen, else as they are.
+  void PageReports();
 
   std::istream& in_;
   std::ostream& out_;
@@ -156,6 +182,8 @@ class Console {
   bool verbose_ = false;
   bool quiet_ = false;
   bool reportToError_ = false;
+  bool paging_ = true;
+  std::ostringstream held_;  // reports held for the pager
   bool inputTaken_ = false;   // the input held data (ReadInput): no answers there
   size_t progressWidth_ = 0;  // characters of the progress line shown; 0 for none
   std::chrono::steady_clock::time_point lastProgress_{};

@@ -1,6 +1,8 @@
 // The terminal checks on POSIX systems.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -79,6 +81,45 @@ bool ReadSecretLine(const std::string& prompt, std::string& line, std::error_cod
   return read;
 }
 
+// Shows text through $PAGER ("less -FRX" when it is not set, as git does),
+// run by the shell as the person wrote it, and waits for it. A pager of ""
+// or "cat" shows nothing: the text is then written as it is.
+bool ShowThroughPager(const std::string& text) {
+  const char* chosen = std::getenv("PAGER");
+  const std::string command = chosen != nullptr ? chosen : "less -FRX";
+  if (command.empty() || command == "cat") return false;
+  int through[2];
+  if (pipe2(through, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, through[0], STDIN_FILENO);
+  const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(through[0]);
+  if (spawned != 0) {
+    close(through[1]);
+    return false;
+  }
+  // A pager left before the end of the text closes the pipe: the rest is
+  // not wanted, and no signal ends the run for it.
+  void (*before)(int) = std::signal(SIGPIPE, SIG_IGN);
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = write(through[1], text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(through[1]);
+  std::signal(SIGPIPE, before);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  // The shell found no such pager.
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
 }  // namespace
 
 TerminalInfo DetectTerminal() {
@@ -91,6 +132,10 @@ TerminalInfo DetectTerminal() {
   const char* type = std::getenv("TERM");
   terminal.erasesLine = type == nullptr || std::strcmp(type, "dumb") != 0;
   terminal.readSecret = ReadSecretLine;
+  if (isatty(STDOUT_FILENO) != 0 && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+    terminal.outputRows = size.ws_row;
+    terminal.page = ShowThroughPager;
+  }
   return terminal;
 }
 
