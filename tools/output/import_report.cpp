@@ -99,6 +99,7 @@ const char* DecisionName(ContactDecision decision) {
     case ContactDecision::Updated: return "updated";
     case ContactDecision::Unchanged: return "unchanged";
     case ContactDecision::Added: return "added";
+    case ContactDecision::NotApplied: return "not applied";
     default: return "not added";
   }
 }
@@ -207,6 +208,11 @@ std::string ElementList(const std::vector<int>& elements) {
   return text;
 }
 
+void WriteHeldBack(std::ostream& out, const std::string& who, const ContactOutcome& outcome) {
+  out << who << "not applied: row ids " << ElementList(outcome.candidates)
+      << " carry that name, and nothing else in it tells which one it is\n";
+}
+
 std::string LeftOutText(const std::vector<std::string>& leftOut) {
   std::string text;
   for (const std::string& name : leftOut) text += (text.empty() ? "" : ", ") + QuotedText(name);
@@ -238,7 +244,19 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
     ContactOutcome outcome;
     outcome.element = static_cast<int>(i + 1);
     outcome.keyLevel = matches[i].level;
+    outcome.byRowId = matches[i].chosen;
     const int32_t written = matches[i].rowId;
+    if (matches[i].held) {
+      outcome.decision = ContactDecision::NotApplied;
+      for (int32_t id : matches[i].candidates) outcome.candidates.push_back(id & ~ROWID_FLAG);
+      for (int32_t id : kind.nameColumns) {
+        const auto value = matches[i].values.find(id);
+        if (withValues && outcome.name.empty() && value != matches[i].values.end()) outcome.name = value->second;
+      }
+      ++report.notApplied;
+      report.outcomes.push_back(std::move(outcome));
+      continue;
+    }
     const auto found = written == -1 ? afterPositions.end() : afterPositions.find(written & ~ROWID_FLAG);
     if (found == afterPositions.end()) {
       outcome.decision = ContactDecision::NotAdded;
@@ -255,9 +273,10 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
       const std::string* text = Cell(after, row, id);
       if (outcome.name.empty() && text != nullptr) outcome.name = *text;
     }
+    const bool existing = outcome.keyLevel > 0 || outcome.byRowId;
     const size_t changed =
-        Changes(before, outcome.keyLevel > 0 ? OldRow(row.id) : nullptr, after, row, withValues, outcome.changes);
-    if (outcome.keyLevel == 0) {
+        Changes(before, existing ? OldRow(row.id) : nullptr, after, row, withValues, outcome.changes);
+    if (!existing) {
       outcome.decision = ContactDecision::Added;
       ++report.added;
       for (const KeyColumn& key : kind.keyColumns) {
@@ -310,17 +329,15 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
     for (const ContactOutcome& outcome : report.outcomes) {
       const std::string who = "  " + ContactName(outcome) + " (" + kind.rowWord + " " + std::to_string(outcome.element) +
                               " of the document): ";
+      const std::string how = outcome.byRowId ? "by its id (the messenger identity agrees)"
+                                              : "on key level " + std::to_string(outcome.keyLevel);
       switch (outcome.decision) {
         case ContactDecision::Updated:
-          out << who << "updates row id " << outcome.rowId << ", matched on key level " << outcome.keyLevel
-              << '\n';
+          out << who << "updates row id " << outcome.rowId << ", matched " << how << '\n';
           for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
           break;
         case ContactDecision::Unchanged:
-          if (detail == ReportDetail::All) {
-            out << who << "matches row id " << outcome.rowId << " on key level " << outcome.keyLevel
-                << ", no change\n";
-          }
+          if (detail == ReportDetail::All) out << who << "matches row id " << outcome.rowId << " " << how << ", no change\n";
           break;
         case ContactDecision::Added:
           out << who << "added as row id " << outcome.rowId << '\n';
@@ -334,7 +351,17 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
           out << "  " << kind.rowWord << " " << outcome.element << " of the document matches no " << kind.rowWord
               << " and could not be added\n";
           break;
+        case ContactDecision::NotApplied:
+          WriteHeldBack(out, who, outcome);
+          break;
       }
+    }
+  } else {
+    // Held back whatever the detail: the person is to know before answering.
+    for (const ContactOutcome& outcome : report.outcomes) {
+      if (outcome.decision != ContactDecision::NotApplied) continue;
+      WriteHeldBack(out, "  " + ContactName(outcome) + " (" + kind.rowWord + " " + std::to_string(outcome.element) +
+                             " of the document): ", outcome);
     }
   }
   for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
@@ -344,7 +371,12 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
   out << kind.label << ": " << report.updated << " updated, " << report.unchanged << " unchanged, " << report.added
       << " added";
   if (report.notAdded > 0) out << ", " << report.notAdded << " not added";
+  if (report.notApplied > 0) out << ", " << report.notApplied << " not applied";
   out << '\n';
+  if (report.notInFile > 0) {
+    out << report.notInFile << " " << (report.notInFile == 1 ? kind.rowWord : kind.label)
+        << " of the profile " << (report.notInFile == 1 ? "is" : "are") << " not in the file; an import deletes nothing\n";
+  }
 }
 
 void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary, bool saved,
@@ -371,12 +403,15 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
   json["totals"] = {{"updated", report.updated},
                     {"unchanged", report.unchanged},
                     {"added", report.added},
-                    {"notAdded", report.notAdded}};
+                    {"notAdded", report.notAdded},
+                    {"notApplied", report.notApplied}};
+  if (report.notInFile >= 0) json["totals"]["notInFile"] = report.notInFile;
   if (!summary) {
     Json contacts = Json::array();
     for (const ContactOutcome& outcome : report.outcomes) {
       const bool added = outcome.decision == ContactDecision::Added;
-      const bool found = outcome.decision != ContactDecision::NotAdded;
+      const bool found =
+          outcome.decision != ContactDecision::NotAdded && outcome.decision != ContactDecision::NotApplied;
       Json contact = {
           {"element", outcome.element},
           {"name", outcome.name.empty() ? Json(nullptr) : CellJson(COL_TEXT, outcome.name)},
@@ -384,9 +419,11 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
           {"rowId", found ? Json(outcome.rowId) : Json(nullptr)},
           {"documentRowId", found ? Json(outcome.rowId | ROWID_FLAG) : Json(nullptr)},
           {"keyLevel", outcome.keyLevel},
+          {"byRowId", outcome.byRowId},
           {"added", added},
           {"changes", ChangesJson(outcome.changes, added)},
       };
+      if (outcome.decision == ContactDecision::NotApplied) contact["candidates"] = outcome.candidates;
       if (added) {
         Json keys = Json::object();
         for (const ValueChange& key : outcome.keys) keys[Label(key.column)] = CellJson(key.column.type, key.after);
