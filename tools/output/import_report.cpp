@@ -176,7 +176,9 @@ void TellSteps(ImportReport& report, const TableSnapshot& before, const TableSna
     ImportReport::RepeatedKey repeated;
     repeated.rowId = row;
     for (size_t element : elements) repeated.elements.push_back(report.outcomes[element].element);
-    const int level = report.outcomes[elements.back()].keyLevel;
+    // Rows that went by their id share their identity, the first level.
+    const ContactOutcome& last = report.outcomes[elements.back()];
+    const int level = last.byRowId ? 1 : last.keyLevel;
     if (position >= 0) {
       const TableSnapshot::Row& now = after.rows[static_cast<size_t>(position)];
       for (const KeyColumn& key : report.kind->keyColumns) {
