@@ -150,7 +150,8 @@ void RefuseXmlFault(const XmlFault& fault) {
   }
 }
 
-ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted) {
+ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted,
+                                       const ChooseContact& choose) {
   ImportResult result;
   XmlReader document;
   // Zero bytes and the end-of-file mark behind the document are no part of it.
@@ -224,6 +225,7 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   document.LoadContent(nullptr);
   reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
   reading.leftOut = &result.leftOut;
+  reading.choose = choose;
   result.contacts = ImportRows(host, *kind, map, document, reading);
 
   for (const int32_t message : kind->importedMessages) HostSend(host, message, 0, 0);

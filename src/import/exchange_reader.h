@@ -83,6 +83,9 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes);
 // converted: the text was converted from another encoding, so the bytes that
 // Windows-1250 leaves unassigned stand for the characters U+0081 ... and are
 // not refused.
-ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted = false);
+// choose, where given, has the last word on each contact row element (see
+// RowReading::choose); the plug-in's import gives none.
+ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted = false,
+                                       const ChooseContact& choose = ChooseContact());
 
 }  // namespace wendax

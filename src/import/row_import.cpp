@@ -570,8 +570,25 @@ std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, C
     int32_t row = 0;
     int level = 0;
     bool added = false;
+    bool chosen = false;
     if (keyed) {
       row = MatchContact(host, table, map, values, index, &level);
+      if (reading.choose) {
+        ContactChoice choice = reading.choose(i, values, row, level);
+        if (choice.kind == ContactChoice::Kind::Hold) {
+          ContactMatch match;
+          match.held = true;
+          match.candidates = std::move(choice.candidates);
+          match.values = values;
+          contacts.push_back(std::move(match));
+          continue;
+        }
+        if (choice.kind == ContactChoice::Kind::Row) {
+          row = choice.rowId;
+          level = 0;
+          chosen = true;
+        }
+      }
       if (row == 0) {
         row = static_cast<int32_t>(HostSend(host, kind.addRowMessage, 0, 0));
         added = row != -1;
@@ -600,6 +617,7 @@ std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, C
       ContactMatch match;
       match.rowId = row;
       match.level = level;
+      match.chosen = chosen;
       contacts.push_back(std::move(match));
     }
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,13 +29,36 @@ struct ContactMatch {
   // matched, or the one added; -1 when none could be added.
   int32_t rowId = -1;
   // The key level (1 to 3) on which it matched an existing contact; 0 when
-  // it matched none and was added (or could not be).
+  // it matched none and was added (or could not be), or when the caller
+  // chose the contact.
   int level = 0;
+  // The caller chose the existing contact (ContactChoice::Row), not the keys.
+  bool chosen = false;
+  // The caller held the row element back (ContactChoice::Hold): nothing of
+  // it was written, rowId is -1, values hold what it carried and candidates
+  // the contacts the caller could not choose between.
+  bool held = false;
+  std::vector<int32_t> candidates;
   // The values the row element wrote, where several row elements went to
   // this contact (their steps are told one by one); empty for a contact
   // that one row element alone wrote, whose values the table holds.
   RowValues values;
 };
+
+// What the caller of the row phase makes of one contact row element once
+// its keys were matched: the keys' answer, an existing contact of its own
+// choice, or nothing written at all.
+struct ContactChoice {
+  enum class Kind { Keys, Row, Hold };
+  Kind kind = Kind::Keys;
+  int32_t rowId = 0;                // Row: the contact (its flagged row id), one the host has
+  std::vector<int32_t> candidates;  // Hold: the contacts it could be (flagged row ids)
+};
+
+// Asked for each contact row element, in document order: element (from 0),
+// its values, the contact its keys matched (0 for none) and the key level.
+using ChooseContact =
+    std::function<ContactChoice(size_t element, const RowValues& values, int32_t matched, int level)>;
 
 // What the row phase is told of the document besides its rows.
 struct RowReading {
@@ -47,6 +71,9 @@ struct RowReading {
   // Receives the document's columns that the host's table lacks, each once,
   // by name (or "id N"), in the order met; may be null.
   std::vector<std::string>* leftOut = nullptr;
+  // Where given, has the last word on each contact row element (see
+  // ChooseContact); without it the keys decide alone.
+  ChooseContact choose;
 };
 // Whether a key value can take part in matching: neither empty nor "0".
 bool UsableKeyValue(const char* text);
@@ -99,7 +126,8 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // its answers are FindContactRow's. A host whose row ids cannot serve the
 // index is matched by FindContactRow itself. For keyed rows the kind's
 // rowWrittenMessage (HM_CONTACT_CHANGED) reports each row element,
-// with -1 when the contact could not be added. The map may gain entries for
+// with -1 when the contact could not be added; a row element that
+// reading.choose holds back is written nowhere and not reported. The map may gain entries for
 // columns the descriptor did not list. Values handed to the host stay there;
 // nothing is undone. Once every row is read, `rows` is left empty (its
 // text goes before the rows are written, so the document and the table

@@ -451,20 +451,39 @@ TEST_F(AddressBookImport, CsvRowsSetTheirCellsAndAnEmptyNumberNothing) {
   EXPECT_EQ(values.at("Info"), "Dział kadr.\r\nPokój 214.");
   EXPECT_EQ(values.count("Flags"), 0u);
 
-  // The id names a row; the keys decide, and a row they take elsewhere is
-  // named. Row 4 is Łukasz Żółkiewski (network 1, user 338412).
+  // The id names a row whose identity is not the row's own (row 29, Mama,
+  // has none), or no row at all: the keys decide, and a row they take
+  // elsewhere is named. Row 4 is Łukasz Żółkiewski (network 1, user 338412).
   const RunResult elsewhere = DryRun("d.csv",
                                      "id,Net,UID,City\r\n"
-                                     "3,1,338412,Gdynia\r\n"
-                                     "5,1,999999,Sopot\r\n");
+                                     "29,1,338412,Gdynia\r\n"
+                                     "40,1,999999,Sopot\r\n");
   ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
-  EXPECT_NE(elsewhere.err.find("line 2 (row id 3): its keys match row id 4, which it updates, not row id 3"),
+  EXPECT_NE(elsewhere.err.find("line 2 (row id 29): its keys match row id 4, which it updates, not row id 29"),
             std::string::npos)
       << elsewhere.err;
-  EXPECT_NE(elsewhere.err.find("line 3 (row id 5): its keys match no contact, so it is added as row id 32, not "
-                               "row id 5"),
+  EXPECT_NE(elsewhere.err.find("line 3 (row id 40): its keys match no contact, so it is added as row id 32, not "
+                               "row id 40"),
             std::string::npos)
       << elsewhere.err;
+
+  // Ids that name contacts of another identity: another profile's file,
+  // said once; the keys decide all the same.
+  const RunResult other = DryRun("e.csv",
+                                 "id,Net,UID,City\r\n"
+                                 "3,1,338412,Gdynia\r\n"
+                                 "5,1,999999,Sopot\r\n");
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(other.err.find("wendax: note: the ids of this file name contacts of another messenger identity (Net, "
+                           "UID) in 2 rows, as a file of another profile would: its rows are matched by their keys, "
+                           "not by their ids\n"),
+            std::string::npos)
+      << other.err;
+  EXPECT_EQ(other.err.find("line 2"), std::string::npos) << other.err;
+  const nlohmann::json contacts = nlohmann::json::parse(other.out)["contacts"];
+  EXPECT_EQ(contacts[0]["rowId"], 4);
+  EXPECT_EQ(contacts[1]["rowId"], 32);
+  EXPECT_EQ(contacts[1]["decision"], "added");
 }
 
 TEST_F(AddressBookImport, ValuesThatNeedEscapesOrNoStandardFormComeBackUnchanged) {

@@ -515,6 +515,7 @@ TEST_F(WendaxProgram, DryRunOfAnEditedCardShowsTheChangeAndWritesNothing) {
             "  \"Gosia Kowalczyk\" (contact 1 of the document): updates row id 3, matched on key level 1\n"
             "      Cellphone: \"+48 512 908 331\" -> \"+48 512 000 777\"\n"
             "contacts: 1 updated, 0 unchanged, 0 added\n"
+            "29 contacts of the profile are not in the file; an import deletes nothing\n"
             "dry run: nothing was written\n");
   EXPECT_EQ(File("profile/cnt.dtb"), before);
 }
@@ -565,7 +566,7 @@ TEST_F(WendaxProgram, JsonOfShowAndOfTheDryRunReadsBack) {
   EXPECT_EQ(report["table"], "contacts");
   EXPECT_EQ(report["dryRun"], true);
   EXPECT_EQ(report["saved"], false);
-  EXPECT_EQ(report["totals"], nlohmann::json::parse(R"({"updated":1,"unchanged":29,"added":1,"notAdded":0})"));
+  EXPECT_EQ(report["totals"], nlohmann::json::parse(R"({"updated":1,"unchanged":29,"added":1,"notAdded":0,"notApplied":0,"notInFile":0})"));
   ASSERT_EQ(report["contacts"].size(), 31u);
   const nlohmann::json& gosia = report["contacts"][1];
   EXPECT_EQ(gosia["name"], "Gosia Kowalczyk");

@@ -134,6 +134,7 @@ struct CellValue {
 struct ContactRow {
   std::string label;  // 'card 3 "Gosia Kowalczyk" (line 40)'
   int32_t rowId = 0;  // the flagged row id that a CSV row's id names; 0 for none
+  bool identityCarried = false;  // it carries every level-1 key column
   std::vector<CellValue> cells;
   std::vector<std::string> leftOut;
 };
@@ -226,7 +227,15 @@ bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, con
   std::vector<std::map<int32_t, std::string>> values(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!RowToWindows1250(rows[i], options.replaceUnmappable, values[i], out.notes, error)) return false;
-    out.named.push_back({rows[i].rowId, rows[i].label});
+    AddressBookDocument::NamedRow named;
+    named.rowId = rows[i].rowId;
+    named.label = rows[i].label;
+    named.identityCarried = rows[i].identityCarried;
+    for (const KeyColumn& key : kContactKeyColumns) {
+      const auto value = values[i].find(key.id);
+      if (key.level == 1 && value != values[i].end()) named.identity[key.id] = value->second;
+    }
+    out.named.push_back(std::move(named));
   }
   std::string owner;
   if (!Utf8ToCp1250(options.owner, owner)) owner.clear();
@@ -590,12 +599,19 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
     columns[i] = column;
   }
   if (!binary.empty()) out.notes.push_back("left out the binary columns " + binary + " (CSV does not carry them)");
+  bool identityCarried = true;
+  for (const KeyColumn& key : kContactKeyColumns) {
+    bool carried = false;
+    for (const ColumnDef* column : columns) carried = carried || (column != nullptr && column->id == key.id);
+    if (key.level == 1 && !carried) identityCarried = false;
+  }
 
   std::vector<ContactRow> rows(records.size() - 1);
   for (size_t r = 1; r < records.size(); ++r) {
     const CsvRow& record = records[r];
     ContactRow& row = rows[r - 1];
     row.label = "line " + std::to_string(record.line);
+    row.identityCarried = identityCarried;
     if (idField >= 0 && !record.fields[static_cast<size_t>(idField)].empty()) {
       const std::string& id = record.fields[static_cast<size_t>(idField)];
       row.label += " (row id " + id + ")";

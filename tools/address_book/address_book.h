@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ struct AddressBookDocument {
   struct NamedRow {
     int32_t rowId = 0;
     std::string label;
+    // Whether the row carries every level-1 key column (its header names
+    // them), and their values (Windows-1250, by column id; an empty number
+    // is absent): the messenger identity by which the contact its id names
+    // is checked to be this one.
+    bool identityCarried = false;
+    std::map<int32_t, std::string> identity;
   };
   std::vector<NamedRow> named;
 };

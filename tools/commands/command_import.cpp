@@ -123,22 +123,73 @@ std::string RefusalText(const std::string& shown, const RunFailure& failure) {
   return "cannot import " + shown + ": " + failure.English() + "; nothing changed";
 }
 
-// The table a Windows-1250 document names (its data/info/table), or -1 when
-// it names none. The element comes near the start: it is looked for in the
-// first part of the document, and in the whole only where that part does
-// not hold it whole (the reader's scan of a part finds what its scan of the
-// whole finds there).
-int32_t DocumentTable(const std::string& text) {
+// Hands use a reader at the element at path of a Windows-1250 document;
+// false when it has none. The elements of the head come near the start:
+// the element is looked for in the first part of the document, and in the
+// whole only where that part does not hold it whole (the reader's scan of a
+// part finds what its scan of the whole finds there).
+template <typename Use>
+bool NearStart(const std::string& text, const char* path, Use use) {
   constexpr size_t kFirstPart = 1 << 16;
   for (size_t size = std::min(kFirstPart, text.size());; size = text.size()) {
     XmlReader document;
-    if (!document.LoadDocument(text.substr(0, size))) return -1;
-    if (document.FindElement("data/info/table", true)) {
-      const std::string table = document.Text(nullptr);
-      return table.empty() ? -1 : LeadingNumber(table);
+    if (!document.LoadDocument(text.substr(0, size))) return false;
+    if (document.FindElement(path, true)) {
+      use(document);
+      return true;
     }
-    if (size == text.size()) return -1;
+    if (size == text.size()) return false;
   }
+}
+
+// The table a Windows-1250 document names (its data/info/table), or -1 when
+// it names none.
+int32_t DocumentTable(const std::string& text) {
+  int32_t number = -1;
+  NearStart(text, "data/info/table", [&](XmlReader& document) {
+    const std::string table = document.Text(nullptr);
+    number = table.empty() ? -1 : LeadingNumber(table);
+  });
+  return number;
+}
+
+// The owner a Windows-1250 document names (data/info/owner), in UTF-8.
+std::string DocumentOwner(const std::string& text) {
+  std::string owner;
+  NearStart(text, "data/info/owner", [&](XmlReader& document) { owner = Cp1250ToUtf8(document.Text(nullptr)); });
+  return owner;
+}
+
+// Why a document marked as a keyed kind (contacts) is another table's: its
+// descriptor marks no key column, and the table lacks most of its columns
+// (a settings document whose table number was changed), so no row could be
+// matched and each would be added as a contact of the few columns left;
+// "" when it fits.
+std::string OtherTablesColumns(const std::string& text, HostControl& host, const TableKind& kind) {
+  int total = 0, lacked = 0;
+  bool keys = false;
+  NearStart(text, "data/descriptor", [&](XmlReader& document) {
+    XmlReader descriptor;
+    descriptor.LoadText(document.Content(nullptr));
+    while (descriptor.FindElement("col", true)) {
+      const std::string name = descriptor.Attribute("name");
+      const std::string idText = descriptor.Attribute("id");
+      const int level = static_cast<int8_t>(LeadingNumber(descriptor.Attribute("key")) & 0xFF);
+      keys = keys || (level >= 1 && level <= KEY_LEVEL_WEAKEST);
+      if (!name.empty() || !idText.empty()) {
+        ++total;
+        const bool known = !name.empty() ? host.ColumnIdByName(kind.number, name.c_str()) != -1
+                                         : host.FindEntry(kind.number, LeadingNumber(idText)) != -1;
+        if (!known) ++lacked;
+      }
+      descriptor.SkipElement();
+    }
+  });
+  if (keys || lacked * 2 <= total) return "";
+  return std::string("its descriptor marks no key column and the ") + kind.label + " table lacks " +
+         std::to_string(lacked) + " of its " + std::to_string(total) + " columns, but the document is marked as " +
+         kind.label + " (<table>" + std::to_string(kind.number) +
+         "</table>): it is another table's document (was its table number changed?)";
 }
 
 // The number of row elements ("<row" and a blank, "/" or ">") in the
@@ -181,6 +232,7 @@ class ImportRun {
       console_.Progress("checking " + shown_, true);
       windows1250_ = CheckDocument(std::move(bytes_), shown_, args_.force, converted_);
       target_ = DocumentTable(windows1250_);
+      owner_ = DocumentOwner(windows1250_);
     }
   }
 
@@ -191,6 +243,10 @@ class ImportRun {
   // when the run ends here (nothing changes, or a dry run).
   bool TellAndConfirm();
   void Commit();
+  // The exit status of a run that got to its end: partial when contacts were
+  // held back.
+  int ExitStatus() const { return report_.notApplied > 0 ? kExitPartial : kExitSuccess; }
+  void WarnHeldBack();
 
  private:
   void Lock() {
@@ -201,6 +257,7 @@ class ImportRun {
   }
   void TellNotes(std::ostream& text);
   void CheckUnchangedMeanwhile();
+  void NoteOtherProfile();
 
   CommandContext& context_;
   Console& console_;
@@ -213,9 +270,14 @@ class ImportRun {
   ContactsFormat format_ = ContactsFormat::Xml;
   std::string windows1250_;
   int32_t target_ = TABLE_CONTACTS;
+  std::string owner_;  // the document's owner (UTF-8)
   bool converted_ = false;
   std::vector<std::string> notes_;
+  // Lines that always come before the report (whatever its detail).
+  std::vector<std::string> warnings_;
   std::vector<AddressBookDocument::NamedRow> named_;
+  // The rows of the table as read, for the count of those the file leaves out.
+  int32_t rowsBefore_ = 0;
   std::unique_ptr<ToolHost> hostOwner_;
   // The table file's bytes as the import read them, when a person is asked
   // before it is saved: a save replaces them, so they are what must not have
@@ -277,18 +339,28 @@ void ImportRun::ReadTable() {
 
 void ImportRun::Import() {
   ToolHost& host = *hostOwner_;
+  const TableKind* kind = TableKinds().Find(target_);
+  std::unique_ptr<AddressBookMatching> matching;
   if (format_ != ContactsFormat::Xml) {
-    windows1250_ =
-        ContactsDocument(args_, args_.document, bytes_, format_, *host.Table(TABLE_CONTACTS), notes_, named_);
+    DataTable& contacts = *host.Table(TABLE_CONTACTS);
+    windows1250_ = ContactsDocument(args_, args_.document, bytes_, format_, contacts, notes_, named_);
+    matching = std::make_unique<AddressBookMatching>(contacts, named_);
+    const std::string note = matching->OtherProfileNote();
+    if (!note.empty()) warnings_.push_back(note);
+  } else if (kind != nullptr && kind->Keyed() && host.Table(target_) != nullptr) {
+    const std::string other = OtherTablesColumns(windows1250_, host, *kind);
+    if (!other.empty()) throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": " + other + "; nothing changed"};
   }
+  if (host.Table(target_) != nullptr) rowsBefore_ = host.Table(target_)->GetRowCount();
   if (console_.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250_));
   try {
-    result_ = ImportWindows1250Document(host, std::move(windows1250_), converted_);
+    result_ = ImportWindows1250Document(host, std::move(windows1250_), converted_,
+                                        matching != nullptr ? matching->Choice() : ChooseContact());
   } catch (const RunFailure& failure) {
     throw ToolFailure{kExitFailure, RefusalText(shown_, failure)};
   }
   console_.EndProgress();
-  NoteOtherRows(named_, result_.contacts, notes_);
+  if (matching != nullptr) matching->Note(result_.contacts, notes_);
   if (result_.table != target_) {
     throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": its table cannot be told; nothing changed"};
   }
@@ -313,6 +385,40 @@ void ImportRun::MakeReport() {
   report_.document = shown_;
   report_.tablePath = host.TablePath(table);
   report_.dryRun = args_.dryRun;
+  if (report_.kind->Keyed()) {
+    // The contacts the table held that no row element went to.
+    std::unordered_set<int32_t> added, met;
+    for (const ContactMatch& match : result_.contacts) {
+      if (match.rowId == -1) continue;
+      if (match.level == 0 && !match.chosen) {
+        added.insert(match.rowId);
+      } else if (added.count(match.rowId) == 0) {
+        met.insert(match.rowId);
+      }
+    }
+    report_.notInFile = rowsBefore_ - static_cast<int32_t>(met.size());
+  } else {
+    NoteOtherProfile();
+  }
+}
+
+// A settings document of another profile: its owner, and the account it
+// puts in place of the profile's, said before the question.
+void ImportRun::NoteOtherProfile() {
+  if (format_ != ContactsFormat::Xml) return;
+  const std::string& owner = owner_;
+  const std::string profile = LastComponent(args_.profile);
+  std::string text;
+  if (!owner.empty() && owner != profile) {
+    text = "this document comes from profile \"" + owner + "\" (this profile is \"" + profile + "\")";
+  }
+  for (const ValueChange& change : report_.settings) {
+    if (change.column.name != "UID") continue;
+    text += (text.empty() ? "the" : "; the") + std::string(" account UID changes from ") +
+            (change.before.empty() ? "(none)" : Cp1250ToUtf8(change.before)) + " to " +
+            (change.after.empty() ? "(none)" : Cp1250ToUtf8(change.after));
+  }
+  if (!text.empty()) warnings_.push_back("warning: " + text);
 }
 
 // What cards or CSV rows left out or had replaced: named one by one, or
@@ -340,6 +446,13 @@ bool ImportRun::TellAndConfirm() {
       args_.summary ? ReportDetail::Summary : context_.common.verbose ? ReportDetail::All : ReportDetail::Changes;
   std::ostream& text = args_.dryRun ? console_.Out() : console_.Report();
   TellNotes(text);
+  for (const std::string& warning : warnings_) {
+    if (args_.json) {
+      console_.Error(warning);
+    } else {
+      text << warning << '\n';
+    }
+  }
   if (!args_.json) WriteImportReport(text, report_, detail);
 
   // Refused before any question, by a dry run as by the import itself.
@@ -403,6 +516,15 @@ void ImportRun::CheckUnchangedMeanwhile() {
   }
 }
 
+void ImportRun::WarnHeldBack() {
+  const int held = report_.notApplied;
+  if (held == 0) return;
+  console_.Error("warning: " + std::to_string(held) + (held == 1 ? " contact" : " contacts") + " of " + shown_ +
+                 (args_.dryRun ? " would not be" : held == 1 ? " was not" : " were not") +
+                 " applied: several contacts carry " + (held == 1 ? "its name" : "their names") +
+                 " and nothing else tells which (the report names them)");
+}
+
 void ImportRun::Commit() {
   const std::string& path = report_.tablePath;
   ToolHost& host = *hostOwner_;
@@ -451,7 +573,8 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
   run.Import();
   run.MakeReport();
   if (run.TellAndConfirm()) run.Commit();
-  return kExitSuccess;
+  run.WarnHeldBack();
+  return run.ExitStatus();
 }
 
 void ImportCommand::Declare(CLI::App& command) {

@@ -31,7 +31,8 @@ std::string Description() {
 const char kFooter[] =
     "The options above go before or after the command's name. The scramble key also comes\n"
     "from the environment variable WENDAX_SCRAMBLE_KEY; it is never printed. Exit status:\n"
-    "0 done, 1 the command could not do its work, 2 bad arguments.\n"
+    "0 done, 1 the command could not do its work, 2 bad arguments, 3 an import that left out\n"
+    "contacts it could not tell apart (its report names them) and took in the rest.\n"
     "A command's own options: wendax COMMAND --help, or wendax help COMMAND.";
 
 const char kCommandFooter[] =

@@ -1,5 +1,6 @@
 #include "commands/contacts_exchange.h"
 
+#include <iterator>
 #include <sstream>
 
 #include "commands/command_export.h"
@@ -9,6 +10,7 @@
 #include "commands/wendax_cli.h"
 #include "exchange/secret_rules.h"
 #include "exchange/table_kinds.h"
+#include "exchange/key_columns.h"
 #include "export/exchange_writer.h"
 #include "output/table_csv.h"
 #include "profile/profile_files.h"
@@ -176,15 +178,117 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
   return std::move(document.document);
 }
 
-void NoteOtherRows(const std::vector<AddressBookDocument::NamedRow>& named, const std::vector<ContactMatch>& matches,
-                   std::vector<std::string>& notes) {
-  for (size_t i = 0; i < named.size() && i < matches.size(); ++i) {
-    const int32_t wanted = named[i].rowId;
+namespace {
+
+// A key value as the matching reads it: one that takes no part (empty or
+// "0") is none.
+std::string Usable(const std::string& value) { return UsableKeyValue(value.c_str()) ? value : std::string(); }
+
+const ColumnDef* ColumnById(const DataTable& table, int32_t id) {
+  for (const ColumnDef& column : table.Descriptor().Columns()) {
+    if (column.id == id) return &column;
+  }
+  return nullptr;
+}
+
+// The values of the key columns of level, '\0' between them, from value
+// (by column id); false when one of them has none that takes part.
+template <typename ValueOf>
+bool LevelKey(int level, ValueOf value, std::string& key) {
+  key.clear();
+  bool any = false;
+  for (const KeyColumn& column : kContactKeyColumns) {
+    if (column.level != level) continue;
+    const std::string text = Usable(value(column.id));
+    if (text.empty()) return false;
+    if (any) key += '\0';
+    key += text;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+AddressBookMatching::AddressBookMatching(DataTable& contacts, const std::vector<AddressBookDocument::NamedRow>& named)
+    : named_(named), byId_(named.size(), false) {
+  for (size_t i = 0; i < named_.size(); ++i) {
+    const AddressBookDocument::NamedRow& row = named_[i];
+    if (row.rowId == 0 || !row.identityCarried) continue;
+    const int32_t position = contacts.GetRowIndex(row.rowId);
+    if (position < 0) continue;
+    bool agree = true, bothHave = true;
+    for (const KeyColumn& key : kContactKeyColumns) {
+      if (key.level != 1) continue;
+      const ColumnDef* column = ColumnById(contacts, key.id);
+      const std::string held = column != nullptr ? Usable(CellBytes(contacts, position, *column)) : "";
+      const auto value = row.identity.find(key.id);
+      const std::string given = value != row.identity.end() ? Usable(value->second) : "";
+      agree = agree && held == given;
+      bothHave = bothHave && !held.empty() && !given.empty();
+    }
+    byId_[i] = agree;
+    // Two identities that differ: the id names someone else. A contact
+    // given an identity (or relieved of one) in the file is only not
+    // taken by its id.
+    if (!agree && bothHave) ++otherIdentity_;
+  }
+  if (otherIdentity_ > 0) byId_.assign(named_.size(), false);
+
+  for (const KeyColumn& key : kContactKeyColumns) {
+    if (key.level < 2 || shared_.count(key.level) != 0) continue;
+    std::map<std::string, std::vector<int32_t>>& byValue = shared_[key.level];
+    for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
+      std::string value;
+      const auto cell = [&](int32_t id) {
+        const ColumnDef* column = ColumnById(contacts, id);
+        return column != nullptr ? CellBytes(contacts, position, *column) : std::string();
+      };
+      if (LevelKey(key.level, cell, value)) byValue[value].push_back(contacts.GetRowId(position));
+    }
+    for (auto at = byValue.begin(); at != byValue.end();) at = at->second.size() > 1 ? std::next(at) : byValue.erase(at);
+  }
+}
+
+ChooseContact AddressBookMatching::Choice() const {
+  return [this](size_t element, const RowValues& values, int32_t matched, int level) {
+    ContactChoice choice;
+    if (element < byId_.size() && byId_[element]) {
+      choice.kind = ContactChoice::Kind::Row;
+      choice.rowId = named_[element].rowId;
+      return choice;
+    }
+    const auto shared = shared_.find(level);
+    if (matched == 0 || shared == shared_.end()) return choice;
+    std::string value;
+    const auto given = [&](int32_t id) {
+      const auto found = values.find(id);
+      return found != values.end() ? found->second : std::string();
+    };
+    if (!LevelKey(level, given, value)) return choice;
+    const auto carried = shared->second.find(value);
+    if (carried == shared->second.end()) return choice;
+    choice.kind = ContactChoice::Kind::Hold;
+    choice.candidates = carried->second;
+    return choice;
+  };
+}
+
+std::string AddressBookMatching::OtherProfileNote() const {
+  if (otherIdentity_ == 0) return "";
+  return "note: the ids of this file name contacts of another messenger identity (Net, UID) in " +
+         std::to_string(otherIdentity_) + (otherIdentity_ == 1 ? " row" : " rows") +
+         ", as a file of another profile would: its rows are matched by their keys, not by their ids";
+}
+
+void AddressBookMatching::Note(const std::vector<ContactMatch>& matches, std::vector<std::string>& notes) const {
+  for (size_t i = 0; i < named_.size() && i < matches.size(); ++i) {
+    const int32_t wanted = named_[i].rowId;
     const ContactMatch& match = matches[i];
-    if (wanted == 0 || match.rowId == wanted || match.rowId == -1) continue;
+    if (otherIdentity_ > 0 || wanted == 0 || match.rowId == wanted || match.rowId == -1) continue;
     const std::string found = std::to_string(match.rowId & ~ROWID_FLAG);
     const std::string other = "row id " + std::to_string(wanted & ~ROWID_FLAG);
-    notes.push_back(named[i].label + ": " +
+    notes.push_back(named_[i].label + ": " +
                     (match.level == 0 ? "its keys match no contact, so it is added as row id " + found + ", not " + other
                                       : "its keys match row id " + found + ", which it updates, not " + other));
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,42 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
                              ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
                              std::vector<AddressBookDocument::NamedRow>& named);
 
-// Notes for the CSV rows whose id column names another contact than the one
-// their keys found (matches: the import's account, in the same order), or
-// that were added: the keys decide, and the note makes that plain.
-void NoteOtherRows(const std::vector<AddressBookDocument::NamedRow>& named, const std::vector<ContactMatch>& matches,
-                   std::vector<std::string>& notes);
+// How the cards or CSV rows of an address book find their contacts, beyond
+// the keys that decide for an exchange document:
+// - a CSV row whose id names a contact of the table goes to that contact
+//   when their messenger identities (the level-1 key columns) agree, an
+//   empty value and 0 alike counting as none: a contact without identity,
+//   renamed in a spreadsheet, is renamed, not added again. A file whose ids
+//   name contacts of another identity is another profile's: its rows are
+//   all matched by their keys, and one note says so;
+// - a card or row matched on a weaker key level than the first (the display
+//   name) whose value there several contacts of the table carry is held
+//   back, naming them: no guess between people.
+// Made from the table as the import reads it, before anything is imported.
+class AddressBookMatching {
+ public:
+  AddressBookMatching(DataTable& contacts, const std::vector<AddressBookDocument::NamedRow>& named);
+
+  // What the import's row phase asks (RowReading::choose).
+  ChooseContact Choice() const;
+
+  // Notes, after the import (matches: its account, in the same order): the
+  // rows whose id names another contact than the one their keys found, or
+  // that were added, each named; none for another profile's file.
+  void Note(const std::vector<ContactMatch>& matches, std::vector<std::string>& notes) const;
+
+  // The one line that says the file is another profile's; "" when it is not.
+  std::string OtherProfileNote() const;
+
+ private:
+  std::vector<AddressBookDocument::NamedRow> named_;
+  // Per named row: its id names a contact whose identity agrees with its own.
+  std::vector<bool> byId_;
+  // The rows whose ids name a contact of another identity.
+  int32_t otherIdentity_ = 0;
+  // Per key level above 1: the contacts (flagged row ids) by their values
+  // on that level, for the values several contacts carry.
+  std::map<int, std::map<std::string, std::vector<int32_t>>> shared_;
+};
 
 }  // namespace wendax

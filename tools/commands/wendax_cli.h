@@ -31,6 +31,9 @@ namespace wendax {
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // the command could not do its work
 constexpr int kExitUsage = 2;    // bad arguments
+// An import that took in (or, dry, would take in) all but the contacts its
+// report names as not applied.
+constexpr int kExitPartial = 3;
 
 // Runs one command. args are the arguments after the program name, in UTF-8;
 // results go to out, messages, questions and progress to err (UTF-8), and

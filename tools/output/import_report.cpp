@@ -99,6 +99,7 @@ const char* DecisionName(ContactDecision decision) {
     case ContactDecision::Updated: return "updated";
     case ContactDecision::Unchanged: return "unchanged";
     case ContactDecision::Added: return "added";
+    case ContactDecision::NotApplied: return "not applied";
     default: return "not added";
   }
 }
@@ -175,7 +176,9 @@ void TellSteps(ImportReport& report, const TableSnapshot& before, const TableSna
     ImportReport::RepeatedKey repeated;
     repeated.rowId = row;
     for (size_t element : elements) repeated.elements.push_back(report.outcomes[element].element);
-    const int level = report.outcomes[elements.back()].keyLevel;
+    // Rows that went by their id share their identity, the first level.
+    const ContactOutcome& last = report.outcomes[elements.back()];
+    const int level = last.byRowId ? 1 : last.keyLevel;
     if (position >= 0) {
       const TableSnapshot::Row& now = after.rows[static_cast<size_t>(position)];
       for (const KeyColumn& key : report.kind->keyColumns) {
@@ -205,6 +208,11 @@ std::string ElementList(const std::vector<int>& elements) {
     text += (i == 0 ? "" : i + 1 == elements.size() ? " and " : ", ") + std::to_string(elements[i]);
   }
   return text;
+}
+
+void WriteHeldBack(std::ostream& out, const std::string& who, const ContactOutcome& outcome) {
+  out << who << "not applied: row ids " << ElementList(outcome.candidates)
+      << " carry that name, and nothing else in it tells which one it is\n";
 }
 
 std::string LeftOutText(const std::vector<std::string>& leftOut) {
@@ -238,7 +246,19 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
     ContactOutcome outcome;
     outcome.element = static_cast<int>(i + 1);
     outcome.keyLevel = matches[i].level;
+    outcome.byRowId = matches[i].chosen;
     const int32_t written = matches[i].rowId;
+    if (matches[i].held) {
+      outcome.decision = ContactDecision::NotApplied;
+      for (int32_t id : matches[i].candidates) outcome.candidates.push_back(id & ~ROWID_FLAG);
+      for (int32_t id : kind.nameColumns) {
+        const auto value = matches[i].values.find(id);
+        if (withValues && outcome.name.empty() && value != matches[i].values.end()) outcome.name = value->second;
+      }
+      ++report.notApplied;
+      report.outcomes.push_back(std::move(outcome));
+      continue;
+    }
     const auto found = written == -1 ? afterPositions.end() : afterPositions.find(written & ~ROWID_FLAG);
     if (found == afterPositions.end()) {
       outcome.decision = ContactDecision::NotAdded;
@@ -255,9 +275,10 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
       const std::string* text = Cell(after, row, id);
       if (outcome.name.empty() && text != nullptr) outcome.name = *text;
     }
+    const bool existing = outcome.keyLevel > 0 || outcome.byRowId;
     const size_t changed =
-        Changes(before, outcome.keyLevel > 0 ? OldRow(row.id) : nullptr, after, row, withValues, outcome.changes);
-    if (outcome.keyLevel == 0) {
+        Changes(before, existing ? OldRow(row.id) : nullptr, after, row, withValues, outcome.changes);
+    if (!existing) {
       outcome.decision = ContactDecision::Added;
       ++report.added;
       for (const KeyColumn& key : kind.keyColumns) {
@@ -309,17 +330,15 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
     for (const ContactOutcome& outcome : report.outcomes) {
       const std::string who = "  " + ContactName(outcome) + " (" + kind.rowWord + " " + std::to_string(outcome.element) +
                               " of the document): ";
+      const std::string how = outcome.byRowId ? "by its id (the messenger identity agrees)"
+                                              : "on key level " + std::to_string(outcome.keyLevel);
       switch (outcome.decision) {
         case ContactDecision::Updated:
-          out << who << "updates row id " << outcome.rowId << ", matched on key level " << outcome.keyLevel
-              << '\n';
+          out << who << "updates row id " << outcome.rowId << ", matched " << how << '\n';
           for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
           break;
         case ContactDecision::Unchanged:
-          if (detail == ReportDetail::All) {
-            out << who << "matches row id " << outcome.rowId << " on key level " << outcome.keyLevel
-                << ", no change\n";
-          }
+          if (detail == ReportDetail::All) out << who << "matches row id " << outcome.rowId << " " << how << ", no change\n";
           break;
         case ContactDecision::Added:
           out << who << "added as row id " << outcome.rowId << '\n';
@@ -333,7 +352,17 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
           out << "  " << kind.rowWord << " " << outcome.element << " of the document matches no " << kind.rowWord
               << " and could not be added\n";
           break;
+        case ContactDecision::NotApplied:
+          WriteHeldBack(out, who, outcome);
+          break;
       }
+    }
+  } else {
+    // Held back whatever the detail: the person is to know before answering.
+    for (const ContactOutcome& outcome : report.outcomes) {
+      if (outcome.decision != ContactDecision::NotApplied) continue;
+      WriteHeldBack(out, "  " + ContactName(outcome) + " (" + kind.rowWord + " " + std::to_string(outcome.element) +
+                             " of the document): ", outcome);
     }
   }
   for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
@@ -341,6 +370,10 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
         << KeyText(repeated) << "): each changes row id " << repeated.rowId << " in turn, the last one's values stay\n";
   }
   out << kind.label << ": " << ImportTotals(report) << '\n';
+  if (report.notInFile > 0) {
+    out << report.notInFile << " " << (report.notInFile == 1 ? kind.rowWord : kind.label)
+        << " of the profile " << (report.notInFile == 1 ? "is" : "are") << " not in the file; an import deletes nothing\n";
+  }
 }
 
 std::string ImportTotals(const ImportReport& report) {
@@ -351,6 +384,7 @@ std::string ImportTotals(const ImportReport& report) {
   std::string totals = std::to_string(report.updated) + " updated, " + std::to_string(report.unchanged) +
                        " unchanged, " + std::to_string(report.added) + " added";
   if (report.notAdded > 0) totals += ", " + std::to_string(report.notAdded) + " not added";
+  if (report.notApplied > 0) totals += ", " + std::to_string(report.notApplied) + " not applied";
   return totals;
 }
 
@@ -378,12 +412,15 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
   json["totals"] = {{"updated", report.updated},
                     {"unchanged", report.unchanged},
                     {"added", report.added},
-                    {"notAdded", report.notAdded}};
+                    {"notAdded", report.notAdded},
+                    {"notApplied", report.notApplied}};
+  if (report.notInFile >= 0) json["totals"]["notInFile"] = report.notInFile;
   if (!summary) {
     Json contacts = Json::array();
     for (const ContactOutcome& outcome : report.outcomes) {
       const bool added = outcome.decision == ContactDecision::Added;
-      const bool found = outcome.decision != ContactDecision::NotAdded;
+      const bool found =
+          outcome.decision != ContactDecision::NotAdded && outcome.decision != ContactDecision::NotApplied;
       Json contact = {
           {"element", outcome.element},
           {"name", outcome.name.empty() ? Json(nullptr) : CellJson(COL_TEXT, outcome.name)},
@@ -391,9 +428,11 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
           {"rowId", found ? Json(outcome.rowId) : Json(nullptr)},
           {"documentRowId", found ? Json(outcome.rowId | ROWID_FLAG) : Json(nullptr)},
           {"keyLevel", outcome.keyLevel},
+          {"byRowId", outcome.byRowId},
           {"added", added},
           {"changes", ChangesJson(outcome.changes, added)},
       };
+      if (outcome.decision == ContactDecision::NotApplied) contact["candidates"] = outcome.candidates;
       if (added) {
         Json keys = Json::object();
         for (const ValueChange& key : outcome.keys) keys[Label(key.column)] = CellJson(key.column.type, key.after);

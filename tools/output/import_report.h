@@ -27,6 +27,7 @@ enum class ContactDecision {
   Unchanged,  // matched an existing contact and changes none
   Added,      // matched none and became a new contact
   NotAdded,   // matched none and could not be added
+  NotApplied, // held back: it could be any of several contacts (candidates)
 };
 
 // What the import does with one contact (row element) of the document.
@@ -34,6 +35,8 @@ struct ContactOutcome {
   int element = 0;      // its place among the document's row elements, from 1
   int32_t rowId = -1;   // the contact's row id without the flag; -1 when not added
   int keyLevel = 0;     // the key level it matched on; 0 for none
+  bool byRowId = false; // it went to the contact its id names, not by its keys
+  std::vector<int32_t> candidates;  // NotApplied: the contacts it could be (row ids without the flag)
   ContactDecision decision = ContactDecision::NotAdded;
   std::string name;     // display name, else user id (Windows-1250); may be empty
   std::vector<ValueChange> changes;  // the cells it changes (added: the ones it sets)
@@ -49,7 +52,10 @@ struct ImportReport {
   bool dryRun = false;
   std::vector<ContactOutcome> outcomes;  // contacts, in the document's order
   std::vector<ValueChange> settings;     // settings: the values that change
-  int updated = 0, unchanged = 0, added = 0, notAdded = 0;
+  int updated = 0, unchanged = 0, added = 0, notAdded = 0, notApplied = 0;
+  // The contacts of the table that no row element of the document went to
+  // (the import deletes none of them); -1 when not counted.
+  int32_t notInFile = -1;
   // Contacts that the document gives one key: each group of its row
   // elements that went to one contact, in the document's order.
   struct RepeatedKey {
