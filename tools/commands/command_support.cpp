@@ -41,7 +41,14 @@ std::string SharedTableNames(const std::string& path) {
 void RefuseSharedTable(const std::string& cannot, const std::string& path, bool breakLinks) {
   if (breakLinks) return;
   const std::string names = SharedTableNames(path);
-  if (names.empty()) return;
+  if (names.empty()) {
+    // A table that cannot be looked at might have other names.
+    std::error_code reason;
+    if (platform::LookFor(path, reason) == platform::Presence::Unknown) {
+      throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message() + "; nothing changed"};
+    }
+    return;
+  }
   throw ToolFailure{kExitFailure, cannot + names +
                                       "; replacing it would leave the others with the old table; nothing changed "
                                       "(--break-links replaces this name only)"};
