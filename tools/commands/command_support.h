@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "commands/command_context.h"
@@ -42,5 +43,12 @@ void WarnMissingKey(CommandContext& context, const std::string& file, const std:
 // the change (`done`, "saved P/cnt.dtb") was made, what failed and what it
 // means; nothing otherwise. The command still ends with status 0.
 void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later);
+
+// What a writer shows while it waits for another run to give the profile
+// up: the line LockProfile gives, as the console's progress line (on a
+// terminal), which the next line or a refusal replaces.
+inline std::function<void(const std::string& line)> WaitingLine(Console& console) {
+  return [&console](const std::string& line) { console.Progress(line, true); };
+}
 
 }  // namespace wendax
