@@ -286,6 +286,14 @@ TEST_F(WendaxFormats, AnImportTellsCardsCsvAndDocumentsApartByTheirContent) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find(unchanged), std::string::npos) << result.out << result.err;
   }
+  // Nothing to tell a format by: empty, under any name.
+  Write("puste.csv", "");
+  for (const std::string file : {"-", "puste.csv"}) {
+    const ProgramResult empty = Run({"import", file, "--profile", "profile", "--dry-run"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "wendax: cannot import " + std::string(file == "-" ? "standard input" : file) +
+                             ": it is empty; nothing changed\n");
+  }
   const ProgramResult table = Run({"import", "-", "--profile", "profile", "--dry-run"}, table_);
   EXPECT_EQ(table.status, 1);
   EXPECT_EQ(table.err,

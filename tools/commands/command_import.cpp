@@ -195,6 +195,8 @@ class ImportRun {
   // once the contacts table is read; an exchange document decides its table.
   void ReadInput() {
     bytes_ = ReadDocument(console_, args_.document, shown_);
+    // Nothing to tell its format by, nor to import.
+    if (bytes_.empty()) throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": it is empty; nothing changed"};
     // UTF-16 (Notepad's "Unicode") is read as the same text in UTF-8, of
     // every format.
     if (const EncodingFault fault = Utf16ToUtf8(bytes_)) {

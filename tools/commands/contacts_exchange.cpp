@@ -181,8 +181,7 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
       case ContentKind::Vcard: format = ContactsFormat::Vcard; break;
       case ContentKind::TableFile:
         throw ToolFailure{kExitFailure, "cannot import " + shown + ": it is a table file of the messenger, not a "
-                                        "document (wendax show " + (args.document == "-" ? std::string("-") : args.document) +
-                                        " shows it); nothing changed"};
+                                        "document (wendax show " + args.document + " shows it); nothing changed"};
       case ContentKind::Unknown: format = hasName ? named : ContactsFormat::Csv; break;
     }
   }
