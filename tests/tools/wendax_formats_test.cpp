@@ -268,8 +268,11 @@ TEST_F(WendaxFormats, AnExportWritesTheFormatItsNameSaysUnlessFormatSaysOtherwis
 TEST_F(WendaxFormats, AnImportTellsCardsCsvAndDocumentsApartByTheirContent) {
   ASSERT_EQ(Run({"export", "contacts", "--profile", "profile", "-o", "k.vcf"}).status, 0);
   ASSERT_EQ(Run({"export", "contacts", "--profile", "profile", "-o", "k.csv"}).status, 0);
-  // CSV under a name that says nothing, and a document under a CSV name.
+  // CSV under a name that says nothing or another format, cards and a
+  // document under a CSV name.
   Write("kontakty.txt", File("k.csv"));
+  Write("kontakty.xml", File("k.csv"));
+  Write("cards.csv", File("k.vcf"));
   Write("document.csv", File("c.xml"));
   const std::string unchanged = "contacts: 0 updated, 30 unchanged, 0 added\n";
   const struct {
@@ -277,7 +280,8 @@ TEST_F(WendaxFormats, AnImportTellsCardsCsvAndDocumentsApartByTheirContent) {
     std::string input;
   } cases[] = {
       {"-", File("k.vcf")}, {"-", File("k.csv")}, {"-", File("c.xml")}, {"-", Utf16(File("k.csv"))},
-      {"kontakty.txt", ""}, {"document.csv", ""},
+      {"-", Utf16(File("k.vcf"))}, {"kontakty.txt", ""}, {"kontakty.xml", ""}, {"cards.csv", ""},
+      {"document.csv", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + " " + c.input.substr(0, 12));

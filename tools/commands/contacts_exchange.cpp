@@ -171,8 +171,9 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
     }
   } else {
     // What the file holds decides; CSV has no mark of its own, so a file
-    // whose start tells nothing goes by its name, and is CSV when its name
-    // names no other format (standard input too).
+    // whose start tells nothing is CSV when its first line has a comma or
+    // its name names no other format (standard input too), else what its
+    // name names, whose reader then names the fault.
     const std::string shown = args.document == "-" ? "standard input" : args.document;
     ContactsFormat named = ContactsFormat::Csv;
     const bool hasName = FormatOfName(args.document, named);
@@ -182,7 +183,11 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
       case ContentKind::TableFile:
         throw ToolFailure{kExitFailure, "cannot import " + shown + ": it is a table file of the messenger, not a "
                                         "document (wendax show " + args.document + " shows it); nothing changed"};
-      case ContentKind::Unknown: format = hasName ? named : ContactsFormat::Csv; break;
+      case ContentKind::Unknown: {
+        const bool commas = bytes.substr(0, bytes.find('\n')).find(',') != std::string::npos;
+        format = hasName && !commas ? named : ContactsFormat::Csv;
+        break;
+      }
     }
   }
   if (format == ContactsFormat::Xml && args.replaceUnmappable) {

@@ -46,9 +46,10 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
 
 // The format of the file an import reads: --format when given (a usage
 // failure when it names none); else what the file holds: markup an exchange
-// document, BEGIN:VCARD cards; a file whose start tells neither goes by its
-// name (.xml, .vcf, .vcard, .csv), and is CSV under any other name and on
-// standard input. A table file is refused (ToolFailure) saying so.
+// document, BEGIN:VCARD cards; a file whose start tells neither is CSV when
+// its first line has a comma, under a name that names no format and on
+// standard input, else what its name names (.xml, .vcf, .vcard). A table
+// file is refused (ToolFailure) saying so.
 ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes);
 
 // The cards or CSV rows of the file at path (bytes) as the exchange document
