@@ -26,6 +26,16 @@ bool StartsWithBom(std::string_view text) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// -1 when text starts with the UTF-16 byte order mark in little-endian
+// order (FF FE), 1 in big-endian order (FE FF), else 0.
+int Utf16Order(std::string_view text) {
+  if (text.size() < 2) return 0;
+  const unsigned char first = static_cast<unsigned char>(text[0]), second = static_cast<unsigned char>(text[1]);
+  if (first == 0xFF && second == 0xFE) return -1;
+  if (first == 0xFE && second == 0xFF) return 1;
+  return 0;
+}
+
 bool SameCaseless(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -187,20 +197,10 @@ std::string DeclaredEncoding(std::string_view document) {
 }
 
 DocumentEncoding EncodingOf(std::string_view document) {
-  if (StartsWithBom(document)) {
-    // A UTF-8 byte order mark before a declaration of another encoding: the
-    // document says two things of itself, and is read as neither.
-    const std::string declared = DeclaredEncoding(document);
-    return declared.empty() || SameCaseless(declared, "UTF-8") || SameCaseless(declared, "UTF8")
-               ? DocumentEncoding::Utf8
-               : DocumentEncoding::Unknown;
-  }
-  if (document.size() >= 2 && ((static_cast<unsigned char>(document[0]) == 0xFF &&
-                                static_cast<unsigned char>(document[1]) == 0xFE) ||
-                               (static_cast<unsigned char>(document[0]) == 0xFE &&
-                                static_cast<unsigned char>(document[1]) == 0xFF))) {
-    return DocumentEncoding::Unknown;
-  }
+  // A byte order mark is written by the program that saved the bytes; a
+  // declaration may be one that it kept from an earlier file.
+  if (StartsWithBom(document)) return DocumentEncoding::Utf8;
+  if (Utf16Order(document) != 0) return DocumentEncoding::Utf16;
   const std::string declared = DeclaredEncoding(document);
   const auto Is = [&declared](std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
@@ -232,31 +232,68 @@ EncodingFault MakeWindows1250(std::string& document) {
       fault.kind = EncodingFault::Kind::UnknownEncoding;
       fault.line = 1;
       fault.encoding = DeclaredEncoding(document);
-      if (fault.encoding.empty()) fault.encoding = "UTF-16";
-      // Another encoding that the system converts (natively), by way of UTF-8;
-      // never one that a UTF-8 byte order mark contradicts.
+      // Another encoding that the system converts (natively), by way of UTF-8.
       std::string utf8;
-      if (fault.encoding == "UTF-16" || StartsWithBom(document) ||
-          !ConvertBySystem(fault.encoding, document, utf8)) {
-        return fault;
-      }
+      if (!ConvertBySystem(fault.encoding, document, utf8)) return fault;
       std::string converted;
       const EncodingFault utf8Fault = Utf8ToDocument(utf8, converted);
       if (utf8Fault) return utf8Fault.kind == EncodingFault::Kind::NotUtf8 ? fault : utf8Fault;
       document = std::move(converted);
       return EncodingFault();
     }
+    case DocumentEncoding::Utf16: {
+      std::string utf8 = document;
+      if (const EncodingFault fault = Utf16ToUtf8(utf8)) return fault;
+      const EncodingFault fault = Utf8DocumentToWindows1250(utf8);
+      if (!fault) document = std::move(utf8);
+      return fault;
+    }
     case DocumentEncoding::Utf8:
-      break;
+      return Utf8DocumentToWindows1250(document);
     default:
       return ConvertOneByte(encoding, document);
   }
+}
+
+EncodingFault Utf8DocumentToWindows1250(std::string& document) {
   std::string_view text = document;
   if (StartsWithBom(text)) text.remove_prefix(kUtf8BomSize);
   std::string converted;
   const EncodingFault fault = Utf8ToDocument(text, converted);
   if (!fault) document = std::move(converted);
   return fault;
+}
+
+EncodingFault Utf16ToUtf8(std::string& text) {
+  const int order = Utf16Order(text);
+  if (order == 0) return EncodingFault();
+  const auto unit = [&text, order](size_t i) {
+    const uint32_t first = static_cast<unsigned char>(text[i]), second = static_cast<unsigned char>(text[i + 1]);
+    return order < 0 ? first | second << 8 : first << 8 | second;
+  };
+  EncodingFault fault;
+  int line = 1;
+  std::string utf8(reinterpret_cast<const char*>(kUtf8Bom), kUtf8BomSize);
+  utf8.reserve(text.size() + text.size() / 2 + kUtf8BomSize);
+  for (size_t i = 2; i < text.size();) {
+    fault.line = line;
+    fault.kind = EncodingFault::Kind::NotUtf16;
+    if (i + 2 > text.size()) return fault;  // half a character at the end
+    uint32_t code = unit(i);
+    i += 2;
+    if (code >= 0xDC00 && code <= 0xDFFF) return fault;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      if (i + 2 > text.size()) return fault;
+      const uint32_t low = unit(i);
+      if (low < 0xDC00 || low > 0xDFFF) return fault;
+      i += 2;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    if (code == '\n') ++line;
+    AppendUtf8(utf8, code);
+  }
+  text.swap(utf8);
+  return EncodingFault();
 }
 
 int FirstUtf8Line(std::string_view text) {

@@ -103,6 +103,10 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes) {
       throw RunFailure(WithNumber(import_texts::kLineNotAscii, fault.line),
                        "it is said to be US-ASCII, but line " + std::to_string(fault.line) +
                            " holds other bytes");
+    case EncodingFault::Kind::NotUtf16:
+      throw RunFailure(WithNumber(import_texts::kLineNotUtf16, fault.line),
+                       "it starts with the UTF-16 byte order mark, but line " + std::to_string(fault.line) +
+                           " is not valid UTF-16");
     case EncodingFault::Kind::UnknownEncoding: {
       std::string text(import_texts::kUnknownEncoding.view());
       text.replace(text.find("%s"), 2, fault.encoding);

@@ -60,6 +60,8 @@ struct ImportResult {
 //   import_texts::kLineNotUtf8 / kLineNotWindows1250 (naming the line) when
 //     a UTF-8 document is not valid UTF-8, or holds a character that
 //     Windows-1250 lacks;
+//   import_texts::kLineNotUtf16 (naming the line) when a document behind the
+//     UTF-16 byte order mark is not valid UTF-16;
 //   import_texts::kNotExchangeDocument when the document has no <data>
 //     element, or none holding <info><table>;
 //   import_texts::kDocumentCut when the document ends before its elements

@@ -52,6 +52,11 @@ inline constexpr auto kLineNotWindows1250 =
 inline constexpr auto kLineNotUtf8 =
     Cp1250("Dokument jest zapisany w UTF-8, ale wiersz %d nie jest poprawnym tekstem UTF-8.");
 
+// A document with the UTF-16 byte order mark whose bytes are not UTF-16;
+// %d is the line.
+inline constexpr auto kLineNotUtf16 =
+    Cp1250("Dokument jest zapisany w UTF-16, ale wiersz %d nie jest poprawnym tekstem UTF-16.");
+
 // A document in an encoding the import cannot read; %s is its name.
 inline constexpr auto kUnknownEncoding =
     Cp1250("Dokument jest zapisany w kodowaniu %s, którego nie umiem odczytać.");

@@ -50,12 +50,14 @@ bool FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, 
   Release();
   auto impl = std::make_unique<Impl>();
   if (!LockOne(*impl, path, true, std::chrono::steady_clock::now() + wait, error)) return false;
+  impl->NoteHolder();
   held_.push_back(std::move(impl));
   return true;
 }
 
 void FileLock::Release() {
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    (*it)->ClearHolder();
     (*it)->Unlock();
     (*it)->Close();
   }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -43,7 +44,46 @@ bool FileLock::Impl::Open(const std::string& path, bool create, std::error_code&
   }
   if (fd < 0) error = ErrnoError(errno);
   handle = fd;
+  writable = fd >= 0 && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+  noted = false;
   return IsOpen();
+}
+
+namespace {
+
+// The most a lock file holds: a process id and a line end.
+constexpr off_t kMostNoted = 24;
+
+}  // namespace
+
+void FileLock::Impl::NoteHolder() {
+  const int fd = static_cast<int>(handle);
+  struct stat file;
+  if (!writable || fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1 ||
+      file.st_uid != geteuid() || file.st_size > kMostNoted) {
+    return;
+  }
+  const std::string text = std::to_string(static_cast<long>(getpid())) + "\n";
+  if (ftruncate(fd, 0) != 0) return;
+  noted = pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+void FileLock::Impl::ClearHolder() {
+  if (noted && ftruncate(static_cast<int>(handle), 0) == 0) noted = false;
+}
+
+long LockHolder(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat file;
+  char text[kMostNoted + 1] = {};
+  ssize_t got = -1;
+  if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) got = pread(fd, text, kMostNoted, 0);
+  close(fd);
+  long pid = 0;
+  ssize_t i = 0;
+  for (; i < got && text[i] >= '0' && text[i] <= '9' && pid < 100000000; ++i) pid = pid * 10 + (text[i] - '0');
+  return i > 0 && i < got && text[i] == '\n' ? pid : 0;
 }
 
 LockTry FileLock::Impl::TryLock(std::error_code& error) {

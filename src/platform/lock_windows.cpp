@@ -67,6 +67,12 @@ void FileLock::Impl::Close() {
 
 bool FileLock::AcquireAlso(const std::string&, std::chrono::milliseconds, std::error_code&) { return true; }
 
+// A lock of Windows keeps others from reading the locked bytes, so no id is
+// noted there.
+void FileLock::Impl::NoteHolder() {}
+void FileLock::Impl::ClearHolder() {}
+long LockHolder(const std::string&) { return 0; }
+
 // ---- Recursive lock ----------------------------------------------------------------
 
 struct RecursiveLock::Impl {

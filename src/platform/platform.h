@@ -357,6 +357,13 @@ class FileLock {
   std::vector<std::unique_ptr<Impl>> held_;
 };
 
+// The id of the process that holds the lock file at path, as it noted it
+// there (FileLock::Acquire notes it, Release takes it away); 0 when none is
+// noted, the file cannot be read, or it is no plain file. Windows notes
+// none. A hint for messages only: a run killed while it held the lock leaves
+// its id until the next run takes the lock.
+long LockHolder(const std::string& path);
+
 // ---- Recursive lock ------------------------------------------------------------
 
 // A recursive lock: a critical section on Windows, a recursive mutex

@@ -105,6 +105,14 @@ struct FileLock::Impl {
   bool StillNamedBy(const std::string& path, std::error_code& error);
   void Unlock();
   void Close();
+  // Notes the process's id in the locked file, when it is a lock file of the
+  // user's own that nothing else names (a plain file, one link, a few bytes
+  // at most), so that a run that waits can say for whom; and takes the note
+  // away before the lock is given up. Nothing else is ever written.
+  void NoteHolder();
+  void ClearHolder();
+  bool writable = false;  // opened for writing
+  bool noted = false;     // the process's id is noted in it
 };
 
 }  // namespace platform

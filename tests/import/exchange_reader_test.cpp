@@ -495,6 +495,19 @@ TEST_F(ImportDocumentTest, WhatXmlReadsIsWhatArrives) {
   EXPECT_EQ(Contact(ala_, 30), "<row><cell name=\"uid\">998</cell></row> &#60;");
 }
 
+// A UTF-8 text of ASCII and two-byte characters (as Polish letters are) in
+// UTF-16 behind its byte order mark, as Windows editors save "Unicode".
+std::string Utf16(const std::string& utf8, bool little) {
+  std::string out = little ? Bytes({0xFF, 0xFE}) : Bytes({0xFE, 0xFF});
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned code = static_cast<unsigned char>(utf8[i]);
+    if (code >= 0xC0) code = (code & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+    const char low = static_cast<char>(code & 0xFF), high = static_cast<char>(code >> 8);
+    out += little ? std::string{low, high} : std::string{high, low};
+  }
+  return out;
+}
+
 TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName) {
   // "Ścibor" in ISO-8859-2 (Ś is A6 there, 8C in Windows-1250).
   const std::string latin2 = Bytes({0xA6}) + "cibor";
@@ -522,17 +535,29 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu X-NIEZNANE, którego nie umiem odczytać."));
   }
-  // A UTF-8 byte order mark before a declaration of another encoding (one
-  // the system knows or not): the document contradicts itself, and is refused.
-  for (const char* declared : {"ISO-8859-2", "UTF-4"}) {
-    lines[0] = std::string("\uFEFF<?xml version=\"1.0\" encoding=\"") + declared + "\"?>";
-    try {
-      Import("bom.xml", lines);
-      ADD_FAILURE() << "imported " << declared;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu ") + declared +
-                                    W(", którego nie umiem odczytać."));
+  // A byte order mark decides over the declaration: an editor that saved the
+  // document as UTF-8 or UTF-16 wrote the mark and kept the old declaration.
+  lines[lines.size() - 3] = "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">Łukasz é</cell></row>";
+  for (const char* declared : {"ISO-8859-2", "UTF-4", "Windows-1250"}) {
+    SCOPED_TRACE(declared);
+    lines[0] = std::string("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>";
+    host_.Table(TABLE_CONTACTS)->SetText(ala_, 30, "");
+    Import("bom.xml", Concat({"\uFEFF" + lines[0]}, Tail(lines, 1)));
+    EXPECT_EQ(Contact(ala_, 30), W("Łukasz é"));
+    // UTF-16 as Notepad saves "Unicode": little endian behind FF FE; and big endian.
+    for (const bool little : {true, false}) {
+      host_.Table(TABLE_CONTACTS)->SetText(ala_, 30, "");
+      ImportDocument(host_, scratch_.Write("utf16.xml", Utf16(Document(lines), little)));
+      EXPECT_EQ(Contact(ala_, 30), W("Łukasz é"));
     }
+  }
+  // Half a character at its end: refused by the line.
+  try {
+    ImportDocument(host_, scratch_.Write("utf16cut.xml", Utf16(Document(lines), true) + "x"));
+    ADD_FAILURE() << "imported";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w UTF-16, ale wiersz ") +
+                                  std::to_string(lines.size() + 1) + W(" nie jest poprawnym tekstem UTF-16."));
   }
 }
 

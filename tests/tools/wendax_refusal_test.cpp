@@ -118,9 +118,9 @@ TEST_F(ToolRefusal, DocumentsAreImportedOnlyWholeAndInTheEncodingTheyClaim) {
       {"utf8", utf8, {}, 0, unchanged, false, ""},
       {"utf8bom", "\uFEFF" + ReplaceOnce(utf8Bytes, " " + declared, ""), {}, 0, unchanged, false, ""},
       {"windows1250", document_, {}, 0, unchanged, false, ""},
-      {"utf8declared1250", utf8Bytes, {}, 1,
-       "it declares encoding=\"Windows-1250\", but its bytes are UTF-8 (from line 2); declare it as UTF-8", false,
-       ""},
+      // An editor saved it as UTF-8 and kept the declaration: read as UTF-8
+      // (the line that says so is checked by the program's tests).
+      {"utf8declared1250", utf8Bytes, {}, 0, unchanged, false, ""},
       // Read as Windows-1250 after all, its UTF-8 bytes hold one that
       // Windows-1250 does not assign (the second of "Ł"): no value is garbled.
       {"utf8declared1250forced", utf8Bytes, {"--force", "--dry-run"}, 1,

@@ -238,6 +238,13 @@ void ReportExport(CommandContext& context, const ExportPlan& plan, const ExportS
 
 int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) {
   const ExportPlan plan = PlanExport(args);
+  // The document's bytes are Windows-1250, which a terminal shows garbled
+  // (cards and CSV are UTF-8 text, shown as they are).
+  if (plan.toOutput && plan.format == ContactsFormat::Xml && context.console.OutputIsTerminal()) {
+    throw ToolFailure{kExitFailure, "export: -o -: standard output is a terminal, and the document is "
+                                    "Windows-1250 bytes; give -o FILE, or pipe it (-o - | iconv -f WINDOWS-1250 "
+                                    "-t UTF-8 shows it as text); nothing written"};
+  }
   // The host, with the table it read, is left to the process's end once the
   // export succeeded (left_to_exit.h): freeing a large table row by row
   // costs time for nothing.
@@ -263,14 +270,15 @@ void ExportCommand::Declare(CLI::App& command) {
                 ->type_name("ID,...");
   command.add_option("-o,--output", options.output,
                      "the document, - for standard output (default: "
-                     "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml)")
+                     "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml); "
+                     "a name ending in .vcf or .vcard writes cards, .csv CSV")
       ->type_name("FILE");
   command.add_flag("--without-secrets", options.withoutSecrets, "leave the scrambled columns (passwords) out");
   command.add_flag("--salvage", options.salvage, "export the rows that can be read of a damaged table file");
-  command.add_option("--format", options.format,
-                     "xml (the exchange document, the default), vcard (contacts as address-book cards, "
-                     ".vcf) or csv (contacts as show --csv prints them)")
-      ->type_name("FORMAT");
+  format_ = command.add_option("--format", options.format,
+                               "xml (the exchange document), vcard (contacts as address-book cards, .vcf) or "
+                               "csv (contacts as show --csv prints them); default: by the name of -o, else xml")
+                ->type_name("FORMAT");
   vcardVersion_ = command.add_option("--vcard-version", options.vcardVersion,
                                      "the cards' vCard version: 3.0 (the default) or 4.0")
                       ->type_name("VERSION");
@@ -280,6 +288,7 @@ void ExportCommand::NoteGiven() {
   options.hasOwner = owner_->count() > 0;
   options.hasSelect = select_->count() > 0;
   options.hasVcardVersion = vcardVersion_->count() > 0;
+  options.hasFormat = format_->count() > 0;
 }
 
 }  // namespace wendax

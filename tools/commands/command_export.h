@@ -20,6 +20,7 @@ struct ExportCommandOptions {
   std::string output;  // empty: the default name; "-": standard output
   bool withoutSecrets = false;
   bool salvage = false;  // export the rows that can be read of a damaged table file
+  bool hasFormat = false;      // --format was given; else the name of -o decides
   std::string format = "xml";  // as typed: "xml", "vcard" or "csv" to be valid
   bool hasVcardVersion = false;
   std::string vcardVersion = "3.0";  // as typed: "3.0" or "4.0" to be valid
@@ -50,6 +51,7 @@ class ExportCommand : public ToolCommand {
   CLI::Option* owner_ = nullptr;
   CLI::Option* select_ = nullptr;
   CLI::Option* vcardVersion_ = nullptr;
+  CLI::Option* format_ = nullptr;
 };
 
 }  // namespace wendax

@@ -45,48 +45,67 @@ std::string CodePoint(uint32_t code) {
   return text;
 }
 
-// The document's bytes as the import reads them, in Windows-1250: a UTF-8
-// document converted, every document checked to be well-formed XML first.
-// `shown` names the document in messages; converted tells whether it was
-// written in another encoding. ToolFailure when it cannot be: an empty
-// document, one in an encoding the import cannot read or whose bytes do not
-// fit its encoding, one with a character Windows-1250 lacks, a document read
-// as Windows-1250 whose bytes are UTF-8 (unless force), one that is not
-// well-formed.
-std::string CheckDocument(std::string text, const std::string& shown, bool force, bool& converted) {
+// The document's bytes as the import reads them, in Windows-1250: a
+// document in another encoding converted, every document checked to be
+// well-formed XML first. A document said to be Windows-1250 (or said to be
+// nothing) whose bytes are UTF-8 was saved by an editor that kept the
+// declaration: it is read as UTF-8, and the console says so, unless force
+// asks for the bytes as Windows-1250. `shown` names the document in
+// messages; converted tells whether it was written in another encoding.
+// ToolFailure when it cannot be: an empty document, one in an encoding the
+// import cannot read or whose bytes do not fit their encoding, one with a
+// character Windows-1250 lacks, one that is not well-formed.
+std::string CheckDocument(Console& console, std::string text, const std::string& shown, bool force,
+                          bool& converted) {
   const std::string cannot = "cannot import " + shown + ": ";
   const std::string unchanged = "; nothing changed";
   converted = false;
   if (text.empty()) throw ToolFailure{kExitFailure, cannot + "it is empty" + unchanged};
-  if (EncodingOf(text) != DocumentEncoding::Windows1250) {
-    const EncodingFault fault = MakeWindows1250(text);
+  const std::string declared = DeclaredEncoding(text);
+  const DocumentEncoding encoding = EncodingOf(text);
+  const bool marked = encoding == DocumentEncoding::Utf8 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  EncodingFault fault;
+  int utf8Line = 0;  // read as UTF-8 against its declaration: its first line beyond ASCII
+  if (encoding != DocumentEncoding::Windows1250) {
+    fault = MakeWindows1250(text);
     converted = true;
-    const std::string line = "line " + std::to_string(fault.line);
-    switch (fault.kind) {
-      case EncodingFault::Kind::None: break;
-      case EncodingFault::Kind::NotUtf8:
-        throw ToolFailure{kExitFailure, cannot + "it is said to be UTF-8, but " + line + " is not valid UTF-8" + unchanged};
-      case EncodingFault::Kind::NotAscii:
-        throw ToolFailure{kExitFailure, cannot + "it is said to be US-ASCII, but " + line + " holds other bytes" + unchanged};
-      case EncodingFault::Kind::UnknownEncoding:
-        throw ToolFailure{kExitFailure, cannot + "it is written in the encoding \"" + fault.encoding +
-                                            "\", which the import cannot read" + unchanged};
-      default:
-        throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
-                                            CodePoint(fault.character) + ")" + unchanged};
+  } else if (utf8Line = force ? 0 : FirstUtf8Line(text); utf8Line > 0) {
+    fault = Utf8DocumentToWindows1250(text);
+    converted = true;
+    if (!fault) {
+      console.Error(shown + (declared.empty() ? " declares no encoding" : " declares encoding=\"" + declared + "\"") +
+                    ", but its bytes are UTF-8 (from line " + std::to_string(utf8Line) + "): read as UTF-8");
     }
-  } else if (!force) {
-    const int line = FirstUtf8Line(text);
-    if (line > 0) {
-      const std::string declared = DeclaredEncoding(text);
-      throw ToolFailure{
-          kExitFailure,
-          cannot + (declared.empty() ? "it declares no encoding and is read as Windows-1250"
-                                     : "it declares encoding=\"" + declared + "\"") +
-              ", but its bytes are UTF-8 (from line " + std::to_string(line) +
-              "); declare it as UTF-8 in its first line (<?xml version=\"1.0\" encoding=\"UTF-8\"?>) "
-              "to import it as UTF-8, or give --force to read it as Windows-1250" + unchanged};
-    }
+  }
+  const std::string line = "line " + std::to_string(fault.line);
+  switch (fault.kind) {
+    case EncodingFault::Kind::None: break;
+    case EncodingFault::Kind::NotUtf8:
+      throw ToolFailure{kExitFailure, cannot + (marked ? "it starts with the UTF-8 byte order mark" : "it is said to be UTF-8") +
+                                          ", but " + line + " is not valid UTF-8" + unchanged};
+    case EncodingFault::Kind::NotUtf16:
+      throw ToolFailure{kExitFailure, cannot + "it starts with the UTF-16 byte order mark, but " + line +
+                                          " is not valid UTF-16" + unchanged};
+    case EncodingFault::Kind::NotAscii:
+      throw ToolFailure{kExitFailure, cannot + "it is said to be US-ASCII, but " + line + " holds other bytes" + unchanged};
+    case EncodingFault::Kind::UnknownEncoding:
+      throw ToolFailure{kExitFailure, cannot + "it is written in the encoding \"" + fault.encoding +
+                                          "\", which the import cannot read" + unchanged};
+    default:
+      if (utf8Line > 0) {
+        // Read as UTF-8, it holds what Windows-1250 lacks: it may be
+        // Windows-1250 after all, whose bytes happen to read as UTF-8. What
+        // they are in either reading tells which is right.
+        std::string character;  // its UTF-8 bytes
+        AppendUtf8(character, fault.character);
+        throw ToolFailure{kExitFailure, cannot + "its bytes look like UTF-8 (from line " + std::to_string(utf8Line) +
+                                            "), but read so, " + line + " holds a character that Windows-1250 lacks (" +
+                                            CodePoint(fault.character) + " \"" + character +
+                                            "\"); if its bytes are the Windows-1250 text it declares (\"" +
+                                            Cp1250ToUtf8(character) + "\"), give --force" + unchanged};
+      }
+      throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
+                                          CodePoint(fault.character) + ")" + unchanged};
   }
   XmlProblem problem;
   if (!CheckWellFormed(text, problem)) {
@@ -227,10 +246,18 @@ class ImportRun {
   // once the contacts table is read; an exchange document decides its table.
   void ReadInput() {
     bytes_ = ReadDocument(console_, args_.document, shown_);
+    // Nothing to tell its format by, nor to import.
+    if (bytes_.empty()) throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": it is empty; nothing changed"};
+    // UTF-16 (Notepad's "Unicode") is read as the same text in UTF-8, of
+    // every format.
+    if (const EncodingFault fault = Utf16ToUtf8(bytes_)) {
+      throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": it starts with the UTF-16 byte order mark, "
+                                      "but line " + std::to_string(fault.line) + " is not valid UTF-16; nothing changed"};
+    }
     format_ = ImportFormat(args_, bytes_);
     if (format_ == ContactsFormat::Xml) {
       console_.Progress("checking " + shown_, true);
-      windows1250_ = CheckDocument(std::move(bytes_), shown_, args_.force, converted_);
+      windows1250_ = CheckDocument(console_, std::move(bytes_), shown_, args_.force, converted_);
       target_ = DocumentTable(windows1250_);
       owner_ = DocumentOwner(windows1250_);
     }
@@ -251,7 +278,7 @@ class ImportRun {
  private:
   void Lock() {
     console_.Progress("locking " + args_.profile, true);
-    if (const Result locked = LockProfile(profileLock_, args_.profile); !locked) {
+    if (const Result locked = LockProfile(profileLock_, args_.profile, WaitingLine(console_)); !locked) {
       throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
     }
   }
@@ -588,10 +615,11 @@ void ImportCommand::Declare(CLI::App& command) {
   command.add_flag("--summary", options.summary, "tell only the totals");
   command.add_flag("--json", options.json, "tell it as JSON on standard output");
   command.add_flag("--force", options.force,
-                   "read a document declared Windows-1250 as such even when its bytes are UTF-8");
+                   "read a document declared Windows-1250 as such even when its bytes are UTF-8 (without it, "
+                   "such a document is read as UTF-8)");
   command.add_option("--format", options.format,
-                     "xml, vcard or csv (default: vcard for a file that starts with BEGIN:VCARD, csv "
-                     "for a name ending in .csv, else xml)")
+                     "xml, vcard or csv (default: by the content: xml for a file that starts with <, "
+                     "vcard for one that starts with BEGIN:VCARD, else by the name, csv for any other)")
       ->type_name("FORMAT");
   command.add_flag("--replace-unmappable", options.replaceUnmappable,
                    "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "

@@ -272,7 +272,7 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
   // table to replacing it (a list writes nothing and takes no lock).
   platform::FileLock profileLock;
   if (!args.backup.empty()) {
-    if (const Result locked = LockProfile(profileLock, profile); !locked) {
+    if (const Result locked = LockProfile(profileLock, profile, WaitingLine(context.console)); !locked) {
       throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
     }
   }

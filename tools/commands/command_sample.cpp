@@ -17,7 +17,7 @@ int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args) 
   const std::string& directory = args.directory;
   if (const Result made = MakeDirectories(directory); !made) throw ToolFailure{kExitFailure, made.Text()};
   platform::FileLock profileLock;
-  if (const Result locked = LockProfile(profileLock, directory); !locked) {
+  if (const Result locked = LockProfile(profileLock, directory, WaitingLine(context.console)); !locked) {
     throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
   }
   if (!args.force) {

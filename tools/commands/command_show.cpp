@@ -13,10 +13,12 @@
 #include "commands/command_support.h"
 #include "commands/tool_failure.h"
 #include "commands/wendax_cli.h"
+#include "document/content_kind.h"
 #include "exchange/table_kinds.h"
 #include "output/cell_format.h"
 #include "output/json_output.h"
 #include "output/table_csv.h"
+#include "platform/file_calls.h"
 #include "profile/backups.h"
 #include "profile/profile_files.h"
 #include "profile/row_ids.h"
@@ -106,6 +108,32 @@ std::vector<std::string> ListItems(const std::string& text) {
   }
 }
 
+// The refusal of a file that is no table file; for a document that the
+// import reads (an exchange document, cards, CSV), with what to do with it.
+// The file is at path; shown names it ("standard input" for a copy).
+std::string NotATableFile(const std::string& path, const std::string& shown) {
+  const std::string refusal = shown + " is not a table file";
+  std::string start(4096, '\0');
+  size_t got = 0;
+  std::FILE* stream = platform::OpenStream(path, "rb");
+  if (stream == nullptr) return refusal;
+  const bool read = platform::ReadStream(stream, &start[0], start.size(), got);
+  platform::CloseStream(stream);
+  if (!read) return refusal;
+  start.resize(got);
+  ContactsFormat format = ContactsFormat::Xml;
+  switch (KindOfContent(start)) {
+    case ContentKind::Xml: format = ContactsFormat::Xml; break;
+    case ContentKind::Vcard: format = ContactsFormat::Vcard; break;
+    default:
+      if (!FormatOfName(shown, format) || format != ContactsFormat::Csv) return refusal;
+  }
+  const bool input = shown == "standard input";
+  return refusal + " but " + FormatWords(format) + ": wendax import " + (input ? std::string("-") : shown) +
+         " --profile DIR --dry-run shows what it changes in a profile; show takes table files (cnt.dtb, "
+         "cfg.dtb, their backups) and profile directories";
+}
+
 // A table file as show prints it: the file, its table, and the rows and
 // columns picked by --rows, --limit and --columns.
 class TableView {
@@ -115,7 +143,7 @@ class TableView {
   TableView(CommandContext& context, const ShowCommandOptions& args, const std::string& path, const std::string& shown)
       : args_(args), path_(shown) {
     const int32_t result = LoadTableFile(path, context.scrambleKey, table_, file_);
-    if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, shown + " is not a table file"};
+    if (result == TABLE_FILE_BAD_FORMAT) throw ToolFailure{kExitFailure, NotATableFile(path, shown)};
     if (result != TABLE_FILE_OK) throw ToolFailure{kExitFailure, CannotRead(shown, file_.Error())};
     haveKey_ = !context.scrambleKey.empty();
     PickRows();

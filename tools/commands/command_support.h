@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "commands/command_context.h"
@@ -49,5 +50,12 @@ void WarnLaterFailure(Console& console, const std::string& done, const platform:
 // stays made and the backup whole; restore lists it without the note.
 void NoteBackupMade(Console& console, const std::string& profile, const std::string& backupPath,
                     const std::string& what);
+
+// What a writer shows while it waits for another run to give the profile
+// up: the line LockProfile gives, as the console's progress line (on a
+// terminal), which the next line or a refusal replaces.
+inline std::function<void(const std::string& line)> WaitingLine(Console& console) {
+  return [&console](const std::string& line) { console.Progress(line, true); };
+}
 
 }  // namespace wendax

@@ -8,6 +8,8 @@
 #include "commands/command_support.h"
 #include "commands/tool_failure.h"
 #include "commands/wendax_cli.h"
+#include "address_book/foreign_csv.h"
+#include "document/content_kind.h"
 #include "exchange/secret_rules.h"
 #include "exchange/table_kinds.h"
 #include "exchange/key_columns.h"
@@ -44,6 +46,36 @@ std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId
   return positions;
 }
 
+// A CSV file of another program, or one whose fields are not separated by
+// commas, is refused saying what to do; the columns of other programs are
+// not mapped to the table's.
+void RefuseForeignCsv(const std::string& path, const std::string& bytes) {
+  const std::string cannot = "cannot import " + path + ": ";
+  const std::string tableNames =
+      "the contacts table's column names (the header that wendax export contacts --format csv writes)";
+  const std::string separator = OtherCsvSeparator(bytes);
+  if (!separator.empty()) {
+    throw ToolFailure{kExitFailure, cannot + "its fields are separated by " + separator +
+                                        "; wendax reads CSV whose fields are separated by commas: save it again "
+                                        "with the comma as the field separator; nothing changed"};
+  }
+  // The header alone, as the reader reads it.
+  std::vector<CsvRow> header;
+  CsvProblem problem;
+  const size_t lineEnd = bytes.find('\n');
+  if (!ReadCsv(std::string_view(bytes).substr(0, lineEnd == std::string::npos ? bytes.size() : lineEnd + 1), header,
+               problem) ||
+      header.empty()) {
+    return;
+  }
+  const std::string program = CsvHeaderProgram(header.front().fields);
+  if (program.empty()) return;
+  throw ToolFailure{kExitFailure, cannot + "its header is that of a CSV export of " + program +
+                                      ", whose columns wendax does not read; export the contacts from " + program +
+                                      " as vCard (.vcf) and import that file, or give the CSV " + tableNames +
+                                      "; nothing changed"};
+}
+
 }  // namespace
 
 ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
@@ -51,8 +83,23 @@ ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
   if (!ParseContactsFormat(args.format, format)) {
     throw UsageFailure("export", "--format: \"" + args.format + "\" is none of xml, vcard, csv");
   }
+  // The file's name says its format, unless --format does: a name that
+  // names another format than --format is a mistake of one of them.
+  ContactsFormat named;
+  if (args.output != "-" && FormatOfName(args.output, named)) {
+    if (!args.hasFormat) {
+      format = named;
+    } else if (named != format) {
+      throw UsageFailure("export", "--format " + args.format + " writes " + FormatWords(format) + ", but the name " +
+                                       args.output + " is that of " + FormatWords(named) +
+                                       "; give a name that fits, or leave --format out");
+    }
+  }
   if (format != ContactsFormat::Xml && !contacts) {
-    throw UsageFailure("export", "--format " + args.format + " applies to contacts only");
+    throw UsageFailure("export", (args.hasFormat ? "--format " + args.format : "the name " + args.output + " (" +
+                                                                                   FormatWords(format) + ")") +
+                                     ": only contacts are written as cards or CSV; the settings go as an "
+                                     "exchange document (.xml)");
   }
   if (args.hasVcardVersion && format != ContactsFormat::Vcard) {
     throw UsageFailure("export", "--vcard-version applies to --format vcard only");
@@ -124,14 +171,26 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
     if (!ParseContactsFormat(args.format, format)) {
       throw UsageFailure("import", "--format: \"" + args.format + "\" is none of xml, vcard, csv");
     }
-  } else if (LooksLikeVcard(bytes)) {
-    format = ContactsFormat::Vcard;
   } else {
-    // CSV has no mark of its own: a file is read as CSV by its name.
-    const std::string& name = args.document;
-    std::string extension = name.size() >= 4 ? name.substr(name.size() - 4) : "";
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (extension == ".csv") format = ContactsFormat::Csv;
+    // What the file holds decides; CSV has no mark of its own, so a file
+    // whose start tells nothing is CSV when its first line has a comma or
+    // its name names no other format (standard input too), else what its
+    // name names, whose reader then names the fault.
+    const std::string shown = args.document == "-" ? "standard input" : args.document;
+    ContactsFormat named = ContactsFormat::Csv;
+    const bool hasName = FormatOfName(args.document, named);
+    switch (KindOfContent(std::string_view(bytes).substr(0, 4096))) {
+      case ContentKind::Xml: format = ContactsFormat::Xml; break;
+      case ContentKind::Vcard: format = ContactsFormat::Vcard; break;
+      case ContentKind::TableFile:
+        throw ToolFailure{kExitFailure, "cannot import " + shown + ": it is a table file of the messenger, not a "
+                                        "document (wendax show " + args.document + " shows it); nothing changed"};
+      case ContentKind::Unknown: {
+        const bool commas = bytes.substr(0, bytes.find('\n')).find(',') != std::string::npos;
+        format = hasName && !commas ? named : ContactsFormat::Csv;
+        break;
+      }
+    }
   }
   if (format == ContactsFormat::Xml && args.replaceUnmappable) {
     throw UsageFailure("import", "--replace-unmappable applies to cards and CSV only (an exchange document "
@@ -165,6 +224,7 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
     std::vector<CsvRow> records;
     CsvProblem problem;
     const std::string as = "as CSV, ";
+    RefuseForeignCsv(path == "-" ? "standard input" : path, bytes);
     if (!ReadCsv(bytes, records, problem)) {
       throw ToolFailure{kExitFailure, cannot + as + "line " + std::to_string(problem.line) + " " +
                                           problem.message + unchanged};

@@ -20,8 +20,11 @@ struct CommandContext;
 struct ExportCommandOptions;
 struct ImportCommandOptions;
 
-// The format of the export's --format, or ToolFailure (usage) naming it;
-// vcard and csv apply to the contacts table only, --vcard-version to vcard.
+// The format of the export: --format when given, else the one the name of
+// -o names (.vcf or .vcard cards, .csv CSV, any case; xml for any other
+// name); ToolFailure (usage) for a --format that names none, or another
+// than the name names. vcard and csv apply to the contacts table only,
+// --vcard-version to vcard.
 ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts);
 
 // The default name of an export's file for owner, by format.
@@ -43,9 +46,11 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
                        const std::string& target, bool toOutput, bool withoutScrambled);
 
 // The format of the file an import reads: --format when given (a usage
-// failure when it names none); else a file that starts with BEGIN:VCARD is
-// vCard, one whose name ends in ".csv" CSV, and any other an exchange
-// document.
+// failure when it names none); else what the file holds: markup an exchange
+// document, BEGIN:VCARD cards; a file whose start tells neither is CSV when
+// its first line has a comma, under a name that names no format and on
+// standard input, else what its name names (.xml, .vcf, .vcard). A table
+// file is refused (ToolFailure) saying so.
 ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes);
 
 // The cards or CSV rows of the file at path (bytes) as the exchange document

@@ -19,6 +19,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/platform.h"
+#include "tables/binary_table_file.h"
 
 namespace wendax {
 
@@ -106,12 +107,35 @@ Result CheckReadableFile(const std::string& path) {
   }
 }
 
+namespace {
+
+// Whether the file at path is a table file: named as a table of the
+// profile is, or starting as one does (a backup, a copy under another name).
+bool IsTableFileOrName(const std::string& path) {
+  std::string name = LastComponent(path);
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const TableKind& kind : TableKinds().Kinds()) {
+    if (name == kind.fileName) return true;
+  }
+  return IsTableFile(path);
+}
+
+}  // namespace
+
 Result CheckProfileDirectory(const std::string& profile) {
   std::error_code reason;
   switch (LookAt(profile, reason)) {
     case PathKind::Directory: return {};
     case PathKind::Unknown:
       return Result::Failed("cannot read the profile directory " + profile + ": " + reason.message(), reason);
+    case PathKind::File:
+      if (IsTableFileOrName(profile)) {
+        std::string directory = std::filesystem::path(profile).parent_path().string();
+        if (directory.empty()) directory = ".";
+        return Result::Failed("no profile directory " + profile + ": it is a table file; give --profile " +
+                              directory + ", the directory that holds it");
+      }
+      return Result::Failed("no profile directory " + profile + ": it is a file");
     default: return Result::Failed("no profile directory " + profile);
   }
 }
@@ -374,11 +398,23 @@ std::chrono::milliseconds& ProfileLockWait() {
   return wait;
 }
 
-Result LockProfile(platform::FileLock& lock, const std::string& directory) {
+Result LockProfile(platform::FileLock& lock, const std::string& directory,
+                   const std::function<void(const std::string& line)>& waiting) {
   const std::string lockPath = JoinPath(directory, kProfileLockName);
   std::error_code reason;
   std::string held = lockPath;
-  if (lock.Acquire(lockPath, ProfileLockWait(), reason)) {
+  // Taken at once, or said to be waited for (whose run holds it, when that
+  // run noted it) and then waited for.
+  bool taken = waiting && lock.Acquire(lockPath, std::chrono::milliseconds(0), reason);
+  if (!taken && (!waiting || reason == std::errc::resource_unavailable_try_again)) {
+    if (waiting) {
+      const long holder = platform::LockHolder(lockPath);
+      waiting("waiting for another wendax run" + (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string()) +
+              " to finish\u2026");
+    }
+    taken = lock.Acquire(lockPath, ProfileLockWait(), reason);
+  }
+  if (taken) {
     // The tables themselves, by what they are: a table that two profiles
     // share through a link is changed by one run at a time. In the order of
     // their identity, so that two runs never wait for each other.

@@ -132,6 +132,10 @@ std::chrono::milliseconds& ProfileLockWait();
 // (linked) so meet one lock. Fails with a one-line text: Busy when another
 // run held a lock all the while (the text names the file and the wait),
 // Failed when a lock file cannot be opened (with the system's reason).
-Result LockProfile(platform::FileLock& lock, const std::string& directory);
+// waiting, when given, is told one line ("waiting for another wendax run
+// (pid N) to finish…") when another run holds the profile's lock file, before
+// the wait.
+Result LockProfile(platform::FileLock& lock, const std::string& directory,
+                   const std::function<void(const std::string& line)>& waiting = nullptr);
 
 }  // namespace wendax

@@ -53,6 +53,7 @@ std::error_code StreamFailure(std::ostream& stream);
 struct TerminalInfo {
   bool inputIsTerminal = false;  // questions can be answered on the input
   bool errorIsTerminal = false;  // progress lines may be drawn on the error stream
+  bool outputIsTerminal = false;  // what goes to the output is shown, not kept
   // The width of the error stream's terminal in characters (0: not known,
   // taken as 80); a progress line is kept shorter, so that it never wraps.
   size_t errorColumns = 0;
@@ -149,6 +150,8 @@ class Console {
   // True when progress lines are drawn: the error stream is a terminal and
   // the run is not quiet.
   bool ShowsProgress() const { return terminal_.errorIsTerminal && !quiet_; }
+  // True when the output stream is a terminal (a person reads it).
+  bool OutputIsTerminal() const { return terminal_.outputIsTerminal; }
 
   // A progress line (UTF-8) on the error stream, redrawn in place; only when
   // ShowsProgress(), and at most ten times a second unless `force` is set.

@@ -126,6 +126,7 @@ TerminalInfo DetectTerminal() {
   TerminalInfo terminal;
   terminal.inputIsTerminal = isatty(STDIN_FILENO) != 0;
   terminal.errorIsTerminal = isatty(STDERR_FILENO) != 0;
+  terminal.outputIsTerminal = isatty(STDOUT_FILENO) != 0;
   winsize size{};
   if (terminal.errorIsTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) terminal.errorColumns = size.ws_col;
   // A terminal that says it is dumb takes no escape sequences.

@@ -55,6 +55,9 @@ TerminalInfo DetectTerminal() {
   TerminalInfo terminal;
   terminal.inputIsTerminal = _isatty(_fileno(stdin)) != 0;
   terminal.errorIsTerminal = _isatty(_fileno(stderr)) != 0;
+  // A console, not merely a character device (NUL is one too).
+  DWORD outputMode = 0;
+  terminal.outputIsTerminal = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &outputMode) != 0;
   // The console erases the rest of a line on "ESC [ K" once it is asked to
   // take escape sequences (Windows 10 and later); older ones get blanks.
   terminal.erasesLine = false;
