@@ -313,8 +313,8 @@ TEST_F(WendaxFormats, CsvOfNotepadIsReadAndCsvOfOtherProgramsIsToldWhatToDo) {
   Write("unicode.csv", Utf16(ReplaceOnce(File("k.csv"), ",Gdańsk,1990-07-21,", ",Gdynia,1990-07-21,")));
   const ProgramResult unicode = Run({"import", "unicode.csv", "--profile", "profile", "--dry-run"});
   EXPECT_EQ(unicode.status, 0) << unicode.err;
-  EXPECT_NE(unicode.out.find("  \"Łukasz Żółkiewski\" (contact 3 of the document): updates row id 4, matched on "
-                             "key level 1\n      City: \"Gdańsk\" -> \"Gdynia\"\n"
+  EXPECT_NE(unicode.out.find("  \"Łukasz Żółkiewski\" (contact 3 of the document): updates row id 4, matched by "
+                             "its id (the messenger identity agrees)\n      City: \"Gdańsk\" -> \"Gdynia\"\n"
                              "contacts: 1 updated, 29 unchanged, 0 added\n"),
             std::string::npos)
       << unicode.out;

@@ -334,7 +334,9 @@ TEST_F(WendaxIdentity, TheReportCountsTheContactsTheFileDoesNotHold) {
     const ProgramResult text = Run(args);
     EXPECT_EQ(text.status, 0) << Joined(args) << text.err;
     EXPECT_EQ(Count(text.out, "not in the file"), c.line == nullptr ? 0u : 1u) << text.out;
-    if (c.line != nullptr) EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+    if (c.line != nullptr) {
+      EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+    }
     std::vector<std::string> json = args;
     json.push_back("--json");
     const ProgramResult asJson = Run(json);
