@@ -92,6 +92,8 @@ setup[show-dir]='cp -a restorable s/p'
 command[show-dir]='show s/p'
 setup[restore-list]='cp -a restorable s/p'
 command[restore-list]='restore --profile s/p'
+# tests/tools/CMakeLists.txt runs them in parts, side by side: a new one goes
+# into one of the parts there.
 scenarios="sample export export-stdout import import-stdin import-asked import-csv import-vcard restore show-stdin show-dir restore-list"
 
 # Runs the command of scenario $1, its input read from the file input[$1]
