@@ -69,15 +69,15 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
     return;
   }
   // What made each backup, where the run noted it; a journal that cannot be
-  // read leaves the notes out, and says so.
+  // read leaves the notes out, and fails the run once the list is shown.
   std::error_code journalFailure;
   const std::map<std::string, std::string> notes = ReadBackupNotes(profile, journalFailure);
-  if (journalFailure) {
-    context.console.Error("warning: cannot read " + JoinPath(profile, platform::kJournalFileName) + ": " +
-                          journalFailure.message() + "; the backups are listed without what came after them");
-  }
   out << "backups in " << profile << ", newest first:\n";
   std::string unreadable;  // the first backup the system could not read, and why
+  if (journalFailure) {
+    unreadable = "cannot read " + JoinPath(profile, platform::kJournalFileName) + ": " + journalFailure.message() +
+                 " (the backups are listed without what came after them)";
+  }
   for (const TableBackup& backup : backups) {
     const RowCount count = CountRows(backup.path);
     char line[96];
