@@ -28,6 +28,23 @@ else()
     INTERFACE_INCLUDE_DIRECTORIES "${PCRE_INCLUDE_DIR}")
 endif()
 
+# Who makes Wendax, as its programs' version resources name it.
+set(WENDAX_COMPANY "Wendax")
+set(WENDAX_COPYRIGHT "Copyright (C) 2026 the Wendax developers")
+
+# wendax_version_resource(TARGET FILE_NAME DESCRIPTION VFT_APP|VFT_DLL)
+# Gives a Windows program or library its version resource (win/version.rc.in):
+# the project's version, the file name it ships under and what it is.
+function(wendax_version_resource target file_name description file_type)
+  set(WENDAX_RC_FILE_NAME ${file_name})
+  set(WENDAX_RC_DESCRIPTION ${description})
+  set(WENDAX_RC_FILE_TYPE ${file_type})
+  get_filename_component(WENDAX_RC_INTERNAL_NAME ${file_name} NAME_WE)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/win/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
 macro(wendax_use_googletest)
   set(GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
