@@ -44,7 +44,6 @@ SAYS = {
         'Usuwanie wtyczki',
         'Zmienne środowiskowe',
         'Gdzie trafiają kopie zapasowe',
-        'Ograniczenia tej wersji',
         'Licencje',
     ],
     'README.txt': BOTH + [
@@ -53,7 +52,6 @@ SAYS = {
         'Removing the plug-in',
         'Environment Variables',
         'Where the backups go',
-        'Known limits of this version',
         'Licences',
     ],
 }
