@@ -7,6 +7,7 @@
 #include "commands/command_context.h"
 #include "exchange/table_kinds.h"
 #include "export/exchange_writer.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -38,7 +39,7 @@ class ExportCommand : public ToolCommand {
  public:
   const char* Name() const override { return "export"; }
   std::string Summary() const override {
-    return "write a profile's " + TableKinds().Labels(" or ") + " as an exchange document";
+    return Tr("write a profile's settings or contacts as an exchange document");
   }
   std::string OperandCompletion() const override { return "words:" + TableKinds().Labels(" "); }
   void Declare(CLI::App& command) override;

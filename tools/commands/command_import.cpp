@@ -34,6 +34,7 @@
 #include "tables/table_file.h"
 #include "text/cp1250.h"
 #include "text/xml_reader.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -44,6 +45,15 @@ std::string CodePoint(uint32_t code) {
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
   return text;
 }
+
+// "cannot import X: why; nothing changed", and its start for the refusals
+// that add their own end.
+std::string CannotImport(const std::string& shown, const std::string& reason) {
+  return Fill(Tr("cannot import {1}: {2}; nothing changed"), {shown, reason});
+}
+std::string CannotImportStart(const std::string& shown) { return Fill(Tr("cannot import {1}: "), {shown}); }
+// A failure's text with "; nothing changed" after it.
+std::string NothingChanged(const std::string& text) { return Fill(Tr("{1}; nothing changed"), {text}); }
 
 // The document's bytes as the import reads them, in Windows-1250: a
 // document in another encoding converted, every document checked to be
@@ -57,10 +67,11 @@ std::string CodePoint(uint32_t code) {
 // character Windows-1250 lacks, one that is not well-formed.
 std::string CheckDocument(Console& console, std::string text, const std::string& shown, bool force,
                           bool& converted) {
-  const std::string cannot = "cannot import " + shown + ": ";
-  const std::string unchanged = "; nothing changed";
+  const auto refuse = [&shown](const std::string& reason) {
+    return ToolFailure{kExitFailure, CannotImport(shown, reason)};
+  };
   converted = false;
-  if (text.empty()) throw ToolFailure{kExitFailure, cannot + "it is empty" + unchanged};
+  if (text.empty()) throw refuse(Tr("it is empty"));
   const std::string declared = DeclaredEncoding(text);
   const DocumentEncoding encoding = EncodingOf(text);
   const bool marked = encoding == DocumentEncoding::Utf8 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
@@ -73,24 +84,27 @@ std::string CheckDocument(Console& console, std::string text, const std::string&
     fault = Utf8DocumentToWindows1250(text);
     converted = true;
     if (!fault) {
-      console.Error(shown + (declared.empty() ? " declares no encoding" : " declares encoding=\"" + declared + "\"") +
-                    ", but its bytes are UTF-8 (from line " + std::to_string(utf8Line) + "): read as UTF-8");
+      console.Error(declared.empty()
+                        ? Fill(Tr("{1} declares no encoding, but its bytes are UTF-8 (from line {2}): read as UTF-8"),
+                               {shown, std::to_string(utf8Line)})
+                        : Fill(Tr("{1} declares encoding=\"{2}\", but its bytes are UTF-8 (from line {3}): read as "
+                                  "UTF-8"),
+                               {shown, declared, std::to_string(utf8Line)}));
     }
   }
-  const std::string line = "line " + std::to_string(fault.line);
+  const std::string line = std::to_string(fault.line);
   switch (fault.kind) {
     case EncodingFault::Kind::None: break;
     case EncodingFault::Kind::NotUtf8:
-      throw ToolFailure{kExitFailure, cannot + (marked ? "it starts with the UTF-8 byte order mark" : "it is said to be UTF-8") +
-                                          ", but " + line + " is not valid UTF-8" + unchanged};
+      throw refuse(Fill(marked ? Tr("it starts with the UTF-8 byte order mark, but line {1} is not valid UTF-8")
+                               : Tr("it is said to be UTF-8, but line {1} is not valid UTF-8"),
+                        {line}));
     case EncodingFault::Kind::NotUtf16:
-      throw ToolFailure{kExitFailure, cannot + "it starts with the UTF-16 byte order mark, but " + line +
-                                          " is not valid UTF-16" + unchanged};
+      throw refuse(Fill(Tr("it starts with the UTF-16 byte order mark, but line {1} is not valid UTF-16"), {line}));
     case EncodingFault::Kind::NotAscii:
-      throw ToolFailure{kExitFailure, cannot + "it is said to be US-ASCII, but " + line + " holds other bytes" + unchanged};
+      throw refuse(Fill(Tr("it is said to be US-ASCII, but line {1} holds other bytes"), {line}));
     case EncodingFault::Kind::UnknownEncoding:
-      throw ToolFailure{kExitFailure, cannot + "it is written in the encoding \"" + fault.encoding +
-                                          "\", which the import cannot read" + unchanged};
+      throw refuse(Fill(Tr("it is written in the encoding \"{1}\", which the import cannot read"), {fault.encoding}));
     default:
       if (utf8Line > 0) {
         // Read as UTF-8, it holds what Windows-1250 lacks: it may be
@@ -98,20 +112,19 @@ std::string CheckDocument(Console& console, std::string text, const std::string&
         // they are in either reading tells which is right.
         std::string character;  // its UTF-8 bytes
         AppendUtf8(character, fault.character);
-        throw ToolFailure{kExitFailure, cannot + "its bytes look like UTF-8 (from line " + std::to_string(utf8Line) +
-                                            "), but read so, " + line + " holds a character that Windows-1250 lacks (" +
-                                            CodePoint(fault.character) + " \"" + character +
-                                            "\"); if its bytes are the Windows-1250 text it declares (\"" +
-                                            Cp1250ToUtf8(character) + "\"), give --force" + unchanged};
+        throw refuse(Fill(Tr("its bytes look like UTF-8 (from line {1}), but read so, line {2} holds a character that "
+                             "Windows-1250 lacks ({3} \"{4}\"); if its bytes are the Windows-1250 text it declares "
+                             "(\"{5}\"), give --force"),
+                          {std::to_string(utf8Line), line, CodePoint(fault.character), character,
+                           Cp1250ToUtf8(character)}));
       }
-      throw ToolFailure{kExitFailure, cannot + line + " holds a character that Windows-1250 lacks (" +
-                                          CodePoint(fault.character) + ")" + unchanged};
+      throw refuse(Fill(Tr("line {1} holds a character that Windows-1250 lacks ({2})"),
+                        {line, CodePoint(fault.character)}));
   }
   XmlProblem problem;
   if (!CheckWellFormed(text, problem)) {
-    throw ToolFailure{kExitFailure, cannot + "it is not well-formed XML: line " + std::to_string(problem.line) +
-                                        ", column " + std::to_string(problem.column) + ": " + problem.message +
-                                        unchanged};
+    throw refuse(Fill(Tr("it is not well-formed XML: line {1}, column {2}: {3}"),
+                      {std::to_string(problem.line), std::to_string(problem.column), problem.message}));
   }
   return text;
 }
@@ -121,25 +134,25 @@ std::string CheckDocument(Console& console, std::string text, const std::string&
 std::string ReadDocument(Console& console, const std::string& path, const std::string& shown) {
   std::string bytes;
   if (path == "-") {
-    console.Progress("reading " + shown, true);
+    console.Progress(Fill(Tr("reading {1}"), {shown}), true);
     if (std::error_code reason; !console.ReadInput(bytes, reason)) {
-      throw ToolFailure{kExitFailure, "cannot read standard input: " + reason.message() + "; nothing changed"};
+      throw ToolFailure{kExitFailure, Fill(Tr("cannot read standard input: {1}; nothing changed"), {reason.message()})};
     }
     return bytes;
   }
-  const std::string what = "reading " + shown + " (kB)";
+  const std::string what = Fill(Tr("reading {1} (kB)"), {shown});
   std::error_code reason;
   const bool read = platform::ReadWholeFile(path, bytes, reason, [&](size_t done, size_t total) {
     console.CountProgress(what, done / 1024, std::max(total, done) / 1024);
   });
-  if (!read) throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message()};
+  if (!read) throw ToolFailure{kExitFailure, Fill(Tr("cannot read {1}: {2}"), {path, reason.message()})};
   return bytes;
 }
 
-// One line, in English, for a document that the import refused; the
+// One line, in the run's language, for a document that the import refused; the
 // profile's files are never touched by then.
 std::string RefusalText(const std::string& shown, const RunFailure& failure) {
-  return "cannot import " + shown + ": " + failure.English() + "; nothing changed";
+  return CannotImport(shown, FailureReason(failure));
 }
 
 // Hands use a reader at the element at path of a Windows-1250 document;
@@ -205,10 +218,10 @@ std::string OtherTablesColumns(const std::string& text, HostControl& host, const
     }
   });
   if (keys || lacked * 2 <= total) return "";
-  return std::string("its descriptor marks no key column and the ") + kind.label + " table lacks " +
-         std::to_string(lacked) + " of its " + std::to_string(total) + " columns, but the document is marked as " +
-         kind.label + " (<table>" + std::to_string(kind.number) +
-         "</table>): it is another table's document (was its table number changed?)";
+  return Fill(Tr("its descriptor marks no key column and the {1} table lacks {2} of its {3} columns, but the "
+                 "document is marked as {1} (<table>{4}</table>): it is another table's document (was its table "
+                 "number changed?)"),
+              {Tr(kind.label), std::to_string(lacked), std::to_string(total), std::to_string(kind.number)});
 }
 
 // The number of row elements ("<row" and a blank, "/" or ">") in the
@@ -238,7 +251,7 @@ class ImportRun {
       : context_(context),
         console_(context.console),
         args_(args),
-        shown_(args.document == "-" ? "standard input" : args.document),
+        shown_(args.document == "-" ? Tr("standard input") : args.document),
         lockFirst_(args.yes && !args.dryRun),
         checkAfterAnswer_(!lockFirst_ && !args.dryRun) {}
 
@@ -247,16 +260,18 @@ class ImportRun {
   void ReadInput() {
     bytes_ = ReadDocument(console_, args_.document, shown_);
     // Nothing to tell its format by, nor to import.
-    if (bytes_.empty()) throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": it is empty; nothing changed"};
+    if (bytes_.empty()) throw ToolFailure{kExitFailure, CannotImport(shown_, Tr("it is empty"))};
     // UTF-16 (Notepad's "Unicode") is read as the same text in UTF-8, of
     // every format.
     if (const EncodingFault fault = Utf16ToUtf8(bytes_)) {
-      throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": it starts with the UTF-16 byte order mark, "
-                                      "but line " + std::to_string(fault.line) + " is not valid UTF-16; nothing changed"};
+      throw ToolFailure{
+          kExitFailure,
+          CannotImport(shown_, Fill(Tr("it starts with the UTF-16 byte order mark, but line {1} is not valid UTF-16"),
+                                    {std::to_string(fault.line)}))};
     }
     format_ = ImportFormat(args_, bytes_);
     if (format_ == ContactsFormat::Xml) {
-      console_.Progress("checking " + shown_, true);
+      console_.Progress(Fill(Tr("checking {1}"), {shown_}), true);
       windows1250_ = CheckDocument(console_, std::move(bytes_), shown_, args_.force, converted_);
       target_ = DocumentTable(windows1250_);
       owner_ = DocumentOwner(windows1250_);
@@ -277,9 +292,9 @@ class ImportRun {
 
  private:
   void Lock() {
-    console_.Progress("locking " + args_.profile, true);
+    console_.Progress(Fill(Tr("locking {1}"), {args_.profile}), true);
     if (const Result locked = LockProfile(profileLock_, args_.profile, WaitingLine(console_)); !locked) {
-      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
+      throw ToolFailure{kExitFailure, NothingChanged(locked.Text())};
     }
   }
   void TellNotes(std::ostream& text);
@@ -337,21 +352,21 @@ void ImportRun::ReadTable() {
   if (args_.dryRun) {
     sharedNames_ = SharedTableNames(host.TablePath(target_));
   } else {
-    RefuseSharedTable("cannot import " + shown_ + ": ", host.TablePath(target_), args_.breakLinks);
+    RefuseSharedTable(CannotImportStart(shown_), host.TablePath(target_), args_.breakLinks);
   }
-  console_.Progress("reading " + host.TablePath(target_), true);
+  console_.Progress(Fill(Tr("reading {1}"), {host.TablePath(target_)}), true);
   if (checkAfterAnswer_) {
     // A table that cannot be looked at is not taken for a missing one: its
     // print would then differ from any the answer finds.
     std::error_code reason;
     const platform::Presence presence = platform::LookFor(host.TablePath(target_), reason);
     if (presence == platform::Presence::Unknown) {
-      throw ToolFailure{kExitFailure, "cannot read " + host.TablePath(target_) + ": " + reason.message() +
-                                          "; nothing changed"};
+      throw ToolFailure{kExitFailure, NothingChanged(Fill(Tr("cannot read {1}: {2}"),
+                                                          {host.TablePath(target_), reason.message()}))};
     }
     if (presence == platform::Presence::Present) {
       if (const Result read = FingerprintFile(host.TablePath(target_), before_); !read) {
-        throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+        throw ToolFailure{kExitFailure, NothingChanged(read.Text())};
       }
     }
   }
@@ -359,7 +374,7 @@ void ImportRun::ReadTable() {
   // An import saves the whole table it changes: one that lost rows as it
   // was read would be saved without them.
   const std::string damage = DamageReport(host.TablePath(target_), *host.Table(target_));
-  if (!damage.empty()) throw ToolFailure{kExitFailure, damage + "; nothing changed"};
+  if (!damage.empty()) throw ToolFailure{kExitFailure, NothingChanged(damage)};
   // The report compares the rows the import changes, kept as they stood.
   host.KeepRowsBefore(target_);
 }
@@ -376,7 +391,7 @@ void ImportRun::Import() {
     if (!note.empty()) warnings_.push_back(note);
   } else if (kind != nullptr && kind->Keyed() && host.Table(target_) != nullptr) {
     const std::string other = OtherTablesColumns(windows1250_, host, *kind);
-    if (!other.empty()) throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": " + other + "; nothing changed"};
+    if (!other.empty()) throw ToolFailure{kExitFailure, CannotImport(shown_, other)};
   }
   if (host.Table(target_) != nullptr) rowsBefore_ = host.Table(target_)->GetRowCount();
   if (console_.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250_));
@@ -389,7 +404,7 @@ void ImportRun::Import() {
   console_.EndProgress();
   if (matching != nullptr) matching->Note(result_.contacts, notes_);
   if (result_.table != target_) {
-    throw ToolFailure{kExitFailure, "cannot import " + shown_ + ": its table cannot be told; nothing changed"};
+    throw ToolFailure{kExitFailure, CannotImport(shown_, Tr("its table cannot be told"))};
   }
 }
 
@@ -437,23 +452,28 @@ void ImportRun::NoteOtherProfile() {
   const std::string profile = LastComponent(args_.profile);
   std::string text;
   if (!owner.empty() && owner != profile) {
-    text = "this document comes from profile \"" + owner + "\" (this profile is \"" + profile + "\")";
+    text = Fill(Tr("this document comes from profile \"{1}\" (this profile is \"{2}\")"), {owner, profile});
   }
   for (const ValueChange& change : report_.settings) {
     if (change.column.name != "UID") continue;
-    text += (text.empty() ? "the" : "; the") + std::string(" account UID changes from ") +
-            (change.before.empty() ? "(none)" : Cp1250ToUtf8(change.before)) + " to " +
-            (change.after.empty() ? "(none)" : Cp1250ToUtf8(change.after));
+    const std::string uid =
+        Fill(Tr("the account UID changes from {1} to {2}"),
+             {change.before.empty() ? Tr("(none)") : Cp1250ToUtf8(change.before),
+              change.after.empty() ? Tr("(none)") : Cp1250ToUtf8(change.after)});
+    text += (text.empty() ? "" : "; ") + uid;
   }
-  if (!text.empty()) warnings_.push_back("warning: " + text);
+  if (!text.empty()) warnings_.push_back(Fill(Tr("warning: {1}"), {text}));
 }
 
 // What cards or CSV rows left out or had replaced: named one by one, or
 // counted in a summary.
 void ImportRun::TellNotes(std::ostream& text) {
   if (args_.summary && !args_.json && !notes_.empty()) {
-    text << notes_.size() << (notes_.size() == 1 ? " note" : " notes")
-         << " on values left out or replaced (the report without --summary names them)\n";
+    text << Fill(TrN("{1} note on values left out or replaced (the report without --summary names them)",
+                     "{1} notes on values left out or replaced (the report without --summary names them)",
+                     notes_.size()),
+                 {std::to_string(notes_.size())})
+         << '\n';
     return;
   }
   for (const std::string& note : notes_) {
@@ -484,26 +504,28 @@ bool ImportRun::TellAndConfirm() {
 
   // Refused before any question, by a dry run as by the import itself.
   if (!report_.scrambledNames.empty() && context_.scrambleKey.empty()) {
-    throw ToolFailure{kExitFailure, "the document sets scrambled columns (" + report_.scrambledNames +
-                                        ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), "
-                                        "so the import refuses to save; nothing changed"};
+    throw ToolFailure{kExitFailure,
+                      Fill(Tr("the document sets scrambled columns ({1}) and no scramble key was given (--scramble-key "
+                              "or WENDAX_SCRAMBLE_KEY), so the import refuses to save; nothing changed"),
+                           {report_.scrambledNames})};
   }
   WarnMissingKey(context_, path, ScrambledColumnNames(*hostOwner_->Table(result_.table)),
-                 "so their stored values are kept as they are");
+                 Tr("so their stored values are kept as they are"));
 
   if (!args_.dryRun && !report_.changed) {
     if (args_.json) {
       WriteImportJson(console_.Out(), report_, args_.summary, false, "");
     } else {
-      text << "nothing changes; " << path << " is left as it was\n";
+      text << Fill(Tr("nothing changes; {1} is left as it was"), {path}) << '\n';
     }
     return false;
   }
   if (!sharedNames_.empty()) {
     const std::string note =
-        "note: " + sharedNames_ +
-        (args_.breakLinks ? "; the import replaces this name only (--break-links), the others keep the old table"
-                          : "; the import refuses to replace it unless --break-links is given (this name only)");
+        Fill(args_.breakLinks
+                 ? Tr("note: {1}; the import replaces this name only (--break-links), the others keep the old table")
+                 : Tr("note: {1}; the import refuses to replace it unless --break-links is given (this name only)"),
+             {sharedNames_});
     if (args_.json) {
       console_.Error(note);
     } else {
@@ -511,12 +533,14 @@ bool ImportRun::TellAndConfirm() {
     }
   }
   // The document's questions, answered by --dry-run, --yes or the user.
-  if (!hostOwner_->AskDeferred()) throw ToolFailure{kExitFailure, "the import was not confirmed; nothing changed"};
+  if (!hostOwner_->AskDeferred()) {
+    throw ToolFailure{kExitFailure, Tr("the import was not confirmed; nothing changed")};
+  }
   if (args_.dryRun) {
     if (args_.json) {
       WriteImportJson(console_.Out(), report_, args_.summary, false, "");
     } else {
-      text << "dry run: nothing was written\n";
+      text << Tr("dry run: nothing was written") << '\n';
     }
     return false;
   }
@@ -529,53 +553,64 @@ void ImportRun::CheckUnchangedMeanwhile() {
   const std::string& path = report_.tablePath;
   Lock();
   // A name given to the table while the question waited splits it as well.
-  RefuseSharedTable("cannot import " + shown_ + ": ", path, args_.breakLinks);
-  console_.Progress("checking " + path, true);
+  RefuseSharedTable(CannotImportStart(shown_), path, args_.breakLinks);
+  console_.Progress(Fill(Tr("checking {1}"), {path}), true);
   // The bytes, not the table as loaded: a load gives columns stored
   // without an id a new one each time, so two loads of one file differ.
   FileFingerprint now;
   if (const Result read = FingerprintFile(path, now); !read) {
-    throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+    throw ToolFailure{kExitFailure, NothingChanged(read.Text())};
   }
   if (now != before_) {
-    throw ToolFailure{kExitFailure, path + " changed while the import was waiting for the answer (another "
-                                           "program saved it); nothing changed: run the import again"};
+    throw ToolFailure{kExitFailure, Fill(Tr("{1} changed while the import was waiting for the answer (another "
+                                            "program saved it); nothing changed: run the import again"),
+                                         {path})};
   }
 }
 
 void ImportRun::WarnHeldBack() {
   const int held = report_.notApplied;
   if (held == 0) return;
-  console_.Error("warning: " + std::to_string(held) + (held == 1 ? " contact" : " contacts") + " of " + shown_ +
-                 (args_.dryRun ? " would not be" : held == 1 ? " was not" : " were not") +
-                 " applied: several contacts carry " + (held == 1 ? "its name" : "their names") +
-                 " and nothing else tells which (the report names them)");
+  const auto count = static_cast<unsigned long long>(held);
+  const std::string pattern =
+      args_.dryRun ? TrN("warning: {1} contact of {2} would not be applied: several contacts carry its name and "
+                         "nothing else tells which (the report names them)",
+                         "warning: {1} contacts of {2} would not be applied: several contacts carry their names and "
+                         "nothing else tells which (the report names them)",
+                         count)
+                   : TrN("warning: {1} contact of {2} was not applied: several contacts carry its name and nothing "
+                         "else tells which (the report names them)",
+                         "warning: {1} contacts of {2} were not applied: several contacts carry their names and "
+                         "nothing else tells which (the report names them)",
+                         count);
+  console_.Error(Fill(pattern, {std::to_string(held), shown_}));
 }
 
 void ImportRun::Commit() {
   const std::string& path = report_.tablePath;
   ToolHost& host = *hostOwner_;
   if (checkAfterAnswer_) CheckUnchangedMeanwhile();
-  console_.Progress("backing up " + path, true);
+  console_.Progress(Fill(Tr("backing up {1}"), {path}), true);
   std::string backup;
   platform::LaterFailure backupLater;
   if (const Result backedUp = BackUpFile(path, backup, backupLater); !backedUp) {
-    throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing saved"};
+    throw ToolFailure{kExitFailure, Fill(Tr("{1}; nothing saved"), {backedUp.Text()})};
   }
-  console_.Progress("saving " + path, true);
+  console_.Progress(Fill(Tr("saving {1}"), {path}), true);
   if (host.SaveTable(result_.table, AbortFailedSave) != TABLE_FILE_OK) {
-    const std::string reason = host.FileError() ? host.FileError().message() : "the file could not be replaced";
-    throw ToolFailure{kExitFailure, "cannot save " + path + ": " + reason + "; it is left as it was (backup: " +
-                                        backup + ")"};
+    const std::string reason = host.FileError() ? host.FileError().message() : Tr("the file could not be replaced");
+    throw ToolFailure{kExitFailure, Fill(Tr("cannot save {1}: {2}; it is left as it was (backup: {3})"),
+                                         {path, reason, backup})};
   }
   console_.EndProgress();
-  WarnLaterFailure(console_, "kept the backup " + backup, backupLater);
-  WarnLaterFailure(console_, "saved " + path, host.SaveLater());
-  NoteBackupMade(console_, args_.profile, backup, "import of " + shown_ + ": " + ImportTotals(report_));
+  WarnLaterFailure(console_, Fill(Tr("kept the backup {1}"), {backup}), backupLater);
+  WarnLaterFailure(console_, Fill(Tr("saved {1}"), {path}), host.SaveLater());
+  NoteBackupMade(console_, args_.profile, backup,
+                 Fill(Tr("import of {1}: {2}"), {shown_, ImportTotals(report_)}));
   if (args_.json) {
     WriteImportJson(console_.Out(), report_, args_.summary, true, backup);
   } else {
-    console_.Report() << "saved " << path << " (the previous file is kept as " << backup << ")\n";
+    console_.Report() << Fill(Tr("saved {1} (the previous file is kept as {2})"), {path, backup}) << '\n';
   }
   // Saved, closed and told: the table and the report only hold memory now.
   LeaveToExit(std::move(hostOwner_));
@@ -586,7 +621,7 @@ void ImportRun::Commit() {
 }  // namespace
 
 int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) {
-  if (args.profile.empty()) throw UsageFailure("import", "--profile is empty");
+  if (args.profile.empty()) throw UsageFailure("import", Tr("--profile is empty"));
   if (args.document != "-") {
     if (const Result found = CheckReadableFile(args.document); !found) throw ToolFailure{kExitFailure, found.Text()};
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/command_context.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -28,8 +29,8 @@ class ImportCommand : public ToolCommand {
  public:
   const char* Name() const override { return "import"; }
   std::string Summary() const override {
-    return "import an exchange document into a profile: tell what changes, then ask (the table file it changes "
-           "is backed up)";
+    return Tr("import an exchange document into a profile: tell what changes, then ask (the table file it changes "
+              "is backed up)");
   }
   std::string OperandCompletion() const override { return "file:@(xml|vcf|csv)"; }
   void Declare(CLI::App& command) override;

@@ -12,6 +12,7 @@
 #include "commands/tool_commands.h"
 #include "exchange/table_kinds.h"
 #include "wendax_version.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -19,25 +20,23 @@ namespace {
 
 // The tool's description, naming the registry's tables and their files.
 std::string Description() {
-  return "wendax moves a Quelvin profile's " + TableKinds().Labels(" and ") +
-         " in and out of exchange\n"
-         "documents, with the plug-in's own export and import code, straight on the\n"
-         "profile's table files (" +
-         TableKinds().FileNames(", ") +
-         "); contacts also to and from address\n"
-         "books as vCard cards and CSV.";
+  return Fill(Tr("wendax moves a Quelvin profile's {1} in and out of exchange\n"
+                 "documents, with the plug-in's own export and import code, straight on the\n"
+                 "profile's table files ({2}); contacts also to and from address\n"
+                 "books as vCard cards and CSV."),
+              {Tr("settings and contacts"), TableKinds().FileNames(", ")});
 }
 
-const char kFooter[] =
+const char* const kFooter = TrMark(
     "The options above go before or after the command's name. The scramble key also comes\n"
     "from the environment variable WENDAX_SCRAMBLE_KEY; it is never printed. Exit status:\n"
     "0 done, 1 the command could not do its work, 2 bad arguments, 3 an import that left out\n"
     "contacts it could not tell apart (its report names them) and took in the rest.\n"
-    "A command's own options: wendax COMMAND --help, or wendax help COMMAND.";
+    "A command's own options: wendax COMMAND --help, or wendax help COMMAND.");
 
-const char kCommandFooter[] =
+const char* const kCommandFooter = TrMark(
     "Options of every command (wendax --help): --scramble-key-file FILE, --ask-scramble-key, --scramble-key KEY,\n"
-    "--verbose, -q/--quiet.";
+    "--verbose, -q/--quiet.");
 
 // Help in the form of CLI11's, an option's value and "(required)" after its
 // names and nothing else there.
@@ -46,7 +45,7 @@ class HelpFormatter : public CLI::Formatter {
   std::string make_option_opts(const CLI::Option* option) const override {
     std::string text;
     if (option->get_items_expected_max() > 0 && !option->get_type_name().empty()) text += " " + option->get_type_name();
-    if (option->get_required()) text += " (required)";
+    if (option->get_required()) text += Tr(" (required)");
     return text;
   }
 };
@@ -59,14 +58,16 @@ class ToolApp {
   explicit ToolApp(CommandLine& line) : app_(Description(), "wendax"), commands_(MakeToolCommands()) {
     auto formatter = std::make_shared<HelpFormatter>();
     formatter->column_width(28);
-    formatter->label("Positionals", "Arguments");
-    formatter->label("SUBCOMMAND", "COMMAND");
+    formatter->label("Positionals", Tr("Arguments"));
+    formatter->label("SUBCOMMAND", Tr("COMMAND"));
+    formatter->label("Usage", Tr("Usage"));
+    formatter->label("OPTIONS", Tr("OPTIONS"));
     app_.formatter(formatter);
-    app_.footer(kFooter);
-    app_.set_help_flag("-h,--help", "this help, or a command's help after its name");
-    app_.set_help_all_flag("--help-all", "the help of the tool and of every command");
-    app_.set_version_flag("-V,--version", std::string("wendax ") + kWendaxVersion,
-                          "the version of wendax");
+    app_.option_defaults()->group(Tr("Options"));
+    app_.footer(Tr(kFooter));
+    app_.set_help_flag("-h,--help", Tr("this help, or a command's help after its name"));
+    app_.set_help_all_flag("--help-all", Tr("the help of the tool and of every command"));
+    app_.set_version_flag("-V,--version", std::string("wendax ") + kWendaxVersion, Tr("the version of wendax"));
     app_.require_subcommand(0, 1);
     // Options of every command are found after a command's name too, and
     // whatever no one takes is kept for a message of our own.
@@ -74,20 +75,20 @@ class ToolApp {
     app_.allow_extras();
 
     CommonOptions& common = line.common;
-    CLI::Option* verbose = app_.add_flag("--verbose", common.verbose, "show the run's log lines");
+    CLI::Option* verbose = app_.add_flag("--verbose", common.verbose, Tr("show the run's log lines"));
     CLI::Option* quiet = app_.add_flag("-q,--quiet", common.quiet,
-                                       "no progress, log lines or reports of what was done");
+                                       Tr("no progress, log lines or reports of what was done"));
     verbose->excludes(quiet);
     scrambleKey_ = app_.add_option("--scramble-key", common.scrambleKey,
-                                   "the messenger's 16-byte scramble key (else WENDAX_SCRAMBLE_KEY); other users "
-                                   "can read a command line: --scramble-key-file is safer")
+                                   Tr("the messenger's 16-byte scramble key (else WENDAX_SCRAMBLE_KEY); other users "
+                                      "can read a command line: --scramble-key-file is safer"))
                        ->type_name("KEY");
     CLI::Option* keyFile = app_.add_option("--scramble-key-file", common.scrambleKeyFile,
-                                           "read the scramble key from the first line of FILE (readable by "
-                                           "you alone: chmod 600)")
+                                           Tr("read the scramble key from the first line of FILE (readable by "
+                                              "you alone: chmod 600)"))
                                ->type_name("FILE");
     CLI::Option* askKey = app_.add_flag("--ask-scramble-key", common.askScrambleKey,
-                                        "ask for the scramble key on the terminal, without showing it");
+                                        Tr("ask for the scramble key on the terminal, without showing it"));
     // One source of the key at a time.
     scrambleKey_->excludes(keyFile)->excludes(askKey);
     keyFile->excludes(askKey);
@@ -96,10 +97,10 @@ class ToolApp {
       command->Declare(*Command(command->Name(), command->Summary()));
     }
 
-    help_ = Command("help", "the help of the tool, or of COMMAND");
-    help_->add_option("COMMAND", helpTopic_, "a command")->type_name("");
-    version_ = Command("version", "the version of wendax");
-    completion_ = Command("completion", "print the bash completion script");
+    help_ = Command("help", Tr("the help of the tool, or of COMMAND"));
+    help_->add_option("COMMAND", helpTopic_, Tr("a command"))->type_name("");
+    version_ = Command("version", Tr("the version of wendax"));
+    completion_ = Command("completion", Tr("print the bash completion script"));
     completion_->add_option("SHELL", shell_, "bash")->type_name("")->required();
   }
 
@@ -129,13 +130,12 @@ class ToolApp {
       }
       const CLI::App* topic = FindCommand(helpTopic_);
       if (topic == nullptr) {
-        return Result::Failed("help: unknown command \"" + helpTopic_ + "\"" +
-                              DidYouMean(helpTopic_, CommandNames()) + " (wendax --help lists them)");
+        return Result::Failed("help: " + UnknownCommand(helpTopic_));
       }
       out << topic->help("wendax");
     } else if (command == completion_) {
       if (shell_ != "bash") {
-        return Result::Failed("completion: no script for \"" + shell_ + "\", only for bash" +
+        return Result::Failed("completion: " + Fill(Tr("no script for \"{1}\", only for bash"), {shell_}) +
                               UsageHint("completion"));
       }
       out << BashCompletionScript(app_, [this](const CLI::App& command) { return OperandCompletion(command); });
@@ -171,7 +171,7 @@ class ToolApp {
         std::string names;
         for (const std::string& name : OptionNames(*option)) names += (names.empty() ? "" : ", ") + name;
         if (option->get_items_expected_max() > 0 && !option->get_type_name().empty()) names += " " + option->get_type_name();
-        if (option->get_required()) names += " (required)";
+        if (option->get_required()) names += Tr(" (required)");
         std::string line = "  " + names;
         line += line.size() < 28 ? std::string(28 - line.size(), ' ') : "\n" + std::string(28, ' ');
         options += line + option->get_description() + "\n";
@@ -199,10 +199,10 @@ class ToolApp {
     const auto dashes = std::find(args.begin(), args.end(), "--");
     const bool operand = dashes != args.end() && std::find(dashes + 1, args.end(), extra) != args.end();
     if (command == nullptr && (extra.empty() || extra[0] != '-')) {
-      return "unknown command \"" + extra + "\"" + DidYouMean(extra, CommandNames()) + " (wendax --help lists them)";
+      return UnknownCommand(extra);
     }
     if (operand || extra.size() < 2 || extra[0] != '-') {
-      return prefix + "unexpected argument \"" + extra + "\"" + UsageHint(name);
+      return prefix + Fill(Tr("unexpected argument \"{1}\""), {extra}) + UsageHint(name);
     }
     const std::string option = extra.substr(0, extra.find('='));
     std::vector<std::string> owners;
@@ -210,14 +210,16 @@ class ToolApp {
       if (HasOption(*other, option)) owners.push_back(other->get_name());
     }
     if (command != nullptr && std::find(owners.begin(), owners.end(), name) != owners.end()) {
-      return prefix + option + " goes after \"" + name + "\", not before it" + UsageHint(name);
+      return prefix + Fill(Tr("{1} goes after \"{2}\", not before it"), {option, name}) + UsageHint(name);
     }
     if (!owners.empty()) {
       std::string list;
       for (size_t i = 0; i < owners.size(); ++i) {
-        list += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+        list += (i == 0 ? "" : i + 1 == owners.size() ? Tr(" and ") : ", ") + owners[i];
       }
-      return prefix + option + " is an option of " + list + (name.empty() ? "" : ", not of " + name) +
+      return prefix +
+             (name.empty() ? Fill(Tr("{1} is an option of {2}"), {option, list})
+                           : Fill(Tr("{1} is an option of {2}, not of {3}"), {option, list, name})) +
              UsageHint(owners.size() == 1 ? owners.front() : name);
     }
     std::vector<std::string> known;
@@ -228,7 +230,7 @@ class ToolApp {
     } else {
       for (const CLI::App* other : Commands(app_)) OptionWords(*other, known, valued);
     }
-    return prefix + "unknown option " + option + DidYouMean(option, known) + UsageHint(name);
+    return prefix + Fill(Tr("unknown option {1}"), {option}) + DidYouMean(option, known) + UsageHint(name);
   }
 
   bool IsBuiltIn(const CLI::App* command) const {
@@ -238,7 +240,7 @@ class ToolApp {
  private:
   CLI::App* Command(const char* name, const std::string& description) {
     CLI::App* command = app_.add_subcommand(name, description);
-    command->group("Commands");
+    command->group(Tr("Commands"));
     command->footer(kCommandFooter);
     command->set_help_all_flag();  // the tool's own option only
     return command;
@@ -253,7 +255,12 @@ class ToolApp {
   // "; did you mean X?" for the likeliest of candidates, or "".
   static std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates) {
     const std::string likely = Likeliest(word, candidates);
-    return likely.empty() ? "" : "; did you mean " + likely + "?";
+    return likely.empty() ? "" : Fill(Tr("; did you mean {1}?"), {likely});
+  }
+
+  // "unknown command "exprot"; did you mean export? (wendax --help lists them)"
+  std::string UnknownCommand(const std::string& word) const {
+    return Fill(Tr("unknown command \"{1}\"{2} (wendax --help lists them)"), {word, DidYouMean(word, CommandNames())});
   }
 
   const CLI::App* FindCommand(const std::string& name) const {
@@ -309,7 +316,7 @@ std::string MismatchText(const std::vector<std::string>& args, const std::vector
   for (const CLI::Option* option : options) {
     const int most = option->get_items_expected_max();
     if (most > 0 && option->nonpositional() && static_cast<int>(option->count()) > most) {
-      return option->get_name() + " is given more than once";
+      return Fill(Tr("{1} is given more than once"), {option->get_name()});
     }
   }
   for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
@@ -318,7 +325,7 @@ std::string MismatchText(const std::vector<std::string>& args, const std::vector
     for (const CLI::Option* option : options) {
       if (option->get_items_expected_max() == 0 || !option->nonpositional()) continue;
       for (const std::string& name : OptionNames(*option)) {
-        if (name == args[i]) return option->get_name() + " needs a value";
+        if (name == args[i]) return Fill(Tr("{1} needs a value"), {option->get_name()});
       }
     }
   }
@@ -331,7 +338,7 @@ std::string ExcludesText(const std::vector<const CLI::Option*>& options) {
   for (const CLI::Option* option : options) {
     if (option->count() == 0) continue;
     for (const CLI::Option* other : option->get_excludes()) {
-      if (other->count() > 0) return option->get_name() + " excludes " + other->get_name();
+      if (other->count() > 0) return Fill(Tr("{1} excludes {2}"), {option->get_name(), other->get_name()});
     }
   }
   return "";
@@ -348,7 +355,7 @@ std::string ErrorText(const CLI::ParseError& failure, const std::vector<std::str
   std::string text;
   if (dynamic_cast<const CLI::RequiredError*>(&failure) != nullptr) {
     const std::string missing = parsed != nullptr ? MissingRequired(*parsed) : "";
-    if (!missing.empty()) text = missing + " is required";
+    if (!missing.empty()) text = Fill(Tr("{1} is required"), {missing});
   } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr) {
     text = MismatchText(args, options);
   } else if (dynamic_cast<const CLI::ExcludesError*>(&failure) != nullptr) {
@@ -361,7 +368,7 @@ std::string ErrorText(const CLI::ParseError& failure, const std::vector<std::str
 }  // namespace
 
 std::string UsageHint(const std::string& command) {
-  return command.empty() ? " (see wendax --help)" : " (see wendax " + command + " --help)";
+  return command.empty() ? Tr(" (see wendax --help)") : Fill(Tr(" (see wendax {1} --help)"), {command});
 }
 
 Result ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::ostream& out) {
@@ -397,7 +404,7 @@ Result ParseCommandLine(const std::vector<std::string>& args, CommandLine& line,
   if (const std::string unclaimed = tool.Unclaimed(args, command); !unclaimed.empty()) {
     return Result::Failed(unclaimed);
   }
-  if (command == nullptr) return Result::Failed("no command given (wendax --help lists them)");
+  if (command == nullptr) return Result::Failed(Tr("no command given (wendax --help lists them)"));
   if (tool.IsBuiltIn(command)) return tool.RunBuiltIn(command, out);
   tool.Choose(command, line);
   return {};

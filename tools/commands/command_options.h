@@ -7,13 +7,14 @@
 #include <string>
 
 #include "exchange/table_kinds.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
 // The --profile option of a command that works on a profile: required, a
 // directory.
 inline CLI::Option* AddProfileOption(CLI::App& command, std::string& profile) {
-  return command.add_option("--profile", profile, "the profile directory (" + TableKinds().FileNames(", ") + ")")
+  return command.add_option("--profile", profile, Fill(Tr("the profile directory ({1})"), {TableKinds().FileNames(", ")}))
       ->required()
       ->type_name("DIR");
 }

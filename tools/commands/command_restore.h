@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/command_context.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -22,7 +23,7 @@ class RestoreCommand : public ToolCommand {
  public:
   const char* Name() const override { return "restore"; }
   std::string Summary() const override {
-    return "list a profile's backups, or put one back (the table file it replaces is backed up)";
+    return Tr("list a profile's backups, or put one back (the table file it replaces is backed up)");
   }
   std::string OperandCompletion() const override { return "backups"; }
   void Declare(CLI::App& command) override;

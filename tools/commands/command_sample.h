@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/command_context.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -17,7 +18,7 @@ int RunSampleCommand(CommandContext& context, const SampleCommandOptions& args);
 class SampleCommand : public ToolCommand {
  public:
   const char* Name() const override { return "sample"; }
-  std::string Summary() const override { return "write the sample profile (cfg.dtb, cnt.dtb) into DIR"; }
+  std::string Summary() const override { return Tr("write the sample profile (cfg.dtb, cnt.dtb) into DIR"); }
   std::string OperandCompletion() const override { return "directory"; }
   void Declare(CLI::App& command) override;
   int Run(CommandContext& context) override { return RunSampleCommand(context, options); }

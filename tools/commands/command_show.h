@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/command_context.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -28,7 +29,7 @@ class ShowCommand : public ToolCommand {
  public:
   const char* Name() const override { return "show"; }
   std::string Summary() const override {
-    return "print a table file's header, columns and rows, or a profile's tables";
+    return Tr("print a table file's header, columns and rows, or a profile's tables");
   }
   std::string OperandCompletion() const override { return "file:dtb"; }
   void Declare(CLI::App& command) override;

@@ -10,6 +10,7 @@
 #include "profile/backups.h"
 #include "profile/profile_files.h"
 #include "profile/table_loading.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -19,23 +20,25 @@ void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& direc
   switch (platform::LookFor(path, unknown)) {
     case platform::Presence::Absent:
       if (!HoldsTableFiles(directory)) throw NoProfileFailure(directory);
-      throw ToolFailure{kExitFailure, std::string("no ") + TableKinds().Find(table)->label +
-                                          " table in " + directory + ": " + path + " does not exist"};
+      throw ToolFailure{kExitFailure, Fill(table == TABLE_CONTACTS ? Tr("no contacts table in {1}: {2} does not exist")
+                                                                   : Tr("no settings table in {1}: {2} does not exist"),
+                                           {directory, path})};
     case platform::Presence::Unknown:
-      throw ToolFailure{kExitFailure, CannotRead(path, unknown) + "; nothing changed"};
+      throw ToolFailure{kExitFailure, Fill(Tr("{1}; nothing changed"), {CannotRead(path, unknown)})};
     case platform::Presence::Present: break;
   }
   switch (host.LoadTable(table)) {
     case TABLE_FILE_OK: return;
-    case TABLE_FILE_BAD_FORMAT: throw ToolFailure{kExitFailure, path + " is not a table file; nothing changed"};
-    default: throw ToolFailure{kExitFailure, CannotRead(path, host.FileError()) + "; nothing changed"};
+    case TABLE_FILE_BAD_FORMAT:
+      throw ToolFailure{kExitFailure, Fill(Tr("{1} is not a table file; nothing changed"), {path})};
+    default: throw ToolFailure{kExitFailure, Fill(Tr("{1}; nothing changed"), {CannotRead(path, host.FileError())})};
   }
 }
 
 std::string SharedTableNames(const std::string& path) {
   const platform::FileIdentity identity = platform::IdentifyFile(path);
   if (!identity.exists || identity.names < 2) return "";
-  return path + " has " + std::to_string(identity.names) + " names (hard links)";
+  return Fill(Tr("{1} has {2} names (hard links)"), {path, std::to_string(identity.names)});
 }
 
 void RefuseSharedTable(const std::string& cannot, const std::string& path, bool breakLinks) {
@@ -45,27 +48,29 @@ void RefuseSharedTable(const std::string& cannot, const std::string& path, bool 
     // A table that cannot be looked at might have other names.
     std::error_code reason;
     if (platform::LookFor(path, reason) == platform::Presence::Unknown) {
-      throw ToolFailure{kExitFailure, "cannot read " + path + ": " + reason.message() + "; nothing changed"};
+      throw ToolFailure{kExitFailure, Fill(Tr("cannot read {1}: {2}; nothing changed"), {path, reason.message()})};
     }
     return;
   }
-  throw ToolFailure{kExitFailure, cannot + names +
-                                      "; replacing it would leave the others with the old table; nothing changed "
-                                      "(--break-links replaces this name only)"};
+  throw ToolFailure{kExitFailure, cannot + Fill(Tr("{1}; replacing it would leave the others with the old table; "
+                                                  "nothing changed (--break-links replaces this name only)"),
+                                               {names})};
 }
 
 void WarnMissingKey(CommandContext& context, const std::string& file, const std::string& names,
                     const std::string& consequence) {
   if (names.empty() || !context.scrambleKey.empty()) return;
-  context.console.Error(file + " has scrambled columns (" + names +
-                        ") and no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), " + consequence);
+  context.console.Error(Fill(Tr("{1} has scrambled columns ({2}) and no scramble key was given (--scramble-key or "
+                                "WENDAX_SCRAMBLE_KEY), {3}"),
+                             {file, names, consequence}));
 }
 
 void WarnLaterFailure(Console& console, const std::string& done, const platform::LaterFailure& later) {
   if (!later) return;
   const bool directory = later.step == platform::LaterFailure::Step::DirectoryFlush;
-  console.Error("warning: " + done + ", but " + later.Text() +
-                (directory ? " (the change may not survive a power cut)" : " (it can be deleted)"));
+  console.Error(Fill(directory ? Tr("warning: {1}, but {2} (the change may not survive a power cut)")
+                                : Tr("warning: {1}, but {2} (it can be deleted)"),
+                     {done, later.Text()}));
 }
 
 void NoteBackupMade(Console& console, const std::string& profile, const std::string& backupPath,
@@ -73,11 +78,12 @@ void NoteBackupMade(Console& console, const std::string& profile, const std::str
   const std::string name = LastComponent(backupPath);
   platform::LaterFailure later;
   if (const Result noted = NoteBackup(profile, name, what, later); !noted) {
-    console.Error("warning: cannot note what came after the backup " + name + " (" + noted.Text() +
-                  "); restore lists it without");
+    console.Error(Fill(Tr("warning: cannot note what came after the backup {1} ({2}); restore lists it without"),
+                       {name, noted.Text()}));
     return;
   }
-  WarnLaterFailure(console, "noted the backup " + name + " in " + JoinPath(profile, platform::kJournalFileName),
+  WarnLaterFailure(console,
+                   Fill(Tr("noted the backup {1} in {2}"), {name, JoinPath(profile, platform::kJournalFileName)}),
                    later);
 }
 

@@ -3,7 +3,9 @@
 #include "commands/command_line.h"
 #include "commands/wendax_cli.h"
 #include "exchange/table_kinds.h"
+#include "host_interface/host_control.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -12,15 +14,16 @@ ToolFailure UsageFailure(const std::string& command, const std::string& message)
 }
 
 ToolFailure NoProfileFailure(const std::string& directory) {
-  std::string files;
-  for (const TableKind& kind : TableKinds().Kinds()) files += (files.empty() ? "neither " : " nor ") + std::string(kind.fileName);
-  return ToolFailure{kExitFailure, "no profile in " + directory + ": it holds " + files};
+  const TableKind& settings = *TableKinds().Find(TABLE_SETTINGS);
+  const TableKind& contacts = *TableKinds().Find(TABLE_CONTACTS);
+  return ToolFailure{kExitFailure, Fill(Tr("no profile in {1}: it holds neither {2} nor {3}"),
+                                        {directory, settings.fileName, contacts.fileName})};
 }
 
 std::string CommandLineText(const std::string& utf8, const std::string& what) {
   std::string text;
   if (!Utf8ToCp1250(utf8, text)) {
-    throw ToolFailure{kExitUsage, what + " \"" + utf8 + "\" has characters that Windows-1250 cannot hold"};
+    throw ToolFailure{kExitUsage, Fill(Tr("{1} \"{2}\" has characters that Windows-1250 cannot hold"), {what, utf8})};
   }
   return text;
 }

@@ -13,6 +13,7 @@
 #include "platform/file_calls.h"
 #include "platform/platform.h"
 #include "plugin/scramble_key.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -22,9 +23,11 @@ namespace {
 // ToolFailure when the file cannot be read, or when others than the user may
 // read it (or it is another user's): a key there is no secret.
 std::string ScrambleKeyFromFile(const std::string& path) {
-  const std::string cannot = "cannot take the scramble key from " + path + ": ";
+  const auto cannot = [&path](const std::string& reason) {
+    return Fill(Tr("cannot take the scramble key from {1}: {2}"), {path, reason});
+  };
   std::FILE* file = platform::OpenStream(path, "rb");
-  if (file == nullptr) throw ToolFailure{kExitFailure, cannot + platform::LastFileError().message()};
+  if (file == nullptr) throw ToolFailure{kExitFailure, cannot(platform::LastFileError().message())};
   std::error_code reason;
   const platform::Privacy privacy = platform::PrivacyOf(file, reason);
   // A key is a line: what a file of more says past its first 4 kB is not
@@ -36,14 +39,14 @@ std::string ScrambleKeyFromFile(const std::string& path) {
   std::fclose(file);
   switch (privacy) {
     case platform::Privacy::OtherOwner:
-      throw ToolFailure{kExitFailure, cannot + "it belongs to another user; keep the key in a file of your own "
-                                               "that only you can read (chmod 600 FILE)"};
+      throw ToolFailure{kExitFailure, cannot(Tr("it belongs to another user; keep the key in a file of your own "
+                                                "that only you can read (chmod 600 FILE)"))};
     case platform::Privacy::OpenToOthers:
-      throw ToolFailure{kExitFailure, cannot + "other users may read it; make it private: chmod 600 " + path};
-    case platform::Privacy::Unknown: throw ToolFailure{kExitFailure, cannot + reason.message()};
+      throw ToolFailure{kExitFailure, cannot(Fill(Tr("other users may read it; make it private: chmod 600 {1}"), {path}))};
+    case platform::Privacy::Unknown: throw ToolFailure{kExitFailure, cannot(reason.message())};
     case platform::Privacy::Private: break;
   }
-  if (!read) throw ToolFailure{kExitFailure, cannot + reason.message()};
+  if (!read) throw ToolFailure{kExitFailure, cannot(reason.message())};
   bytes.resize(got);
   bytes.erase(std::min(bytes.find('\n'), bytes.size()));
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
@@ -58,10 +61,13 @@ std::string ScrambleKey(const CommonOptions& common, const TerminalInfo& termina
   if (common.askScrambleKey) {
     std::string key;
     std::error_code reason;
-    if (!terminal.readSecret || !terminal.readSecret("scramble key (not shown): ", key, reason)) {
-      throw ToolFailure{kExitUsage, "--ask-scramble-key needs a terminal to ask on" +
-                                        (reason ? " (" + reason.message() + ")" : std::string()) +
-                                        "; give the key with --scramble-key-file FILE or WENDAX_SCRAMBLE_KEY"};
+    if (!terminal.readSecret || !terminal.readSecret(Tr("scramble key (not shown): "), key, reason)) {
+      throw ToolFailure{kExitUsage,
+                        reason ? Fill(Tr("--ask-scramble-key needs a terminal to ask on ({1}); give the key with "
+                                         "--scramble-key-file FILE or WENDAX_SCRAMBLE_KEY"),
+                                      {reason.message()})
+                               : Tr("--ask-scramble-key needs a terminal to ask on; give the key with "
+                                    "--scramble-key-file FILE or WENDAX_SCRAMBLE_KEY")};
     }
     return key;
   }
@@ -85,8 +91,9 @@ int Dispatch(const std::vector<std::string>& args, Console& console, const Termi
   const std::string key = ScrambleKey(line.common, terminal);
   if (CheckScrambleKey(key) == ScrambleKeyState::WrongLength) {
     // The key itself is never shown, only its length.
-    throw ToolFailure{kExitUsage, "the scramble key (" + ScrambleKeySource(line.common) + ") must be exactly " +
-                                      std::to_string(kScrambleKeySize) + " bytes, not " + std::to_string(key.size())};
+    throw ToolFailure{kExitUsage, Fill(Tr("the scramble key ({1}) must be exactly {2} bytes, not {3}"),
+                                       {ScrambleKeySource(line.common), std::to_string(kScrambleKeySize),
+                                        std::to_string(key.size())})};
   }
   console.SetVerbose(line.common.verbose);
   console.SetQuiet(line.common.quiet);
@@ -115,7 +122,8 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
     out.flush();
     if (!out && status != kExitUsage) {
       const std::error_code reason = StreamFailure(out);
-      console.Error("cannot write to standard output" + (reason ? ": " + reason.message() : std::string()));
+      console.Error(reason ? Fill(Tr("cannot write to standard output: {1}"), {reason.message()})
+                           : Tr("cannot write to standard output"));
       return kExitFailure;
     }
     return status;
@@ -123,11 +131,11 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
     console.Error(failure.what());
     return failure.status;
   } catch (const std::bad_alloc&) {
-    console.Error("out of memory");
+    console.Error(Tr("out of memory"));
   } catch (const std::exception& failure) {
-    console.Error(std::string("unexpected failure: ") + failure.what());
+    console.Error(Fill(Tr("unexpected failure: {1}"), {failure.what()}));
   } catch (...) {
-    console.Error("unexpected failure");
+    console.Error(Tr("unexpected failure"));
   }
   return kExitFailure;
 }
@@ -157,8 +165,8 @@ bool HideScrambleKey(int argc, char** argv) {
   return shown;
 }
 
-const char kScrambleKeyShownWarning[] =
-    "warning: other users of this computer can read the scramble key of --scramble-key (in the process list) "
-    "while wendax runs; give it with --scramble-key-file FILE or WENDAX_SCRAMBLE_KEY instead";
+const char* const kScrambleKeyShownWarning =
+    TrMark("warning: other users of this computer can read the scramble key of --scramble-key (in the process list) "
+           "while wendax runs; give it with --scramble-key-file FILE or WENDAX_SCRAMBLE_KEY instead");
 
 }  // namespace wendax

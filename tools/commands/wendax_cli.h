@@ -55,6 +55,6 @@ int RunWendax(const std::vector<std::string>& args, std::istream& in, std::ostre
 // are copied. True when a key that is not empty was there: the run then
 // warns with kScrambleKeyShownWarning, once.
 bool HideScrambleKey(int argc, char** argv);
-extern const char kScrambleKeyShownWarning[];
+extern const char* const kScrambleKeyShownWarning;  // English; shown through Tr
 
 }  // namespace wendax

@@ -9,6 +9,7 @@
 #include "output/json_output.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -72,7 +73,7 @@ void NoteScrambled(ImportReport& report, std::vector<int32_t>& seen, const std::
 void WriteChange(std::ostream& out, const char* indent, const ValueChange& change, size_t limit) {
   out << indent << Label(change.column) << ": ";
   if (IsScrambled(change)) {
-    out << "(scrambled value changes)\n";
+    out << Tr("(scrambled value changes)") << '\n';
     return;
   }
   const auto shown = ChangeForTerminal(change.column.type, change.before, change.after, limit);
@@ -91,7 +92,7 @@ void WriteKeys(std::ostream& out, const ContactOutcome& outcome, size_t limit) {
 }
 
 std::string ContactName(const ContactOutcome& outcome) {
-  return outcome.name.empty() ? "(no name)" : QuotedText(outcome.name);
+  return outcome.name.empty() ? Tr("(no name)") : QuotedText(outcome.name);
 }
 
 const char* DecisionName(ContactDecision decision) {
@@ -205,14 +206,22 @@ std::string KeyText(const ImportReport::RepeatedKey& repeated) {
 std::string ElementList(const std::vector<int>& elements) {
   std::string text;
   for (size_t i = 0; i < elements.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == elements.size() ? " and " : ", ") + std::to_string(elements[i]);
+    text += (i == 0 ? "" : i + 1 == elements.size() ? Tr(" and ") : ", ") + std::to_string(elements[i]);
   }
   return text;
 }
 
+// "  "Ala Nowak" (contact 3 of the document): ", before what happens to it.
+std::string Who(const TableKind& kind, const ContactOutcome& outcome) {
+  return "  " + Fill(Tr("{1} ({2} {3} of the document): "),
+                     {ContactName(outcome), Tr(kind.rowWord), std::to_string(outcome.element)});
+}
+
 void WriteHeldBack(std::ostream& out, const std::string& who, const ContactOutcome& outcome) {
-  out << who << "not applied: row ids " << ElementList(outcome.candidates)
-      << " carry that name, and nothing else in it tells which one it is\n";
+  out << who
+      << Fill(Tr("not applied: row ids {1} carry that name, and nothing else in it tells which one it is"),
+              {ElementList(outcome.candidates)})
+      << '\n';
 }
 
 std::string LeftOutText(const std::vector<std::string>& leftOut) {
@@ -313,35 +322,45 @@ std::unordered_set<int32_t> ContactsOfSeveralRows(const std::vector<ContactMatch
 
 void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDetail detail) {
   const size_t limit = detail == ReportDetail::All ? std::numeric_limits<size_t>::max() : kShownValueLength;
-  out << (report.dryRun ? "dry run: " : "") << "import of " << report.document << " into " << report.tablePath
+  out << Fill(report.dryRun ? Tr("dry run: import of {1} into {2}") : Tr("import of {1} into {2}"),
+              {report.document, report.tablePath})
       << '\n';
   if (!report.leftOut.empty()) {
-    out << "  columns the table lacks, left out: " << LeftOutText(report.leftOut) << '\n';
+    out << "  " << Fill(Tr("columns the table lacks, left out: {1}"), {LeftOutText(report.leftOut)}) << '\n';
   }
   const TableKind& kind = *report.kind;
   if (!kind.Keyed()) {
     if (detail != ReportDetail::Summary) {
       for (const ValueChange& change : report.settings) WriteChange(out, "  ", change, limit);
     }
-    out << kind.label << ": " << ImportTotals(report) << '\n';
+    out << Fill(Tr("{1}: {2}"), {Tr(kind.label), ImportTotals(report)}) << '\n';
     return;
   }
   if (detail != ReportDetail::Summary) {
     for (const ContactOutcome& outcome : report.outcomes) {
-      const std::string who = "  " + ContactName(outcome) + " (" + kind.rowWord + " " + std::to_string(outcome.element) +
-                              " of the document): ";
-      const std::string how = outcome.byRowId ? "by its id (the messenger identity agrees)"
-                                              : "on key level " + std::to_string(outcome.keyLevel);
+      const std::string who = Who(kind, outcome);
+      const std::string id = std::to_string(outcome.rowId);
+      const std::string level = std::to_string(outcome.keyLevel);
       switch (outcome.decision) {
         case ContactDecision::Updated:
-          out << who << "updates row id " << outcome.rowId << ", matched " << how << '\n';
+          out << who
+              << (outcome.byRowId
+                      ? Fill(Tr("updates row id {1}, matched by its id (the messenger identity agrees)"), {id})
+                      : Fill(Tr("updates row id {1}, matched on key level {2}"), {id, level}))
+              << '\n';
           for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
           break;
         case ContactDecision::Unchanged:
-          if (detail == ReportDetail::All) out << who << "matches row id " << outcome.rowId << " " << how << ", no change\n";
+          if (detail == ReportDetail::All) {
+            out << who
+                << (outcome.byRowId
+                        ? Fill(Tr("matches row id {1} by its id (the messenger identity agrees), no change"), {id})
+                        : Fill(Tr("matches row id {1} on key level {2}, no change"), {id, level}))
+                << '\n';
+          }
           break;
         case ContactDecision::Added:
-          out << who << "added as row id " << outcome.rowId << '\n';
+          out << who << Fill(Tr("added as row id {1}"), {id}) << '\n';
           if (detail == ReportDetail::All) {
             for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
           } else {
@@ -349,8 +368,10 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
           }
           break;
         case ContactDecision::NotAdded:
-          out << "  " << kind.rowWord << " " << outcome.element << " of the document matches no " << kind.rowWord
-              << " and could not be added\n";
+          out << "  "
+              << Fill(Tr("{1} {2} of the document matches no {1} and could not be added"),
+                      {Tr(kind.rowWord), std::to_string(outcome.element)})
+              << '\n';
           break;
         case ContactDecision::NotApplied:
           WriteHeldBack(out, who, outcome);
@@ -361,30 +382,36 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
     // Held back whatever the detail: the person is to know before answering.
     for (const ContactOutcome& outcome : report.outcomes) {
       if (outcome.decision != ContactDecision::NotApplied) continue;
-      WriteHeldBack(out, "  " + ContactName(outcome) + " (" + kind.rowWord + " " + std::to_string(outcome.element) +
-                             " of the document): ", outcome);
+      WriteHeldBack(out, Who(kind, outcome), outcome);
     }
   }
   for (const ImportReport::RepeatedKey& repeated : report.repeatedKeys) {
-    out << "warning: " << kind.label << " " << ElementList(repeated.elements) << " of the document have one key ("
-        << KeyText(repeated) << "): each changes row id " << repeated.rowId << " in turn, the last one's values stay\n";
+    out << Fill(Tr("warning: {1} {2} of the document have one key ({3}): each changes row id {4} in turn, the last "
+                   "one's values stay"),
+                {Tr(kind.label), ElementList(repeated.elements), KeyText(repeated), std::to_string(repeated.rowId)})
+        << '\n';
   }
-  out << kind.label << ": " << ImportTotals(report) << '\n';
+  out << Fill(Tr("{1}: {2}"), {Tr(kind.label), ImportTotals(report)}) << '\n';
   if (report.notInFile > 0) {
-    out << report.notInFile << " " << (report.notInFile == 1 ? kind.rowWord : kind.label)
-        << " of the profile " << (report.notInFile == 1 ? "is" : "are") << " not in the file; an import deletes nothing\n";
+    // Only the contacts are keyed and counted so.
+    out << Fill(TrN("{1} contact of the profile is not in the file; an import deletes nothing",
+                    "{1} contacts of the profile are not in the file; an import deletes nothing",
+                    static_cast<unsigned long long>(report.notInFile)),
+                {std::to_string(report.notInFile)})
+        << '\n';
   }
 }
 
 std::string ImportTotals(const ImportReport& report) {
   if (!report.kind->Keyed()) {
     const size_t count = report.settings.size();
-    return std::to_string(count) + (count == 1 ? " value changes" : " values change");
+    return Fill(TrN("{1} value changes", "{1} values change", count), {std::to_string(count)});
   }
-  std::string totals = std::to_string(report.updated) + " updated, " + std::to_string(report.unchanged) +
-                       " unchanged, " + std::to_string(report.added) + " added";
-  if (report.notAdded > 0) totals += ", " + std::to_string(report.notAdded) + " not added";
-  if (report.notApplied > 0) totals += ", " + std::to_string(report.notApplied) + " not applied";
+  std::string totals = Fill(Tr("{1} updated, {2} unchanged, {3} added"),
+                            {std::to_string(report.updated), std::to_string(report.unchanged),
+                             std::to_string(report.added)});
+  if (report.notAdded > 0) totals += Fill(Tr(", {1} not added"), {std::to_string(report.notAdded)});
+  if (report.notApplied > 0) totals += Fill(Tr(", {1} not applied"), {std::to_string(report.notApplied)});
   return totals;
 }
 

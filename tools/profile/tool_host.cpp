@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "terminal/translation.h"
 #include "text/cp1250.h"
 #include "wendax_version.h"
 
@@ -30,7 +31,7 @@ intptr_t ToolHost::SendHostMessage(HostMessage* message) {
   if (kept == nullptr || !kept->Keyed()) return answer;
   if (id == kept->addRowMessage && answer != -1) kept_.NoteAdded(static_cast<int32_t>(answer));
   if (id == kept->rowWrittenMessage) {
-    console_.CountProgress(std::string("importing ") + kept->label, ++contactsDone_, expectedContacts_);
+    console_.CountProgress(Fill(Tr("importing {1}"), {Tr(kept->label)}), ++contactsDone_, expectedContacts_);
   }
   return answer;
 }
@@ -66,7 +67,7 @@ void ToolHost::Show(int32_t id, const std::string& text) {
   if (id == HM_LOG) {
     console_.Log(text);
   } else {
-    console_.Error(Cp1250ToUtf8(text));
+    console_.Error(Cp1250ToUtf8(PluginText(text)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "terminal/translation.h"
 #include "text/cp1250.h"
 
 namespace wendax {
@@ -59,15 +60,10 @@ std::string Shortened(const std::string& utf8, size_t columns) {
 
 std::string TimeText(double seconds) {
   const long long whole = std::llround(std::ceil(seconds));
-  char text[32];
-  if (whole < 60) {
-    std::snprintf(text, sizeof text, "%lld s", whole);
-  } else if (whole < 3600) {
-    std::snprintf(text, sizeof text, "%lld min %02lld s", whole / 60, whole % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%lld h %02lld min", whole / 3600, whole / 60 % 60);
-  }
-  return text;
+  const auto two = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  if (whole < 60) return Fill(Tr("{1} s"), {std::to_string(whole)});
+  if (whole < 3600) return Fill(Tr("{1} min {2} s"), {std::to_string(whole / 60), two(whole % 60)});
+  return Fill(Tr("{1} h {2} min"), {std::to_string(whole / 3600), two(whole / 60 % 60)});
 }
 
 }  // namespace
@@ -78,7 +74,7 @@ std::string ProgressLine(const std::string& what, size_t done, size_t total, dou
   if (total > 0) {
     line += " (" + std::to_string(static_cast<unsigned long long>(done) * 100 / total) + "%)";
   }
-  if (secondsLeft >= 0 && done < total) line += ", about " + TimeText(secondsLeft) + " left";
+  if (secondsLeft >= 0 && done < total) line += Fill(Tr(", about {1} left"), {TimeText(secondsLeft)});
   return line;
 }
 
@@ -195,7 +191,9 @@ const char* AnsweringOption(AnswerPolicy policy) {
   return nullptr;
 }
 
-bool Console::Ask(const std::string& text, AnswerPolicy policy) { return AskUtf8(TerminalText(text), policy); }
+bool Console::Ask(const std::string& text, AnswerPolicy policy) {
+  return AskUtf8(TerminalText(PluginText(text)), policy);
+}
 
 bool Console::AskUtf8(const std::string& text, AnswerPolicy policy) {
   const char* yesBy = AnsweringOption(policy);
@@ -209,19 +207,23 @@ bool Console::AskUtf8(const std::string& text, AnswerPolicy policy) {
   FlushOut();
   err_ << text;
   if (yesBy != nullptr) {
-    err_ << " yes (" << yesBy << ")\n";
+    err_ << Fill(Tr(" yes ({1})"), {yesBy}) << '\n';
     return true;
   }
   if (inputTaken_) {
-    err_ << " no\nwendax: standard input held the document, so no answer can be read there; the answer is no "
-            "(--yes answers yes)\n";
+    err_ << Tr(" no") << "\nwendax: "
+         << Tr("standard input held the document, so no answer can be read there; the answer is no "
+               "(--yes answers yes)")
+         << '\n';
     return false;
   }
   if (!terminal_.inputIsTerminal) {
-    err_ << " no\nwendax: no terminal to answer on, so the answer is no (--yes answers yes)\n";
+    err_ << Tr(" no") << "\nwendax: " << Tr("no terminal to answer on, so the answer is no (--yes answers yes)")
+         << '\n';
     return false;
   }
-  err_ << " [t/y = yes, N = no] ";
+  // TRANSLATORS: "t" (tak) and "y" both answer yes, in either language.
+  err_ << Tr(" [t/y = yes, N = no] ");
   err_.flush();
   std::string answer;
   if (!std::getline(in_, answer)) {
@@ -234,12 +236,12 @@ bool Console::AskUtf8(const std::string& text, AnswerPolicy policy) {
 void Console::Log(const std::string& line) {
   if (quiet_) return;
   if (!verbose_) {
-    Progress(TerminalText(line), true);
+    Progress(TerminalText(PluginText(line)), true);
     return;
   }
   EndProgress();
   FlushOut();
-  err_ << TerminalText(line) << '\n';
+  err_ << TerminalText(PluginText(line)) << '\n';
 }
 
 void Console::Progress(const std::string& text, bool force) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "terminal/console.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -24,5 +25,10 @@ void PrepareConsole();
 // from the process's wide command line, as argv holds them in the ANSI code
 // page; elsewhere argv as it is).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// The language of the run's messages: the one the environment asks for
+// (LanguageFromEnvironment), else the user's language of the system (on
+// Windows the user interface's; elsewhere English).
+Language ChosenLanguage();
 
 }  // namespace wendax

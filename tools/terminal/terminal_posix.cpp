@@ -146,4 +146,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+Language ChosenLanguage() {
+  return LanguageFromEnvironment([](const char* name) { return std::getenv(name); }, Language::English);
+}
+
 }  // namespace wendax

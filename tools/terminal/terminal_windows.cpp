@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -98,6 +99,12 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   }
   LocalFree(wide);
   return arguments;
+}
+
+Language ChosenLanguage() {
+  const Language system =
+      PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_POLISH ? Language::Polish : Language::English;
+  return LanguageFromEnvironment([](const char* name) { return std::getenv(name); }, system);
 }
 
 }  // namespace wendax
