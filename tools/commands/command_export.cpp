@@ -24,6 +24,7 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -32,28 +33,33 @@ std::string ExportFailureText(const std::string& target, const std::string& sour
                               const std::string& english) {
   switch (failure.problem) {
     case ExportProblem::TargetIsSource:
-      return "refusing to write " + target + ": it is the table file being exported (" + source +
-             "); nothing changed";
+      return Fill(Tr("refusing to write {1}: it is the table file being exported ({2}); nothing changed"),
+                  {target, source});
     case ExportProblem::TargetIsTable:
-      return "refusing to write " + target + ": it is a table file, which an export never replaces; nothing changed";
+      return Fill(Tr("refusing to write {1}: it is a table file, which an export never replaces; nothing changed"),
+                  {target});
     case ExportProblem::TargetFailed:
-      return "cannot write " + target + ": " + failure.error.message() + "; nothing changed";
+      return Fill(Tr("cannot write {1}: {2}; nothing changed"), {target, failure.error.message()});
     case ExportProblem::TargetIsForeignLink:
-      return "refusing to write " + target + ": it is a symbolic link of another user in a shared directory; "
-             "nothing changed";
+      return Fill(Tr("refusing to write {1}: it is a symbolic link of another user in a shared directory; "
+                     "nothing changed"),
+                  {target});
     case ExportProblem::TargetNotRegular:
-      return "refusing to write " + target + ": it is not a regular file (a FIFO, device or socket); nothing changed";
+      return Fill(Tr("refusing to write {1}: it is not a regular file (a FIFO, device or socket); nothing changed"),
+                  {target});
     case ExportProblem::TargetUnreadable:
-      return "refusing to write " + target + ": it cannot be read (" + failure.error.message() +
-             "), so it may be a table file; nothing changed";
+      return Fill(Tr("refusing to write {1}: it cannot be read ({2}), so it may be a table file; nothing changed"),
+                  {target, failure.error.message()});
     case ExportProblem::TargetOfAnotherUser:
-      return "refusing to write " + target + ": it belongs to another user, and the document holds passwords in "
-             "the clear; nothing changed";
+      return Fill(Tr("refusing to write {1}: it belongs to another user, and the document holds passwords in "
+                     "the clear; nothing changed"),
+                  {target});
     case ExportProblem::SourceFailed:
-      return "cannot read " + source + ": " + failure.error.message() + "; nothing written";
+      return Fill(Tr("cannot read {1}: {2}; nothing written"), {source, failure.error.message()});
     case ExportProblem::None: break;
   }
-  return "cannot write " + target + (english.empty() ? std::string() : ": " + english) + "; nothing changed";
+  return english.empty() ? Fill(Tr("cannot write {1}; nothing changed"), {target})
+                         : Fill(Tr("cannot write {1}: {2}; nothing changed"), {target, english});
 }
 
 namespace {
@@ -83,15 +89,15 @@ ExportPlan PlanExport(const ExportCommandOptions& args) {
   ExportPlan plan;
   plan.kind = TableKinds().FindByLabel(args.table);
   if (plan.kind == nullptr) {
-    throw UsageFailure("export", "unknown table \"" + args.table + "\" (" + TableKinds().Labels(" or ") + ")");
+    throw UsageFailure("export", Fill(Tr("unknown table \"{1}\" (settings or contacts)"), {args.table}));
   }
-  if (args.profile.empty()) throw UsageFailure("export", "--profile is empty");
+  if (args.profile.empty()) throw UsageFailure("export", Tr("--profile is empty"));
   // Cards, CSV and a selection by row id are the contacts' bridge to
   // address books.
   const bool contacts = plan.kind->number == TABLE_CONTACTS;
   plan.format = ExportFormat(args, contacts);
   if (args.hasSelect) {
-    if (!contacts) throw UsageFailure("export", "--select applies to contacts only");
+    if (!contacts) throw UsageFailure("export", Tr("--select applies to contacts only"));
     if (const Result parsed = ParseRowIdList(args.select, plan.selection); !parsed) {
       throw UsageFailure("export", "--select: " + parsed.Text());
     }
@@ -101,15 +107,15 @@ ExportPlan PlanExport(const ExportCommandOptions& args) {
   }
 
   plan.ownerUtf8 = args.hasOwner ? args.owner : LastComponent(args.profile);
-  if (plan.ownerUtf8.empty()) throw UsageFailure("export", "the owner name is empty; give one with --owner");
-  plan.owner = CommandLineText(plan.ownerUtf8, "the owner name");
+  if (plan.ownerUtf8.empty()) throw UsageFailure("export", Tr("the owner name is empty; give one with --owner"));
+  plan.owner = CommandLineText(plan.ownerUtf8, Tr("the owner name"));
   plan.toOutput = args.output == "-";
   plan.target = args.output;
   if (plan.target.empty()) {
     plan.target = plan.format != ContactsFormat::Xml ? ContactsFileName(plan.ownerUtf8, plan.format)
                                                      : DocumentFileName(plan.ownerUtf8, *plan.kind, ".xml");
   }
-  plan.shownTarget = plan.toOutput ? "standard output" : plan.target;
+  plan.shownTarget = plan.toOutput ? Tr("standard output") : plan.target;
   return plan;
 }
 
@@ -130,21 +136,31 @@ ExportSource ReadExportSource(CommandContext& context, const ExportCommandOption
   // Every id must name a contact before anything is written.
   const std::string missing = MissingRowIds(table, plan.selection);
   if (!missing.empty()) {
-    throw ToolFailure{kExitFailure, "export: --select: no contact in " + source.path + " has the row id" +
-                                        (missing.find(',') != std::string::npos ? "s " : " ") + missing +
-                                        " (wendax show " + source.path + " lists them); nothing written"};
+    throw ToolFailure{kExitFailure,
+                      "export: --select: " +
+                          Fill(missing.find(',') != std::string::npos
+                                   ? Tr("no contact in {1} has the row ids {2} (wendax show {1} lists them); nothing "
+                                        "written")
+                                   : Tr("no contact in {1} has the row id {2} (wendax show {1} lists them); nothing "
+                                        "written"),
+                               {source.path, missing})};
   }
 
   // A damaged table file is exported only on request, and then says so: a
   // document of part of a table must not pass for the whole of it.
   const std::string damage = DamageReport(source.path, table);
   if (!damage.empty()) {
-    const std::string readable = std::to_string(table.FileRowsRead()) + (table.FileRowsRead() == 1 ? " row" : " rows");
+    const auto readable = static_cast<unsigned long long>(table.FileRowsRead());
+    const std::string rows = std::to_string(readable);
     if (!args.salvage) {
-      throw ToolFailure{kExitFailure, damage + "; nothing written (--salvage exports the " + readable +
-                                          " that can be read)"};
+      throw ToolFailure{kExitFailure,
+                        Fill(TrN("{1}; nothing written (--salvage exports the {2} row that can be read)",
+                                 "{1}; nothing written (--salvage exports the {2} rows that can be read)", readable),
+                             {damage, rows})};
     }
-    context.console.Error(damage + "; --salvage: exporting the " + readable + " that can be read");
+    context.console.Error(Fill(TrN("{1}; --salvage: exporting the {2} row that can be read",
+                                   "{1}; --salvage: exporting the {2} rows that can be read", readable),
+                               {damage, rows}));
   }
 
   // Without the key the stored bytes of scrambled columns are no values: the
@@ -154,10 +170,13 @@ ExportSource ReadExportSource(CommandContext& context, const ExportCommandOption
   if (keyless && !args.withoutSecrets) {
     int32_t columns = 0;
     for (const ColumnDef& column : table.Descriptor().Columns()) columns += IsScrambledColumn(column.type);
-    context.console.Error("left out " + std::to_string(columns) +
-                          (columns == 1 ? " scrambled column (" : " scrambled columns (") + source.scrambledNames +
-                          "): no scramble key was given (--scramble-key or WENDAX_SCRAMBLE_KEY), and without "
-                          "it their values cannot be read");
+    context.console.Error(
+        Fill(TrN("left out {1} scrambled column ({2}): no scramble key was given (--scramble-key or "
+                 "WENDAX_SCRAMBLE_KEY), and without it their values cannot be read",
+                 "left out {1} scrambled columns ({2}): no scramble key was given (--scramble-key or "
+                 "WENDAX_SCRAMBLE_KEY), and without it their values cannot be read",
+                 static_cast<unsigned long long>(columns)),
+             {std::to_string(columns), source.scrambledNames}));
   }
   source.withoutScrambled = args.withoutSecrets || keyless;
   source.rowCount = table.GetRowCount();
@@ -171,9 +190,11 @@ void WriteToStandardOutput(CommandContext& context, const std::string& document)
   out.flush();
   if (!out) {
     const std::error_code failed = StreamFailure(out);
-    throw ToolFailure{kExitFailure, "cannot write the document to standard output" +
-                                        (failed ? ": " + failed.message() : std::string()) +
-                                        "; what was written is cut short"};
+    throw ToolFailure{kExitFailure,
+                      failed ? Fill(Tr("cannot write the document to standard output: {1}; what was written is cut "
+                                       "short"),
+                                    {failed.message()})
+                             : Tr("cannot write the document to standard output; what was written is cut short")};
   }
 }
 
@@ -201,13 +222,13 @@ int32_t WriteDocument(CommandContext& context, ToolHost& host, const ExportPlan&
     WriteExchangeDocument(host, context.scrambleKey, plan.kind->number, source.path.c_str(), plan.target.c_str(),
                           FlaggedIds(plan.selection), options);
   } catch (const RunFailure& run) {
-    throw ToolFailure{kExitFailure, ExportFailureText(plan.shownTarget, source.path, failure, run.English())};
+    throw ToolFailure{kExitFailure, ExportFailureText(plan.shownTarget, source.path, failure, FailureReason(run))};
   }
   context.console.EndProgress();
   if (plan.toOutput) {
     WriteToStandardOutput(context, document);
   } else {
-    WarnLaterFailure(context.console, "wrote " + plan.target, later);
+    WarnLaterFailure(context.console, Fill(Tr("wrote {1}"), {plan.target}), later);
   }
   return secrets;
 }
@@ -217,20 +238,29 @@ int32_t WriteDocument(CommandContext& context, ToolHost& host, const ExportPlan&
 void ReportExport(CommandContext& context, const ExportPlan& plan, const ExportSource& source, int32_t secrets) {
   const size_t selected = plan.selection.size();
   std::ostream& report = context.console.Report();
-  report << "wrote " << (plan.toOutput ? "the document to standard output" : plan.target) << ": ";
+  const std::string target = plan.toOutput ? Tr("the document to standard output") : plan.target;
+  const auto rows = static_cast<unsigned long long>(source.rowCount);
+  // One settings row; contacts counted (a count of one keeps "contacts" in
+  // English, as the table's name).
   if (plan.kind->rows == RowModel::OneRow) {
-    report << plan.kind->label;
+    report << Fill(Tr("wrote {1}: settings of {2}"), {target, source.path});
   } else if (selected == 0) {
-    report << source.rowCount << " " << plan.kind->label;
+    report << Fill(TrN("wrote {1}: {2} contacts of {3}", "wrote {1}: {2} contacts of {3}", rows),
+                   {target, std::to_string(rows), source.path});
   } else {
-    report << selected << " selected of " << source.rowCount << " " << plan.kind->label;
+    report << Fill(TrN("wrote {1}: {2} selected of {3} contacts of {4}", "wrote {1}: {2} selected of {3} contacts of {4}",
+                       rows),
+                   {target, std::to_string(selected), std::to_string(rows), source.path});
   }
-  report << " of " << source.path << '\n';
+  report << '\n';
   if (secrets > 0) {
-    context.console.Error((plan.toOutput ? std::string("the document") : plan.target) + " holds " +
-                          std::to_string(secrets) + (secrets == 1 ? " value" : " values") +
-                          " of scrambled columns (" + source.scrambledNames +
-                          ") in the clear; keep it safe, or export with --without-secrets");
+    context.console.Error(Fill(TrN("{1} holds {2} value of scrambled columns ({3}) in the clear; keep it safe, or "
+                                   "export with --without-secrets",
+                                   "{1} holds {2} values of scrambled columns ({3}) in the clear; keep it safe, or "
+                                   "export with --without-secrets",
+                                   static_cast<unsigned long long>(secrets)),
+                               {plan.toOutput ? Tr("the document") : plan.target, std::to_string(secrets),
+                                source.scrambledNames}));
   }
 }
 
@@ -241,9 +271,10 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
   // The document's bytes are Windows-1250, which a terminal shows garbled
   // (cards and CSV are UTF-8 text, shown as they are).
   if (plan.toOutput && plan.format == ContactsFormat::Xml && context.console.OutputIsTerminal()) {
-    throw ToolFailure{kExitFailure, "export: -o -: standard output is a terminal, and the document is "
-                                    "Windows-1250 bytes; give -o FILE, or pipe it (-o - | iconv -f WINDOWS-1250 "
-                                    "-t UTF-8 shows it as text); nothing written"};
+    throw ToolFailure{kExitFailure, "export: -o -: " +
+                                        Tr("standard output is a terminal, and the document is Windows-1250 bytes; "
+                                           "give -o FILE, or pipe it (-o - | iconv -f WINDOWS-1250 -t UTF-8 shows it "
+                                           "as text); nothing written")};
   }
   // The host, with the table it read, is left to the process's end once the
   // export succeeded (left_to_exit.h): freeing a large table row by row
@@ -262,25 +293,25 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
 }
 
 void ExportCommand::Declare(CLI::App& command) {
-  command.add_option("TABLE", options.table, TableKinds().Labels(" or "))->type_name("")->required();
+  command.add_option("TABLE", options.table, Tr("settings or contacts"))->type_name("")->required();
   AddProfileOption(command, options.profile);
-  owner_ = command.add_option("--owner", options.owner, "the owner in the document (default: the profile's name)")
+  owner_ = command.add_option("--owner", options.owner, Tr("the owner in the document (default: the profile's name)"))
                ->type_name("NAME");
-  select_ = command.add_option("--select", options.select, "only these contacts, by row id (as wendax show prints it)")
+  select_ = command.add_option("--select", options.select, Tr("only these contacts, by row id (as wendax show prints it)"))
                 ->type_name("ID,...");
   command.add_option("-o,--output", options.output,
-                     "the document, - for standard output (default: "
-                     "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml); "
-                     "a name ending in .vcf or .vcard writes cards, .csv CSV")
+                     Tr("the document, - for standard output (default: "
+                        "quelvin_OWNER_kontakty.xml, .vcf or .csv by --format; _ustawienia.xml); "
+                        "a name ending in .vcf or .vcard writes cards, .csv CSV"))
       ->type_name("FILE");
-  command.add_flag("--without-secrets", options.withoutSecrets, "leave the scrambled columns (passwords) out");
-  command.add_flag("--salvage", options.salvage, "export the rows that can be read of a damaged table file");
+  command.add_flag("--without-secrets", options.withoutSecrets, Tr("leave the scrambled columns (passwords) out"));
+  command.add_flag("--salvage", options.salvage, Tr("export the rows that can be read of a damaged table file"));
   format_ = command.add_option("--format", options.format,
-                               "xml (the exchange document), vcard (contacts as address-book cards, .vcf) or "
-                               "csv (contacts as show --csv prints them); default: by the name of -o, else xml")
+                               Tr("xml (the exchange document), vcard (contacts as address-book cards, .vcf) or "
+                                  "csv (contacts as show --csv prints them); default: by the name of -o, else xml"))
                 ->type_name("FORMAT");
   vcardVersion_ = command.add_option("--vcard-version", options.vcardVersion,
-                                     "the cards' vCard version: 3.0 (the default) or 4.0")
+                                     Tr("the cards' vCard version: 3.0 (the default) or 4.0"))
                       ->type_name("VERSION");
 }
 

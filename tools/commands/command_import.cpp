@@ -641,30 +641,30 @@ int RunImportCommand(CommandContext& context, const ImportCommandOptions& args) 
 
 void ImportCommand::Declare(CLI::App& command) {
   command.add_option("FILE", options.document,
-                     "the exchange document, or contacts as vCard cards (.vcf) or CSV; - for standard input")
+                     Tr("the exchange document, or contacts as vCard cards (.vcf) or CSV; - for standard input"))
       ->type_name("")
       ->required();
   AddProfileOption(command, options.profile);
-  command.add_flag("--yes", options.yes, "answer yes to the document's questions");
-  command.add_flag("--dry-run", options.dryRun, "write nothing; tell what would change, value by value");
-  command.add_flag("--summary", options.summary, "tell only the totals");
-  command.add_flag("--json", options.json, "tell it as JSON on standard output");
+  command.add_flag("--yes", options.yes, Tr("answer yes to the document's questions"));
+  command.add_flag("--dry-run", options.dryRun, Tr("write nothing; tell what would change, value by value"));
+  command.add_flag("--summary", options.summary, Tr("tell only the totals"));
+  command.add_flag("--json", options.json, Tr("tell it as JSON on standard output"));
   command.add_flag("--force", options.force,
-                   "read a document declared Windows-1250 as such even when its bytes are UTF-8 (without it, "
-                   "such a document is read as UTF-8)");
+                   Tr("read a document declared Windows-1250 as such even when its bytes are UTF-8 (without it, "
+                      "such a document is read as UTF-8)"));
   command.add_option("--format", options.format,
-                     "xml, vcard or csv (default: by the content: xml for a file that starts with <, "
-                     "vcard for one that starts with BEGIN:VCARD, else by the name, csv for any other)")
+                     Tr("xml, vcard or csv (default: by the content: xml for a file that starts with <, "
+                        "vcard for one that starts with BEGIN:VCARD, else by the name, csv for any other)"))
       ->type_name("FORMAT");
   command.add_flag("--replace-unmappable", options.replaceUnmappable,
-                   "cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
-                   "card is refused)");
+                   Tr("cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
+                      "card is refused)"));
   command.add_flag("--break-links", options.breakLinks,
-                   "a table file with several names (hard links): replace this name only, the others keep "
-                   "the old table (else refused)");
+                   Tr("a table file with several names (hard links): replace this name only, the others keep "
+                      "the old table (else refused)"));
   command.add_flag("--no-pager", options.noPager,
-                   "a report longer than the screen is written as it is, not shown through $PAGER (less -FRX) "
-                   "before the question");
+                   Tr("a report longer than the screen is written as it is, not shown through $PAGER (less -FRX) "
+                      "before the question"));
 }
 
 }  // namespace wendax

@@ -24,14 +24,23 @@
 #include "tables/data_table.h"
 #include "tables/table_file.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
 namespace {
 
-const char* TableName(int32_t table) {
+std::string TableName(int32_t table) {
   const TableKind* kind = TableKinds().Find(table);
-  return kind != nullptr ? kind->label : "table";
+  return kind != nullptr ? Tr(kind->label) : Tr("table");
+}
+
+// text with blanks before (right) or after it up to width characters.
+std::string Padded(const std::string& text, size_t width, bool right) {
+  size_t characters = 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  const std::string blanks(characters < width ? width - characters : 0, ' ');
+  return right ? blanks + text : text + blanks;
 }
 
 // What reading a table file to count its rows came to.
@@ -44,9 +53,9 @@ struct RowCount {
   // "30 rows", or what is wrong with the file ("unreadable: ..." with the
   // system's reason).
   std::string Text() const {
-    if (result == TABLE_FILE_BAD_FORMAT) return "not a table file";
-    if (result != TABLE_FILE_OK) return "unreadable" + (reason ? ": " + reason.message() : std::string());
-    return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+    if (result == TABLE_FILE_BAD_FORMAT) return Tr("not a table file");
+    if (result != TABLE_FILE_OK) return reason ? Fill(Tr("unreadable: {1}"), {reason.message()}) : Tr("unreadable");
+    return Fill(TrN("{1} row", "{1} rows", static_cast<unsigned long long>(rows)), {std::to_string(rows)});
   }
 };
 
@@ -65,31 +74,32 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
                         const std::vector<TableBackup>& backups) {
   std::ostream& out = context.console.Out();
   if (backups.empty()) {
-    out << "no backups in " << profile << '\n';
+    out << Fill(Tr("no backups in {1}"), {profile}) << '\n';
     return;
   }
   // What made each backup, where the run noted it; a journal that cannot be
   // read leaves the notes out, and fails the run once the list is shown.
   std::error_code journalFailure;
   const std::map<std::string, std::string> notes = ReadBackupNotes(profile, journalFailure);
-  out << "backups in " << profile << ", newest first:\n";
+  out << Fill(Tr("backups in {1}, newest first:"), {profile}) << '\n';
   std::string unreadable;  // the first backup the system could not read, and why
   if (journalFailure) {
-    unreadable = "cannot read " + JoinPath(profile, platform::kJournalFileName) + ": " + journalFailure.message() +
-                 " (the backups are listed without what came after them)";
+    unreadable = Fill(Tr("cannot read {1}: {2} (the backups are listed without what came after them)"),
+                      {JoinPath(profile, platform::kJournalFileName), journalFailure.message()});
   }
   for (const TableBackup& backup : backups) {
     const RowCount count = CountRows(backup.path);
-    char line[96];
-    std::snprintf(line, sizeof line, "  %s  %-8s  %9s  ", backup.Date().c_str(), TableName(backup.table),
-                  count.Text().c_str());
-    out << line << backup.name << '\n';
+    out << "  " << backup.Date() << "  " << Padded(TableName(backup.table), 8, false) << "  "
+        << Padded(count.Text(), 9, true) << "  " << backup.name << '\n';
     if (const auto note = notes.find(backup.name); note != notes.end()) {
-      out << "      made before: " << note->second << '\n';
+      out << "      " << Fill(Tr("made before: {1}"), {note->second}) << '\n';
     }
-    if (count.reason && unreadable.empty()) unreadable = "cannot read " + backup.path + ": " + count.reason.message();
+    if (count.reason && unreadable.empty()) {
+      unreadable = Fill(Tr("cannot read {1}: {2}"), {backup.path, count.reason.message()});
+    }
   }
-  out << "wendax restore --profile " << profile << " BACKUP puts one back (or a table file you kept: FILE)\n";
+  out << Fill(Tr("wendax restore --profile {1} BACKUP puts one back (or a table file you kept: FILE)"), {profile})
+      << '\n';
   // Listed whole, each with what is wrong with it; a backup the system could
   // not read still fails the run.
   if (!unreadable.empty()) throw ToolFailure{kExitFailure, unreadable};
@@ -111,8 +121,7 @@ const TableKind& KeptFileKind(const RestoreCommandOptions& args) {
   if (!args.table.empty()) {
     const TableKind* kind = TableKinds().FindByLabel(args.table);
     if (kind == nullptr || !kind->Importable()) {
-      throw UsageFailure("restore", "--table: unknown table \"" + args.table + "\" (" +
-                                        TableKinds().Labels(" or ") + ")");
+      throw UsageFailure("restore", "--table: " + Fill(Tr("unknown table \"{1}\" (settings or contacts)"), {args.table}));
     }
     return *kind;
   }
@@ -120,10 +129,11 @@ const TableKind& KeptFileKind(const RestoreCommandOptions& args) {
   for (const TableKind& kind : TableKinds().Kinds()) {
     if (kind.Importable() && name.compare(0, std::strlen(kind.fileName), kind.fileName) == 0) return kind;
   }
-  throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + args.profile +
-                                      ", and its name does not tell which table it would replace: give --table " +
-                                      TableKinds().Labels(" or --table ") + " (wendax restore --profile " +
-                                      args.profile + " lists the backups); nothing changed"};
+  throw ToolFailure{kExitFailure,
+                    "restore: " + Fill(Tr("{1} is not a backup in {2}, and its name does not tell which table it "
+                                          "would replace: give --table settings or --table contacts (wendax restore "
+                                          "--profile {2} lists the backups); nothing changed"),
+                                       {args.backup, args.profile})};
 }
 
 // A table file the user kept is put back only when it holds most columns
@@ -150,8 +160,13 @@ void CheckKeptFileFits(const std::string& path, const TableKind& kind, const std
   std::string names;
   for (size_t i = 0; i < lacking.size() && i < 5; ++i) names += (i == 0 ? "" : ", ") + Cp1250ToUtf8(lacking[i]);
   if (lacking.size() > 5) names += ", ...";
-  throw ToolFailure{kExitFailure, "restore: " + path + " is no " + kind.label + " table: it lacks the columns " +
-                                      names + " of " + target + "; nothing changed"};
+  throw ToolFailure{kExitFailure,
+                    "restore: " + Fill(kind.number == TABLE_CONTACTS
+                                           ? Tr("{1} is no contacts table: it lacks the columns {2} of {3}; nothing "
+                                                "changed")
+                                           : Tr("{1} is no settings table: it lacks the columns {2} of {3}; nothing "
+                                                "changed"),
+                                       {path, names, target})};
 }
 
 // The backup or kept file that args name: a backup as the list names it or
@@ -169,10 +184,12 @@ RestoreSource ChooseSource(const RestoreCommandOptions& args, const std::vector<
   switch (platform::LookFor(args.backup, reason)) {
     case platform::Presence::Present: break;
     case platform::Presence::Unknown:
-      throw ToolFailure{kExitFailure, "cannot read " + args.backup + ": " + reason.message() + "; nothing changed"};
+      throw ToolFailure{kExitFailure,
+                        Fill(Tr("cannot read {1}: {2}; nothing changed"), {args.backup, reason.message()})};
     default:
-      throw ToolFailure{kExitFailure, "restore: " + args.backup + " is not a backup in " + args.profile +
-                                          " (wendax restore --profile " + args.profile + " lists them)"};
+      throw ToolFailure{kExitFailure,
+                        "restore: " + Fill(Tr("{1} is not a backup in {2} (wendax restore --profile {2} lists them)"),
+                                           {args.backup, args.profile})};
   }
   return {args.backup, args.backup, "", KeptFileKind(args).number};
 }
@@ -194,36 +211,39 @@ RestorePlan PlanRestore(CommandContext& context, const RestoreCommandOptions& ar
   plan.source = source;
   const RowCount count = CountRows(source.path);
   plan.rows = count.Text();
-  if (!count.Readable()) throw ToolFailure{kExitFailure, source.path + " is " + plan.rows + "; nothing changed"};
+  if (!count.Readable()) {
+    throw ToolFailure{kExitFailure, Fill(Tr("{1} is {2}; nothing changed"), {source.path, plan.rows})};
+  }
   plan.target = JoinPath(args.profile, TableKinds().Find(source.table)->fileName);
   if (source.date.empty()) CheckKeptFileFits(source.path, *TableKinds().Find(source.table), plan.target,
                                              context.scrambleKey);
   if (const Result read = ReadWholeFile(source.path, plan.bytes); !read) {
-    throw ToolFailure{kExitFailure, read.Text() + "; nothing changed"};
+    throw ToolFailure{kExitFailure, Fill(Tr("{1}; nothing changed"), {read.Text()})};
   }
   // The current table is backed up before it is replaced; a restore that
   // cannot tell whether there is one replaces nothing.
   std::error_code reason;
   const platform::Presence presence = platform::LookFor(plan.target, reason);
   if (presence == platform::Presence::Unknown) {
-    throw ToolFailure{kExitFailure, "cannot tell whether " + plan.target + " is there to be backed up: " +
-                                        reason.message() + "; nothing changed"};
+    throw ToolFailure{kExitFailure, Fill(Tr("cannot tell whether {1} is there to be backed up: {2}; nothing changed"),
+                                         {plan.target, reason.message()})};
   }
   plan.current = presence == platform::Presence::Present;
-  RefuseSharedTable("cannot restore " + source.name + ": ", plan.target, args.breakLinks);
+  RefuseSharedTable(Fill(Tr("cannot restore {1}: "), {source.name}), plan.target, args.breakLinks);
   return plan;
 }
 
 void ConfirmRestore(CommandContext& context, const RestoreCommandOptions& args, const RestorePlan& plan) {
   const RestoreSource& chosen = plan.source;
   const std::string currentRows = plan.current ? CountRows(plan.target).Text() : std::string();
-  const std::string question = "Put back " + plan.target + " from " + chosen.name + " (" +
-                               (chosen.date.empty() ? std::string() : chosen.date + ", ") + plan.rows + ")?" +
-                               (plan.current ? "\nThe current " + LastComponent(plan.target) + " (" + currentRows +
-                                                   ") is backed up first."
-                                             : std::string());
+  std::string question =
+      Fill(Tr("Put back {1} from {2} ({3})?"),
+           {plan.target, chosen.name, (chosen.date.empty() ? std::string() : chosen.date + ", ") + plan.rows});
+  if (plan.current) {
+    question += "\n" + Fill(Tr("The current {1} ({2}) is backed up first."), {LastComponent(plan.target), currentRows});
+  }
   if (!context.console.AskUtf8(question, args.yes ? AnswerPolicy::YesByYes : AnswerPolicy::Ask)) {
-    throw ToolFailure{kExitFailure, "the restore was not confirmed; nothing changed"};
+    throw ToolFailure{kExitFailure, Tr("the restore was not confirmed; nothing changed")};
   }
 }
 
@@ -233,22 +253,25 @@ void PutBack(CommandContext& context, const std::string& profile, const RestoreP
   platform::LaterFailure backupLater, later;
   if (plan.current) {
     if (const Result backedUp = BackUpFile(plan.target, kept, backupLater); !backedUp) {
-      throw ToolFailure{kExitFailure, backedUp.Text() + "; nothing changed"};
+      throw ToolFailure{kExitFailure, Fill(Tr("{1}; nothing changed"), {backedUp.Text()})};
     }
   }
   if (const Result replaced = ReplaceWithBytes(plan.target, plan.bytes, later); !replaced) {
-    throw ToolFailure{kExitFailure, "cannot restore " + plan.target + ": " + replaced.Reason().message() +
-                                        "; it is left as it was" +
-                                        (plan.current ? " (backup: " + kept + ")" : std::string())};
+    throw ToolFailure{kExitFailure,
+                      plan.current ? Fill(Tr("cannot restore {1}: {2}; it is left as it was (backup: {3})"),
+                                          {plan.target, replaced.Reason().message(), kept})
+                                   : Fill(Tr("cannot restore {1}: {2}; it is left as it was"),
+                                          {plan.target, replaced.Reason().message()})};
   }
-  WarnLaterFailure(context.console, "kept the backup " + kept, backupLater);
-  WarnLaterFailure(context.console, "restored " + plan.target, later);
+  WarnLaterFailure(context.console, Fill(Tr("kept the backup {1}"), {kept}), backupLater);
+  WarnLaterFailure(context.console, Fill(Tr("restored {1}"), {plan.target}), later);
   if (plan.current) {
-    NoteBackupMade(context.console, profile, kept, "restore from " + plan.source.name + " (" + plan.rows + ")");
+    NoteBackupMade(context.console, profile, kept,
+                   Fill(Tr("restore from {1} ({2})"), {plan.source.name, plan.rows}));
   }
   std::ostream& report = context.console.Report();
-  report << "restored " << plan.target << " from " << plan.source.name << " (" << plan.rows << ")";
-  if (plan.current) report << "; the file it replaced is kept as " << kept;
+  report << Fill(Tr("restored {1} from {2} ({3})"), {plan.target, plan.source.name, plan.rows});
+  if (plan.current) report << Fill(Tr("; the file it replaced is kept as {1}"), {kept});
   report << '\n';
 }
 
@@ -256,7 +279,7 @@ void PutBack(CommandContext& context, const std::string& profile, const RestoreP
 
 int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args) {
   const std::string& profile = args.profile;
-  if (profile.empty()) throw UsageFailure("restore", "--profile is empty");
+  if (profile.empty()) throw UsageFailure("restore", Tr("--profile is empty"));
   if (const Result found = CheckProfileDirectory(profile); !found) {
     throw ToolFailure{kExitFailure, found.Text()};
   }
@@ -273,14 +296,15 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
   platform::FileLock profileLock;
   if (!args.backup.empty()) {
     if (const Result locked = LockProfile(profileLock, profile, WaitingLine(context.console)); !locked) {
-      throw ToolFailure{kExitFailure, locked.Text() + "; nothing changed"};
+      throw ToolFailure{kExitFailure, Fill(Tr("{1}; nothing changed"), {locked.Text()})};
     }
   }
   std::error_code listFailure;
   const std::vector<TableBackup> backups = ListBackups(profile, listFailure);
   if (listFailure) {
-    throw ToolFailure{kExitFailure, "cannot list the backups in " + profile + ": " + listFailure.message() +
-                                        (args.backup.empty() ? "" : "; nothing changed")};
+    throw ToolFailure{kExitFailure, Fill(args.backup.empty() ? Tr("cannot list the backups in {1}: {2}")
+                                                             : Tr("cannot list the backups in {1}: {2}; nothing changed"),
+                                         {profile, listFailure.message()})};
   }
   if (args.backup.empty()) {
     ListProfileBackups(context, profile, backups);
@@ -296,17 +320,17 @@ int RunRestoreCommand(CommandContext& context, const RestoreCommandOptions& args
 
 void RestoreCommand::Declare(CLI::App& command) {
   command.add_option("BACKUP", options.backup,
-                     "the backup to put back, as the list names it, or a copy of a table file you kept")
+                     Tr("the backup to put back, as the list names it, or a copy of a table file you kept"))
       ->type_name("");
   command.add_option("--table", options.table,
-                     "the table a kept copy is (" + TableKinds().Labels(" or ") +
-                         "), when its name does not start with the table file's (cnt.dtb)")
+                     Tr("the table a kept copy is (settings or contacts), when its name does not start with the "
+                        "table file's (cnt.dtb)"))
       ->type_name("TABLE");
   AddProfileOption(command, options.profile);
-  command.add_flag("--yes", options.yes, "put it back without asking");
+  command.add_flag("--yes", options.yes, Tr("put it back without asking"));
   command.add_flag("--break-links", options.breakLinks,
-                   "a table file with several names (hard links): replace this name only, the others keep "
-                   "the old table (else refused)");
+                   Tr("a table file with several names (hard links): replace this name only, the others keep "
+                      "the old table (else refused)"));
 }
 
 }  // namespace wendax

@@ -28,6 +28,7 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -73,13 +74,14 @@ std::vector<std::string> FlagNames(uint32_t type, int32_t id) {
 }
 
 std::string ExtensionText(const BinaryTableFile& file, const DataTable& table) {
-  if (file.Version() < '2') return "none (version 1)";
-  if (file.ExtensionSize() == 0) return "none";
-  std::string text = std::to_string(file.ExtensionSize()) + " bytes, flags " + Hex(file.ExtensionFlags());
-  if ((file.ExtensionFlags() & DTB_EXT_LAST_ROW_ID) != 0) text += ", last row id";
-  if ((file.ExtensionFlags() & DTB_EXT_BLOCK) != 0) text += ", 16-byte block";
+  if (file.Version() < '2') return Tr("none (version 1)");
+  if (file.ExtensionSize() == 0) return Tr("none");
+  std::string text =
+      Fill(Tr("{1} bytes, flags {2}"), {std::to_string(file.ExtensionSize()), Hex(file.ExtensionFlags())});
+  if ((file.ExtensionFlags() & DTB_EXT_LAST_ROW_ID) != 0) text += Tr(", last row id");
+  if ((file.ExtensionFlags() & DTB_EXT_BLOCK) != 0) text += Tr(", 16-byte block");
   if ((file.ExtensionFlags() & DTB_EXT_HEADER_EXTRA) != 0) {
-    text += ", header extra " + std::to_string(table.HeaderExtra());
+    text += Fill(Tr(", header extra {1}"), {std::to_string(table.HeaderExtra())});
   }
   return text;
 }
@@ -89,8 +91,11 @@ std::string RevisionText(const BinaryTableFile& file) {
   return Hex(file.Revision());
 }
 
-std::string Plural(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+// A label of show's header, its value starting in the 15th column.
+std::string HeaderLabel(const std::string& label) {
+  size_t width = 0;
+  for (char c : label) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return label + std::string(width < 14 ? 14 - width : 1, ' ');
 }
 
 // The items of a comma-separated list, blanks around them taken off.
@@ -112,7 +117,7 @@ std::vector<std::string> ListItems(const std::string& text) {
 // import reads (an exchange document, cards, CSV), with what to do with it.
 // The file is at path; shown names it ("standard input" for a copy).
 std::string NotATableFile(const std::string& path, const std::string& shown) {
-  const std::string refusal = shown + " is not a table file";
+  const std::string refusal = Fill(Tr("{1} is not a table file"), {shown});
   std::string start(4096, '\0');
   size_t got = 0;
   std::FILE* stream = platform::OpenStream(path, "rb");
@@ -128,10 +133,10 @@ std::string NotATableFile(const std::string& path, const std::string& shown) {
     default:
       if (!FormatOfName(shown, format) || format != ContactsFormat::Csv) return refusal;
   }
-  const bool input = shown == "standard input";
-  return refusal + " but " + FormatWords(format) + ": wendax import " + (input ? std::string("-") : shown) +
-         " --profile DIR --dry-run shows what it changes in a profile; show takes table files (cnt.dtb, "
-         "cfg.dtb, their backups) and profile directories";
+  const bool input = shown == Tr("standard input");
+  return Fill(Tr("{1} is not a table file but {2}: wendax import {3} --profile DIR --dry-run shows what it changes "
+                 "in a profile; show takes table files (cnt.dtb, cfg.dtb, their backups) and profile directories"),
+              {shown, FormatWords(format), input ? std::string("-") : shown});
 }
 
 // A table file as show prints it: the file, its table, and the rows and
@@ -153,16 +158,19 @@ class TableView {
   const DataTable& Table() const { return table_; }
 
   void WriteText(std::ostream& out) {
-    out << "file:         " << path_ << '\n';
-    out << "version:      " << static_cast<char>(file_.Version());
-    if (file_.Version() >= '2') out << " (revision '" << RevisionText(file_) << "')";
+    out << HeaderLabel(Tr("file:")) << path_ << '\n';
+    out << HeaderLabel(Tr("version:")) << static_cast<char>(file_.Version());
+    if (file_.Version() >= '2') out << Fill(Tr(" (revision '{1}')"), {RevisionText(file_)});
     out << '\n';
-    out << "rows:         " << table_.GetRowCount() << " read, " << table_.FileRowCount() << " in the header\n";
-    out << "last row id:  " << table_.LastRowId() << '\n';
-    out << "extension:    " << ExtensionText(file_, table_) << '\n';
-    out << "header value: " << file_.HeaderValue() << '\n';
-    out << "columns:      " << file_.Descriptor().GetColumnCount();
-    if (columnsPicked_) out << " (" << columns_.size() << " shown)";
+    out << HeaderLabel(Tr("rows:"))
+        << Fill(Tr("{1} read, {2} in the header"),
+                {std::to_string(table_.GetRowCount()), std::to_string(table_.FileRowCount())})
+        << '\n';
+    out << HeaderLabel(Tr("last row id:")) << table_.LastRowId() << '\n';
+    out << HeaderLabel(Tr("extension:")) << ExtensionText(file_, table_) << '\n';
+    out << HeaderLabel(Tr("header value:")) << file_.HeaderValue() << '\n';
+    out << HeaderLabel(Tr("columns:")) << file_.Descriptor().GetColumnCount();
+    if (columnsPicked_) out << Fill(Tr(" ({1} shown)"), {std::to_string(columns_.size())});
     out << '\n';
     for (const ColumnDef* column : ListedColumns()) {
       char line[64];
@@ -177,9 +185,10 @@ class TableView {
     const int32_t count = table_.GetRowCount();
     for (int32_t position : rows_) {
       const DataRow& row = *table_.Row(position);
-      out << "row id " << row.Id() << " (" << (position + 1) << " of " << count << ", document id "
-          << static_cast<uint32_t>(table_.GetRowId(position)) << ")";
-      if (row.Flags() != 0) out << ", flags " << Hex(row.Flags());
+      const std::string flags = row.Flags() != 0 ? Fill(Tr(", flags {1}"), {Hex(row.Flags())}) : "";
+      out << Fill(Tr("row id {1} ({2} of {3}, document id {4}){5}"),
+                  {std::to_string(row.Id()), std::to_string(position + 1), std::to_string(count),
+                   std::to_string(static_cast<uint32_t>(table_.GetRowId(position))), flags});
       out << '\n';
       for (const ColumnDef* column : columns_) {
         const std::string bytes = CellBytes(table_, position, *column);
@@ -245,8 +254,10 @@ class TableView {
       }
       const std::string missing = MissingRowIds(table_, ids);
       if (!missing.empty()) {
-        throw ToolFailure{kExitFailure, "show: --rows: " + path_ + " has no row with the id" +
-                                            (missing.find(',') != std::string::npos ? "s " : " ") + missing};
+        throw ToolFailure{kExitFailure, "show: --rows: " + Fill(missing.find(',') != std::string::npos
+                                                                     ? Tr("{1} has no row with the ids {2}")
+                                                                     : Tr("{1} has no row with the id {2}"),
+                                                                 {path_, missing})};
       }
     }
     for (int32_t position = 0; position < table_.GetRowCount(); ++position) {
@@ -277,7 +288,7 @@ class TableView {
     // Empty items are left out, as in a list of row ids.
     std::vector<std::string> wanted = ListItems(args.columns);
     wanted.erase(std::remove(wanted.begin(), wanted.end(), std::string()), wanted.end());
-    if (wanted.empty()) throw UsageFailure("show", "--columns: the list of column names is empty");
+    if (wanted.empty()) throw UsageFailure("show", "--columns: " + Tr("the list of column names is empty"));
     for (const std::string& name : wanted) {
       const ColumnDef* found = FindColumn(name);
       if (found == nullptr) {
@@ -287,9 +298,9 @@ class TableView {
           for (const std::string& label : labels) folded.push_back(AsciiLower(label));
           const std::string likely = Likeliest(AsciiLower(name), folded);
           if (!likely.empty()) {
-            suggestion = "; did you mean " + labels[static_cast<size_t>(
-                                                 std::find(folded.begin(), folded.end(), likely) - folded.begin())] +
-                         "?";
+            suggestion = Fill(Tr("; did you mean {1}?"),
+                              {labels[static_cast<size_t>(std::find(folded.begin(), folded.end(), likely) -
+                                                          folded.begin())]});
           }
         }
       } else if (!Picked(found->id) && (found->type & COLF_NOT_STORED) == 0) {
@@ -297,8 +308,8 @@ class TableView {
       }
     }
     if (!missing.empty()) {
-      throw ToolFailure{kExitFailure, "show: --columns: " + path_ + " has no column " + missing + suggestion +
-                                          " (its columns: " + names + ")"};
+      throw ToolFailure{kExitFailure, "show: --columns: " + Fill(Tr("{1} has no column {2}{3} (its columns: {4})"),
+                                                                 {path_, missing, suggestion, names})};
     }
   }
 
@@ -315,8 +326,9 @@ class TableView {
       const std::string label = ColumnLabel(column.name, column.id);
       if (AsciiLower(label) != AsciiLower(name)) continue;
       if (found != nullptr) {
-        throw ToolFailure{kExitFailure, "show: --columns: \"" + name + "\" could be " + alike + " or " + label +
-                                            " of " + path_ + "; give the name as it is written"};
+        throw ToolFailure{kExitFailure,
+                          "show: --columns: " + Fill(Tr("\"{1}\" could be {2} or {3} of {4}; give the name as it is written"),
+                                                     {name, alike, label, path_})};
       }
       found = &column;
       alike = label;
@@ -392,7 +404,7 @@ struct ProfileTable {
 void ReadProfileTable(const std::string& directory, ProfileTable& entry, std::string& failure) {
   const std::string path = JoinPath(directory, entry.name);
   if (!IsRegularFile(path)) {
-    entry.state = "missing";
+    entry.state = TrMark("missing");
     return;
   }
   static const std::string kNoKey;  // the rows and columns are counted, not read
@@ -401,15 +413,15 @@ void ReadProfileTable(const std::string& directory, ProfileTable& entry, std::st
   const int32_t result = LoadTableFile(path, kNoKey, table, file);
   const std::string damage = result == TABLE_FILE_OK ? DamageReport(path, table) : "";
   if (!damage.empty()) {
-    entry.state = "damaged";
+    entry.state = TrMark("damaged");
     if (failure.empty()) failure = damage;
   } else if (result == TABLE_FILE_OK) {
     entry.rows = static_cast<size_t>(table.GetRowCount());
     entry.columns = static_cast<size_t>(file.Descriptor().GetColumnCount());
   } else {
-    entry.state = result == TABLE_FILE_BAD_FORMAT ? "not a table file" : "unreadable";
+    entry.state = result == TABLE_FILE_BAD_FORMAT ? TrMark("not a table file") : TrMark("unreadable");
     if (failure.empty()) {
-      failure = result == TABLE_FILE_BAD_FORMAT ? path + " is not a table file" : CannotRead(path, file.Error());
+      failure = result == TABLE_FILE_BAD_FORMAT ? Fill(Tr("{1} is not a table file"), {path}) : CannotRead(path, file.Error());
     }
   }
 }
@@ -447,26 +459,34 @@ void WriteProfileCsv(std::ostream& out, const ProfileListing& listing) {
 }
 
 void WriteProfileText(std::ostream& out, const ProfileListing& listing) {
-  out << "profile:  " << listing.directory << '\n';
+  // The labels take ten columns: "profile:  ", "backups:  ".
+  const auto label = [](const std::string& text) {
+    size_t width = 0;
+    for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return text + std::string(width < 10 ? 10 - width : 1, ' ');
+  };
+  out << label(Tr("profile:")) << listing.directory << '\n';
   for (const ProfileTable& entry : listing.tables) {
-    std::string line = std::string("  ") + entry.name + "  " + entry.table + "  ";
-    out << line
-        << (entry.state.empty() ? Plural(entry.rows, "row", "rows") + ", " + Plural(entry.columns, "column", "columns")
-                                : entry.state)
-        << '\n';
+    std::string line = std::string("  ") + entry.name + "  " + Tr(entry.table) + "  ";
+    const std::string counts =
+        Fill(TrN("{1} row", "{1} rows", entry.rows), {std::to_string(entry.rows)}) + ", " +
+        Fill(TrN("{1} column", "{1} columns", entry.columns), {std::to_string(entry.columns)});
+    out << line << (entry.state.empty() ? counts : Tr(entry.state.c_str())) << '\n';
   }
-  out << "backups:  " << listing.backups;
-  if (listing.backups > 0) out << " (wendax restore --profile " << listing.directory << " lists them)";
+  out << label(Tr("backups:")) << listing.backups;
+  if (listing.backups > 0) out << Fill(Tr(" (wendax restore --profile {1} lists them)"), {listing.directory});
   out << '\n';
   const std::vector<std::string>& leftOver = listing.leftOver;
   if (leftOver.empty()) return;
   std::string names;
   for (const std::string& name : leftOver) names += (names.empty() ? "" : ", ") + name;
-  out << "left over: " << names << " (temporary "
-      << (leftOver.size() == 1 ? "file of a save that was stopped; the file it was to replace is whole, and "
-                                 "it can be deleted unless a run is saving now)\n"
-                               : "files of saves that were stopped; the files they were to replace are whole, "
-                                 "and they can be deleted unless a run is saving now)\n");
+  out << Fill(TrN("left over: {1} (temporary file of a save that was stopped; the file it was to replace is whole, "
+                  "and it can be deleted unless a run is saving now)",
+                  "left over: {1} (temporary files of saves that were stopped; the files they were to replace are "
+                  "whole, and they can be deleted unless a run is saving now)",
+                  leftOver.size()),
+              {names})
+      << '\n';
 }
 
 // The tables of a profile directory, their rows and columns, how many
@@ -475,7 +495,9 @@ void WriteProfileText(std::ostream& out, const ProfileListing& listing) {
 int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const std::string& directory) {
   for (const auto& given : {std::make_pair(args.hasRows, "--rows"), std::make_pair(args.hasColumns, "--columns"),
                             std::make_pair(args.hasLimit, "--limit")}) {
-    if (given.first) throw UsageFailure("show", std::string(given.second) + " applies to a table file, not a profile directory");
+    if (given.first) {
+      throw UsageFailure("show", Fill(Tr("{1} applies to a table file, not a profile directory"), {given.second}));
+    }
   }
   ProfileListing listing;
   listing.directory = directory;
@@ -492,7 +514,7 @@ int ShowProfile(CommandContext& context, const ShowCommandOptions& args, const s
   std::error_code unlisted;
   listing.backups = ListBackups(directory, unlisted).size();
   if (!unlisted) listing.leftOver = ListLeftOverTemporaries(directory, unlisted);
-  if (unlisted) throw ToolFailure{kExitFailure, "cannot list " + directory + ": " + unlisted.message()};
+  if (unlisted) throw ToolFailure{kExitFailure, Fill(Tr("cannot list {1}: {2}"), {directory, unlisted.message()})};
 
   std::ostream& out = context.console.Out();
   if (args.json) {
@@ -512,42 +534,45 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
   std::error_code lookFailure;
   const PathKind kind = args.path == "-" ? PathKind::Other : LookAt(args.path, lookFailure);
   if (kind == PathKind::Directory) return ShowProfile(context, args, args.path);
-  if (kind == PathKind::Unknown) throw ToolFailure{kExitFailure, "cannot read " + args.path + ": " + lookFailure.message()};
+  if (kind == PathKind::Unknown) {
+    throw ToolFailure{kExitFailure, Fill(Tr("cannot read {1}: {2}"), {args.path, lookFailure.message()})};
+  }
 
   // A table file on standard input is read into a file of the run's own
   // first (it may hold passwords), as the table library reads files.
   const bool fromInput = args.path == "-";
-  const std::string shown = fromInput ? "standard input" : args.path;
+  const std::string shown = fromInput ? Tr("standard input") : args.path;
   // A scratch copy that cannot be removed is said, with where it is: it may
   // hold passwords, and the run's answer stays what it was.
   PrivateDirectory scratch([&context](const std::string& left) {
-    context.console.Error("warning: could not remove the scratch copy " + left +
-                          "; it holds the table file read from standard input, passwords included: remove it");
+    context.console.Error(Fill(Tr("warning: could not remove the scratch copy {1}; it holds the table file read from "
+                                  "standard input, passwords included: remove it"),
+                               {left}));
   });
   std::string path = args.path;
   if (fromInput) {
     std::string bytes;
     if (std::error_code reason; !context.console.ReadInput(bytes, reason)) {
-      throw ToolFailure{kExitFailure, "cannot read standard input: " + reason.message()};
+      throw ToolFailure{kExitFailure, Fill(Tr("cannot read standard input: {1}"), {reason.message()})};
     }
-    if (bytes.empty()) throw ToolFailure{kExitFailure, "standard input is empty: no table file to show"};
+    if (bytes.empty()) throw ToolFailure{kExitFailure, Tr("standard input is empty: no table file to show")};
     if (const Result made = scratch.Make(); !made) {
-      throw ToolFailure{kExitFailure, "cannot read the table file: " + made.Text()};
+      throw ToolFailure{kExitFailure, Fill(Tr("cannot read the table file: {1}"), {made.Text()})};
     }
     path = JoinPath(scratch.Path(), "table.dtb");
     platform::LaterFailure later;  // a scratch file: its durability does not matter
     if (const Result written = ReplaceWithBytes(path, bytes, later); !written) {
-      throw ToolFailure{kExitFailure, "cannot read the table file: " + written.Reason().message()};
+      throw ToolFailure{kExitFailure, Fill(Tr("cannot read the table file: {1}"), {written.Reason().message()})};
     }
   } else if (kind != PathKind::File) {
-    throw ToolFailure{kExitFailure, "cannot read " + path + ": no such file"};
+    throw ToolFailure{kExitFailure, Fill(Tr("cannot read {1}: no such file"), {path})};
   }
 
   TableView view(context, args, path, shown);
   WarnMissingKey(context, shown, ScrambledColumnNames(view.Table()),
-                 args.json  ? "so their values are given as null"
-                 : args.csv ? "so their fields are left empty"
-                            : "so their values are shown as (scrambled)");
+                 args.json  ? Tr("so their values are given as null")
+                 : args.csv ? Tr("so their fields are left empty")
+                            : Tr("so their values are shown as (scrambled)"));
   std::ostream& out = context.console.Out();
   if (args.json) {
     view.WriteJson(out);
@@ -558,8 +583,11 @@ int RunShowCommand(CommandContext& context, const ShowCommandOptions& args) {
   }
   // What could be read is shown; that it is not the whole file ends the command.
   if (view.HidSecrets() && (args.json || args.csv)) {
-    context.console.Error(std::string("the values of scrambled columns (") + ScrambledColumnNames(view.Table()) +
-                          ") are left out" + (args.json ? " (null)" : "") + "; --show-secrets shows them");
+    context.console.Error(Fill(args.json ? Tr("the values of scrambled columns ({1}) are left out (null); "
+                                              "--show-secrets shows them")
+                                         : Tr("the values of scrambled columns ({1}) are left out; --show-secrets "
+                                              "shows them"),
+                               {ScrambledColumnNames(view.Table())}));
   }
   const std::string damage = DamageReport(shown, view.Table());
   if (!damage.empty()) throw ToolFailure{kExitFailure, damage};
@@ -574,26 +602,26 @@ const CLI::Validator kCount(
       const bool digits = !text.empty() && text.size() <= 10 &&
                           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
       if (digits && std::stoll(text) <= 0x7FFFFFFF) return std::string();
-      return "\"" + text + "\" is not a whole number from 0 up";
+      return Fill(Tr("\"{1}\" is not a whole number from 0 up"), {text});
     },
     "");
 
 }  // namespace
 
 void ShowCommand::Declare(CLI::App& command) {
-  command.add_option("PATH", options.path, "a table file (.dtb), - for standard input, or a profile directory")
+  command.add_option("PATH", options.path, Tr("a table file (.dtb), - for standard input, or a profile directory"))
       ->type_name("")
       ->required();
-  rows_ = command.add_option("--rows", options.rows, "only these rows, by row id as wendax show prints it")
+  rows_ = command.add_option("--rows", options.rows, Tr("only these rows, by row id as wendax show prints it"))
               ->type_name("ID,...");
-  columns_ = command.add_option("--columns", options.columns, "only these columns, by name, in this order")
+  columns_ = command.add_option("--columns", options.columns, Tr("only these columns, by name, in this order"))
                  ->type_name("NAME,...");
-  limit_ = command.add_option("--limit", options.limit, "at most N rows")->check(kCount)->type_name("N");
-  CLI::Option* json = command.add_flag("--json", options.json, "print as JSON");
-  CLI::Option* csv = command.add_flag("--csv", options.csv, "print the rows as CSV (RFC 4180, UTF-8, with a header)");
+  limit_ = command.add_option("--limit", options.limit, Tr("at most N rows"))->check(kCount)->type_name("N");
+  CLI::Option* json = command.add_flag("--json", options.json, Tr("print as JSON"));
+  CLI::Option* csv = command.add_flag("--csv", options.csv, Tr("print the rows as CSV (RFC 4180, UTF-8, with a header)"));
   json->excludes(csv);
   command.add_flag("--show-secrets", options.showSecrets,
-                   "with the scramble key, show the values of scrambled columns (passwords) instead of (hidden)");
+                   Tr("with the scramble key, show the values of scrambled columns (passwords) instead of (hidden)"));
 }
 
 void ShowCommand::NoteGiven() {

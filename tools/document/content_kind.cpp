@@ -5,6 +5,7 @@
 #include "address_book/vcard.h"
 #include "tables/binary_table_file.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -64,11 +65,11 @@ bool FormatOfName(const std::string& name, ContactsFormat& format) {
   return true;
 }
 
-const char* FormatWords(ContactsFormat format) {
+std::string FormatWords(ContactsFormat format) {
   switch (format) {
-    case ContactsFormat::Vcard: return "vCard cards";
+    case ContactsFormat::Vcard: return Tr("vCard cards");
     case ContactsFormat::Csv: return "CSV";
-    default: return "an exchange document (XML)";
+    default: return Tr("an exchange document (XML)");
   }
 }
 

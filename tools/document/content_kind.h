@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+
+#include <string>
 #include <string_view>
 
 #include "address_book/address_book.h"
@@ -31,6 +33,6 @@ bool FormatOfName(const std::string& name, ContactsFormat& format);
 
 // How messages name a format: "an exchange document (XML)", "vCard cards",
 // "CSV".
-const char* FormatWords(ContactsFormat format);
+std::string FormatWords(ContactsFormat format);
 
 }  // namespace wendax
