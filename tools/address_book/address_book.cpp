@@ -15,6 +15,7 @@
 #include "tables/data_table.h"
 #include "text/cp1250.h"
 #include "text/entities.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -181,26 +182,27 @@ bool RowToWindows1250(ContactRow& row, bool replace, std::map<int32_t, std::stri
       }
       const std::string character = cell.utf8.substr(start, i - start);
       if (!replace) {
-        error = row.label + ": " + cell.source + " holds \"" + character + "\" (" + CodePointText(code) +
-                "), which Windows-1250 lacks (--replace-unmappable puts a near character in its place)";
+        error = Fill(Tr("{1}: {2} holds \"{3}\" ({4}), which Windows-1250 lacks (--replace-unmappable puts a near "
+                        "character in its place)"),
+                     {row.label, cell.source, character, CodePointText(code)});
         return false;
       }
       const std::string near = NearWindows1250(code);
       bytes += near;
-      replaced.push_back("\"" + character + "\" (" + CodePointText(code) + ") in " + cell.source + " by \"" + near +
-                         "\"");
+      replaced.push_back(
+          Fill(Tr("\"{1}\" ({2}) in {3} by \"{4}\""), {character, CodePointText(code), cell.source, near}));
     }
     values[cell.column->id] = std::move(bytes);
   }
   if (!replaced.empty()) {
     std::string text;
     for (const std::string& item : replaced) text += (text.empty() ? "" : ", ") + item;
-    notes.push_back(row.label + ": replaced " + text);
+    notes.push_back(Fill(Tr("{1}: replaced {2}"), {row.label, text}));
   }
   if (!row.leftOut.empty()) {
     std::string text;
     for (const std::string& item : row.leftOut) text += (text.empty() ? "" : ", ") + item;
-    notes.push_back(row.label + ": left out " + text);
+    notes.push_back(Fill(Tr("{1}: left out {2}"), {row.label, text}));
   }
   return true;
 }
@@ -271,7 +273,7 @@ void SetStandard(ContactRow& row, const DataTable& contacts, const char* column,
                  const std::string& property) {
   const ColumnDef* found = FindColumn(contacts, column);
   if (found == nullptr || !Carried(*found)) {
-    row.leftOut.push_back(property + " (the contacts table has no column " + column + ")");
+    row.leftOut.push_back(Fill(Tr("{1} (the contacts table has no column {2})"), {property, column}));
     return;
   }
   for (CellValue& cell : row.cells) {
@@ -342,7 +344,7 @@ class CardProperties {
     if (&property == name_.fn || &property == name_.n) {
       if (&property == name_.n) TakeName();
     } else if (name == "FN" || name == "N") {
-      row_.leftOut.push_back(name + " " + Quoted(text) + " (only the first is carried)");
+      row_.leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(text)}));
     } else if (name == "TEL") {
       TakePhone(property, text);
     } else if (name == "EMAIL") {
@@ -373,8 +375,8 @@ class CardProperties {
   void Finish() {
     for (auto& [column, value] : columnValues_) {
       if (HasColumn(row_, column)) {
-        row_.leftOut.push_back(std::string(kColumnProperty) + " " + Quoted(ColumnLabel(column->name, column->id)) +
-                               " (the card's standard property sets that column)");
+        row_.leftOut.push_back(Fill(Tr("{1} {2} (the card's standard property sets that column)"),
+                                    {kColumnProperty, Quoted(ColumnLabel(column->name, column->id))}));
       } else {
         row_.cells.push_back(value);
       }
@@ -386,7 +388,7 @@ class CardProperties {
     if (taken_.insert(name).second) {
       SetStandard(row_, contacts_, column, value, name);
     } else {
-      row_.leftOut.push_back(name + " " + Quoted(value) + " (only the first is carried)");
+      row_.leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(value)}));
     }
   }
 
@@ -395,7 +397,7 @@ class CardProperties {
     SetStandard(row_, contacts_, kSurname, MessengerLineBreaks(parts[0]), "N");
     SetStandard(row_, contacts_, kName, MessengerLineBreaks(parts[1]), "N");
     if (!parts[2].empty() || !parts[3].empty() || !parts[4].empty()) {
-      row_.leftOut.push_back("the other parts of N (" + VcardText(name_.n->value) + ")");
+      row_.leftOut.push_back(Fill(Tr("the other parts of N ({1})"), {VcardText(name_.n->value)}));
     }
   }
 
@@ -406,7 +408,7 @@ class CardProperties {
     if (&property == phone_) {
       SetStandard(row_, contacts_, kCellphone, number, "TEL");
     } else {
-      row_.leftOut.push_back("TEL " + Quoted(number) + " (one phone is carried, the first cellphone)");
+      row_.leftOut.push_back(Fill(Tr("TEL {1} (one phone is carried, the first cellphone)"), {Quoted(number)}));
     }
   }
 
@@ -419,8 +421,9 @@ class CardProperties {
     bool more = !first;
     for (size_t i = 0; i < parts.size(); ++i) more = more || (i != 3 && !parts[i].empty());
     if (more) {
-      row_.leftOut.push_back("ADR " + Quoted(text) + (first ? " (only its locality is carried)"
-                                                            : " (only the first address's locality is carried)"));
+      row_.leftOut.push_back(Fill(first ? Tr("ADR {1} (only its locality is carried)")
+                                        : Tr("ADR {1} (only the first address's locality is carried)"),
+                                  {Quoted(text)}));
     }
   }
 
@@ -433,7 +436,7 @@ class CardProperties {
       if (i == 0) {
         FirstOf(name, item, name == "NICKNAME" ? kNick : kGroup);
       } else {
-        row_.leftOut.push_back(name + " " + Quoted(item) + " (only the first is carried)");
+        row_.leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(item)}));
       }
     }
   }
@@ -443,9 +446,10 @@ class CardProperties {
     const std::string columnName = columnNames.empty() ? "" : columnNames.front();
     const ColumnDef* column = FindColumn(contacts_, columnName);
     if (column == nullptr || !Carried(*column)) {
-      row_.leftOut.push_back(property.name + " " + Quoted(columnName) + " (the contacts table has no such column)");
+      row_.leftOut.push_back(
+          Fill(Tr("{1} {2} (the contacts table has no such column)"), {property.name, Quoted(columnName)}));
     } else {
-      columnValues_.push_back({column, {column, text, "the column " + columnName}});
+      columnValues_.push_back({column, {column, text, Fill(Tr("the column {1}"), {columnName})}});
     }
   }
 
@@ -461,9 +465,9 @@ class CardProperties {
 bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, ContactRow& row, std::string& error) {
   const CardName name = NameOfCard(card);
   const std::string shown = name.display.empty() ? "" : " " + Quoted(name.display);
-  row.label = "card " + std::to_string(number) + shown + " (line " + std::to_string(card.line) + ")";
+  row.label = Fill(Tr("card {1}{2} (line {3})"), {std::to_string(number), shown, std::to_string(card.line)});
   if (name.fn == nullptr && name.n == nullptr) {
-    error = row.label + " has neither FN nor N, so no contact can be told by it";
+    error = Fill(Tr("{1} has neither FN nor N, so no contact can be told by it"), {row.label});
     return false;
   }
   SetStandard(row, contacts, kDisplay, MessengerLineBreaks(name.display), name.fn != nullptr ? "FN" : "N");
@@ -510,7 +514,7 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
     }
     const std::string parameter = VcardParameterValue(name);
     if (parameter.empty()) {
-      notes.push_back("left out the column " + Quoted(name) + ": a card cannot hold its name");
+      notes.push_back(Fill(Tr("left out the column {1}: a card cannot hold its name"), {Quoted(name)}));
     } else {
       others.push_back({column, parameter});
     }
@@ -569,7 +573,7 @@ bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts,
 bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts,
                    const AddressBookOptions& options, AddressBookDocument& out, std::string& error) {
   if (records.empty()) {
-    error = "it holds no header of column names";
+    error = Tr("it holds no header of column names");
     return false;
   }
   const std::vector<std::string>& header = records.front().fields;
@@ -580,7 +584,7 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
   for (size_t i = 0; i < header.size(); ++i) {
     const std::string& name = header[i];
     if (!seen.insert(name).second) {
-      error = "its header names the column " + Quoted(name) + " twice";
+      error = Fill(Tr("its header names the column {1} twice"), {Quoted(name)});
       return false;
     }
     if (name == "id") {
@@ -589,7 +593,7 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
     }
     const ColumnDef* column = FindColumn(contacts, name);
     if (column == nullptr || (column->type & COLF_NOT_STORED) != 0) {
-      error = "its header names " + Quoted(name) + ", which is no stored column of the contacts table";
+      error = Fill(Tr("its header names {1}, which is no stored column of the contacts table"), {Quoted(name)});
       return false;
     }
     if ((column->type & COL_KIND_MASK) == COL_BINARY) {
@@ -598,7 +602,9 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
     }
     columns[i] = column;
   }
-  if (!binary.empty()) out.notes.push_back("left out the binary columns " + binary + " (CSV does not carry them)");
+  if (!binary.empty()) {
+    out.notes.push_back(Fill(Tr("left out the binary columns {1} (CSV does not carry them)"), {binary}));
+  }
   bool identityCarried = true;
   for (const KeyColumn& key : kContactKeyColumns) {
     bool carried = false;
@@ -610,18 +616,18 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
   for (size_t r = 1; r < records.size(); ++r) {
     const CsvRow& record = records[r];
     ContactRow& row = rows[r - 1];
-    row.label = "line " + std::to_string(record.line);
+    row.label = Fill(Tr("line {1}"), {std::to_string(record.line)});
     row.identityCarried = identityCarried;
     if (idField >= 0 && !record.fields[static_cast<size_t>(idField)].empty()) {
       const std::string& id = record.fields[static_cast<size_t>(idField)];
-      row.label += " (row id " + id + ")";
+      row.label += Fill(Tr(" (row id {1})"), {id});
       std::vector<TypedRowId> ids;
       if (ParseRowIdList(id, ids) && ids.size() == 1) row.rowId = ids[0].id;
     }
     for (size_t i = 0; i < columns.size(); ++i) {
       const ColumnDef* column = columns[i];
       if (column == nullptr) continue;
-      row.cells.push_back({column, MessengerLineBreaks(record.fields[i]), "the column " + header[i]});
+      row.cells.push_back({column, MessengerLineBreaks(record.fields[i]), Fill(Tr("the column {1}"), {header[i]})});
     }
   }
   return BuildDocument(rows, contacts, options, out, error);

@@ -4,6 +4,7 @@
 
 #include "address_book/nul_bytes.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -33,7 +34,7 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
   records.clear();
   SkipUtf8ByteOrderMark(bytes);
   if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, "is not UTF-8");
-  if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, kHoldsNulByte);
+  if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
 
   int line = 1;
   size_t i = 0;
@@ -47,7 +48,7 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
         const int opened = line;
         ++i;
         while (true) {
-          if (i == bytes.size()) return Fail(problem, opened, "opens a quoted field that is never closed");
+          if (i == bytes.size()) return Fail(problem, opened, Tr("opens a quoted field that is never closed"));
           const char c = bytes[i++];
           if (c == '"') {
             if (i < bytes.size() && bytes[i] == '"') {
@@ -61,11 +62,11 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
           field += c;
         }
         if (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\r' && bytes[i] != '\n') {
-          return Fail(problem, line, "has text after the closing quote of a field");
+          return Fail(problem, line, Tr("has text after the closing quote of a field"));
         }
       } else {
         while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\r' && bytes[i] != '\n') {
-          if (bytes[i] == '"') return Fail(problem, line, "has a quote inside a field that is not quoted");
+          if (bytes[i] == '"') return Fail(problem, line, Tr("has a quote inside a field that is not quoted"));
           field += bytes[i++];
         }
       }
@@ -78,7 +79,7 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
     }
     if (i < bytes.size() && bytes[i] == '\r') {
       ++i;
-      if (i < bytes.size() && bytes[i] != '\n') return Fail(problem, line, "ends in a CR without LF");
+      if (i < bytes.size() && bytes[i] != '\n') return Fail(problem, line, Tr("ends in a CR without LF"));
     }
     if (i < bytes.size() && bytes[i] == '\n') {
       ++i;
@@ -93,8 +94,8 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
   for (const CsvRow& record : records) {
     if (record.fields.size() != records.front().fields.size()) {
       return Fail(problem, record.line,
-                  "has " + std::to_string(record.fields.size()) + " fields, the header " +
-                      std::to_string(records.front().fields.size()));
+                  Fill(Tr("has {1} fields, the header {2}"),
+                       {std::to_string(record.fields.size()), std::to_string(records.front().fields.size())}));
     }
   }
   return true;

@@ -1,4 +1,5 @@
 #include "address_book/foreign_csv.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -41,8 +42,8 @@ std::string CsvHeaderProgram(const std::vector<std::string>& header) {
 std::string OtherCsvSeparator(std::string_view bytes) {
   const std::string_view line = bytes.substr(0, bytes.find('\n'));
   if (line.find(',') != std::string_view::npos) return "";
-  if (line.find(';') != std::string_view::npos) return "semicolons";
-  if (line.find('\t') != std::string_view::npos) return "tabs";
+  if (line.find(';') != std::string_view::npos) return TrMark("semicolons");
+  if (line.find('\t') != std::string_view::npos) return TrMark("tabs");
   return "";
 }
 

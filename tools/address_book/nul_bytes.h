@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "terminal/translation.h"
+
 namespace wendax {
 
 // The line (from 1) of the first NUL byte of text, or 0 when it holds none.
@@ -16,6 +18,6 @@ inline int FirstNulLine(std::string_view text) {
   return line;
 }
 
-constexpr const char* kHoldsNulByte = "holds a NUL byte";
+constexpr const char* kHoldsNulByte = TrMark("holds a NUL byte");
 
 }  // namespace wendax

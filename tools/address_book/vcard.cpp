@@ -4,6 +4,7 @@
 
 #include "address_book/nul_bytes.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -201,7 +202,7 @@ bool ParseParameter(const std::string& piece, VcardParameter& parameter, std::st
   bool valid = !parameter.name.empty();
   for (char c : parameter.name) valid = valid && IsNameCharacter(c);
   if (!valid) {
-    message = "has a parameter that cannot be read (\"" + piece + "\")";
+    message = Fill(Tr("has a parameter that cannot be read (\"{1}\")"), {piece});
     return false;
   }
   for (const std::string& value : SplitOutsideQuotes(values, ',')) parameter.values.push_back(Unquoted(value));
@@ -218,24 +219,25 @@ bool DecodeValue(const std::string& value, VcardProperty& property, std::string&
     quotedPrintable = quotedPrintable || SameWord(encoding, "QUOTED-PRINTABLE");
   }
   if (quotedPrintable && !DecodeQuotedPrintable(value, bytes)) {
-    message = "has a quoted-printable value with '=' not followed by two hexadecimal digits";
+    message = Tr("has a quoted-printable value with '=' not followed by two hexadecimal digits");
     return false;
   }
   const std::vector<std::string> charsets = property.Values("CHARSET");
   const std::string charset = charsets.empty() ? "" : charsets.front();
   if (!CharsetToUtf8(charset, bytes, property.value)) {
-    message = "has a value in the charset \"" + charset + "\", which is not read (UTF-8, US-ASCII, ISO-8859-1, "
-              "ISO-8859-2 and WINDOWS-1250 are)";
+    message = Fill(Tr("has a value in the charset \"{1}\", which is not read (UTF-8, US-ASCII, ISO-8859-1, "
+                      "ISO-8859-2 and WINDOWS-1250 are)"),
+                   {charset});
     return false;
   }
   if (!ValidUtf8(property.value)) {
-    message = charset.empty() ? "has a value that is not UTF-8 (a vCard 2.1 value in another charset names it "
-                                "with CHARSET=)"
-                              : "has a value that is not " + charset;
+    message = charset.empty() ? Tr("has a value that is not UTF-8 (a vCard 2.1 value in another charset names it "
+                                   "with CHARSET=)")
+                              : Fill(Tr("has a value that is not {1}"), {charset});
     return false;
   }
   if (property.value.find('\0') != std::string::npos) {  // written as =00
-    message = std::string("has a value that ") + kHoldsNulByte;
+    message = Fill(Tr("has a value that {1}"), {Tr(kHoldsNulByte)});
     return false;
   }
   return true;
@@ -245,7 +247,7 @@ bool DecodeValue(const std::string& value, VcardProperty& property, std::string&
 bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string& message) {
   const size_t colon = ValueColon(line.text);
   if (colon == std::string::npos) {
-    message = "has no ':' between the property and its value";
+    message = Tr("has no ':' between the property and its value");
     return false;
   }
   const std::string head = line.text.substr(0, colon);
@@ -260,7 +262,7 @@ bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string
   for (char c : name) nameValid = nameValid && IsNameCharacter(c);
   for (char c : property.group) nameValid = nameValid && IsNameCharacter(c);
   if (!nameValid) {
-    message = "has no property name that can be read (\"" + pieces[0] + "\")";
+    message = Fill(Tr("has no property name that can be read (\"{1}\")"), {pieces[0]});
     return false;
   }
   property.name = UpperText(name);
@@ -317,7 +319,7 @@ bool LooksLikeVcard(std::string_view bytes) {
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem) {
   cards.clear();
   SkipUtf8ByteOrderMark(bytes);
-  if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, kHoldsNulByte);
+  if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
   bool inCard = false;
   bool hasVersion = false;
   for (const LogicalLine& line : Unfold(bytes)) {
@@ -328,18 +330,18 @@ bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem&
     const std::string value = VcardText(property.value);
     if (property.name == "BEGIN") {
       if (!SameWord(value, "VCARD")) return Fail(problem, line.line, "begins a " + value + ", not a VCARD");
-      if (inCard) return Fail(problem, line.line, "begins a card inside the card of line " + std::to_string(cards.back().line));
+      if (inCard) return Fail(problem, line.line, Fill(Tr("begins a card inside the card of line {1}"), {std::to_string(cards.back().line)}));
       cards.emplace_back();
       cards.back().line = line.line;
       inCard = true;
       hasVersion = false;
       continue;
     }
-    if (!inCard) return Fail(problem, line.line, "is outside every card (BEGIN:VCARD ... END:VCARD)");
+    if (!inCard) return Fail(problem, line.line, Tr("is outside every card (BEGIN:VCARD ... END:VCARD)"));
     Vcard& card = cards.back();
     if (property.name == "END") {
       if (!SameWord(value, "VCARD")) return Fail(problem, line.line, "ends a " + value + ", not a VCARD");
-      if (!hasVersion) return Fail(problem, card.line, "begins a card without VERSION");
+      if (!hasVersion) return Fail(problem, card.line, Tr("begins a card without VERSION"));
       inCard = false;
     } else if (property.name == "VERSION") {
       if (value == "2.1") {
@@ -349,14 +351,14 @@ bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem&
       } else if (value == "4.0") {
         card.version = VcardVersion::V40;
       } else {
-        return Fail(problem, line.line, "gives the version \"" + value + "\" (2.1, 3.0 and 4.0 are read)");
+        return Fail(problem, line.line, Fill(Tr("gives the version \"{1}\" (2.1, 3.0 and 4.0 are read)"), {value}));
       }
       hasVersion = true;
     } else {
       card.properties.push_back(std::move(property));
     }
   }
-  if (inCard) return Fail(problem, cards.back().line, "begins a card that is never closed (END:VCARD)");
+  if (inCard) return Fail(problem, cards.back().line, Tr("begins a card that is never closed (END:VCARD)"));
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -50,14 +51,13 @@ std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId
 // commas, is refused saying what to do; the columns of other programs are
 // not mapped to the table's.
 void RefuseForeignCsv(const std::string& path, const std::string& bytes) {
-  const std::string cannot = "cannot import " + path + ": ";
-  const std::string tableNames =
-      "the contacts table's column names (the header that wendax export contacts --format csv writes)";
   const std::string separator = OtherCsvSeparator(bytes);
   if (!separator.empty()) {
-    throw ToolFailure{kExitFailure, cannot + "its fields are separated by " + separator +
-                                        "; wendax reads CSV whose fields are separated by commas: save it again "
-                                        "with the comma as the field separator; nothing changed"};
+    throw ToolFailure{kExitFailure,
+                      Fill(Tr("cannot import {1}: its fields are separated by {2}; wendax reads CSV whose fields are "
+                              "separated by commas: save it again with the comma as the field separator; nothing "
+                              "changed"),
+                           {path, Tr(separator.c_str())})};
   }
   // The header alone, as the reader reads it.
   std::vector<CsvRow> header;
@@ -70,10 +70,12 @@ void RefuseForeignCsv(const std::string& path, const std::string& bytes) {
   }
   const std::string program = CsvHeaderProgram(header.front().fields);
   if (program.empty()) return;
-  throw ToolFailure{kExitFailure, cannot + "its header is that of a CSV export of " + program +
-                                      ", whose columns wendax does not read; export the contacts from " + program +
-                                      " as vCard (.vcf) and import that file, or give the CSV " + tableNames +
-                                      "; nothing changed"};
+  throw ToolFailure{kExitFailure,
+                    Fill(Tr("cannot import {1}: its header is that of a CSV export of {2}, whose columns wendax does "
+                            "not read; export the contacts from {2} as vCard (.vcf) and import that file, or give the "
+                            "CSV the contacts table's column names (the header that wendax export contacts --format "
+                            "csv writes); nothing changed"),
+                         {path, program})};
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ void RefuseForeignCsv(const std::string& path, const std::string& bytes) {
 ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
   ContactsFormat format;
   if (!ParseContactsFormat(args.format, format)) {
-    throw UsageFailure("export", "--format: \"" + args.format + "\" is none of xml, vcard, csv");
+    throw UsageFailure("export", "--format: " + Fill(Tr("\"{1}\" is none of xml, vcard, csv"), {args.format}));
   }
   // The file's name says its format, unless --format does: a name that
   // names another format than --format is a mistake of one of them.
@@ -90,22 +92,22 @@ ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
     if (!args.hasFormat) {
       format = named;
     } else if (named != format) {
-      throw UsageFailure("export", "--format " + args.format + " writes " + FormatWords(format) + ", but the name " +
-                                       args.output + " is that of " + FormatWords(named) +
-                                       "; give a name that fits, or leave --format out");
+      throw UsageFailure("export", Fill(Tr("--format {1} writes {2}, but the name {3} is that of {4}; give a name "
+                                           "that fits, or leave --format out"),
+                                        {args.format, FormatWords(format), args.output, FormatWords(named)}));
     }
   }
   if (format != ContactsFormat::Xml && !contacts) {
-    throw UsageFailure("export", (args.hasFormat ? "--format " + args.format : "the name " + args.output + " (" +
-                                                                                   FormatWords(format) + ")") +
-                                     ": only contacts are written as cards or CSV; the settings go as an "
-                                     "exchange document (.xml)");
+    throw UsageFailure("export", (args.hasFormat ? "--format " + args.format
+                                                 : Fill(Tr("the name {1} ({2})"), {args.output, FormatWords(format)})) +
+                                     Tr(": only contacts are written as cards or CSV; the settings go as an "
+                                        "exchange document (.xml)"));
   }
   if (args.hasVcardVersion && format != ContactsFormat::Vcard) {
-    throw UsageFailure("export", "--vcard-version applies to --format vcard only");
+    throw UsageFailure("export", Tr("--vcard-version applies to --format vcard only"));
   }
   if (args.vcardVersion != "3.0" && args.vcardVersion != "4.0") {
-    throw UsageFailure("export", "--vcard-version: \"" + args.vcardVersion + "\" is neither 3.0 nor 4.0");
+    throw UsageFailure("export", "--vcard-version: " + Fill(Tr("\"{1}\" is neither 3.0 nor 4.0"), {args.vcardVersion}));
   }
   return format;
 }
@@ -161,7 +163,7 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
   if (!WriteExportFile(source, target, bytes, secrets > 0, failure, later)) {
     throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, std::string())};
   }
-  WarnLaterFailure(context.console, "wrote " + target, later);
+  WarnLaterFailure(context.console, Fill(Tr("wrote {1}"), {target}), later);
   return secrets;
 }
 
@@ -169,22 +171,23 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
   ContactsFormat format = ContactsFormat::Xml;
   if (!args.format.empty()) {
     if (!ParseContactsFormat(args.format, format)) {
-      throw UsageFailure("import", "--format: \"" + args.format + "\" is none of xml, vcard, csv");
+      throw UsageFailure("import", "--format: " + Fill(Tr("\"{1}\" is none of xml, vcard, csv"), {args.format}));
     }
   } else {
     // What the file holds decides; CSV has no mark of its own, so a file
     // whose start tells nothing is CSV when its first line has a comma or
     // its name names no other format (standard input too), else what its
     // name names, whose reader then names the fault.
-    const std::string shown = args.document == "-" ? "standard input" : args.document;
+    const std::string shown = args.document == "-" ? Tr("standard input") : args.document;
     ContactsFormat named = ContactsFormat::Csv;
     const bool hasName = FormatOfName(args.document, named);
     switch (KindOfContent(std::string_view(bytes).substr(0, 4096))) {
       case ContentKind::Xml: format = ContactsFormat::Xml; break;
       case ContentKind::Vcard: format = ContactsFormat::Vcard; break;
       case ContentKind::TableFile:
-        throw ToolFailure{kExitFailure, "cannot import " + shown + ": it is a table file of the messenger, not a "
-                                        "document (wendax show " + args.document + " shows it); nothing changed"};
+        throw ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: it is a table file of the messenger, not a "
+                                                "document (wendax show {2} shows it); nothing changed"),
+                                             {shown, args.document})};
       case ContentKind::Unknown: {
         const bool commas = bytes.substr(0, bytes.find('\n')).find(',') != std::string::npos;
         format = hasName && !commas ? named : ContactsFormat::Csv;
@@ -193,8 +196,8 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
     }
   }
   if (format == ContactsFormat::Xml && args.replaceUnmappable) {
-    throw UsageFailure("import", "--replace-unmappable applies to cards and CSV only (an exchange document "
-                                 "says its own encoding)");
+    throw UsageFailure("import", Tr("--replace-unmappable applies to cards and CSV only (an exchange document "
+                                    "says its own encoding)"));
   }
   return format;
 }
@@ -202,8 +205,9 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
 std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
                              std::vector<AddressBookDocument::NamedRow>& named) {
-  const std::string cannot = "cannot import " + path + ": ";
-  const std::string unchanged = "; nothing changed";
+  const auto refuse = [&path](const std::string& reason) {
+    return ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: {2}; nothing changed"), {path, reason})};
+  };
   AddressBookOptions options;
   options.replaceUnmappable = args.replaceUnmappable;
   options.owner = LastComponent(path);
@@ -213,24 +217,19 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
     std::vector<Vcard> cards;
     VcardProblem problem;
     if (!ReadVcards(bytes, cards, problem)) {
-      throw ToolFailure{kExitFailure, cannot + "as vCard, line " + std::to_string(problem.line) + " " +
-                                          problem.message + unchanged};
+      throw refuse(Fill(Tr("as vCard, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
-    if (cards.empty()) throw ToolFailure{kExitFailure, cannot + "it holds no card" + unchanged};
-    if (!CardsToDocument(cards, contacts, options, document, error)) {
-      throw ToolFailure{kExitFailure, cannot + error + unchanged};
-    }
+    if (cards.empty()) throw refuse(Tr("it holds no card"));
+    if (!CardsToDocument(cards, contacts, options, document, error)) throw refuse(error);
   } else {
     std::vector<CsvRow> records;
     CsvProblem problem;
-    const std::string as = "as CSV, ";
-    RefuseForeignCsv(path == "-" ? "standard input" : path, bytes);
+    RefuseForeignCsv(path == "-" ? Tr("standard input") : path, bytes);
     if (!ReadCsv(bytes, records, problem)) {
-      throw ToolFailure{kExitFailure, cannot + as + "line " + std::to_string(problem.line) + " " +
-                                          problem.message + unchanged};
+      throw refuse(Fill(Tr("as CSV, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
     if (!CsvToDocument(records, contacts, options, document, error)) {
-      throw ToolFailure{kExitFailure, cannot + as + error + unchanged};
+      throw refuse(Fill(Tr("as CSV, {1}"), {error}));
     }
   }
   notes = std::move(document.notes);
@@ -336,9 +335,12 @@ ChooseContact AddressBookMatching::Choice() const {
 
 std::string AddressBookMatching::OtherProfileNote() const {
   if (otherIdentity_ == 0) return "";
-  return "note: the ids of this file name contacts of another messenger identity (Net, UID) in " +
-         std::to_string(otherIdentity_) + (otherIdentity_ == 1 ? " row" : " rows") +
-         ", as a file of another profile would: its rows are matched by their keys, not by their ids";
+  return Fill(TrN("note: the ids of this file name contacts of another messenger identity (Net, UID) in {1} row, "
+                  "as a file of another profile would: its rows are matched by their keys, not by their ids",
+                  "note: the ids of this file name contacts of another messenger identity (Net, UID) in {1} rows, "
+                  "as a file of another profile would: its rows are matched by their keys, not by their ids",
+                  static_cast<unsigned long long>(otherIdentity_)),
+              {std::to_string(otherIdentity_)});
 }
 
 void AddressBookMatching::Note(const std::vector<ContactMatch>& matches, std::vector<std::string>& notes) const {
@@ -347,10 +349,11 @@ void AddressBookMatching::Note(const std::vector<ContactMatch>& matches, std::ve
     const ContactMatch& match = matches[i];
     if (otherIdentity_ > 0 || wanted == 0 || match.rowId == wanted || match.rowId == -1) continue;
     const std::string found = std::to_string(match.rowId & ~ROWID_FLAG);
-    const std::string other = "row id " + std::to_string(wanted & ~ROWID_FLAG);
+    const std::string other = std::to_string(wanted & ~ROWID_FLAG);
     notes.push_back(named_[i].label + ": " +
-                    (match.level == 0 ? "its keys match no contact, so it is added as row id " + found + ", not " + other
-                                      : "its keys match row id " + found + ", which it updates, not " + other));
+                    Fill(match.level == 0 ? Tr("its keys match no contact, so it is added as row id {1}, not row id {2}")
+                                          : Tr("its keys match row id {1}, which it updates, not row id {2}"),
+                         {found, other}));
   }
 }
 

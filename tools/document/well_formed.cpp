@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "text/xml_check.h"
+#include "terminal/translation.h"
 
 #ifdef WENDAX_HAVE_LIBXML2
 #include <libxml/SAX2.h>
@@ -45,7 +46,7 @@ void KeepFirstError(void* context, xmlErrorPtr error) {
   for (char& c : message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  first.problem.message = message.empty() ? "not well-formed" : message;
+  first.problem.message = message.empty() ? Tr("not well-formed") : message;
 }
 
 // The text libxml2 checks, made a step at a time as it reads: the
@@ -178,7 +179,7 @@ bool ParseSteps(xmlParserCtxtPtr context, Utf8Feed& feed, bool any, int started,
   return context->wellFormed != 0;
 }
 
-void ProblemAtStart(const char* message, XmlProblem& problem) {
+void ProblemAtStart(const std::string& message, XmlProblem& problem) {
   problem.line = 1;
   problem.column = 1;
   problem.message = message;
@@ -188,19 +189,19 @@ void ProblemAtStart(const char* message, XmlProblem& problem) {
 // parser's words for two ways a document goes wrong put plainly.
 XmlProblem ProblemOf(const FirstError& first, const Utf8Feed& feed, const std::string& windows1250) {
   XmlProblem problem = first.problem;
-  if (problem.message.empty()) problem.message = "not well-formed";
+  if (problem.message.empty()) problem.message = Tr("not well-formed");
   if (problem.line <= 0) problem.line = 1;
   if (problem.column <= 0) problem.column = 1;
   // The parser reports a document that stops inside its elements
   // as extra content at its very end...
   if (first.code == XML_ERR_DOCUMENT_END && feed.IsEnd(problem.line, problem.column)) {
-    problem.message = "the document ends before its elements are closed (a file cut short?)";
+    problem.message = Tr("the document ends before its elements are closed (a file cut short?)");
   }
   // ... and text without any element as an empty document.
   // (The rewritten text has a character other than a blank where the
   // document has one.)
   if (first.code == XML_ERR_DOCUMENT_EMPTY && windows1250.find_first_not_of(" \t\r\n") != std::string::npos) {
-    problem.message = "no element: text where \"<\" is expected";
+    problem.message = Tr("no element: text where \"<\" is expected");
   }
   return problem;
 }
@@ -223,7 +224,7 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   const int started = any && feed.step().size() >= 4 ? 4 : 0;
   xmlParserCtxtPtr context = StartParser(events, feed.step(), started, first);
   if (context == nullptr) {
-    ProblemAtStart("cannot be read", problem);
+    ProblemAtStart(Tr("cannot be read"), problem);
     return false;
   }
   const bool wellFormed = ParseSteps(context, feed, any, started, first);
@@ -231,7 +232,7 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   context->myDoc = nullptr;
   xmlFreeParserCtxt(context);
   if (feed.tooLarge) {
-    ProblemAtStart("too large to be checked (2 GiB or more)", problem);
+    ProblemAtStart(Tr("too large to be checked (2 GiB or more)"), problem);
     return false;
   }
   if (wellFormed && first.problem.message.empty()) return true;

@@ -9,6 +9,7 @@
 #include "platform/file_names.h"
 #include "platform/platform.h"
 #include "profile/profile_files.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -107,12 +108,14 @@ Result NoteBackup(const std::string& directory, const std::string& backupName, c
   std::error_code error;
   std::map<std::string, std::string> notes = ReadBackupNotes(directory, error);
   if (error) {
-    return Result::Failed("cannot read " + JoinPath(directory, platform::kJournalFileName) + ": " + error.message(),
+    return Result::Failed(Fill(Tr("cannot read {1}: {2}"), {JoinPath(directory, platform::kJournalFileName), error.message()}),
                           error);
   }
   // The notes of backups that were removed go with them.
   const std::vector<TableBackup> backups = ListBackups(directory, error);
-  if (error) return Result::Failed("cannot list the backups in " + directory + ": " + error.message(), error);
+  if (error) {
+    return Result::Failed(Fill(Tr("cannot list the backups in {1}: {2}"), {directory, error.message()}), error);
+  }
   std::string journal;
   for (const TableBackup& backup : backups) {
     std::string note = notes[backup.name];

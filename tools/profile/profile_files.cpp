@@ -20,6 +20,7 @@
 #include "platform/file_calls.h"
 #include "platform/platform.h"
 #include "tables/binary_table_file.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -102,8 +103,8 @@ Result CheckReadableFile(const std::string& path) {
   std::error_code reason;
   switch (LookAt(path, reason)) {
     case PathKind::File: return {};
-    case PathKind::Unknown: return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
-    default: return Result::Failed("cannot read " + path + ": no such file");
+    case PathKind::Unknown: return Result::Failed(Fill(Tr("cannot read {1}: {2}"), {path, reason.message()}), reason);
+    default: return Result::Failed(Fill(Tr("cannot read {1}: no such file"), {path}));
   }
 }
 
@@ -127,22 +128,25 @@ Result CheckProfileDirectory(const std::string& profile) {
   switch (LookAt(profile, reason)) {
     case PathKind::Directory: return {};
     case PathKind::Unknown:
-      return Result::Failed("cannot read the profile directory " + profile + ": " + reason.message(), reason);
+      return Result::Failed(Fill(Tr("cannot read the profile directory {1}: {2}"), {profile, reason.message()}), reason);
     case PathKind::File:
       if (IsTableFileOrName(profile)) {
         std::string directory = std::filesystem::path(profile).parent_path().string();
         if (directory.empty()) directory = ".";
-        return Result::Failed("no profile directory " + profile + ": it is a table file; give --profile " +
-                              directory + ", the directory that holds it");
+        return Result::Failed(Fill(Tr("no profile directory {1}: it is a table file; give --profile {2}, the "
+                                      "directory that holds it"),
+                                   {profile, directory}));
       }
-      return Result::Failed("no profile directory " + profile + ": it is a file");
-    default: return Result::Failed("no profile directory " + profile);
+      return Result::Failed(Fill(Tr("no profile directory {1}: it is a file"), {profile}));
+    default: return Result::Failed(Fill(Tr("no profile directory {1}"), {profile}));
   }
 }
 
 Result MakeDirectories(const std::string& directory) {
   if (IsDirectory(directory)) return {};
-  if (platform::PathExists(directory)) return Result::Failed(directory + " exists and is not a directory");
+  if (platform::PathExists(directory)) {
+    return Result::Failed(Fill(Tr("{1} exists and is not a directory"), {directory}));
+  }
   // Each missing directory from the top down, each flushed into its parent;
   // the ones that are there (a drive or the root among them) are never made.
   std::vector<std::string> missing;
@@ -154,10 +158,10 @@ Result MakeDirectories(const std::string& directory) {
     std::error_code failure;
     // One that another run made meanwhile is as good.
     if (!platform::MakeDirectory(*step, failure) && !(failure == std::errc::file_exists && IsDirectory(*step))) {
-      return Result::Failed("cannot create the directory " + directory + ": " + failure.message(), failure);
+      return Result::Failed(Fill(Tr("cannot create the directory {1}: {2}"), {directory, failure.message()}), failure);
     }
   }
-  if (!IsDirectory(directory)) return Result::Failed("cannot create the directory " + directory);
+  if (!IsDirectory(directory)) return Result::Failed(Fill(Tr("cannot create the directory {1}"), {directory}));
   return {};
 }
 
@@ -176,7 +180,7 @@ std::string BackupName(const std::string& path, std::time_t when) {
 namespace {
 
 Result Unreadable(const std::string& path, const std::error_code& reason) {
-  return Result::Failed("cannot read " + path + ": " + reason.message(), reason);
+  return Result::Failed(Fill(Tr("cannot read {1}: {2}"), {path, reason.message()}), reason);
 }
 
 }  // namespace
@@ -239,14 +243,14 @@ bool WriteStaged(const std::string& path, const std::string& like, const std::st
 Result ReplaceWithBytes(const std::string& path, const std::string& bytes, platform::LaterFailure& later) {
   std::error_code reason;
   if (!WriteStaged(path, path, bytes, platform::StagedFile::Naming::Replace, reason, later)) {
-    return Result::Failed("cannot replace " + path + ": " + reason.message(), reason);
+    return Result::Failed(Fill(Tr("cannot replace {1}: {2}"), {path, reason.message()}), reason);
   }
   // What killed saves of this file left under either temporary name.
   std::error_code stale;
   std::string staleName;
   if (!platform::RemoveStaleTemporaries(platform::LinkTarget(path), staleName, stale) && !later) {
     later.step = platform::LaterFailure::Step::TemporaryRemoval;
-    later.what = "the temporary file " + staleName + " could not be removed";
+    later.what = Fill(Tr("the temporary file {1} could not be removed"), {staleName});
     later.reason = stale;
   }
   return {};
@@ -337,7 +341,7 @@ PrivateDirectory::~PrivateDirectory() {
 Result PrivateDirectory::Make() {
   std::error_code failure;
   const std::filesystem::path base = std::filesystem::temp_directory_path(failure);
-  if (failure) return Result::Failed("no temporary directory", failure);
+  if (failure) return Result::Failed(Tr("no temporary directory"), failure);
   RemoveLeftScratch(base);
   const std::string own = ScratchPrefix() + std::to_string(ProcessNumber());
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -353,7 +357,8 @@ Result PrivateDirectory::Make() {
     path_ = candidate.string();
     return {};
   }
-  return Result::Failed("cannot make a directory in " + base.string() + (failure ? ": " + failure.message() : ""),
+  return Result::Failed(failure ? Fill(Tr("cannot make a directory in {1}: {2}"), {base.string(), failure.message()})
+                                : Fill(Tr("cannot make a directory in {1}"), {base.string()}),
                         failure);
 }
 
@@ -362,7 +367,7 @@ Result BackUpFile(const std::string& path, std::string& backupPath, platform::La
   // memory beside the one loaded.
   std::error_code readFailure;
   const auto unreadable = [&path](const std::error_code& reason) {
-    return Result::Failed("cannot read " + path + " to back it up: " + reason.message(), reason);
+    return Result::Failed(Fill(Tr("cannot read {1} to back it up: {2}"), {path, reason.message()}), reason);
   };
   // A backup name that someone takes meanwhile is given up for the next one.
   constexpr int kNameAttempts = 3;
@@ -390,7 +395,7 @@ Result BackUpFile(const std::string& path, std::string& backupPath, platform::La
     if (readFailure) return unreadable(readFailure);
     if (reason != std::errc::file_exists) break;
   }
-  return Result::Failed("cannot write the backup " + backupPath + ": " + reason.message(), reason);
+  return Result::Failed(Fill(Tr("cannot write the backup {1}: {2}"), {backupPath, reason.message()}), reason);
 }
 
 std::chrono::milliseconds& ProfileLockWait() {
@@ -409,8 +414,8 @@ Result LockProfile(platform::FileLock& lock, const std::string& directory,
   if (!taken && (!waiting || reason == std::errc::resource_unavailable_try_again)) {
     if (waiting) {
       const long holder = platform::LockHolder(lockPath);
-      waiting("waiting for another wendax run" + (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string()) +
-              " to finish\u2026");
+      waiting(holder > 0 ? Fill(Tr("waiting for another wendax run (pid {1}) to finish\u2026"), {std::to_string(holder)})
+                         : Tr("waiting for another wendax run to finish\u2026"));
     }
     taken = lock.Acquire(lockPath, ProfileLockWait(), reason);
   }
@@ -440,12 +445,14 @@ Result LockProfile(platform::FileLock& lock, const std::string& directory,
   }
   if (reason == std::errc::resource_unavailable_try_again) {
     const auto waited = std::chrono::duration_cast<std::chrono::duration<double>>(ProfileLockWait()).count();
-    std::ostringstream text;
-    text << "another wendax run is changing the profile " << directory << " (it holds " << held
-         << "); waited " << waited << " s";
-    return Result::Busy(text.str(), reason);
+    std::ostringstream seconds;
+    seconds << waited;
+    return Result::Busy(Fill(Tr("another wendax run is changing the profile {1} (it holds {2}); waited {3} s"),
+                             {directory, held, seconds.str()}),
+                        reason);
   }
-  return Result::Failed("cannot lock the profile " + directory + " (" + held + "): " + reason.message(), reason);
+  return Result::Failed(Fill(Tr("cannot lock the profile {1} ({2}): {3}"), {directory, held, reason.message()}),
+                        reason);
 }
 
 }  // namespace wendax

@@ -1,6 +1,7 @@
 #include "profile/row_ids.h"
 
 #include "tables/data_table.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -38,7 +39,7 @@ Result ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids) {
       }
       value = value * 10 + static_cast<uint64_t>(c - '0');
     }
-    if (!valid || value == 0 || value > 0x7FFFFFFF) return Result::Failed("\"" + item + "\" is not a row id");
+    if (!valid || value == 0 || value > 0x7FFFFFFF) return Result::Failed(Fill(Tr("\"{1}\" is not a row id"), {item}));
     const int32_t id = static_cast<int32_t>(value) | ROWID_FLAG;
     bool repeated = false;
     for (const TypedRowId& earlier : ids) repeated = repeated || earlier.id == id;
@@ -46,7 +47,7 @@ Result ParseRowIdList(const std::string& text, std::vector<TypedRowId>& ids) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (ids.empty()) return Result::Failed("the list of row ids is empty");
+  if (ids.empty()) return Result::Failed(Tr("the list of row ids is empty"));
   return {};
 }
 

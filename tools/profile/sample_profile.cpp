@@ -9,6 +9,7 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "tables/table_file.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -148,11 +149,12 @@ Result WriteSampleProfile(const std::string& directory, const std::string& key, 
   for (int32_t table : {TABLE_SETTINGS, TABLE_CONTACTS}) {
     if (host.SaveTable(table, AbortFailedSave) != TABLE_FILE_OK) {
       const std::error_code& reason = host.FileError();
-      return Result::Failed("cannot write " + host.TablePath(table) +
-                                (reason ? ": " + reason.message() : std::string()) +
-                                (table == TABLE_SETTINGS ? "; nothing changed"
-                                                         : "; " + host.TablePath(TABLE_SETTINGS) + " was written, " +
-                                                               host.TablePath(table) + " is left as it was"),
+      const std::string cannot = reason ? Fill(Tr("cannot write {1}: {2}"), {host.TablePath(table), reason.message()})
+                                        : Fill(Tr("cannot write {1}"), {host.TablePath(table)});
+      return Result::Failed(table == TABLE_SETTINGS
+                                ? Fill(Tr("{1}; nothing changed"), {cannot})
+                                : Fill(Tr("{1}; {2} was written, {3} is left as it was"),
+                                       {cannot, host.TablePath(TABLE_SETTINGS), host.TablePath(table)}),
                             reason);
     }
     if (!later) later = host.SaveLater();

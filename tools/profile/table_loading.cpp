@@ -10,6 +10,7 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "tables/table_file.h"
+#include "terminal/translation.h"
 
 namespace wendax {
 
@@ -31,15 +32,22 @@ int32_t LoadTableFile(const std::string& path, const std::string& key, DataTable
 }
 
 std::string CannotRead(const std::string& path, const std::error_code& reason) {
-  return "cannot read " + path + (reason ? ": " + reason.message() : std::string());
+  return reason ? Fill(Tr("cannot read {1}: {2}"), {path, reason.message()}) : Fill(Tr("cannot read {1}"), {path});
 }
 
 std::string DamageReport(const std::string& path, const DataTable& table) {
   if (!table.FileDamaged()) return "";
-  std::string report = path + " is damaged: " + std::to_string(table.FileRowsRead()) +
-                       (table.FileRowsRead() == 1 ? " row" : " rows") + " could be read";
-  if (table.FileReadStopped()) report += ", then a record could not be read";
-  return report + "; its header counts " + std::to_string(table.FileRowCount());
+  const auto read = static_cast<unsigned long long>(table.FileRowsRead());
+  const std::string counts = std::to_string(table.FileRowCount());
+  if (table.FileReadStopped()) {
+    return Fill(TrN("{1} is damaged: {2} row could be read, then a record could not be read; its header counts {3}",
+                    "{1} is damaged: {2} rows could be read, then a record could not be read; its header counts {3}",
+                    read),
+                {path, std::to_string(read), counts});
+  }
+  return Fill(TrN("{1} is damaged: {2} row could be read; its header counts {3}",
+                  "{1} is damaged: {2} rows could be read; its header counts {3}", read),
+              {path, std::to_string(read), counts});
 }
 
 std::string ScrambledColumnNames(const DataTable& table) {
