@@ -33,7 +33,7 @@ int FirstNonUtf8Line(std::string_view text) {
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem) {
   records.clear();
   SkipUtf8ByteOrderMark(bytes);
-  if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, "is not UTF-8");
+  if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, Tr("is not UTF-8"));
   if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
 
   int line = 1;
