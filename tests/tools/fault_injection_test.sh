@@ -32,6 +32,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 export WENDAX_SCRAMBLE_KEY=wendax-sample-16
+# The tool speaks English here, whatever the locale of the machine.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C
 failures=0
 runs=0
 fail() {
@@ -150,7 +153,7 @@ declare -A before after output oldTable
 for scenario in $scenarios; do
   run "$scenario" ""
   [ "$status" -eq 0 ] || { echo "$scenario without a fault failed: $(cat s.err)" >&2; exit 1; }
-  if [ -n "${answer[$scenario]:-}" ] && ! grep -q 'Zaimportować?' s.err; then
+  if [ -n "${answer[$scenario]:-}" ] && ! grep -q 'Import?' s.err; then
     echo "$scenario was not asked: $(cat s.err)" >&2
     exit 1
   fi

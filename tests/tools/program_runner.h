@@ -45,12 +45,19 @@ struct ProgramRun {
   unsigned short terminalRows = 0;
 };
 
+// The variables that choose the language of the program's messages: not
+// taken from the test's environment, so that a run speaks English unless it
+// sets them itself (LANG=pl_PL.UTF-8).
+inline bool ChoosesLanguage(const std::string& name) {
+  return name == "LANGUAGE" || name == "LC_ALL" || name == "LC_MESSAGES" || name == "LANG";
+}
+
 inline std::vector<std::string> Environment(const ProgramRun& run) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
-    bool dropped = run.env.count(name) != 0;
+    bool dropped = run.env.count(name) != 0 || ChoosesLanguage(name);
     for (const std::string& unset : run.unset) dropped = dropped || unset == name;
     if (!dropped) env.push_back(text);
   }

@@ -339,7 +339,7 @@ TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
 
   const RunResult unattended = RunTool({"import", contacts, "--profile", copy});
   EXPECT_EQ(unattended.status, 1);
-  EXPECT_NE(unattended.err.find("Import kontaktów"), std::string::npos) << unattended.err;
+  EXPECT_NE(unattended.err.find("Import of contacts"), std::string::npos) << unattended.err;
   EXPECT_NE(unattended.err.find("no terminal to answer on, so the answer is no (--yes answers yes)"),
             std::string::npos);
   EXPECT_NE(unattended.err.find("wendax: the import was not confirmed; nothing changed\n"), std::string::npos);
@@ -355,7 +355,7 @@ TEST_F(WendaxTool, QuestionsAreAskedOnTheTerminalAndAnsweredNoWithoutOne) {
   const RunResult accepted = RunTool({"import", contacts, "--profile", copy}, "t\n", terminal);
   EXPECT_EQ(accepted.status, 0) << accepted.err;
   EXPECT_NE(accepted.out.find("1 added"), std::string::npos) << accepted.out;
-  EXPECT_NE(accepted.err.find("\r- Wczytuję dane"), std::string::npos);
+  EXPECT_NE(accepted.err.find("\r- Reading the data"), std::string::npos);
   EXPECT_EQ(Backups(copy).size(), 1u);
 }
 
@@ -382,8 +382,8 @@ TEST_F(WendaxTool, SelectionTakesRowIdsInEitherFormOnceEach) {
   const RunResult result =
       Export("contacts", profile_, target, {"--select", "1073741826, 5,2", "--verbose"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.err.find("- Export\n- Wczytuję deskryptor z dtb\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("- Gotowe\n"), std::string::npos);
+  EXPECT_NE(result.err.find("- Exporting\n- Reading the descriptor from the table file\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("- Done\n"), std::string::npos);
   EXPECT_NE(result.out.find("2 selected of 30 contacts"), std::string::npos) << result.out;
   const std::string document = ReadFile(target);
   EXPECT_NE(document.find("<chosenData>1</chosenData>"), std::string::npos);

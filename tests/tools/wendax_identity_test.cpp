@@ -30,7 +30,7 @@ using tool_test::ReplaceOnce;
 using tool_test::WriteFile;
 
 const std::string kKey = "wendax-sample-16";
-const std::string kQuestion = "Zaimportować? [t/y = yes, N = no] ";
+const std::string kQuestion = "Import? [t/y = yes, N = no] ";
 
 std::string Program() {
   const char* value = std::getenv("WENDAX_PROGRAM");
