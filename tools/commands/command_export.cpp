@@ -89,7 +89,7 @@ ExportPlan PlanExport(const ExportCommandOptions& args) {
   ExportPlan plan;
   plan.kind = TableKinds().FindByLabel(args.table);
   if (plan.kind == nullptr) {
-    throw UsageFailure("export", Fill(Tr("unknown table \"{1}\" (settings or contacts)"), {args.table}));
+    throw UsageFailure("export", Fill(Tr("unknown table \"{1}\" ({2})"), {args.table, TableKinds().Labels(Tr(" or "))}));
   }
   if (args.profile.empty()) throw UsageFailure("export", Tr("--profile is empty"));
   // Cards, CSV and a selection by row id are the contacts' bridge to
@@ -293,7 +293,7 @@ int RunExportCommand(CommandContext& context, const ExportCommandOptions& args) 
 }
 
 void ExportCommand::Declare(CLI::App& command) {
-  command.add_option("TABLE", options.table, Tr("settings or contacts"))->type_name("")->required();
+  command.add_option("TABLE", options.table, TableKinds().Labels(Tr(" or ")))->type_name("")->required();
   AddProfileOption(command, options.profile);
   owner_ = command.add_option("--owner", options.owner, Tr("the owner in the document (default: the profile's name)"))
                ->type_name("NAME");

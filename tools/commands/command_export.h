@@ -39,7 +39,7 @@ class ExportCommand : public ToolCommand {
  public:
   const char* Name() const override { return "export"; }
   std::string Summary() const override {
-    return Tr("write a profile's settings or contacts as an exchange document");
+    return Fill(Tr("write a profile's {1} as an exchange document"), {TableNames(Tr(" or "))});
   }
   std::string OperandCompletion() const override { return "words:" + TableKinds().Labels(" "); }
   void Declare(CLI::App& command) override;

@@ -24,7 +24,7 @@ std::string Description() {
                  "documents, with the plug-in's own export and import code, straight on the\n"
                  "profile's table files ({2}); contacts also to and from address\n"
                  "books as vCard cards and CSV."),
-              {Tr("settings and contacts"), TableKinds().FileNames(", ")});
+              {TableNames(Tr(" and ")), TableKinds().FileNames(", ")});
 }
 
 const char* const kFooter = TrMark(

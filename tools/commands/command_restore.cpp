@@ -35,13 +35,6 @@ std::string TableName(int32_t table) {
   return kind != nullptr ? Tr(kind->label) : Tr("table");
 }
 
-// text with blanks before (right) or after it up to width characters.
-std::string Padded(const std::string& text, size_t width, bool right) {
-  size_t characters = 0;
-  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  const std::string blanks(characters < width ? width - characters : 0, ' ');
-  return right ? blanks + text : text + blanks;
-}
 
 // What reading a table file to count its rows came to.
 struct RowCount {
@@ -89,7 +82,7 @@ void ListProfileBackups(CommandContext& context, const std::string& profile,
   }
   for (const TableBackup& backup : backups) {
     const RowCount count = CountRows(backup.path);
-    out << "  " << backup.Date() << "  " << Padded(TableName(backup.table), 8, false) << "  "
+    out << "  " << backup.Date() << "  " << Padded(TableName(backup.table), 9) << " "
         << Padded(count.Text(), 9, true) << "  " << backup.name << '\n';
     if (const auto note = notes.find(backup.name); note != notes.end()) {
       out << "      " << Fill(Tr("made before: {1}"), {note->second}) << '\n';
@@ -121,7 +114,8 @@ const TableKind& KeptFileKind(const RestoreCommandOptions& args) {
   if (!args.table.empty()) {
     const TableKind* kind = TableKinds().FindByLabel(args.table);
     if (kind == nullptr || !kind->Importable()) {
-      throw UsageFailure("restore", "--table: " + Fill(Tr("unknown table \"{1}\" (settings or contacts)"), {args.table}));
+      throw UsageFailure("restore",
+                         "--table: " + Fill(Tr("unknown table \"{1}\" ({2})"), {args.table, TableKinds().Labels(Tr(" or "))}));
     }
     return *kind;
   }
@@ -131,9 +125,9 @@ const TableKind& KeptFileKind(const RestoreCommandOptions& args) {
   }
   throw ToolFailure{kExitFailure,
                     "restore: " + Fill(Tr("{1} is not a backup in {2}, and its name does not tell which table it "
-                                          "would replace: give --table settings or --table contacts (wendax restore "
-                                          "--profile {2} lists the backups); nothing changed"),
-                                       {args.backup, args.profile})};
+                                          "would replace: give --table {3} (wendax restore --profile {2} lists the "
+                                          "backups); nothing changed"),
+                                       {args.backup, args.profile, TableKinds().Labels(Tr(" or ") + "--table ")})};
 }
 
 // A table file the user kept is put back only when it holds most columns
@@ -161,12 +155,8 @@ void CheckKeptFileFits(const std::string& path, const TableKind& kind, const std
   for (size_t i = 0; i < lacking.size() && i < 5; ++i) names += (i == 0 ? "" : ", ") + Cp1250ToUtf8(lacking[i]);
   if (lacking.size() > 5) names += ", ...";
   throw ToolFailure{kExitFailure,
-                    "restore: " + Fill(kind.number == TABLE_CONTACTS
-                                           ? Tr("{1} is no contacts table: it lacks the columns {2} of {3}; nothing "
-                                                "changed")
-                                           : Tr("{1} is no settings table: it lacks the columns {2} of {3}; nothing "
-                                                "changed"),
-                                       {path, names, target})};
+                    "restore: " + Fill(Tr("{1} is no {2} table: it lacks the columns {3} of {4}; nothing changed"),
+                                       {path, Tr(kind.label), names, target})};
 }
 
 // The backup or kept file that args name: a backup as the list names it or
@@ -323,8 +313,9 @@ void RestoreCommand::Declare(CLI::App& command) {
                      Tr("the backup to put back, as the list names it, or a copy of a table file you kept"))
       ->type_name("");
   command.add_option("--table", options.table,
-                     Tr("the table a kept copy is (settings or contacts), when its name does not start with the "
-                        "table file's (cnt.dtb)"))
+                     Fill(Tr("the table a kept copy is ({1}), when its name does not start with the table file's "
+                             "(cnt.dtb)"),
+                          {TableKinds().Labels(Tr(" or "))}))
       ->type_name("TABLE");
   AddProfileOption(command, options.profile);
   command.add_flag("--yes", options.yes, Tr("put it back without asking"));

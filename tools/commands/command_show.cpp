@@ -92,11 +92,7 @@ std::string RevisionText(const BinaryTableFile& file) {
 }
 
 // A label of show's header, its value starting in the 15th column.
-std::string HeaderLabel(const std::string& label) {
-  size_t width = 0;
-  for (char c : label) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return label + std::string(width < 14 ? 14 - width : 1, ' ');
-}
+std::string HeaderLabel(const std::string& label) { return Padded(label, 14); }
 
 // The items of a comma-separated list, blanks around them taken off.
 std::vector<std::string> ListItems(const std::string& text) {
@@ -460,11 +456,7 @@ void WriteProfileCsv(std::ostream& out, const ProfileListing& listing) {
 
 void WriteProfileText(std::ostream& out, const ProfileListing& listing) {
   // The labels take ten columns: "profile:  ", "backups:  ".
-  const auto label = [](const std::string& text) {
-    size_t width = 0;
-    for (char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return text + std::string(width < 10 ? 10 - width : 1, ' ');
-  };
+  const auto label = [](const std::string& text) { return Padded(text, 10); };
   out << label(Tr("profile:")) << listing.directory << '\n';
   for (const ProfileTable& entry : listing.tables) {
     std::string line = std::string("  ") + entry.name + "  " + Tr(entry.table) + "  ";

@@ -20,9 +20,8 @@ void LoadProfileTable(ProfileHost& host, int32_t table, const std::string& direc
   switch (platform::LookFor(path, unknown)) {
     case platform::Presence::Absent:
       if (!HoldsTableFiles(directory)) throw NoProfileFailure(directory);
-      throw ToolFailure{kExitFailure, Fill(table == TABLE_CONTACTS ? Tr("no contacts table in {1}: {2} does not exist")
-                                                                   : Tr("no settings table in {1}: {2} does not exist"),
-                                           {directory, path})};
+      throw ToolFailure{kExitFailure, Fill(Tr("no {1} table in {2}: {3} does not exist"),
+                                           {Tr(TableKinds().Find(table)->label), directory, path})};
     case platform::Presence::Unknown:
       throw ToolFailure{kExitFailure, Fill(Tr("{1}; nothing changed"), {CannotRead(path, unknown)})};
     case platform::Presence::Present: break;

@@ -14,10 +14,11 @@ ToolFailure UsageFailure(const std::string& command, const std::string& message)
 }
 
 ToolFailure NoProfileFailure(const std::string& directory) {
-  const TableKind& settings = *TableKinds().Find(TABLE_SETTINGS);
-  const TableKind& contacts = *TableKinds().Find(TABLE_CONTACTS);
-  return ToolFailure{kExitFailure, Fill(Tr("no profile in {1}: it holds neither {2} nor {3}"),
-                                        {directory, settings.fileName, contacts.fileName})};
+  std::string files;
+  for (const TableKind& kind : TableKinds().Kinds()) {
+    files += (files.empty() ? Tr("neither ") : Tr(" nor ")) + std::string(kind.fileName);
+  }
+  return ToolFailure{kExitFailure, Fill(Tr("no profile in {1}: it holds {2}"), {directory, files})};
 }
 
 std::string CommandLineText(const std::string& utf8, const std::string& what) {

@@ -8,6 +8,7 @@
 
 #include "export/export_texts.h"
 #include "exchange/exchange_texts.h"
+#include "exchange/table_kinds.h"
 #include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
 #include "import/import_texts.h"
@@ -283,6 +284,20 @@ std::string Fill(const std::string& pattern, std::initializer_list<std::string> 
     out += pattern[i];
   }
   return out;
+}
+
+std::string TableNames(const std::string& separator) {
+  std::string names;
+  const auto& kinds = TableKinds().Kinds();
+  for (size_t i = 0; i < kinds.size(); ++i) names += (i == 0 ? "" : separator) + Tr(kinds[i].label);
+  return names;
+}
+
+std::string Padded(const std::string& text, size_t width, bool right) {
+  size_t characters = 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  const size_t blanks = characters < width ? width - characters : (right ? 0 : 1);
+  return right ? std::string(blanks, ' ') + text : text + std::string(blanks, ' ');
 }
 
 std::string PluginText(const std::string& cp1250) {

@@ -51,6 +51,15 @@ std::string TrN(const char* singular, const char* plural, unsigned long long cou
 // The pattern with {1}, {2}, ... replaced by the values in their order.
 std::string Fill(const std::string& pattern, std::initializer_list<std::string> values);
 
+// The names of the registry's tables in the run's language, joined by
+// separator ("settings and contacts"; in Polish "ustawienia i kontakty").
+std::string TableNames(const std::string& separator);
+
+// text (UTF-8) with blanks after it (before it, when `right`) up to width
+// characters, at least one after it unless `right`: columns of labels and
+// values whose translations differ in length.
+std::string Padded(const std::string& text, size_t width, bool right = false);
+
 // A text of the plug-in (Windows-1250, Polish, its line breaks as they are) in
 // the run's language: line by line, a known line, a known label before ": "
 // or a known line with one number in it is put into English; anything else
