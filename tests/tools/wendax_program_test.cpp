@@ -9,12 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1684,31 +1686,53 @@ std::vector<std::string> ShownLines(const std::string& text) {
   return lines;
 }
 
-// Whether a line of the tool's says something in words: two words of
-// lowercase letters in a row ("row id", "wrote x"), outside the quotes
-// around values and outside the markup, CSV and JSON that the examples show
-// as data.
-bool SaysSomething(const std::string& line) {
-  if (line.empty() || line[0] == '<' || line[0] == '{' || line[0] == '}' || line[0] == '[') return false;
-  const std::string outside = std::regex_replace(line, std::regex(R"("[^"]*")"), "\"\"");
-  if (std::regex_search(outside, std::regex(R"(^\s*(\]|\}|"))"))) return false;
-  return std::regex_search(outside, std::regex(R"([a-z]{2,} [a-z]{2,})"));
+// The words of a line of the tool's: runs of lowercase English letters
+// ("updated", "into"), three or more, outside the quotes around values, file
+// names and paths, options and the names of the program and its commands,
+// and outside the markup, JSON and cards that the examples show as data. A
+// Polish word with its Polish letters is no such word.
+std::vector<std::string> Words(const std::string& line) {
+  if (std::regex_search(line, std::regex(R"(^\s*[<{}\[\]"])"))) return {};
+  if (std::regex_search(line, std::regex(R"(^[A-Z][A-Z0-9-]*[;:])"))) return {};
+  std::string text = std::regex_replace(line, std::regex(R"("[^"]*")"), " ");
+  text = std::regex_replace(text, std::regex(R"(\S*[/.]\S*|--\S+)"), " ");
+  static const std::set<std::string> kNames = {"wendax", "sample", "export", "import", "show", "restore", "help"};
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text + " ") {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (std::isalpha(byte) || byte >= 0x80) {
+      word += c;
+      continue;
+    }
+    if (word.size() >= 3 && std::all_of(word.begin(), word.end(), [](char w) { return w >= 'a' && w <= 'z'; }) &&
+        kNames.count(word) == 0) {
+      words.push_back(word);
+    }
+    word.clear();
+  }
+  return words;
 }
 
 TEST(WendaxReadme, EveryExampleSpeaksPolishUnderAPolishLocale) {
   // Under a Polish locale the same examples do the same, in Polish: no line
-  // that says something in words is left as the English one, and the lines
+  // says in English words what the English run says, and the lines
   // a person meets most are the Polish ones typed here.
   const ReadmeRun readme = RunReadmeExamples({{"LANG", "pl_PL.UTF-8"}});
   std::string all;
   for (size_t i = 0; i < readme.shown.size(); ++i) {
     const ReadmeExample& example = readme.examples[i];
     EXPECT_EQ(readme.status[i], example.status) << "README.md:" << example.line << ": " << example.command;
-    const std::vector<std::string> english = ShownLines(example.expected);
+    // A line with two words of what the example shows in English is left
+    // (or half left) in English.
+    std::set<std::string> english;
+    for (const std::string& line : ShownLines(example.expected)) {
+      for (const std::string& word : Words(line)) english.insert(word);
+    }
     for (const std::string& line : ShownLines(readme.shown[i])) {
-      const bool asInEnglish = std::find(english.begin(), english.end(), line) != english.end();
-      EXPECT_FALSE(asInEnglish && SaysSomething(line))
-          << "README.md:" << example.line << ": " << example.command << "\nleft in English: " << line;
+      size_t left = 0;
+      for (const std::string& word : Words(line)) left += english.count(word);
+      EXPECT_LT(left, 2u) << "README.md:" << example.line << ": " << example.command << "\nleft in English: " << line;
     }
     all += AsShown(readme.shown[i]) + "\n";
   }
