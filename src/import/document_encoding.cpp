@@ -196,11 +196,37 @@ std::string DeclaredEncoding(std::string_view document) {
   return "";
 }
 
+namespace {
+
+DocumentEncoding DeclaredEncodingOf(std::string_view document);
+
+}  // namespace
+
 DocumentEncoding EncodingOf(std::string_view document) {
   // A byte order mark is written by the program that saved the bytes; a
-  // declaration may be one that it kept from an earlier file.
-  if (StartsWithBom(document)) return DocumentEncoding::Utf8;
-  if (Utf16Order(document) != 0) return DocumentEncoding::Utf16;
+  // declaration may be one that it kept from an earlier file. A declaration
+  // that names no encoding at all ("UTF-4") is an error of the document
+  // all the same, refused by its name as without a mark.
+  const bool utf8Mark = StartsWithBom(document);
+  if (utf8Mark || Utf16Order(document) != 0) {
+    const std::string declared = DeclaredEncoding(document);
+    std::string unused;
+    const bool utf16Name = SameCaseless(declared, "UTF-16") || SameCaseless(declared, "UTF-16LE") ||
+                           SameCaseless(declared, "UTF-16BE");
+    if (!declared.empty() && !utf16Name && DeclaredEncodingOf(document) == DocumentEncoding::Unknown &&
+        !ConvertBySystem(declared, std::string(), unused)) {
+      return DocumentEncoding::Unknown;
+    }
+    return utf8Mark ? DocumentEncoding::Utf8 : DocumentEncoding::Utf16;
+  }
+  return DeclaredEncodingOf(document);
+}
+
+namespace {
+
+// The encoding the declaration of document names, among those the import
+// knows by name; Windows-1250 without one.
+DocumentEncoding DeclaredEncodingOf(std::string_view document) {
   const std::string declared = DeclaredEncoding(document);
   const auto Is = [&declared](std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
@@ -221,6 +247,8 @@ DocumentEncoding EncodingOf(std::string_view document) {
   if (Is({"US-ASCII", "ASCII", "ANSI_X3.4-1968", "us", "csASCII"})) return DocumentEncoding::Ascii;
   return DocumentEncoding::Unknown;
 }
+
+}  // namespace
 
 EncodingFault MakeWindows1250(std::string& document) {
   const DocumentEncoding encoding = EncodingOf(document);

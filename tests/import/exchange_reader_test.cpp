@@ -538,7 +538,7 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
   // A byte order mark decides over the declaration: an editor that saved the
   // document as UTF-8 or UTF-16 wrote the mark and kept the old declaration.
   lines[lines.size() - 3] = "\t\t<row><cell name=\"uid\">100</cell><cell name=\"note\">Łukasz é</cell></row>";
-  for (const char* declared : {"ISO-8859-2", "UTF-4", "Windows-1250"}) {
+  for (const char* declared : {"ISO-8859-2", "Windows-1250"}) {
     SCOPED_TRACE(declared);
     lines[0] = std::string("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>";
     host_.Table(TABLE_CONTACTS)->SetText(ala_, 30, "");
@@ -551,6 +551,18 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
       EXPECT_EQ(Contact(ala_, 30), W("Łukasz é"));
     }
   }
+  // A declaration that names no encoding at all is the document's error,
+  // mark or not (an XML parser refuses it too).
+  lines[0] = "<?xml version=\"1.0\" encoding=\"UTF-4\"?>";
+  for (const std::string& bytes : {"\uFEFF" + Document(lines)}) {
+    try {
+      ImportDocument(host_, scratch_.Write("utf4.xml", bytes));
+      ADD_FAILURE() << "imported";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w kodowaniu UTF-4, którego nie umiem odczytać."));
+    }
+  }
+  lines[0] = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>";
   // Half a character at its end: refused by the line.
   try {
     ImportDocument(host_, scratch_.Write("utf16cut.xml", Utf16(Document(lines), true) + "x"));
