@@ -73,15 +73,22 @@ inline void Quiet(void*, const char*, ...) {}
 
 // Reads the document's bytes as they stand in its file. A document that
 // declares no encoding (and has no byte order mark) is Windows-1250, as the
-// exchange format has it.
+// exchange format has it; one with a byte order mark is of the mark's
+// encoding, whatever it declares.
 inline Reading Read(const std::string& bytes, bool declaresEncoding) {
   Reading reading;
   const std::string mapped = ByteReferencesAsPrivateUse(bytes);
   if (mapped.size() > static_cast<size_t>(INT_MAX)) return reading;
   xmlSetGenericErrorFunc(nullptr, Quiet);
+  // The exchange format lets a byte order mark decide over a declaration
+  // (an editor that saved the document in UTF-8 or UTF-16 kept the old one):
+  // the declared encoding is then not used.
+  const bool marked = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0 ||
+                      bytes.rfind("\xFE\xFF", 0) == 0;
   xmlDocPtr doc = xmlReadMemory(mapped.data(), static_cast<int>(mapped.size()), nullptr,
-                                declaresEncoding ? nullptr : "WINDOWS-1250",
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                declaresEncoding || marked ? nullptr : "WINDOWS-1250",
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                    (marked ? XML_PARSE_IGNORE_ENC : 0));
   if (doc == nullptr) return reading;
   struct Free {
     xmlDocPtr doc;
