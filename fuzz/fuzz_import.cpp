@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  document.back() == '\t' || document.back() == '\r' || document.back() == '\n')) {
       document.pop_back();
     }
-    const bool declares = !DeclaredEncoding(document).empty() || document.rfind("\xEF\xBB\xBF", 0) == 0;
+    const bool declares = !DeclaredEncoding(document).empty() || document.rfind("\uFEFF", 0) == 0;
     if (!xml_oracle::Read(document, declares).readable) std::abort();  // imported what XML cannot read
   }
 #endif

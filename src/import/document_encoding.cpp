@@ -14,16 +14,6 @@ namespace wendax {
 
 namespace {
 
-// The UTF-8 byte order mark, U+FEFF.
-constexpr unsigned char kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
-constexpr size_t kUtf8BomSize = sizeof kUtf8Bom;
-
-bool StartsWithBom(std::string_view text) {
-  return text.size() >= kUtf8BomSize && static_cast<unsigned char>(text[0]) == kUtf8Bom[0] &&
-         static_cast<unsigned char>(text[1]) == kUtf8Bom[1] &&
-         static_cast<unsigned char>(text[2]) == kUtf8Bom[2];
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // -1 when text starts with the UTF-16 byte order mark in little-endian
@@ -172,7 +162,7 @@ EncodingFault FirstFault(std::string_view text) {
 }  // namespace
 
 std::string DeclaredEncoding(std::string_view document) {
-  if (StartsWithBom(document)) document.remove_prefix(kUtf8BomSize);
+  if (StartsWithUtf8ByteOrderMark(document)) document.remove_prefix(kUtf8ByteOrderMark.size());
   constexpr std::string_view kOpen = "<?xml";
   if (document.substr(0, kOpen.size()) != kOpen || document.size() == kOpen.size() ||
       !IsBlank(document[kOpen.size()])) {
@@ -207,7 +197,7 @@ DocumentEncoding EncodingOf(std::string_view document) {
   // declaration may be one that it kept from an earlier file. A declaration
   // that names no encoding at all ("UTF-4") is an error of the document
   // all the same, refused by its name as without a mark.
-  const bool utf8Mark = StartsWithBom(document);
+  const bool utf8Mark = StartsWithUtf8ByteOrderMark(document);
   if (utf8Mark || Utf16Order(document) != 0) {
     const std::string declared = DeclaredEncoding(document);
     std::string unused;
@@ -285,7 +275,7 @@ EncodingFault MakeWindows1250(std::string& document) {
 
 EncodingFault Utf8DocumentToWindows1250(std::string& document) {
   std::string_view text = document;
-  if (StartsWithBom(text)) text.remove_prefix(kUtf8BomSize);
+  if (StartsWithUtf8ByteOrderMark(text)) text.remove_prefix(kUtf8ByteOrderMark.size());
   std::string converted;
   const EncodingFault fault = Utf8ToDocument(text, converted);
   if (!fault) document = std::move(converted);
@@ -301,8 +291,8 @@ EncodingFault Utf16ToUtf8(std::string& text) {
   };
   EncodingFault fault;
   int line = 1;
-  std::string utf8(reinterpret_cast<const char*>(kUtf8Bom), kUtf8BomSize);
-  utf8.reserve(text.size() + text.size() / 2 + kUtf8BomSize);
+  std::string utf8(kUtf8ByteOrderMark);
+  utf8.reserve(text.size() + text.size() / 2 + kUtf8ByteOrderMark.size());
   for (size_t i = 2; i < text.size();) {
     fault.line = line;
     fault.kind = EncodingFault::Kind::NotUtf16;

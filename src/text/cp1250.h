@@ -82,10 +82,17 @@ constexpr bool NextUtf8CodePoint(std::string_view text, size_t& i, uint32_t& cod
   return code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
 }
 
+// The byte order mark (U+FEFF) in UTF-8.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\uFEFF";
+
+// Whether text starts with the UTF-8 byte order mark.
+constexpr bool StartsWithUtf8ByteOrderMark(std::string_view text) {
+  return text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
+}
+
 // Drops a UTF-8 byte order mark (U+FEFF) from the start of text, if it has one.
 constexpr void SkipUtf8ByteOrderMark(std::string_view& text) {
-  constexpr std::string_view kMark = "\uFEFF";
-  if (text.substr(0, kMark.size()) == kMark) text.remove_prefix(kMark.size());
+  if (StartsWithUtf8ByteOrderMark(text)) text.remove_prefix(kUtf8ByteOrderMark.size());
 }
 
 // Thrown only while a constant expression is evaluated, where it stops the

@@ -495,19 +495,6 @@ TEST_F(ImportDocumentTest, WhatXmlReadsIsWhatArrives) {
   EXPECT_EQ(Contact(ala_, 30), "<row><cell name=\"uid\">998</cell></row> &#60;");
 }
 
-// A UTF-8 text of ASCII and two-byte characters (as Polish letters are) in
-// UTF-16 behind its byte order mark, as Windows editors save "Unicode".
-std::string Utf16(const std::string& utf8, bool little) {
-  std::string out = little ? Bytes({0xFF, 0xFE}) : Bytes({0xFE, 0xFF});
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned code = static_cast<unsigned char>(utf8[i]);
-    if (code >= 0xC0) code = (code & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
-    const char low = static_cast<char>(code & 0xFF), high = static_cast<char>(code >> 8);
-    out += little ? std::string{low, high} : std::string{high, low};
-  }
-  return out;
-}
-
 TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName) {
   // "Ścibor" in ISO-8859-2 (Ś is A6 there, 8C in Windows-1250).
   const std::string latin2 = Bytes({0xA6}) + "cibor";
@@ -547,7 +534,7 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
     // UTF-16 as Notepad saves "Unicode": little endian behind FF FE; and big endian.
     for (const bool little : {true, false}) {
       host_.Table(TABLE_CONTACTS)->SetText(ala_, 30, "");
-      ImportDocument(host_, scratch_.Write("utf16.xml", Utf16(Document(lines), little)));
+      ImportDocument(host_, scratch_.Write("utf16.xml", Utf16WithMark(Document(lines), little)));
       EXPECT_EQ(Contact(ala_, 30), W("Łukasz é"));
     }
   }
@@ -565,7 +552,7 @@ TEST_F(ImportDocumentTest, DocumentsInOtherEncodingsAreConvertedOrRefusedByName)
   lines[0] = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>";
   // Half a character at its end: refused by the line.
   try {
-    ImportDocument(host_, scratch_.Write("utf16cut.xml", Utf16(Document(lines), true) + "x"));
+    ImportDocument(host_, scratch_.Write("utf16cut.xml", Utf16WithMark(Document(lines), true) + "x"));
     ADD_FAILURE() << "imported";
   } catch (const RunFailure& failure) {
     EXPECT_EQ(failure.Text(), W("Dokument jest zapisany w UTF-16, ale wiersz ") +

@@ -27,4 +27,32 @@ inline std::string Bytes(std::initializer_list<unsigned char> values) {
   return std::string(values.begin(), values.end());
 }
 
+// A UTF-8 text in UTF-16 behind its byte order mark (U+FEFF), little endian
+// (as Windows editors save "Unicode") or big endian; encoded here on its own,
+// so that a fixture owes nothing to the program's converter.
+inline std::string Utf16WithMark(std::string_view utf8, bool little = true) {
+  std::string out;
+  const auto put = [&out, little](unsigned unit) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += little ? std::string{low, high} : std::string{high, low};
+  };
+  put(0xFEFF);
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    unsigned code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+      code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += length;
+    if (code >= 0x10000) {
+      put(0xD800 + ((code - 0x10000) >> 10));
+      put(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      put(code);
+    }
+  }
+  return out;
+}
+
 }  // namespace wendax

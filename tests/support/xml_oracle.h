@@ -83,8 +83,10 @@ inline Reading Read(const std::string& bytes, bool declaresEncoding) {
   // The exchange format lets a byte order mark decide over a declaration
   // (an editor that saved the document in UTF-8 or UTF-16 kept the old one):
   // the declared encoding is then not used.
-  const bool marked = bytes.rfind("\xEF\xBB\xBF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0 ||
-                      bytes.rfind("\xFE\xFF", 0) == 0;
+  constexpr char16_t kMark = u'\uFEFF';
+  const std::string utf16Little{static_cast<char>(kMark & 0xFF), static_cast<char>(kMark >> 8)};
+  const std::string utf16Big{utf16Little.rbegin(), utf16Little.rend()};
+  const bool marked = bytes.rfind("\uFEFF", 0) == 0 || bytes.rfind(utf16Little, 0) == 0 || bytes.rfind(utf16Big, 0) == 0;
   xmlDocPtr doc = xmlReadMemory(mapped.data(), static_cast<int>(mapped.size()), nullptr,
                                 declaresEncoding || marked ? nullptr : "WINDOWS-1250",
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "profile/profile_files.h"
 #include "program_runner.h"
+#include "support/readable_text.h"
 #include "text/cp1250.h"
 #include "tools/tool_test_support.h"
 
@@ -45,31 +46,6 @@ std::string Cp(const std::string& utf8) {
   std::string bytes;
   EXPECT_TRUE(Utf8ToCp1250(utf8, bytes)) << utf8;
   return bytes;
-}
-
-// A UTF-8 text in UTF-16 behind its byte order mark, little endian (as
-// Notepad saves "Unicode") or big endian; decoded here on its own, so that
-// the fixture owes nothing to the program's converter.
-std::string Utf16(const std::string& utf8, bool little = true) {
-  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
-  const auto put = [&out, little](unsigned unit) {
-    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-    out += little ? std::string{low, high} : std::string{high, low};
-  };
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    unsigned code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += length;
-    if (code >= 0x10000) {
-      put(0xD800 + ((code - 0x10000) >> 10));
-      put(0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-      put(code);
-    }
-  }
-  return out;
 }
 
 // The line (from 1) of text at which `what` starts.
@@ -157,9 +133,9 @@ TEST_F(WendaxFormats, ADocumentSavedAsUtf8OrUtf16IsReadAsWrittenWhateverItDeclar
        "wendax: k.xml declares encoding=\"Windows-1250\", but its bytes are UTF-8 (from line 2): read as UTF-8\n"},
       {"saved as UTF-8 without a declaration", ReplaceOnce(utf8, declaration, "<?xml version=\"1.0\"?>"),
        "wendax: k.xml declares no encoding, but its bytes are UTF-8 (from line 2): read as UTF-8\n"},
-      {"UTF-8 with its byte order mark", "\xEF\xBB\xBF" + utf8, ""},
-      {"Notepad's Unicode (UTF-16LE)", Utf16(utf8), ""},
-      {"UTF-16BE", Utf16(utf8, false), ""},
+      {"UTF-8 with its byte order mark", "\uFEFF" + utf8, ""},
+      {"Notepad's Unicode (UTF-16LE)", Utf16WithMark(utf8), ""},
+      {"UTF-16BE", Utf16WithMark(utf8, false), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,8 +255,8 @@ TEST_F(WendaxFormats, AnImportTellsCardsCsvAndDocumentsApartByTheirContent) {
     std::string file;  // "-": the input holds input
     std::string input;
   } cases[] = {
-      {"-", File("k.vcf")}, {"-", File("k.csv")}, {"-", File("c.xml")}, {"-", Utf16(File("k.csv"))},
-      {"-", Utf16(File("k.vcf"))}, {"kontakty.txt", ""}, {"kontakty.xml", ""}, {"cards.csv", ""},
+      {"-", File("k.vcf")}, {"-", File("k.csv")}, {"-", File("c.xml")}, {"-", Utf16WithMark(File("k.csv"))},
+      {"-", Utf16WithMark(File("k.vcf"))}, {"kontakty.txt", ""}, {"kontakty.xml", ""}, {"cards.csv", ""},
       {"document.csv", ""},
   };
   for (const auto& c : cases) {
@@ -310,7 +286,7 @@ TEST_F(WendaxFormats, AnImportTellsCardsCsvAndDocumentsApartByTheirContent) {
 TEST_F(WendaxFormats, CsvOfNotepadIsReadAndCsvOfOtherProgramsIsToldWhatToDo) {
   ASSERT_EQ(Run({"export", "contacts", "--profile", "profile", "-o", "k.csv"}).status, 0);
   // Saved again by Notepad as "Unicode": UTF-16LE, CR LF kept.
-  Write("unicode.csv", Utf16(ReplaceOnce(File("k.csv"), ",Gdańsk,1990-07-21,", ",Gdynia,1990-07-21,")));
+  Write("unicode.csv", Utf16WithMark(ReplaceOnce(File("k.csv"), ",Gdańsk,1990-07-21,", ",Gdynia,1990-07-21,")));
   const ProgramResult unicode = Run({"import", "unicode.csv", "--profile", "profile", "--dry-run"});
   EXPECT_EQ(unicode.status, 0) << unicode.err;
   EXPECT_NE(unicode.out.find("  \"Łukasz Żółkiewski\" (contact 3 of the document): updates row id 4, matched by "

@@ -74,7 +74,7 @@ std::string CheckDocument(Console& console, std::string text, const std::string&
   if (text.empty()) throw refuse(Tr("it is empty"));
   const std::string declared = DeclaredEncoding(text);
   const DocumentEncoding encoding = EncodingOf(text);
-  const bool marked = encoding == DocumentEncoding::Utf8 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const bool marked = encoding == DocumentEncoding::Utf8 && StartsWithUtf8ByteOrderMark(text);
   EncodingFault fault;
   int utf8Line = 0;  // read as UTF-8 against its declaration: its first line beyond ASCII
   if (encoding != DocumentEncoding::Windows1250) {
