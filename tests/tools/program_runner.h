@@ -27,6 +27,13 @@ namespace wendax {
 
 namespace program_test {
 
+// The program under test, as CTest names it (WENDAX_PROGRAM); empty when it
+// does not.
+inline std::string Program() {
+  const char* value = std::getenv("WENDAX_PROGRAM");
+  return value != nullptr ? value : "";
+}
+
 struct ProgramResult {
   int status = -1;   // the exit status; -1 when it did not exit normally
   std::string out;   // standard output

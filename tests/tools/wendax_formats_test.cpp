@@ -36,17 +36,7 @@ using tool_test::WriteFile;
 
 const std::string kKey = "wendax-sample-16";
 
-std::string Program() {
-  const char* program = std::getenv("WENDAX_PROGRAM");
-  return program != nullptr ? program : "";
-}
-
-// Windows-1250 bytes of a readable UTF-8 text.
-std::string Cp(const std::string& utf8) {
-  std::string bytes;
-  EXPECT_TRUE(Utf8ToCp1250(utf8, bytes)) << utf8;
-  return bytes;
-}
+using program_test::Program;
 
 // The line (from 1) of text at which `what` starts.
 int LineOf(const std::string& text, const std::string& what) {
@@ -169,7 +159,7 @@ TEST_F(WendaxFormats, Windows1250ThatReadsAsUtf8IsRefusedShowingBothReadingsAndF
   std::string document = File("c.xml");
   document.erase(document.find("<!--"), document.find("-->\r\n") + 5 - document.find("<!--"));
   const size_t rows = document.find("\t\t<row");
-  document = document.substr(0, rows) + Cp("\t\t<row>\r\n"
+  document = document.substr(0, rows) + W("\t\t<row>\r\n"
                                           "\t\t\t<cell name=\"Net\">1</cell>\r\n"
                                           "\t\t\t<cell name=\"UID\">220871</cell>\r\n"
                                           "\t\t\t<cell name=\"Info\">PÓŁ ETATU</cell>\r\n"

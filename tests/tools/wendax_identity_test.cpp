@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "support/readable_text.h"
 #include "text/cp1250.h"
 #include "tools/tool_test_support.h"
 
@@ -32,17 +33,7 @@ using tool_test::WriteFile;
 const std::string kKey = "wendax-sample-16";
 const std::string kQuestion = "Import? [t/y = yes, N = no] ";
 
-std::string Program() {
-  const char* value = std::getenv("WENDAX_PROGRAM");
-  return value != nullptr ? value : "";
-}
-
-// Windows-1250 bytes of a readable UTF-8 text.
-std::string Cp(const std::string& utf8) {
-  std::string bytes;
-  EXPECT_TRUE(Utf8ToCp1250(utf8, bytes)) << utf8;
-  return bytes;
-}
+using program_test::Program;
 
 std::string Joined(const std::vector<std::string>& args) {
   std::string text;
@@ -239,7 +230,7 @@ TEST_F(WendaxIdentity, TheExchangeDocumentKeepsItsOwnMatchingByName) {
   ASSERT_EQ(Run({"-q", "import", "druga.csv", "--profile", "profile", "--yes"}).status, 0);
   // A contact without identity: its display name decides, and the first
   // contact of that name is updated.
-  Write("gosia.xml", Cp("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<data>\r\n\t<info>\r\n"
+  Write("gosia.xml", W("<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<data>\r\n\t<info>\r\n"
                         "\t\t<table>1</table>\r\n\t\t<owner>profile</owner>\r\n\t</info>\r\n"
                         "\t<descriptor count=\"3\">\r\n"
                         "\t\t<col id=\"0\" name=\"Net\" type=\"0\" desc=\"1\" key=\"1\"/>\r\n"

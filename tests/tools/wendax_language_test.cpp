@@ -22,10 +22,7 @@ using program_test::RunProgram;
 using tool_test::ReadFile;
 using tool_test::WriteFile;
 
-std::string Program() {
-  const char* value = std::getenv("WENDAX_PROGRAM");
-  return value != nullptr ? value : "";
-}
+using program_test::Program;
 
 // A sample profile in a scratch directory, and a document that changes one
 // contact's phone.
