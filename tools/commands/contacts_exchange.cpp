@@ -8,6 +8,7 @@
 #include "commands/command_support.h"
 #include "commands/tool_failure.h"
 #include "commands/wendax_cli.h"
+#include "address_book/charsets.h"
 #include "address_book/foreign_csv.h"
 #include "document/content_kind.h"
 #include "exchange/secret_rules.h"
@@ -47,35 +48,41 @@ std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId
   return positions;
 }
 
-// A CSV file of another program, or one whose fields are not separated by
-// commas, is refused saying what to do; the columns of other programs are
-// not mapped to the table's.
-void RefuseForeignCsv(const std::string& path, const std::string& bytes) {
-  const std::string separator = OtherCsvSeparator(bytes);
-  if (!separator.empty()) {
-    throw ToolFailure{kExitFailure,
-                      Fill(Tr("cannot import {1}: its fields are separated by {2}; wendax reads CSV whose fields are "
-                              "separated by commas: save it again with the comma as the field separator; nothing "
-                              "changed"),
-                           {path, Tr(separator.c_str())})};
+// The CSV file's bytes in UTF-8 (bytes unchanged when they are): a byte
+// order mark decides; else --charset; else UTF-8 when they are, and the
+// messenger's code page when they are not. said receives the line that tells
+// how a file that is not plain UTF-8 was read. ToolFailure when its bytes
+// are not of that character set.
+std::string CsvText(const ImportCommandOptions& args, const std::string& shown, const std::string& bytes,
+                    bool fromUtf16, std::vector<std::string>& said) {
+  const bool marked = fromUtf16 || StartsWithUtf8ByteOrderMark(bytes);
+  const std::string mark = fromUtf16 ? "UTF-16" : "UTF-8";
+  if (marked) {
+    if (!args.charset.empty()) {
+      said.push_back(Fill(Tr("note: {1} is read as {2}, as its byte order mark says (--charset {3} is not used)"),
+                          {shown, mark, args.charset}));
+    } else if (fromUtf16) {
+      said.push_back(Fill(Tr("note: {1} is read as {2}, as its byte order mark says"), {shown, mark}));
+    }
+    return bytes;
   }
-  // The header alone, as the reader reads it.
-  std::vector<CsvRow> header;
-  CsvProblem problem;
-  const size_t lineEnd = bytes.find('\n');
-  if (!ReadCsv(std::string_view(bytes).substr(0, lineEnd == std::string::npos ? bytes.size() : lineEnd + 1), header,
-               problem) ||
-      header.empty()) {
-    return;
+  std::string charset = args.charset;
+  if (charset.empty()) {
+    if (FirstNonUtf8Line(bytes) == 0) return bytes;
+    charset = kDefaultCharset;
+    said.push_back(Fill(Tr("note: {1} is not UTF-8: it is read as {2}, the messenger's code page (--charset NAME "
+                           "reads another)"),
+                        {shown, charset}));
+  } else {
+    said.push_back(Fill(Tr("note: {1} is read as {2} (--charset)"), {shown, CharsetName(charset)}));
   }
-  const std::string program = CsvHeaderProgram(header.front().fields);
-  if (program.empty()) return;
-  throw ToolFailure{kExitFailure,
-                    Fill(Tr("cannot import {1}: its header is that of a CSV export of {2}, whose columns wendax does "
-                            "not read; export the contacts from {2} as vCard (.vcf) and import that file, or give the "
-                            "CSV the contacts table's column names (the header that wendax export contacts --format "
-                            "csv writes); nothing changed"),
-                         {path, program})};
+  std::string text = bytes;
+  CharsetProblem problem;
+  if (!CharsetToUtf8(text, charset, problem)) {
+    throw ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: as CSV in {2}, line {3} {4}; nothing changed"),
+                                         {shown, CharsetName(charset), std::to_string(problem.line), problem.message})};
+  }
+  return text;
 }
 
 }  // namespace
@@ -189,11 +196,20 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
                                                 "document (wendax show {2} shows it); nothing changed"),
                                              {shown, args.document})};
       case ContentKind::Unknown: {
-        const bool commas = bytes.substr(0, bytes.find('\n')).find(',') != std::string::npos;
+        const bool commas = bytes.substr(0, bytes.find('\n')).find_first_of(",;\t") != std::string::npos;
         format = hasName && !commas ? named : ContactsFormat::Csv;
         break;
       }
     }
+  }
+  if (!args.charset.empty()) {
+    if (format != ContactsFormat::Csv) {
+      throw UsageFailure("import", Tr("--charset applies to CSV only (an exchange document says its own encoding, a "
+                                      "card its CHARSET)"));
+    }
+    std::string text;
+    CharsetProblem problem;
+    if (!CharsetToUtf8(text, args.charset, problem)) throw UsageFailure("import", "--charset: " + problem.message);
   }
   if (format == ContactsFormat::Xml && args.replaceUnmappable) {
     throw UsageFailure("import", Tr("--replace-unmappable applies to cards and CSV only (an exchange document "
@@ -203,14 +219,16 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
 }
 
 std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
-                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
-                             std::vector<AddressBookDocument::NamedRow>& named) {
+                             bool fromUtf16, ContactsFormat format, const DataTable& contacts,
+                             std::vector<std::string>& notes, std::vector<AddressBookDocument::NamedRow>& named,
+                             std::vector<std::string>& said) {
   const auto refuse = [&path](const std::string& reason) {
     return ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: {2}; nothing changed"), {path, reason})};
   };
   AddressBookOptions options;
   options.replaceUnmappable = args.replaceUnmappable;
   options.owner = LastComponent(path);
+  options.charset = args.charset;
   AddressBookDocument document;
   std::string error;
   if (format == ContactsFormat::Vcard) {
@@ -222,14 +240,20 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
     if (cards.empty()) throw refuse(Tr("it holds no card"));
     if (!CardsToDocument(cards, contacts, options, document, error)) throw refuse(error);
   } else {
+    const std::string shown = path == "-" ? Tr("standard input") : path;
+    const std::string text = CsvText(args, shown, bytes, fromUtf16, said);
     std::vector<CsvRow> records;
     CsvProblem problem;
-    RefuseForeignCsv(path == "-" ? Tr("standard input") : path, bytes);
-    if (!ReadCsv(bytes, records, problem)) {
+    if (!ReadCsv(text, records, problem, CsvSeparator(text))) {
       throw refuse(Fill(Tr("as CSV, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
     if (!CsvToDocument(records, contacts, options, document, error)) {
       throw refuse(Fill(Tr("as CSV, {1}"), {error}));
+    }
+    if (!document.layout.empty()) {
+      said.push_back(Fill(Tr("note: {1} is a CSV export of {2}: its columns are read into the contacts columns, and "
+                             "a row sets only the values it has"),
+                          {shown, document.layout}));
     }
   }
   notes = std::move(document.notes);
