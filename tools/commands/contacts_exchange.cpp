@@ -1,6 +1,8 @@
 #include "commands/contacts_exchange.h"
 
+#include <cstdio>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "commands/command_export.h"
@@ -15,6 +17,7 @@
 #include "exchange/table_kinds.h"
 #include "exchange/key_columns.h"
 #include "export/exchange_writer.h"
+#include "output/cell_format.h"
 #include "output/table_csv.h"
 #include "profile/profile_files.h"
 #include "profile/table_snapshot.h"
@@ -85,6 +88,65 @@ std::string CsvText(const ImportCommandOptions& args, const std::string& shown, 
   return text;
 }
 
+// An export to CSV of values that hold a byte no character of Windows-1250
+// is (81, 83, 88, 90, 98) is refused, naming each contact and column: the
+// byte has no UTF-8 form, and a replacement would come back as another value.
+void RefuseUnassignedBytes(DataTable& table, const std::vector<int32_t>& positions,
+                           const std::vector<const ColumnDef*>& columns, const std::string& target) {
+  const ColumnDef* display = nullptr;
+  for (const ColumnDef* column : columns) {
+    if (ColumnLabel(column->name, column->id) == "Display") display = column;
+  }
+  std::vector<std::string> found;
+  for (int32_t position : positions) {
+    for (const ColumnDef* column : columns) {
+      if ((column->type & COL_KIND_MASK) == COL_BINARY) continue;
+      const std::string bytes = CellBytes(table, position, *column);
+      for (char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 || kCp1250HighHalf[byte - 0x80] != 0) continue;
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
+        const std::string name = display != nullptr ? Cp1250ToUtf8(CellBytes(table, position, *display)) : "";
+        found.push_back(Fill(Tr("row id {1}{2}, column {3} (the byte {4})"),
+                             {std::to_string(table.Row(position)->Id()), name.empty() ? "" : " \"" + name + "\"",
+                              ColumnLabel(column->name, column->id), code}));
+        break;
+      }
+    }
+  }
+  if (found.empty()) return;
+  std::string list;
+  for (const std::string& item : found) list += (list.empty() ? "" : "; ") + item;
+  throw ToolFailure{kExitFailure,
+                    Fill(Tr("cannot export to {1}: these values hold a byte that is no character of Windows-1250, so "
+                            "CSV cannot carry them: {2}; correct them in the messenger; nothing written"),
+                         {target, list})};
+}
+
+// The contacts as CSV in the layout of another program: the columns of it
+// that the contacts fill. What a contact holds that the layout has no form
+// for is named on standard error.
+void WriteLayoutCsv(CommandContext& context, std::ostream& out, DataTable& table, const std::vector<int32_t>& positions,
+                    const std::vector<const ColumnDef*>& columns, CsvLayoutOut layout) {
+  out << CsvRecord(LayoutHeader(layout));
+  for (int32_t position : positions) {
+    std::map<std::string, std::string> values;
+    for (const ColumnDef* column : columns) {
+      if ((column->type & COL_KIND_MASK) == COL_BINARY) continue;
+      values.emplace(ColumnLabel(column->name, column->id), Cp1250ToUtf8(CellBytes(table, position, *column)));
+    }
+    std::vector<bool> asWritten;
+    std::vector<std::string> leftOut;
+    out << CsvRecord(LayoutRecord(layout, values, asWritten, leftOut), asWritten);
+    for (const std::string& column : leftOut) {
+      context.console.Error(Fill(Tr("row id {1} \"{2}\": left out {3} \"{4}\" (the layout has no form for it)"),
+                                 {std::to_string(table.Row(position)->Id()), values["Display"], column,
+                                  values[column]}));
+    }
+  }
+}
+
 }  // namespace
 
 ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
@@ -112,6 +174,15 @@ ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
   }
   if (args.hasVcardVersion && format != ContactsFormat::Vcard) {
     throw UsageFailure("export", Tr("--vcard-version applies to --format vcard only"));
+  }
+  CsvLayoutOut layout;
+  if (!ParseCsvLayout(args.csvLayout, layout)) {
+    throw UsageFailure("export",
+                       "--csv-layout: " + Fill(Tr("\"{1}\" is none of wendax, google, outlook"), {args.csvLayout}));
+  }
+  if ((args.hasCsvLayout || args.bom) && format != ContactsFormat::Csv) {
+    throw UsageFailure("export", Fill(Tr("{1} applies to --format csv only"),
+                                      {args.hasCsvLayout ? "--csv-layout" : "--bom"}));
   }
   if (args.vcardVersion != "3.0" && args.vcardVersion != "4.0") {
     throw UsageFailure("export", "--vcard-version: " + Fill(Tr("\"{1}\" is neither 3.0 nor 4.0"), {args.vcardVersion}));
@@ -154,8 +225,16 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
     bytes = WriteVcardFile(table, positions, columns, version, notes);
     for (const std::string& note : notes) context.console.Error(note);
   } else {
+    RefuseUnassignedBytes(table, positions, columns, toOutput ? Tr("standard output") : target);
+    CsvLayoutOut layout = CsvLayoutOut::Own;
+    ParseCsvLayout(args.csvLayout, layout);
     std::ostringstream csv;
-    WriteTableCsv(csv, table, positions, columns, [](const ColumnDef&, const std::string&) { return false; });
+    if (args.bom) csv << kUtf8ByteOrderMark;
+    if (layout == CsvLayoutOut::Own) {
+      WriteTableCsv(csv, table, positions, columns, [](const ColumnDef&, const std::string&) { return false; });
+    } else {
+      WriteLayoutCsv(context, csv, table, positions, columns, layout);
+    }
     bytes = csv.str();
   }
 
