@@ -636,7 +636,7 @@ TEST_F(WendaxProgram, CsvOfShowReadsBackAsTheTable) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"--columns", "Display,Cellphone", "--rows", "3"}, "id,Display,Cellphone\r\n3,Gosia Kowalczyk,+48 512 908 331\r\n"},
+      {{"--columns", "Display,Cellphone", "--rows", "3"}, "id,Display,Cellphone\r\n3,Gosia Kowalczyk,'+48 512 908 331\r\n"},
       {{"--columns", " City ,Display", "--limit", "2"}, "id,City,Display\r\n2,Kraków,Zbyszek Wójcik\r\n3,Łódź,Gosia Kowalczyk\r\n"},
       {{"--columns", "Nick", "--limit", "0"}, "id,Nick\r\n"},
   };

@@ -596,8 +596,7 @@ bool ForeignRowsToDocument(const CsvLayout& layout, const std::vector<CsvRow>& r
     std::string shown;
     for (const ForeignValue& value : values) {
       if (std::string(value.column) == kDisplay) shown = " " + Quoted(value.utf8);
-      SetStandard(row, contacts, value.column, MessengerLineBreaks(value.utf8),
-                  Fill(Tr("the column {1}"), {value.source}));
+      SetStandard(row, contacts, value.column, MessengerLineBreaks(value.utf8), value.source);
     }
     row.label = Fill(Tr("line {1}"), {std::to_string(records[r].line)}) + shown;
   }

@@ -1,5 +1,6 @@
 #include "address_book/foreign_csv.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -201,10 +202,15 @@ bool NameFits(const char* pattern, const std::string& name, int& number) {
   return true;
 }
 
-Role RoleOf(const CsvLayout& layout, const std::string& name, int& number) {
-  for (const LayoutColumn& column : layout.columns) {
-    if (NameFits(column.name, name, number)) return column.role;
+// What the column name is in layout; place receives the place of its entry
+// in the layout's table (the end for none).
+Role RoleOf(const CsvLayout& layout, const std::string& name, int& number, size_t* place = nullptr) {
+  for (size_t i = 0; i < layout.columns.size(); ++i) {
+    if (!NameFits(layout.columns[i].name, name, number)) continue;
+    if (place != nullptr) *place = i;
+    return layout.columns[i].role;
   }
+  if (place != nullptr) *place = layout.columns.size();
   return Role::None;
 }
 
@@ -345,15 +351,26 @@ void ReadForeignRecord(const CsvLayout& layout, const std::vector<std::string>& 
                        const std::vector<std::string>& fields, std::vector<ForeignValue>& values,
                        std::vector<std::string>& leftOut) {
   std::map<std::string, size_t> taken;  // contacts column -> its place in values
-  const auto take = [&](const char* column, const std::string& value, const std::string& source) {
+  const auto take = [&](const char* column, const std::string& value, const std::string& name) {
     if (value.empty()) return;
     if (taken.count(column) == 0) {
       taken[column] = values.size();
-      values.push_back({column, value, source});
+      values.push_back({column, value, Fill(Tr("the column {1}"), {name})});
     } else {
-      leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {source, Quoted(value)}));
+      leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(value)}));
     }
   };
+  // The fields in the order of the layout's table, where several may fill
+  // one column: Outlook's "Home City" before its "Business City", whatever
+  // the header's order; repeated columns by their number.
+  std::vector<std::pair<std::pair<size_t, int>, size_t>> order;  // (table place, number), field
+  for (size_t i = 0; i < header.size() && i < fields.size(); ++i) {
+    int number = 0;
+    size_t place = 0;
+    RoleOf(layout, header[i], number, &place);
+    order.push_back({{place, number}, i});
+  }
+  std::stable_sort(order.begin(), order.end());
   // Google's phones by their number: the type and the value.
   std::map<int, std::pair<std::string, size_t>> phoneTypes;  // number -> type, its field
   std::string birthYear, birthMonth, birthDay;
@@ -362,7 +379,7 @@ void ReadForeignRecord(const CsvLayout& layout, const std::vector<std::string>& 
     int number = 0;
     if (RoleOf(layout, header[i], number) == Role::PhoneType) phoneTypes[number] = {WithoutStar(fields[i]), i};
   }
-  for (size_t i = 0; i < header.size() && i < fields.size(); ++i) {
+  for (const auto& [place, i] : order) {
     const std::string& name = header[i];
     const std::string& field = fields[i];
     int number = 0;
@@ -444,7 +461,10 @@ void ReadForeignRecord(const CsvLayout& layout, const std::vector<std::string>& 
     if (shown.empty()) shown = organization;
     if (shown.empty()) shown = from(kEmail);
     if (shown.empty()) shown = from(kCellphone);
-    take(kDisplay, shown, Tr("the name"));
+    if (!shown.empty() && taken.count(kDisplay) == 0) {
+      taken[kDisplay] = values.size();
+      values.push_back({kDisplay, shown, Tr("the display name made of the others")});
+    }
   }
 }
 

@@ -24,7 +24,7 @@ const char* LayoutProgram(const CsvLayout& layout);
 struct ForeignValue {
   const char* column;  // the contacts column: "Display", "Cellphone", ...
   std::string utf8;
-  std::string source;  // the header's name of the field it comes from
+  std::string source;  // where it comes from, for messages: "the column Mobile Phone"
 };
 
 // The contacts columns that a record of layout (its fields under the names
