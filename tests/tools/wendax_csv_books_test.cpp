@@ -23,7 +23,6 @@ namespace {
 
 using program_test::Program;
 using program_test::ProgramResult;
-using program_test::ProgramRun;
 using tool_test::ReadFile;
 using tool_test::WriteFile;
 
@@ -91,13 +90,7 @@ class WendaxCsvBooks : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(Program().empty()) << "WENDAX_PROGRAM names the program under test"; }
 
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-    ProgramRun run;
-    run.args = {Program()};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.directory = dir_.Path();
-    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
-    run.input = input;
-    return program_test::RunProgram(run);
+    return program_test::RunProgramIn(dir_.Path(), args, kKey, input);
   }
 
   // A fresh sample profile named name.

@@ -149,13 +149,7 @@ class WendaxProgram : public ::testing::Test {
   // Runs the program in the scratch directory with the sample's key, and
   // without a terminal.
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-    ProgramRun run;
-    run.args = {Program()};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.directory = dir_.Path();
-    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
-    run.input = input;
-    return RunProgram(run);
+    return program_test::RunProgramIn(dir_.Path(), args, kKey, input);
   }
 
   // Runs the test copy of the tool (with the sample's key) with the fault
