@@ -267,6 +267,27 @@ TEST_F(WendaxCsvBooks, AFileIsToldApartWithoutFormatAndItsCharsetSaysItsBytes) {
   EXPECT_EQ(latin.status, 0) << latin.err;
   EXPECT_NE(latin.out.find("note: standard input is read as ISO-8859-2 (--charset)\n"), std::string::npos)
       << latin.out;
+  // Notepad's "Unicode": its mark says UTF-16, named or not.
+  const std::string unicode = Utf16WithMark("id,Net,UID,City\r\n4,1,338412,Gdynia\r\n");
+  for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--charset", "UTF-16"}}) {
+    std::vector<std::string> args = {"import", "-", "--profile", "p", "--dry-run", "--format", "csv"};
+    args.insert(args.end(), more.begin(), more.end());
+    const ProgramResult marked = Run(args, unicode);
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_NE(marked.out.find("note: standard input is read as UTF-16, as its byte order mark says"),
+              std::string::npos)
+        << marked.out;
+    EXPECT_NE(marked.out.find("      City: \"Gdańsk\" -> \"Gdynia\"\n"), std::string::npos) << marked.out;
+  }
+  // A UTF-8 mark decides over a --charset that says otherwise.
+  const ProgramResult utf8 = Run({"import", "-", "--profile", "p", "--dry-run", "--charset", "cp1250"},
+                                 "\uFEFFid,Net,UID,City\r\n4,1,338412,Łódź\r\n");
+  EXPECT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_NE(utf8.out.find("note: standard input is read as UTF-8, as its byte order mark says (--charset cp1250 is "
+                          "not used)\n"),
+            std::string::npos)
+      << utf8.out;
+  EXPECT_NE(utf8.out.find("      City: \"Gdańsk\" -> \"Łódź\"\n"), std::string::npos) << utf8.out;
 
   const struct {
     std::vector<std::string> args;

@@ -61,10 +61,11 @@ std::string CsvText(const ImportCommandOptions& args, const std::string& shown, 
   const bool marked = fromUtf16 || StartsWithUtf8ByteOrderMark(bytes);
   const std::string mark = fromUtf16 ? "UTF-16" : "UTF-8";
   if (marked) {
-    if (!args.charset.empty()) {
+    // "UTF-16LE" agrees with a UTF-16 mark as "UTF-16" does.
+    if (!args.charset.empty() && CharsetName(args.charset).compare(0, mark.size(), mark) != 0) {
       said.push_back(Fill(Tr("note: {1} is read as {2}, as its byte order mark says (--charset {3} is not used)"),
                           {shown, mark, args.charset}));
-    } else if (fromUtf16) {
+    } else if (fromUtf16 || !args.charset.empty()) {
       said.push_back(Fill(Tr("note: {1} is read as {2}, as its byte order mark says"), {shown, mark}));
     }
     return bytes;
@@ -288,7 +289,9 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
     }
     std::string text;
     CharsetProblem problem;
-    if (!CharsetToUtf8(text, args.charset, problem)) throw UsageFailure("import", "--charset: " + problem.message);
+    if (CharsetName(args.charset).empty() && !CharsetToUtf8(text, args.charset, problem)) {
+      throw UsageFailure("import", "--charset: " + problem.message);
+    }
   }
   if (format == ContactsFormat::Xml && args.replaceUnmappable) {
     throw UsageFailure("import", Tr("--replace-unmappable applies to cards and CSV only (an exchange document "
