@@ -59,10 +59,15 @@ int DocumentByte(uint32_t code) {
   return Cp1250Byte(code);
 }
 
+}  // namespace
+
+uint32_t Iso88592Character(unsigned char byte) { return byte >= 0xA0 ? kIso88592High[byte - 0xA0] : byte; }
+
+namespace {
+
 // The character of a byte of a one-byte encoding.
 uint32_t CodeIn(DocumentEncoding encoding, unsigned char byte) {
-  if (encoding == DocumentEncoding::Iso88592 && byte >= 0xA0) return kIso88592High[byte - 0xA0];
-  return byte;
+  return encoding == DocumentEncoding::Iso88592 ? Iso88592Character(byte) : byte;
 }
 
 // Converts a document in a one-byte encoding; the fault when a byte is no

@@ -81,4 +81,7 @@ EncodingFault Utf8DocumentToWindows1250(std::string& text);
 // UTF-8 (Utf8DocumentToWindows1250).
 int FirstUtf8Line(std::string_view text);
 
+// The character of a byte of ISO-8859-2 (Latin-2).
+uint32_t Iso88592Character(unsigned char byte);
+
 }  // namespace wendax

@@ -163,6 +163,19 @@ inline ProgramResult RunProgram(const ProgramRun& run) {
   return result;
 }
 
+// Runs the program under test with args in directory, the scramble key in
+// WENDAX_SCRAMBLE_KEY and input on its standard input, without a terminal.
+inline ProgramResult RunProgramIn(const std::string& directory, const std::vector<std::string>& args,
+                                  const std::string& key, const std::string& input = "") {
+  ProgramRun run;
+  run.args = {Program()};
+  run.args.insert(run.args.end(), args.begin(), args.end());
+  run.directory = directory;
+  run.env["WENDAX_SCRAMBLE_KEY"] = key;
+  run.input = input;
+  return RunProgram(run);
+}
+
 // One exchange with a program on a terminal: once the terminal has shown
 // `prompt` (after what the steps before waited for), `meanwhile` runs (when
 // given), and then `answer` is typed.

@@ -1,7 +1,7 @@
 // The files people bring to the wendax program, run as a user runs it: a
 // document that an editor saved as UTF-8 or UTF-16 and that still declares
 // Windows-1250, cards and CSV told apart by their content or their name,
-// CSV of other programs, a document given to show, a table file given as
+// CSV of other programs read, a document given to show, a table file given as
 // the profile, the document sent to a terminal, and a profile that another
 // run holds. Every hint a refusal gives is followed, and must lead to the
 // names as they were written.
@@ -146,7 +146,7 @@ TEST_F(WendaxFormats, ADocumentSavedAsUtf8OrUtf16IsReadAsWrittenWhateverItDeclar
   EXPECT_EQ(Run({"show", "profile/cnt.dtb", "--csv", "--columns", "Display,Cellphone", "--limit", "3"}).out,
             "id,Display,Cellphone\r\n"
             "2,Zbyszek Wójcik,601 234 567\r\n"
-            "3,Gosia Kowalczyk,+48 512 000 777\r\n"
+            "3,Gosia Kowalczyk,'+48 512 000 777\r\n"
             "4,Łukasz Żółkiewski,698 117 420\r\n");
   EXPECT_NE(Run({"show", "profile"}).out.find("cnt.dtb  contacts  30 rows"), std::string::npos);
 }
@@ -273,7 +273,7 @@ TEST_F(WendaxFormats, AnImportTellsCardsCsvAndDocumentsApartByTheirContent) {
 
 // ---- Files of other programs -------------------------------------------------------
 
-TEST_F(WendaxFormats, CsvOfNotepadIsReadAndCsvOfOtherProgramsIsToldWhatToDo) {
+TEST_F(WendaxFormats, CsvOfNotepadAndOfOtherProgramsIsReadTellingWhoseItIs) {
   ASSERT_EQ(Run({"export", "contacts", "--profile", "profile", "-o", "k.csv"}).status, 0);
   // Saved again by Notepad as "Unicode": UTF-16LE, CR LF kept.
   Write("unicode.csv", Utf16WithMark(ReplaceOnce(File("k.csv"), ",Gdańsk,1990-07-21,", ",Gdynia,1990-07-21,")));
@@ -285,13 +285,10 @@ TEST_F(WendaxFormats, CsvOfNotepadIsReadAndCsvOfOtherProgramsIsToldWhatToDo) {
             std::string::npos)
       << unicode.out;
 
-  const std::string instead =
-      " as vCard (.vcf) and import that file, or give the CSV the contacts table's column names (the header "
-      "that wendax export contacts --format csv writes); nothing changed\n";
   const struct {
     std::string file;
     std::string bytes;
-    std::string message;  // after "wendax: cannot import FILE: "
+    std::string said;  // the line that tells whose layout it is, after "note: FILE" ("": none)
   } foreign[] = {
       {"google.csv",
        "First Name,Middle Name,Last Name,Phonetic First Name,Phonetic Middle Name,Phonetic Last Name,Name "
@@ -299,34 +296,41 @@ TEST_F(WendaxFormats, CsvOfNotepadIsReadAndCsvOfOtherProgramsIsToldWhatToDo) {
        "Birthday,Notes,Photo,Labels,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value\r\n"
        "Małgorzata,,Kowalczyk,,,,,,Gosia,,,,,1984-11-02,,,* myContacts,* Home,gosia.k@example.pl,Mobile,"
        "+48 512 908 331\r\n",
-       "its header is that of a CSV export of Google Contacts, whose columns wendax does not read; export the "
-       "contacts from Google Contacts" + instead},
+       " is a CSV export of Google Contacts: its columns are read into the contacts columns, and a row sets only "
+       "the values it has\n"},
       {"outlook.csv",
        "\"First Name\",\"Middle Name\",\"Last Name\",\"Title\",\"Suffix\",\"Nickname\",\"E-mail Address\","
        "\"Home Phone\",\"Mobile Phone\",\"Home City\"\r\n"
        "\"Małgorzata\",\"\",\"Kowalczyk\",\"\",\"\",\"Gosia\",\"gosia.k@example.pl\",\"\",\"+48 512 908 331\","
        "\"Łódź\"\r\n",
-       "its header is that of a CSV export of Outlook, whose columns wendax does not read; export the contacts "
-       "from Outlook" + instead},
+       " is a CSV export of Outlook: its columns are read into the contacts columns, and a row sets only the "
+       "values it has\n"},
       {"thunderbird.csv",
        "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,Home "
        "Phone,Fax Number,Pager Number,Mobile Number\r\n"
        "Małgorzata,Kowalczyk,Gosia Kowalczyk,Gosia,gosia.k@example.pl,,,,,,,+48 512 908 331\r\n",
-       "its header is that of a CSV export of Thunderbird, whose columns wendax does not read; export the "
-       "contacts from Thunderbird" + instead},
-      {"arkusz.csv", "id;Display;City\r\n4;Łukasz Żółkiewski;Gdynia\r\n",
-       "its fields are separated by semicolons; wendax reads CSV whose fields are separated by commas: save it "
-       "again with the comma as the field separator; nothing changed\n"},
+       " is a CSV export of Thunderbird: its columns are read into the contacts columns, and a row sets only "
+       "the values it has\n"},
+      {"arkusz.csv", "id;Display;City\r\n4;Łukasz Żółkiewski;Gdynia\r\n", ""},
   };
   for (const auto& c : foreign) {
     SCOPED_TRACE(c.file);
     Write(c.file, c.bytes);
     const ProgramResult named = Run({"import", c.file, "--profile", "profile", "--dry-run"});
-    EXPECT_EQ(named.status, 1);
-    EXPECT_EQ(named.err, "wendax: cannot import " + c.file + ": " + c.message);
+    EXPECT_EQ(named.status, 0) << named.err;
     // Piped, without --format: told apart from a document by its content.
     const ProgramResult piped = Run({"import", "-", "--profile", "profile", "--dry-run"}, c.bytes);
-    EXPECT_EQ(piped.err, "wendax: cannot import standard input: " + c.message);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(named.out.find("note:"), std::string::npos) << named.out;
+      EXPECT_NE(named.out.find("updates row id 4, matched on key level 2\n"
+                               "      City: \"Gdańsk\" -> \"Gdynia\"\n"),
+                std::string::npos)
+          << named.out;
+    } else {
+      EXPECT_NE(named.out.find("note: " + c.file + c.said), std::string::npos) << named.out;
+      EXPECT_NE(piped.out.find("note: standard input" + c.said), std::string::npos) << piped.out;
+    }
   }
   EXPECT_EQ(File("profile/cnt.dtb"), table_);
 }
@@ -405,7 +409,7 @@ TEST_F(WendaxFormats, AWriterThatWaitsSaysForWhichRunAndGoesOnWhenItEnds) {
   EXPECT_NE(result.out.find("saved profile/cnt.dtb"), std::string::npos) << result.out;
   EXPECT_EQ(File("profile/wendax.lock"), "");
   EXPECT_EQ(Run({"show", "profile/cnt.dtb", "--rows", "3", "--columns", "Cellphone", "--csv"}).out,
-            "id,Cellphone\r\n3,+48 512 000 777\r\n");
+            "id,Cellphone\r\n3,'+48 512 000 777\r\n");
 }
 
 // Held all the while: the same line, then the refusal, and nothing changes.

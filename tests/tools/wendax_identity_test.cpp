@@ -124,8 +124,8 @@ TEST_F(WendaxIdentity, AnEditedSpreadsheetRenamesChangesAndAddsAndTellsWhatItLef
 
   // Renamed, not added again; the deleted rows are still there.
   const std::string after = Contacts("Net,UID,Display,Cellphone");
-  EXPECT_NE(after.find("3,1,220871,Gosia Kowalczyk,+48 512 000 777\r\n"), std::string::npos) << after;
-  EXPECT_NE(after.find("30,0,,Hydraulik Henryk,+48 12 411 22 33\r\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("3,1,220871,Gosia Kowalczyk,'+48 512 000 777\r\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("30,0,,Hydraulik Henryk,'+48 12 411 22 33\r\n"), std::string::npos) << after;
   EXPECT_NE(after.find("32,0,,Ślusarz Żegota,501 502 503\r\n"), std::string::npos) << after;
   EXPECT_EQ(after.find("Hydraulik – pan Henryk"), std::string::npos) << after;
   EXPECT_NE(after.find("2,1,104235,Zbyszek Wójcik,601 234 567\r\n"), std::string::npos) << after;
@@ -209,7 +209,7 @@ TEST_F(WendaxIdentity, ACardOrRowThatSeveralContactsCouldBeIsHeldBackAndTheRestG
               std::string::npos)
         << result.err;
     const std::string after = Contacts("Display,Email,Cellphone");
-    EXPECT_NE(after.find("3,Gosia Kowalczyk,gosia.k@example.pl,+48 512 908 331\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("3,Gosia Kowalczyk,gosia.k@example.pl,'+48 512 908 331\r\n"), std::string::npos) << after;
     EXPECT_NE(after.find("32,Gosia Kowalczyk,,\r\n"), std::string::npos) << after;
     EXPECT_NE(after.find("31,Taxi Barbakan,,22 196 22\r\n"), std::string::npos) << after;
   }

@@ -149,13 +149,7 @@ class WendaxProgram : public ::testing::Test {
   // Runs the program in the scratch directory with the sample's key, and
   // without a terminal.
   ProgramResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-    ProgramRun run;
-    run.args = {Program()};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.directory = dir_.Path();
-    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
-    run.input = input;
-    return RunProgram(run);
+    return program_test::RunProgramIn(dir_.Path(), args, kKey, input);
   }
 
   // Runs the test copy of the tool (with the sample's key) with the fault
@@ -636,7 +630,7 @@ TEST_F(WendaxProgram, CsvOfShowReadsBackAsTheTable) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"--columns", "Display,Cellphone", "--rows", "3"}, "id,Display,Cellphone\r\n3,Gosia Kowalczyk,+48 512 908 331\r\n"},
+      {{"--columns", "Display,Cellphone", "--rows", "3"}, "id,Display,Cellphone\r\n3,Gosia Kowalczyk,'+48 512 908 331\r\n"},
       {{"--columns", " City ,Display", "--limit", "2"}, "id,City,Display\r\n2,Kraków,Zbyszek Wójcik\r\n3,Łódź,Gosia Kowalczyk\r\n"},
       {{"--columns", "Nick", "--limit", "0"}, "id,Nick\r\n"},
   };

@@ -5,10 +5,12 @@
 #include <set>
 #include <utility>
 
+#include "address_book/foreign_csv.h"
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
 #include "export/exchange_writer.h"
 #include "output/cell_format.h"
+#include "output/table_csv.h"
 #include "profile/row_ids.h"
 #include "profile/table_snapshot.h"
 #include "tables/column_descriptor.h"
@@ -570,17 +572,59 @@ bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts,
   return BuildDocument(rows, contacts, options, out, error);
 }
 
+namespace {
+
+// The names of columns, quoted, at most ten of them.
+std::string NamesOf(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size() && i < 10; ++i) text += (i == 0 ? "" : ", ") + Quoted(names[i]);
+  if (names.size() > 10) text += Fill(Tr(" and {1} more"), {std::to_string(names.size() - 10)});
+  return text;
+}
+
+// The rows of another program's CSV: each sets only what it gives a value.
+bool ForeignRowsToDocument(const CsvLayout& layout, const std::vector<CsvRow>& records, const DataTable& contacts,
+                           const AddressBookOptions& options, AddressBookDocument& out, std::string& error) {
+  const std::vector<std::string>& header = records.front().fields;
+  std::vector<ContactRow> rows(records.size() - 1);
+  for (size_t r = 1; r < records.size(); ++r) {
+    ContactRow& row = rows[r - 1];
+    std::vector<std::string> fields;
+    for (const std::string& field : records[r].fields) fields.push_back(UnprotectedCsvField(field));
+    std::vector<ForeignValue> values;
+    ReadForeignRecord(layout, header, fields, values, row.leftOut);
+    std::string shown;
+    for (const ForeignValue& value : values) {
+      if (std::string(value.column) == kDisplay) shown = " " + Quoted(value.utf8);
+      SetStandard(row, contacts, value.column, MessengerLineBreaks(value.utf8), value.source);
+    }
+    row.label = Fill(Tr("line {1}"), {std::to_string(records[r].line)}) + shown;
+  }
+  out.layout = LayoutProgram(layout);
+  return BuildDocument(rows, contacts, options, out, error);
+}
+
+}  // namespace
+
 bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts,
                    const AddressBookOptions& options, AddressBookDocument& out, std::string& error) {
   if (records.empty()) {
     error = Tr("it holds no header of column names");
     return false;
   }
-  const std::vector<std::string>& header = records.front().fields;
+  std::vector<std::string> header;
+  for (const std::string& name : records.front().fields) header.push_back(UnprotectedCsvField(name));
+  if (const CsvLayout* layout = ForeignCsvLayout(header)) {
+    std::vector<CsvRow> unprotected = records;
+    unprotected.front().fields = header;
+    return ForeignRowsToDocument(*layout, unprotected, contacts, options, out, error);
+  }
   std::vector<const ColumnDef*> columns(header.size(), nullptr);
   int idField = -1;
   std::set<std::string> seen;
   std::string binary;
+  std::vector<std::string> unknown;
+  bool own = false;  // the header names a column of the table's own
   for (size_t i = 0; i < header.size(); ++i) {
     const std::string& name = header[i];
     if (!seen.insert(name).second) {
@@ -589,18 +633,30 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
     }
     if (name == "id") {
       idField = static_cast<int>(i);
+      own = true;
       continue;
     }
     const ColumnDef* column = FindColumn(contacts, name);
     if (column == nullptr || (column->type & COLF_NOT_STORED) != 0) {
-      error = Fill(Tr("its header names {1}, which is no stored column of the contacts table"), {Quoted(name)});
-      return false;
+      unknown.push_back(name);
+      continue;
     }
+    own = true;
     if ((column->type & COL_KIND_MASK) == COL_BINARY) {
       binary += (binary.empty() ? "" : ", ") + name;
       continue;
     }
     columns[i] = column;
+  }
+  if (!unknown.empty()) {
+    // A column it cannot place is a mistake to be told, not a value to lose.
+    error = own ? Fill(TrN("its header names {1}, which is no stored column of the contacts table",
+                           "its header names {1}, which are no stored columns of the contacts table", unknown.size()),
+                       {NamesOf(unknown)})
+                : Fill(Tr("its header is neither the contacts table's column names nor that of Google Contacts, "
+                          "Outlook or Thunderbird: wendax cannot place {1}"),
+                       {NamesOf(unknown)});
+    return false;
   }
   if (!binary.empty()) {
     out.notes.push_back(Fill(Tr("left out the binary columns {1} (CSV does not carry them)"), {binary}));
@@ -627,7 +683,8 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
     for (size_t i = 0; i < columns.size(); ++i) {
       const ColumnDef* column = columns[i];
       if (column == nullptr) continue;
-      row.cells.push_back({column, MessengerLineBreaks(record.fields[i]), Fill(Tr("the column {1}"), {header[i]})});
+      row.cells.push_back({column, MessengerLineBreaks(UnprotectedCsvField(record.fields[i])),
+                           Fill(Tr("the column {1}"), {header[i]})});
     }
   }
   return BuildDocument(rows, contacts, options, out, error);

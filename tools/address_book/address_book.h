@@ -59,6 +59,9 @@ struct AddressBookDocument {
     std::map<int32_t, std::string> identity;
   };
   std::vector<NamedRow> named;
+  // The program whose CSV layout the rows came in ("Google Contacts"); empty
+  // for the table's own columns and for cards.
+  std::string layout;
 };
 
 struct AddressBookOptions {
@@ -68,6 +71,9 @@ struct AddressBookOptions {
   bool replaceUnmappable = false;
   // The name the document gives as its owner (the file's name).
   std::string owner;
+  // The character set of a file that is not UTF-8 (any name that
+  // CharsetName knows); empty: the messenger's own code page, Windows-1250.
+  std::string charset;
 };
 
 // The cards as an exchange document for contacts, one contact row per card

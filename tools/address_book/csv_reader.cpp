@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "address_book/charsets.h"
 #include "address_book/nul_bytes.h"
 #include "text/cp1250.h"
 #include "terminal/translation.h"
@@ -16,21 +17,27 @@ bool Fail(CsvProblem& problem, int line, const std::string& message) {
   return false;
 }
 
-// The line of the first byte that is not UTF-8, or 0.
-int FirstNonUtf8Line(std::string_view text) {
-  int line = 1;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '\n') ++line;
-    uint32_t code = 0;
-    if (!NextUtf8CodePoint(text, i, code)) return line;
-  }
-  return 0;
-}
-
 }  // namespace
 
-bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem) {
+char CsvSeparator(std::string_view bytes) {
+  SkipUtf8ByteOrderMark(bytes);
+  size_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '"') quoted = !quoted;  // a doubled quote turns twice
+    if (quoted) continue;
+    if (c == '\r' || c == '\n') break;
+    commas += c == ',';
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  if (semicolons > commas && semicolons >= tabs) return ';';
+  if (tabs > commas && tabs > semicolons) return '\t';
+  return ',';
+}
+
+bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem, char separator) {
   records.clear();
   SkipUtf8ByteOrderMark(bytes);
   if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, Tr("is not UTF-8"));
@@ -61,17 +68,17 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
           if (c == '\n') ++line;
           field += c;
         }
-        if (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\r' && bytes[i] != '\n') {
+        if (i < bytes.size() && bytes[i] != separator && bytes[i] != '\r' && bytes[i] != '\n') {
           return Fail(problem, line, Tr("has text after the closing quote of a field"));
         }
       } else {
-        while (i < bytes.size() && bytes[i] != ',' && bytes[i] != '\r' && bytes[i] != '\n') {
+        while (i < bytes.size() && bytes[i] != separator && bytes[i] != '\r' && bytes[i] != '\n') {
           if (bytes[i] == '"') return Fail(problem, line, Tr("has a quote inside a field that is not quoted"));
           field += bytes[i++];
         }
       }
       record.fields.push_back(std::move(field));
-      if (i < bytes.size() && bytes[i] == ',') {
+      if (i < bytes.size() && bytes[i] == separator) {
         ++i;
         continue;
       }
@@ -91,7 +98,11 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
   while (!records.empty() && records.back().fields.size() == 1 && records.back().fields[0].empty()) {
     records.pop_back();
   }
-  for (const CsvRow& record : records) {
+  // A separator at the end of the header's line, which some programs write
+  // at the end of the header only.
+  const bool openEnd = !records.empty() && records.front().fields.size() > 1 && records.front().fields.back().empty();
+  for (CsvRow& record : records) {
+    if (openEnd && record.fields.size() + 1 == records.front().fields.size()) record.fields.emplace_back();
     if (record.fields.size() != records.front().fields.size()) {
       return Fail(problem, record.line,
                   Fill(Tr("has {1} fields, the header {2}"),

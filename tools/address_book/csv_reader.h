@@ -1,8 +1,9 @@
 // A small, strict reader of CSV (RFC 4180) as spreadsheets save it and as
 // `wendax show --csv` writes it: UTF-8 with or without a byte order mark,
-// fields separated by commas, records by CR LF (a lone LF is taken too),
-// fields in double quotes holding commas, quotes (doubled) and line breaks.
-// Nothing throws.
+// fields separated by commas (or semicolons or tabs, as spreadsheets save
+// under locales whose decimal mark is the comma, and as "Unicode text"),
+// records by CR LF (a lone LF is taken too), fields in double quotes holding
+// separators, quotes (doubled) and line breaks. Nothing throws.
 #pragma once
 
 #include <string>
@@ -22,10 +23,18 @@ struct CsvProblem {
   std::string message;
 };
 
-// Reads every record of bytes. A last line break and empty lines at the end
-// are no records. False with the first problem: bytes that are not UTF-8, a
-// NUL byte, a quote inside a field that is not quoted, text after a closing quote, a
-// quote never closed, a record with another number of fields than the first.
-bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem);
+// The separator of the fields of a CSV file, told from its first line (the
+// header): of the comma, the semicolon and the tab the one it holds most
+// often outside quotes; the comma when it holds none.
+char CsvSeparator(std::string_view bytes);
+
+// Reads every record of bytes, its fields separated by separator. A last
+// line break and empty lines at the end are no records; a header that ends
+// in an empty name (a separator at the end of every line) takes records
+// without that last empty field. False with the first problem: bytes that
+// are not UTF-8, a NUL byte, a quote inside a field that is not quoted, text
+// after a closing quote, a quote never closed, a record with another number
+// of fields than the first.
+bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem, char separator = ',');
 
 }  // namespace wendax

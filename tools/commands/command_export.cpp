@@ -313,6 +313,12 @@ void ExportCommand::Declare(CLI::App& command) {
   vcardVersion_ = command.add_option("--vcard-version", options.vcardVersion,
                                      Tr("the cards' vCard version: 3.0 (the default) or 4.0"))
                       ->type_name("VERSION");
+  csvLayout_ = command.add_option("--csv-layout", options.csvLayout,
+                                  Tr("the CSV's columns: wendax (the table's own, the default), google (Google "
+                                     "Contacts) or outlook (Outlook in English)"))
+                   ->type_name("LAYOUT");
+  command.add_flag("--bom", options.bom,
+                   Tr("CSV: write a UTF-8 byte order mark first, by which Excel knows the file for UTF-8"));
 }
 
 void ExportCommand::NoteGiven() {
@@ -320,6 +326,7 @@ void ExportCommand::NoteGiven() {
   options.hasSelect = select_->count() > 0;
   options.hasVcardVersion = vcardVersion_->count() > 0;
   options.hasFormat = format_->count() > 0;
+  options.hasCsvLayout = csvLayout_->count() > 0;
 }
 
 }  // namespace wendax

@@ -25,6 +25,9 @@ struct ExportCommandOptions {
   std::string format = "xml";  // as typed: "xml", "vcard" or "csv" to be valid
   bool hasVcardVersion = false;
   std::string vcardVersion = "3.0";  // as typed: "3.0" or "4.0" to be valid
+  bool hasCsvLayout = false;
+  std::string csvLayout = "wendax";  // as typed: "wendax", "google" or "outlook" to be valid
+  bool bom = false;                  // CSV: a UTF-8 byte order mark first (as Excel wants it)
 };
 
 int RunExportCommand(CommandContext& context, const ExportCommandOptions& args);
@@ -53,6 +56,7 @@ class ExportCommand : public ToolCommand {
   CLI::Option* select_ = nullptr;
   CLI::Option* vcardVersion_ = nullptr;
   CLI::Option* format_ = nullptr;
+  CLI::Option* csvLayout_ = nullptr;
 };
 
 }  // namespace wendax

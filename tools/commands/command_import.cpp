@@ -263,6 +263,8 @@ class ImportRun {
     if (bytes_.empty()) throw ToolFailure{kExitFailure, CannotImport(shown_, Tr("it is empty"))};
     // UTF-16 (Notepad's "Unicode") is read as the same text in UTF-8, of
     // every format.
+    fromUtf16_ = bytes_.size() >= 2 && ((bytes_[0] == '\xFF' && bytes_[1] == '\xFE') ||
+                                        (bytes_[0] == '\xFE' && bytes_[1] == '\xFF'));
     if (const EncodingFault fault = Utf16ToUtf8(bytes_)) {
       throw ToolFailure{
           kExitFailure,
@@ -309,6 +311,7 @@ class ImportRun {
   const bool checkAfterAnswer_;
   platform::FileLock profileLock_;
   std::string bytes_;
+  bool fromUtf16_ = false;  // bytes_ were UTF-16, made UTF-8
   ContactsFormat format_ = ContactsFormat::Xml;
   std::string windows1250_;
   int32_t target_ = TABLE_CONTACTS;
@@ -385,7 +388,8 @@ void ImportRun::Import() {
   std::unique_ptr<AddressBookMatching> matching;
   if (format_ != ContactsFormat::Xml) {
     DataTable& contacts = *host.Table(TABLE_CONTACTS);
-    windows1250_ = ContactsDocument(args_, args_.document, bytes_, format_, contacts, notes_, named_);
+    windows1250_ =
+        ContactsDocument(args_, args_.document, bytes_, fromUtf16_, format_, contacts, notes_, named_, warnings_);
     matching = std::make_unique<AddressBookMatching>(contacts, named_);
     const std::string note = matching->OtherProfileNote();
     if (!note.empty()) warnings_.push_back(note);
@@ -656,6 +660,10 @@ void ImportCommand::Declare(CLI::App& command) {
                      Tr("xml, vcard or csv (default: by the content: xml for a file that starts with <, "
                         "vcard for one that starts with BEGIN:VCARD, else by the name, csv for any other)"))
       ->type_name("FORMAT");
+  command.add_option("--charset", options.charset,
+                     Tr("CSV: the character set of a file that is not UTF-8 (default: Windows-1250; e.g. "
+                        "Windows-1252, ISO-8859-2, UTF-16LE); a byte order mark decides over it"))
+      ->type_name("NAME");
   command.add_flag("--replace-unmappable", options.replaceUnmappable,
                    Tr("cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
                       "card is refused)"));

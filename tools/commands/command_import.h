@@ -18,6 +18,7 @@ struct ImportCommandOptions {
   bool json = false;
   bool force = false;  // read a document said to be Windows-1250 as such, whatever its bytes
   std::string format;  // empty: known by the file's content; else as typed ("xml", "vcard", "csv")
+  std::string charset;  // CSV: the character set of a file that is not UTF-8; empty: Windows-1250
   bool replaceUnmappable = false;  // cards and CSV: a character Windows-1250 lacks replaced by a near one
   bool breakLinks = false;  // a table file with several names (hard links): replace this name only
   bool noPager = false;     // a long report before the question is written as it is, not paged

@@ -1,6 +1,8 @@
 #include "commands/contacts_exchange.h"
 
+#include <cstdio>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "commands/command_export.h"
@@ -8,12 +10,14 @@
 #include "commands/command_support.h"
 #include "commands/tool_failure.h"
 #include "commands/wendax_cli.h"
+#include "address_book/charsets.h"
 #include "address_book/foreign_csv.h"
 #include "document/content_kind.h"
 #include "exchange/secret_rules.h"
 #include "exchange/table_kinds.h"
 #include "exchange/key_columns.h"
 #include "export/exchange_writer.h"
+#include "output/cell_format.h"
 #include "output/table_csv.h"
 #include "profile/profile_files.h"
 #include "profile/table_snapshot.h"
@@ -47,35 +51,101 @@ std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId
   return positions;
 }
 
-// A CSV file of another program, or one whose fields are not separated by
-// commas, is refused saying what to do; the columns of other programs are
-// not mapped to the table's.
-void RefuseForeignCsv(const std::string& path, const std::string& bytes) {
-  const std::string separator = OtherCsvSeparator(bytes);
-  if (!separator.empty()) {
-    throw ToolFailure{kExitFailure,
-                      Fill(Tr("cannot import {1}: its fields are separated by {2}; wendax reads CSV whose fields are "
-                              "separated by commas: save it again with the comma as the field separator; nothing "
-                              "changed"),
-                           {path, Tr(separator.c_str())})};
+// The CSV file's bytes in UTF-8 (bytes unchanged when they are): a byte
+// order mark decides; else --charset; else UTF-8 when they are, and the
+// messenger's code page when they are not. said receives the line that tells
+// how a file that is not plain UTF-8 was read. ToolFailure when its bytes
+// are not of that character set.
+std::string CsvText(const ImportCommandOptions& args, const std::string& shown, const std::string& bytes,
+                    bool fromUtf16, std::vector<std::string>& said) {
+  const bool marked = fromUtf16 || StartsWithUtf8ByteOrderMark(bytes);
+  const std::string mark = fromUtf16 ? "UTF-16" : "UTF-8";
+  if (marked) {
+    // "UTF-16LE" agrees with a UTF-16 mark as "UTF-16" does.
+    if (!args.charset.empty() && CharsetName(args.charset).compare(0, mark.size(), mark) != 0) {
+      said.push_back(Fill(Tr("note: {1} is read as {2}, as its byte order mark says (--charset {3} is not used)"),
+                          {shown, mark, args.charset}));
+    } else if (fromUtf16 || !args.charset.empty()) {
+      said.push_back(Fill(Tr("note: {1} is read as {2}, as its byte order mark says"), {shown, mark}));
+    }
+    return bytes;
   }
-  // The header alone, as the reader reads it.
-  std::vector<CsvRow> header;
-  CsvProblem problem;
-  const size_t lineEnd = bytes.find('\n');
-  if (!ReadCsv(std::string_view(bytes).substr(0, lineEnd == std::string::npos ? bytes.size() : lineEnd + 1), header,
-               problem) ||
-      header.empty()) {
-    return;
+  std::string charset = args.charset;
+  if (charset.empty()) {
+    if (FirstNonUtf8Line(bytes) == 0) return bytes;
+    charset = kDefaultCharset;
+    said.push_back(Fill(Tr("note: {1} is not UTF-8: it is read as {2}, the messenger's code page (--charset NAME "
+                           "reads another)"),
+                        {shown, charset}));
+  } else {
+    said.push_back(Fill(Tr("note: {1} is read as {2} (--charset)"), {shown, CharsetName(charset)}));
   }
-  const std::string program = CsvHeaderProgram(header.front().fields);
-  if (program.empty()) return;
+  std::string text = bytes;
+  CharsetProblem problem;
+  if (!CharsetToUtf8(text, charset, problem)) {
+    throw ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: as CSV in {2}, line {3} {4}; nothing changed"),
+                                         {shown, CharsetName(charset), std::to_string(problem.line), problem.message})};
+  }
+  return text;
+}
+
+// An export to CSV of values that hold a byte no character of Windows-1250
+// is (81, 83, 88, 90, 98) is refused, naming each contact and column: the
+// byte has no UTF-8 form, and a replacement would come back as another value.
+void RefuseUnassignedBytes(DataTable& table, const std::vector<int32_t>& positions,
+                           const std::vector<const ColumnDef*>& columns, const std::string& target) {
+  const ColumnDef* display = nullptr;
+  for (const ColumnDef* column : columns) {
+    if (ColumnLabel(column->name, column->id) == "Display") display = column;
+  }
+  std::vector<std::string> found;
+  for (int32_t position : positions) {
+    for (const ColumnDef* column : columns) {
+      if ((column->type & COL_KIND_MASK) == COL_BINARY) continue;
+      const std::string bytes = CellBytes(table, position, *column);
+      for (char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 || kCp1250HighHalf[byte - 0x80] != 0) continue;
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
+        const std::string name = display != nullptr ? Cp1250ToUtf8(CellBytes(table, position, *display)) : "";
+        found.push_back(Fill(Tr("row id {1}{2}, column {3} (the byte {4})"),
+                             {std::to_string(table.Row(position)->Id()), name.empty() ? "" : " \"" + name + "\"",
+                              ColumnLabel(column->name, column->id), code}));
+        break;
+      }
+    }
+  }
+  if (found.empty()) return;
+  std::string list;
+  for (const std::string& item : found) list += (list.empty() ? "" : "; ") + item;
   throw ToolFailure{kExitFailure,
-                    Fill(Tr("cannot import {1}: its header is that of a CSV export of {2}, whose columns wendax does "
-                            "not read; export the contacts from {2} as vCard (.vcf) and import that file, or give the "
-                            "CSV the contacts table's column names (the header that wendax export contacts --format "
-                            "csv writes); nothing changed"),
-                         {path, program})};
+                    Fill(Tr("cannot export to {1}: these values hold a byte that is no character of Windows-1250, so "
+                            "CSV cannot carry them: {2}; correct them in the messenger; nothing written"),
+                         {target, list})};
+}
+
+// The contacts as CSV in the layout of another program: the columns of it
+// that the contacts fill. What a contact holds that the layout has no form
+// for is named on standard error.
+void WriteLayoutCsv(CommandContext& context, std::ostream& out, DataTable& table, const std::vector<int32_t>& positions,
+                    const std::vector<const ColumnDef*>& columns, CsvLayoutOut layout) {
+  out << CsvRecord(LayoutHeader(layout));
+  for (int32_t position : positions) {
+    std::map<std::string, std::string> values;
+    for (const ColumnDef* column : columns) {
+      if ((column->type & COL_KIND_MASK) == COL_BINARY) continue;
+      values.emplace(ColumnLabel(column->name, column->id), Cp1250ToUtf8(CellBytes(table, position, *column)));
+    }
+    std::vector<bool> asWritten;
+    std::vector<std::string> leftOut;
+    out << CsvRecord(LayoutRecord(layout, values, asWritten, leftOut), asWritten);
+    for (const std::string& column : leftOut) {
+      context.console.Error(Fill(Tr("row id {1} \"{2}\": left out {3} \"{4}\" (the layout has no form for it)"),
+                                 {std::to_string(table.Row(position)->Id()), values["Display"], column,
+                                  values[column]}));
+    }
+  }
 }
 
 }  // namespace
@@ -105,6 +175,15 @@ ContactsFormat ExportFormat(const ExportCommandOptions& args, bool contacts) {
   }
   if (args.hasVcardVersion && format != ContactsFormat::Vcard) {
     throw UsageFailure("export", Tr("--vcard-version applies to --format vcard only"));
+  }
+  CsvLayoutOut layout;
+  if (!ParseCsvLayout(args.csvLayout, layout)) {
+    throw UsageFailure("export",
+                       "--csv-layout: " + Fill(Tr("\"{1}\" is none of wendax, google, outlook"), {args.csvLayout}));
+  }
+  if ((args.hasCsvLayout || args.bom) && format != ContactsFormat::Csv) {
+    throw UsageFailure("export", Fill(Tr("{1} applies to --format csv only"),
+                                      {args.hasCsvLayout ? "--csv-layout" : "--bom"}));
   }
   if (args.vcardVersion != "3.0" && args.vcardVersion != "4.0") {
     throw UsageFailure("export", "--vcard-version: " + Fill(Tr("\"{1}\" is neither 3.0 nor 4.0"), {args.vcardVersion}));
@@ -147,8 +226,16 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
     bytes = WriteVcardFile(table, positions, columns, version, notes);
     for (const std::string& note : notes) context.console.Error(note);
   } else {
+    RefuseUnassignedBytes(table, positions, columns, toOutput ? Tr("standard output") : target);
+    CsvLayoutOut layout = CsvLayoutOut::Own;
+    ParseCsvLayout(args.csvLayout, layout);
     std::ostringstream csv;
-    WriteTableCsv(csv, table, positions, columns, [](const ColumnDef&, const std::string&) { return false; });
+    if (args.bom) csv << kUtf8ByteOrderMark;
+    if (layout == CsvLayoutOut::Own) {
+      WriteTableCsv(csv, table, positions, columns, [](const ColumnDef&, const std::string&) { return false; });
+    } else {
+      WriteLayoutCsv(context, csv, table, positions, columns, layout);
+    }
     bytes = csv.str();
   }
 
@@ -189,10 +276,21 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
                                                 "document (wendax show {2} shows it); nothing changed"),
                                              {shown, args.document})};
       case ContentKind::Unknown: {
-        const bool commas = bytes.substr(0, bytes.find('\n')).find(',') != std::string::npos;
+        const bool commas = bytes.substr(0, bytes.find('\n')).find_first_of(",;\t") != std::string::npos;
         format = hasName && !commas ? named : ContactsFormat::Csv;
         break;
       }
+    }
+  }
+  if (!args.charset.empty()) {
+    if (format != ContactsFormat::Csv) {
+      throw UsageFailure("import", Tr("--charset applies to CSV only (an exchange document says its own encoding, a "
+                                      "card its CHARSET)"));
+    }
+    std::string text;
+    CharsetProblem problem;
+    if (CharsetName(args.charset).empty() && !CharsetToUtf8(text, args.charset, problem)) {
+      throw UsageFailure("import", "--charset: " + problem.message);
     }
   }
   if (format == ContactsFormat::Xml && args.replaceUnmappable) {
@@ -203,14 +301,16 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
 }
 
 std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
-                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
-                             std::vector<AddressBookDocument::NamedRow>& named) {
+                             bool fromUtf16, ContactsFormat format, const DataTable& contacts,
+                             std::vector<std::string>& notes, std::vector<AddressBookDocument::NamedRow>& named,
+                             std::vector<std::string>& said) {
   const auto refuse = [&path](const std::string& reason) {
     return ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: {2}; nothing changed"), {path, reason})};
   };
   AddressBookOptions options;
   options.replaceUnmappable = args.replaceUnmappable;
   options.owner = LastComponent(path);
+  options.charset = args.charset;
   AddressBookDocument document;
   std::string error;
   if (format == ContactsFormat::Vcard) {
@@ -222,14 +322,20 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
     if (cards.empty()) throw refuse(Tr("it holds no card"));
     if (!CardsToDocument(cards, contacts, options, document, error)) throw refuse(error);
   } else {
+    const std::string shown = path == "-" ? Tr("standard input") : path;
+    const std::string text = CsvText(args, shown, bytes, fromUtf16, said);
     std::vector<CsvRow> records;
     CsvProblem problem;
-    RefuseForeignCsv(path == "-" ? Tr("standard input") : path, bytes);
-    if (!ReadCsv(bytes, records, problem)) {
+    if (!ReadCsv(text, records, problem, CsvSeparator(text))) {
       throw refuse(Fill(Tr("as CSV, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
     if (!CsvToDocument(records, contacts, options, document, error)) {
       throw refuse(Fill(Tr("as CSV, {1}"), {error}));
+    }
+    if (!document.layout.empty()) {
+      said.push_back(Fill(Tr("note: {1} is a CSV export of {2}: its columns are read into the contacts columns, and "
+                             "a row sets only the values it has"),
+                          {shown, document.layout}));
     }
   }
   notes = std::move(document.notes);

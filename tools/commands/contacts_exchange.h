@@ -53,14 +53,19 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
 // file is refused (ToolFailure) saying so.
 ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes);
 
-// The cards or CSV rows of the file at path (bytes) as the exchange document
-// for contacts that the import reads (Windows-1250), matched against the
-// columns of contacts; notes receive what was left out or replaced (UTF-8,
-// one line each). ToolFailure naming the line, card or row when the file
-// cannot be taken; nothing is changed then.
+// The cards or CSV rows of the file at path (bytes; fromUtf16: they were
+// UTF-16 with its byte order mark, made UTF-8) as the exchange document for
+// contacts that the import reads (Windows-1250), matched against the columns
+// of contacts; notes receive what was left out or replaced (UTF-8, one line
+// each), said the lines that tell how the file was read when that is not
+// plain UTF-8 in the table's own columns: its character set, another
+// program's layout. CSV whose bytes are not UTF-8 is read in --charset, else
+// Windows-1250; its separator is told by its header. ToolFailure naming the
+// line, card or row when the file cannot be taken; nothing is changed then.
 std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
-                             ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
-                             std::vector<AddressBookDocument::NamedRow>& named);
+                             bool fromUtf16, ContactsFormat format, const DataTable& contacts,
+                             std::vector<std::string>& notes, std::vector<AddressBookDocument::NamedRow>& named,
+                             std::vector<std::string>& said);
 
 // How the cards or CSV rows of an address book find their contacts, beyond
 // the keys that decide for an exchange document:

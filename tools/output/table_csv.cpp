@@ -8,11 +8,33 @@
 
 namespace wendax {
 
-std::string CsvRecord(const std::vector<std::string>& fields) {
+namespace {
+
+// Where a field's text starts behind its single quotes, when a spreadsheet
+// would take what follows for a formula; npos otherwise.
+size_t FormulaStart(const std::string& field) {
+  const size_t start = field.find_first_not_of('\'');
+  if (start == std::string::npos) return std::string::npos;
+  const char c = field[start];
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' ? start : std::string::npos;
+}
+
+}  // namespace
+
+std::string ProtectedCsvField(const std::string& field) {
+  return FormulaStart(field) == std::string::npos ? field : "'" + field;
+}
+
+std::string UnprotectedCsvField(const std::string& field) {
+  const size_t start = FormulaStart(field);
+  return start == std::string::npos || start == 0 ? field : field.substr(1);
+}
+
+std::string CsvRecord(const std::vector<std::string>& fields, const std::vector<bool>& asWritten) {
   std::string record;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) record += ',';
-    const std::string& field = fields[i];
+    const std::string field = i < asWritten.size() && asWritten[i] ? fields[i] : ProtectedCsvField(fields[i]);
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
       record += field;
       continue;

@@ -15,9 +15,21 @@ namespace wendax {
 class DataTable;
 struct ColumnDef;
 
-// One CSV record (RFC 4180) of UTF-8 fields, ending in CR LF: a field with a
-// comma, a quote, a CR or an LF is quoted, its quotes doubled.
-std::string CsvRecord(const std::vector<std::string>& fields);
+// A field that a spreadsheet would take for a formula (it starts with "=",
+// "+", "-", "@", a tab or a CR, after any single quotes) with one single quote
+// before it, which makes a spreadsheet show it as text and never run it; any
+// other field as it is.
+std::string ProtectedCsvField(const std::string& field);
+
+// A field as it was before ProtectedCsvField: one or more single quotes and
+// then one of those characters lose one quote; "'=1" is "=1", "''=1" is "'=1".
+std::string UnprotectedCsvField(const std::string& field);
+
+// One CSV record (RFC 4180) of UTF-8 fields, ending in CR LF: each field
+// protected (ProtectedCsvField) unless asWritten says otherwise for its
+// place; a field with a comma, a quote, a CR or an LF is quoted, its quotes
+// doubled.
+std::string CsvRecord(const std::vector<std::string>& fields, const std::vector<bool>& asWritten = {});
 
 // Writes the header ("id" and the columns' names) and one record per row
 // position: the row id, then each cell (texts in UTF-8, binary cells as
