@@ -19,6 +19,7 @@ struct ImportCommandOptions {
   bool force = false;  // read a document said to be Windows-1250 as such, whatever its bytes
   std::string format;  // empty: known by the file's content; else as typed ("xml", "vcard", "csv")
   bool replaceUnmappable = false;  // cards and CSV: a character Windows-1250 lacks replaced by a near one
+  bool strict = false;  // cards: one that cannot be read refuses the file (else it is skipped and named)
   bool breakLinks = false;  // a table file with several names (hard links): replace this name only
   bool noPager = false;     // a long report before the question is written as it is, not paged
 };

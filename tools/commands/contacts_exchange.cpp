@@ -141,6 +141,13 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
 
   std::string bytes;
   if (format == ContactsFormat::Vcard) {
+    // A byte without a character would become U+FFFD, which the way back
+    // refuses: refused here, naming the contact and the column.
+    const std::string unassigned = ByteWithoutCharacter(table, positions, columns);
+    if (!unassigned.empty()) {
+      throw ToolFailure{kExitFailure, Fill(Tr("cannot export the contacts as cards: {1}; nothing written"),
+                                           {unassigned})};
+    }
     const VcardVersion version =
         args.vcardVersion == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
     std::vector<std::string> notes;
@@ -204,6 +211,7 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
 
 std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              ContactsFormat format, const DataTable& contacts, std::vector<std::string>& notes,
+                             std::vector<std::string>& warnings, size_t& skipped,
                              std::vector<AddressBookDocument::NamedRow>& named) {
   const auto refuse = [&path](const std::string& reason) {
     return ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: {2}; nothing changed"), {path, reason})};
@@ -216,11 +224,20 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
   if (format == ContactsFormat::Vcard) {
     std::vector<Vcard> cards;
     VcardProblem problem;
-    if (!ReadVcards(bytes, cards, problem)) {
+    VcardReading reading;
+    if (!ReadVcards(bytes, cards, problem, reading)) {
       throw refuse(Fill(Tr("as vCard, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
     if (cards.empty()) throw refuse(Tr("it holds no card"));
     if (!CardsToDocument(cards, contacts, options, document, error)) throw refuse(error);
+    if (!document.skipped.empty() && args.strict) throw refuse(document.skipped.front() + Tr(" (--strict)"));
+    skipped = document.skipped.size();
+    for (const std::string& card : document.skipped) warnings.push_back(Fill(Tr("warning: {1}"), {card}));
+    if (reading.fallbackLine > 0) {
+      warnings.push_back(Fill(Tr("note: values that name no charset and are not UTF-8 (from line {1}) were read as "
+                                 "{2}"),
+                              {std::to_string(reading.fallbackLine), reading.fallbackCharset}));
+    }
   } else {
     std::vector<CsvRow> records;
     CsvProblem problem;
@@ -293,6 +310,10 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, const std::vector<
     if (!agree && bothHave) ++otherIdentity_;
   }
   if (otherIdentity_ > 0) byId_.assign(named_.size(), false);
+  for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
+    before_.insert(contacts.GetRowId(position));
+    byCardUid_.emplace(CardUidOfContact(contacts, position), contacts.GetRowId(position));
+  }
 
   for (const KeyColumn& key : kContactKeyColumns) {
     if (key.level < 2 || shared_.count(key.level) != 0) continue;
@@ -310,26 +331,53 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, const std::vector<
 }
 
 ChooseContact AddressBookMatching::Choice() const {
-  return [this](size_t element, const RowValues& values, int32_t matched, int level) {
+  return [this, progress = progress_](size_t element, const RowValues& values, int32_t matched, int level) {
     ContactChoice choice;
+    const auto take = [&](int32_t rowId) {
+      if (rowId != 0) progress->taken.insert(rowId);
+      return choice;
+    };
     if (element < byId_.size() && byId_[element]) {
       choice.kind = ContactChoice::Kind::Row;
       choice.rowId = named_[element].rowId;
-      return choice;
+      return take(choice.rowId);
     }
+    if (element < named_.size() && level != 1 && !named_[element].cardUid.empty()) {
+      const auto byUid = byCardUid_.find(named_[element].cardUid);
+      if (byUid != byCardUid_.end()) {
+        choice.kind = ContactChoice::Kind::Row;
+        choice.rowId = byUid->second;
+        return take(choice.rowId);
+      }
+    }
+    if (matched == 0 || level < 2) return take(matched);
+    // Matched by its name alone.
     const auto shared = shared_.find(level);
-    if (matched == 0 || shared == shared_.end()) return choice;
     std::string value;
     const auto given = [&](int32_t id) {
       const auto found = values.find(id);
       return found != values.end() ? found->second : std::string();
     };
-    if (!LevelKey(level, given, value)) return choice;
-    const auto carried = shared->second.find(value);
-    if (carried == shared->second.end()) return choice;
-    choice.kind = ContactChoice::Kind::Hold;
-    choice.candidates = carried->second;
-    return choice;
+    if (shared != shared_.end() && LevelKey(level, given, value)) {
+      const auto carried = shared->second.find(value);
+      if (carried != shared->second.end()) {
+        choice.kind = ContactChoice::Kind::Hold;
+        choice.candidates = carried->second;
+        return choice;
+      }
+    }
+    const bool replaced = element < named_.size() && named_[element].nameReplaced;
+    if (replaced || progress->taken.count(matched) != 0 || before_.count(matched) == 0) {
+      choice.kind = ContactChoice::Kind::Add;
+      progress->addedByName[element] =
+          replaced ? Tr("its name had characters replaced, so it matches no contact by that name: added as a new "
+                        "contact")
+                   : Fill(Tr("an earlier card or row of this file went to the contact of that name (row id {1}): "
+                             "added as a new contact"),
+                          {std::to_string(matched & ~ROWID_FLAG)});
+      return choice;
+    }
+    return take(matched);
   };
 }
 
@@ -344,6 +392,9 @@ std::string AddressBookMatching::OtherProfileNote() const {
 }
 
 void AddressBookMatching::Note(const std::vector<ContactMatch>& matches, std::vector<std::string>& notes) const {
+  for (const auto& [element, why] : progress_->addedByName) {
+    if (element < named_.size()) notes.push_back(named_[element].label + ": " + why);
+  }
   for (size_t i = 0; i < named_.size() && i < matches.size(); ++i) {
     const int32_t wanted = named_[i].rowId;
     const ContactMatch& match = matches[i];
