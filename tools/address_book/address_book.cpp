@@ -675,7 +675,7 @@ bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts,
     if (CardToRow(cards[i], i + 1, contacts, row, why)) {
       rows.push_back(std::move(row));
     } else {
-      out.skipped.push_back(Fill(Tr("{1}: skipped, it cannot be read: {2}"), {row.label, why}));
+      out.skipped.push_back(row.label + ": " + why);
     }
   }
   return BuildDocument(rows, contacts, options, out, error);

@@ -230,9 +230,14 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
     }
     if (cards.empty()) throw refuse(Tr("it holds no card"));
     if (!CardsToDocument(cards, contacts, options, document, error)) throw refuse(error);
-    if (!document.skipped.empty() && args.strict) throw refuse(document.skipped.front() + Tr(" (--strict)"));
+    if (!document.skipped.empty() && args.strict) {
+      throw refuse(Fill(Tr("{1} (--strict refuses the whole file for one card that cannot be read)"),
+                        {document.skipped.front()}));
+    }
     skipped = document.skipped.size();
-    for (const std::string& card : document.skipped) warnings.push_back(Fill(Tr("warning: {1}"), {card}));
+    for (const std::string& card : document.skipped) {
+      warnings.push_back(Fill(Tr("warning: skipped {1} (it cannot be read; the other cards are imported)"), {card}));
+    }
     if (reading.fallbackLine > 0) {
       warnings.push_back(Fill(Tr("note: values that name no charset and are not UTF-8 (from line {1}) were read as "
                                  "{2}"),
