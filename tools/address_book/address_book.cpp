@@ -337,7 +337,7 @@ const VcardProperty* ChosenPhone(const Vcard& card) {
   const VcardProperty* chosen = nullptr;
   int chosenRank = 0;
   for (const VcardProperty& property : card.properties) {
-    if (property.name != "TEL" || !property.problem.empty() || Empty(property)) continue;
+    if (property.name != "TEL" || (property.problem.empty() && Empty(property))) continue;
     if (property.HasType("FAX") || property.HasType("PAGER")) continue;
     const bool cell = property.HasType("CELL") || property.HasType("MOBILE") || property.HasType("IPHONE");
     int preference = property.HasType("PREF") ? 1 : 101;
@@ -594,8 +594,8 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
     };
     file += "BEGIN:VCARD\r\n";
     file += std::string("VERSION:") + VcardVersionText(version) + "\r\n";
-    line("UID", CardUidOfContact(table, position));
     line("FN", EscapeVcardText(value(kDisplay)));
+    line("UID", CardUidOfContact(table, position));
     const std::string name = value(kName), surname = value(kSurname);
     if (!v4 || !name.empty() || !surname.empty()) {
       line("N", EscapeVcardText(surname) + ";" + EscapeVcardText(name) + ";;;");

@@ -356,8 +356,10 @@ ChooseContact AddressBookMatching::Choice() const {
       }
     }
     if (matched == 0 || level < 2) return take(matched);
-    // Matched by its name alone.
-    const auto shared = shared_.find(level);
+    // Matched by its name alone: never by a name that is no one's own, and
+    // never to a contact that several carry the name of.
+    const bool replaced = element < named_.size() && named_[element].nameReplaced;
+    const auto shared = replaced ? shared_.end() : shared_.find(level);
     std::string value;
     const auto given = [&](int32_t id) {
       const auto found = values.find(id);
@@ -371,7 +373,6 @@ ChooseContact AddressBookMatching::Choice() const {
         return choice;
       }
     }
-    const bool replaced = element < named_.size() && named_[element].nameReplaced;
     if (replaced || progress->taken.count(matched) != 0 || before_.count(matched) == 0) {
       choice.kind = ContactChoice::Kind::Add;
       progress->addedByName[element] =
