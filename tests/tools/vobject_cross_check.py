@@ -9,11 +9,17 @@ an independent reader and writer of vCard.
    the contact's identity (or row id and name), the same on every export.
 2. Cards that vobject writes, imported by wendax, give the profile what
    vobject reads in them.
+3. khard (Debian's khard), an address book on the command line, loads every
+   exported card, one file each as an address book directory holds them,
+   by its UID, and sees the day of a birthday without a year. Skipped,
+   saying so, where khard is not installed.
 
 Exits 77 (skipped) when vobject is not installed.
 """
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -138,6 +144,58 @@ def wendax_writes_vobject_reads(directory, version):
     check(len(uids) == len(cards), name + ": UIDs shared between cards")
 
 
+KHARD_CONFIG = """[addressbooks]
+[[wendax]]
+path = %s
+[general]
+debug = no
+default_action = list
+editor = /bin/false
+merge_editor = /bin/false
+[contact table]
+display = formatted_name
+group_by_addressbook = no
+reverse = no
+show_nicknames = no
+show_uids = yes
+sort = last_name
+localize_dates = no
+[vcard]
+private_objects = ,
+preferred_version = 3.0
+search_in_source_files = no
+skip_unparsable = no
+"""
+
+
+def khard_loads(directory, version):
+    name = "contacts-%s.vcf" % version
+    with open(os.path.join(directory, name), encoding="utf-8", newline="") as f:
+        cards = re.findall(r"BEGIN:VCARD\r\n.*?END:VCARD\r\n", f.read(), re.S)
+    book = os.path.join(directory, "khard-" + version)
+    os.mkdir(book)
+    for number, card in enumerate(cards):
+        with open(os.path.join(book, "%03d.vcf" % number), "w", encoding="utf-8", newline="") as f:
+            f.write(card)
+    config = os.path.join(directory, "khard-%s.conf" % version)
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(KHARD_CONFIG % book)
+
+    def khard(*args):
+        result = subprocess.run(["khard", "-c", config, *args], cwd=directory, capture_output=True,
+                                stdin=subprocess.DEVNULL, env=dict(os.environ, HOME=directory), timeout=60)
+        check(result.returncode == 0, "khard %s (%s): %s" % (" ".join(args), name, result.stderr.decode()))
+        return result.stdout.decode("utf-8")
+
+    listed = [line.split("\t") for line in khard("list", "--parsable").splitlines()]
+    uids = {re.search(r"^UID:(.*)\r$", card, re.M).group(1) for card in cards}
+    check(len(listed) == len(cards), "khard loads %d of the %d cards of %s" % (len(listed), len(cards), name))
+    check({line[0] for line in listed} == uids, "khard: the UIDs of %s" % name)
+    birthdays = khard("birthdays", "--parsable")
+    check(re.search(r"^\d{4}\.03\.15\tEwa Nowak$", birthdays, re.M) is not None,
+          "khard: Ewa Nowak's birthday in %s: %r" % (name, birthdays))
+
+
 def vobject_writes_wendax_reads(directory):
     def card(fn, family, given, **more):
         c = vobject.vCard()
@@ -217,6 +275,11 @@ def main():
         run(directory, "-q", "import", "iphone.vcf", "--profile", "p", "--yes")
         for version in ("3.0", "4.0"):
             wendax_writes_vobject_reads(directory, version)
+            if shutil.which("khard"):
+                khard_loads(directory, version)
+            else:
+                print("khard is not installed: the exports are not loaded in it (scripts/install-deps.sh native "
+                      "installs it)")
         vobject_writes_wendax_reads(directory)
     for failure in failures:
         print("FAILED: " + failure)
