@@ -127,6 +127,14 @@ TEST_F(WendaxCards, TwoCardsOfOneNameInOneFileAreTwoPeople) {
   EXPECT_NE(after.find("34,Taxi Barbakan,19 777,\r\n"), std::string::npos) << after;
 }
 
+TEST_F(WendaxCards, TwoRowsOfOneNameInOneCsvFileAreTwoPeopleToo) {
+  WriteFile(dir_.File("anny.csv"), "Display,Cellphone\r\nAnna,600 100 100\r\nAnna,600 200 200\r\n");
+  const ProgramResult imported = Run({"import", "anny.csv", "--profile", "profile", "--yes"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::string after = Contacts("Display,Cellphone");
+  EXPECT_NE(after.find("32,Anna,600 100 100\r\n33,Anna,600 200 200\r\n"), std::string::npos) << after;
+}
+
 TEST_F(WendaxCards, ANameWithReplacedCharactersNeverMatchesByNameAlone) {
   // Both names become "???? ????????" in Windows-1250: two people still.
   const std::string file = Card("FN:Іван Петренко\r\nTEL;TYPE=CELL:+380 50 111 22 33\r\n") +

@@ -18,8 +18,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-}  // namespace
-
+// SHA-1 of bytes (20 bytes).
 std::string Sha1(std::string_view bytes) {
   uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
   std::string message(bytes);
@@ -57,6 +56,8 @@ std::string Sha1(std::string_view bytes) {
   }
   return digest;
 }
+
+}  // namespace
 
 std::string ContactCardUid(const std::string& net, const std::string& uid, int32_t rowId, const std::string& display) {
   const std::string name = Usable(net) && Usable(uid) ? "net:" + net + "\nuid:" + uid

@@ -18,7 +18,4 @@ std::string ContactCardUid(const std::string& net, const std::string& uid, int32
 // text is no "urn:uuid:" UUID (any case, blanks around it allowed).
 std::string CardUidOf(std::string_view text);
 
-// SHA-1 of bytes (20 bytes).
-std::string Sha1(std::string_view bytes);
-
 }  // namespace wendax
