@@ -7,7 +7,7 @@ want=()
 windows=0
 for part in "${@:-native}"; do
   case "$part" in
-    native)  want+=(build-essential cmake gettext pkg-config libpcre3-dev googletest libbenchmark-dev libxml2-utils libxml2-dev perl hunspell hunspell-pl libcli11-dev nlohmann-json3-dev libpugixml-dev help2man bash-completion python3 python3-vobject) ;;
+    native)  want+=(build-essential cmake gettext pkg-config libpcre3-dev googletest libbenchmark-dev libxml2-utils libxml2-dev perl hunspell hunspell-pl libcli11-dev nlohmann-json3-dev libpugixml-dev help2man bash-completion python3 python3-vobject khard) ;;
     fuzz)    want+=(cmake clang libclang-rt-14-dev) ;;
     windows) want+=(cmake gettext googletest python3 g++-mingw-w64-i686 binutils-mingw-w64-i686 dpkg-dev wine wine32 xvfb xauth libcli11-dev nlohmann-json3-dev python3-pefile); windows=1 ;;
     *) echo "install-deps: unknown part $part" >&2; exit 2 ;;

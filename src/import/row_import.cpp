@@ -587,6 +587,9 @@ std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, C
           row = choice.rowId;
           level = 0;
           chosen = true;
+        } else if (choice.kind == ContactChoice::Kind::Add) {
+          row = 0;
+          level = 0;
         }
       }
       if (row == 0) {

@@ -47,9 +47,9 @@ struct ContactMatch {
 
 // What the caller of the row phase makes of one contact row element once
 // its keys were matched: the keys' answer, an existing contact of its own
-// choice, or nothing written at all.
+// choice, a new contact whatever the keys matched, or nothing written at all.
 struct ContactChoice {
-  enum class Kind { Keys, Row, Hold };
+  enum class Kind { Keys, Row, Add, Hold };
   Kind kind = Kind::Keys;
   int32_t rowId = 0;                // Row: the contact (its flagged row id), one the host has
   std::vector<int32_t> candidates;  // Hold: the contacts it could be (flagged row ids)

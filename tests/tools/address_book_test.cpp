@@ -112,6 +112,18 @@ TEST(VcardReader, TellsVersionsTypesAndParametersApart) {
   EXPECT_EQ(cards[1].line, 5);
 }
 
+// What is not read costs the least it can: the file (text outside every
+// card, a NUL byte as written), the card (its structure), or the one value.
+enum class Costs { File, Card, Value };
+
+struct CardRefusalCase {
+  const char* what;
+  std::string file;
+  Costs costs;
+  int line;
+  const char* says;
+};
+
 struct RefusalCase {
   const char* what;
   std::string file;
@@ -120,28 +132,46 @@ struct RefusalCase {
 };
 
 TEST(VcardReader, RefusesWhatItCannotReadNamingTheLine) {
-  const RefusalCase cases[] = {
-      {"no colon", Card("3.0", "FN Jan\r\n"), 3, "has no ':'"},
-      {"text outside a card", "FN:Jan\r\n", 1, "outside every card"},
-      {"card never closed", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jan\r\n", 1, "never closed"},
-      {"card inside a card", "BEGIN:VCARD\r\nVERSION:3.0\r\nBEGIN:VCARD\r\n", 3, "inside the card of line 1"},
-      {"another version", Card("5.0", "FN:Jan\r\n"), 2, "\"5.0\""},
-      {"no version", "BEGIN:VCARD\r\nFN:Jan\r\nEND:VCARD\r\n", 1, "without VERSION"},
-      {"broken quoted-printable", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:=G1\r\n"), 3, "quoted-printable"},
-      {"charset not read", Card("2.1", "FN;CHARSET=KOI8-R:x\r\n"), 3, "\"KOI8-R\""},
-      {"not UTF-8", Card("3.0", "FN:" + W("ła") + "\r\n"), 3, "not UTF-8"},
-      {"not a card", "BEGIN:VCALENDAR\r\n", 1, "not a VCARD"},
-      {"a property name with a blank", Card("3.0", "F N:Jan\r\n"), 3, "no property name"},
-      {"a NUL byte", Card("3.0", "FN:Jan\r\nTEL:600 000 000\r\nNOTE:przed" + std::string(1, '\0') + "po\r\n"), 5,
-       "holds a NUL byte"},
-      {"a NUL byte written as =00", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:Jan=00Kowalski\r\n"), 3,
+  const CardRefusalCase cases[] = {
+      {"no colon", Card("3.0", "FN Jan\r\n"), Costs::Card, 3, "has no ':'"},
+      {"text outside a card", "FN:Jan\r\n", Costs::File, 1, "outside every card"},
+      {"card never closed", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jan\r\n", Costs::Card, 1, "never closed"},
+      {"card inside a card", "BEGIN:VCARD\r\nVERSION:3.0\r\nBEGIN:VCARD\r\n", Costs::Card, 3,
+       "inside the card of line 1"},
+      {"another version", Card("5.0", "FN:Jan\r\n"), Costs::Card, 2, "\"5.0\""},
+      {"broken quoted-printable", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:=G1\r\n"), Costs::Value, 3,
+       "quoted-printable"},
+      {"charset not known", Card("2.1", "FN;CHARSET=X-MARTIAN:x\r\n"), Costs::Value, 3, "\"X-MARTIAN\", which is unknown"},
+      {"bytes the named charset lacks", Card("2.1", "NOTE;CHARSET=WINDOWS-1252:\x81\r\n"), Costs::Value, 3,
+       "not WINDOWS-1252"},
+      {"bytes neither UTF-8 nor Windows-1250", Card("3.0", "FN:Jan\r\nNOTE:\x98\r\n"), Costs::Value, 4,
+       "neither UTF-8 nor WINDOWS-1250"},
+      {"not a card", "BEGIN:VCALENDAR\r\n", Costs::File, 1, "not a VCARD"},
+      {"a property name with a blank", Card("3.0", "F N:Jan\r\n"), Costs::Card, 3, "no property name"},
+      {"a NUL byte", Card("3.0", "FN:Jan\r\nTEL:600 000 000\r\nNOTE:przed" + std::string(1, '\0') + "po\r\n"),
+       Costs::File, 5, "holds a NUL byte"},
+      {"a NUL byte written as =00", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:Jan=00Kowalski\r\n"), Costs::Value, 3,
        "holds a NUL byte"},
   };
-  for (const RefusalCase& c : cases) {
+  for (const CardRefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Vcard> cards;
     VcardProblem problem;
-    EXPECT_FALSE(ReadVcards(c.file, cards, problem));
+    const bool read = ReadVcards(c.file, cards, problem);
+    EXPECT_EQ(read, c.costs != Costs::File);
+    if (c.costs == Costs::Card) {
+      ASSERT_FALSE(cards.empty());
+      problem = cards.front().problem;
+    } else if (c.costs == Costs::Value) {
+      ASSERT_EQ(cards.size(), 1u);
+      EXPECT_EQ(cards[0].problem.line, 0) << cards[0].problem.message;
+      const VcardProperty* broken = nullptr;
+      for (const VcardProperty& property : cards[0].properties) {
+        if (!property.problem.empty()) broken = &property;
+      }
+      ASSERT_NE(broken, nullptr);
+      problem = {broken->line, broken->problem};
+    }
     EXPECT_EQ(problem.line, c.line);
     EXPECT_NE(problem.message.find(c.says), std::string::npos) << problem.message;
   }
@@ -413,7 +443,8 @@ TEST_F(AddressBookImport, CardsAndRowsThatCannotBeTakenAreNamed) {
     std::string bytes;
     const char* says;
   } cases[] = {
-      {"a card without a name", "c.vcf", Card("3.0", "TEL:600 000 000\r\n"), "card 1 (line 1) has neither FN nor N"},
+      {"a card without a name", "c.vcf", Card("3.0", "NOTE:kto to?\r\n"), "card 1 (line 1): it has neither FN nor N, "
+       "nor ORG, EMAIL or TEL"},
       {"a card file that cannot be read", "c.vcf", Card("3.0", "FN Jan\r\n"), "line 3 has no ':'"},
       {"an empty card", "c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", "has neither FN nor N"},
       {"a CSV column the table lacks", "c.csv", "id,Display,Shoe size\r\n3,Gosia,38\r\n",
@@ -430,7 +461,9 @@ TEST_F(AddressBookImport, CardsAndRowsThatCannotBeTakenAreNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult run = DryRun(c.name, c.bytes);
+    // A card that cannot be read refuses the whole file under --strict.
+    const bool cards = std::string(c.name).find(".vcf") != std::string::npos;
+    const RunResult run = DryRun(c.name, c.bytes, cards ? std::vector<std::string>{"--strict"} : std::vector<std::string>{});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing changed"), std::string::npos) << run.err;

@@ -4,17 +4,26 @@ an independent reader and writer of vCard.
 
 1. The cards wendax writes (vCard 3.0 and 4.0) read in vobject as the table's
    own values, which `wendax show --json` prints: every property where the
-   table's column says, every line at most 75 octets.
+   table's column says, every line at most 75 octets; a birthday without a
+   year as address books write it; a UID that Python's own uuid5 makes from
+   the contact's identity (or row id and name), the same on every export.
 2. Cards that vobject writes, imported by wendax, give the profile what
    vobject reads in them.
+3. khard (Debian's khard), an address book on the command line, loads every
+   exported card, one file each as an address book directory holds them,
+   by its UID, and sees the day of a birthday without a year. Skipped,
+   saying so, where khard is not installed.
 
 Exits 77 (skipped) when vobject is not installed.
 """
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import uuid
 
 try:
     import vobject
@@ -60,6 +69,20 @@ def types(prop):
     return [t.upper() for value in prop.params.get("TYPE", []) for t in value.split(",")]
 
 
+# The namespace of the UUIDs of contacts' cards.
+CARD_UID_NAMESPACE = uuid.UUID("6f1c2a8e-4b7d-4c39-9a52-3e0d5b1f7c64")
+
+
+def card_uid(row):
+    cells = row["cells"]
+    net, uid = text(cells["Net"]), cells["UID"]
+    if net not in ("", "0") and uid not in ("", "0"):
+        name = "net:%s\nuid:%s" % (net, uid)
+    else:
+        name = "row:%d\ndisplay:%s" % (row["id"] | 0x40000000, cells["Display"])
+    return "urn:uuid:" + str(uuid.uuid5(CARD_UID_NAMESPACE, name))
+
+
 def wendax_writes_vobject_reads(directory, version):
     name = "contacts-%s.vcf" % version
     run(directory, "export", "contacts", "--profile", "p", "--format", "vcard", "--vcard-version", version, "-o", name)
@@ -68,10 +91,18 @@ def wendax_writes_vobject_reads(directory, version):
         check(len(line) <= 75, "%s line %d has %d octets" % (name, number, len(line)))
     cards = list(vobject.readComponents(raw.decode("utf-8")))
     rows = contacts(directory, "p")
+    shown = json.loads(run(directory, "show", "p/cnt.dtb", "--json"))["rows"]
     check(len(cards) == len(rows), "%s: %d cards for %d contacts" % (name, len(cards), len(rows)))
     others = ("Flags", "LastMessage", "Sms/Gate")
-    for card, cells in zip(cards, rows):
+    again = "again-" + name
+    run(directory, "export", "contacts", "--profile", "p", "--format", "vcard", "--vcard-version", version, "-o", again)
+    check(open(os.path.join(directory, again), "rb").read() == raw, name + ": another export differs")
+    uids = set()
+    for card, cells, row in zip(cards, rows, shown):
         who = "%s: %s" % (name, cells["Display"])
+        uid = first(card, "uid")
+        check(uid is not None and uid.value == card_uid(row), "%s: UID %r" % (who, uid and uid.value))
+        uids.add(uid and uid.value)
         check(card.version.value == version, who + ": VERSION")
         check(card.fn.value == cells["Display"], who + ": FN")
         n = first(card, "n")
@@ -100,10 +131,69 @@ def wendax_writes_vobject_reads(directory, version):
               who + ": CATEGORIES")
         bday = first(card, "bday")
         birthday = cells["Birthday"]
-        check((bday.value if bday else "") == (birthday.replace("-", "") if version == "4.0" else birthday),
-              who + ": BDAY")
+        if birthday.startswith("--"):
+            # A day without a year: 4.0's own form; in 3.0 Apple's and Google's.
+            written = "--" + birthday[2:].replace("-", "") if version == "4.0" else "1604" + birthday[1:]
+            omitted = bday.params.get("X-APPLE-OMIT-YEAR") if bday else None
+            check(omitted == (None if version == "4.0" else ["1604"]), who + ": X-APPLE-OMIT-YEAR %r" % omitted)
+        else:
+            written = birthday.replace("-", "") if version == "4.0" else birthday
+        check((bday.value if bday else "") == written, who + ": BDAY %r" % (bday and bday.value))
         columns = {c.params["X-NAME"][0]: c.value for c in card.contents.get("x-wendax-column", [])}
         check(columns == {o: text(cells[o]) for o in others if text(cells[o])}, who + ": X-WENDAX-COLUMN %r" % columns)
+    check(len(uids) == len(cards), name + ": UIDs shared between cards")
+
+
+KHARD_CONFIG = """[addressbooks]
+[[wendax]]
+path = %s
+[general]
+debug = no
+default_action = list
+editor = /bin/false
+merge_editor = /bin/false
+[contact table]
+display = formatted_name
+group_by_addressbook = no
+reverse = no
+show_nicknames = no
+show_uids = yes
+sort = last_name
+localize_dates = no
+[vcard]
+private_objects = ,
+preferred_version = 3.0
+search_in_source_files = no
+skip_unparsable = no
+"""
+
+
+def khard_loads(directory, version):
+    name = "contacts-%s.vcf" % version
+    with open(os.path.join(directory, name), encoding="utf-8", newline="") as f:
+        cards = re.findall(r"BEGIN:VCARD\r\n.*?END:VCARD\r\n", f.read(), re.S)
+    book = os.path.join(directory, "khard-" + version)
+    os.mkdir(book)
+    for number, card in enumerate(cards):
+        with open(os.path.join(book, "%03d.vcf" % number), "w", encoding="utf-8", newline="") as f:
+            f.write(card)
+    config = os.path.join(directory, "khard-%s.conf" % version)
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(KHARD_CONFIG % book)
+
+    def khard(*args):
+        result = subprocess.run(["khard", "-c", config, *args], cwd=directory, capture_output=True,
+                                stdin=subprocess.DEVNULL, env=dict(os.environ, HOME=directory), timeout=60)
+        check(result.returncode == 0, "khard %s (%s): %s" % (" ".join(args), name, result.stderr.decode()))
+        return result.stdout.decode("utf-8")
+
+    listed = [line.split("\t") for line in khard("list", "--parsable").splitlines()]
+    uids = {re.search(r"^UID:(.*)\r$", card, re.M).group(1) for card in cards}
+    check(len(listed) == len(cards), "khard loads %d of the %d cards of %s" % (len(listed), len(cards), name))
+    check({line[0] for line in listed} == uids, "khard: the UIDs of %s" % name)
+    birthdays = khard("birthdays", "--parsable")
+    check(re.search(r"^\d{4}\.03\.15\tEwa Nowak$", birthdays, re.M) is not None,
+          "khard: Ewa Nowak's birthday in %s: %r" % (name, birthdays))
 
 
 def vobject_writes_wendax_reads(directory):
@@ -178,8 +268,18 @@ def main():
         sys.exit("WENDAX_PROGRAM names the program under test")
     with tempfile.TemporaryDirectory() as directory:
         run(directory, "-q", "sample", "p")
+        # A birthday without a year, as an iPhone gives it.
+        with open(os.path.join(directory, "iphone.vcf"), "w", encoding="utf-8", newline="") as f:
+            f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nowak;Ewa;;;\r\nFN:Ewa Nowak\r\n"
+                    "BDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\nEND:VCARD\r\n")
+        run(directory, "-q", "import", "iphone.vcf", "--profile", "p", "--yes")
         for version in ("3.0", "4.0"):
             wendax_writes_vobject_reads(directory, version)
+            if shutil.which("khard"):
+                khard_loads(directory, version)
+            else:
+                print("khard is not installed: the exports are not loaded in it (scripts/install-deps.sh native "
+                      "installs it)")
         vobject_writes_wendax_reads(directory)
     for failure in failures:
         print("FAILED: " + failure)

@@ -301,7 +301,9 @@ TEST_F(WendaxCsvBooks, AFileIsToldApartWithoutFormatAndItsCharsetSaysItsBytes) {
       {{"--charset", "KOI-Klingon"}, "Display\r\nx\r\n", 2, "--charset: the character set \"KOI-Klingon\" is unknown"},
       {{"--charset", "UTF-8"}, "Display\r\n\xB3\x61\r\n", 1,
        "wendax: cannot import k.csv: as CSV in UTF-8, line 2 is not UTF-8; nothing changed\n"},
-      {{"--format", "vcard", "--charset", "Windows-1250"}, "BEGIN:VCARD\r\n", 2, "--charset applies to CSV only"},
+      {{"--format", "xml", "--charset", "Windows-1250"}, "<?xml version=\"1.0\"?>\r\n", 2,
+       "--charset applies to cards and CSV only"},
+      {{"--format", "vcard", "--charset", "UTF-16LE"}, "BEGIN:VCARD\r\n", 2, "a file of cards is read as UTF-16"},
       {{}, "Imię i nazwisko,Telefon,Uwagi\r\nJan Nowak,600 100 200,\r\n", 1,
        "wendax: cannot import k.csv: as CSV, its header is neither the contacts table's column names nor that of "
        "Google Contacts, Outlook or Thunderbird: wendax cannot place \"Imię i nazwisko\", \"Telefon\", \"Uwagi\"; "
@@ -368,9 +370,10 @@ TEST_F(WendaxCsvBooks, ByteOrderMarkForExcelAndBytesWithoutACharacterRefused) {
   const ProgramResult refused = Run({"export", "contacts", "--profile", "p", "-o", "z.csv"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err,
-            "wendax: cannot export to z.csv: these values hold a byte that is no character of Windows-1250, so CSV "
-            "cannot carry them: row id 3 \"Gosia Kowalczyk\", column Info (the byte 0x81); row id 4 \"Łukasz "
-            "Żółkiewski\", column City (the byte 0x98); correct them in the messenger; nothing written\n");
+            "wendax: cannot export to z.csv: these values hold a byte that Windows-1250 leaves without a character, "
+            "so no UTF-8 file can carry them: row id 3 \"Gosia Kowalczyk\", column Info (the byte 0x81); row id 4 "
+            "\"Łukasz Żółkiewski\", column City (the byte 0x98); correct them in the messenger (or leave those "
+            "contacts out with --select); nothing written\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("z.csv")));
 }
 

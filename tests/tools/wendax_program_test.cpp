@@ -507,8 +507,8 @@ TEST_F(WendaxProgram, DryRunOfAnEditedCardShowsTheChangeAndWritesNothing) {
   const ProgramResult result = Run(args);
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
-            "card 1 \"Gosia Kowalczyk\" (line 1): left out TEL \"42 630 00 00\" (one phone is carried, the first "
-            "cellphone)\n"
+            "card 1 \"Gosia Kowalczyk\" (line 1): left out TEL \"42 630 00 00\" (one phone is carried, the "
+            "cellphone; never a fax or a pager)\n"
             "dry run: import of gosia.vcf into profile/cnt.dtb\n"
             "  \"Gosia Kowalczyk\" (contact 1 of the document): updates row id 3, matched on key level 1\n"
             "      Cellphone: \"+48 512 908 331\" -> \"+48 512 000 777\"\n"

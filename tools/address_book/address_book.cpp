@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "address_book/foreign_csv.h"
+#include "address_book/birthday.h"
+#include "address_book/card_uid.h"
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
 #include "export/exchange_writer.h"
@@ -95,35 +97,12 @@ std::string MessengerLineBreaks(const std::string& text) {
   return out;
 }
 
-bool AllDigits(const std::string& text, size_t from, size_t count) {
-  if (from + count > text.size()) return false;
-  for (size_t i = from; i < from + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
-// A date as the messenger keeps a birthday: YYYY-MM-DD.
-bool IsIsoDate(const std::string& text) {
-  return text.size() == 10 && AllDigits(text, 0, 4) && text[4] == '-' && AllDigits(text, 5, 2) && text[7] == '-' &&
-         AllDigits(text, 8, 2);
-}
-
-// A BDAY value as the messenger keeps a birthday: 19610317 and
-// 1961-03-17T00:00:00Z as 1961-03-17, --0317 as --03-17; anything else as
-// it is.
-std::string BirthdayFromCard(const std::string& value) {
-  std::string date = value;
-  const size_t time = date.find('T');
-  if (time != std::string::npos) date.erase(time);
-  if (date.size() == 8 && AllDigits(date, 0, 8)) {
-    return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
-  }
-  if (date.size() == 6 && date.compare(0, 2, "--") == 0 && AllDigits(date, 2, 4)) {
-    return "--" + date.substr(2, 2) + "-" + date.substr(4, 2);
-  }
-  if (IsIsoDate(date) || (date.size() == 7 && date.compare(0, 2, "--") == 0)) return date;
-  return value;
+// A BDAY value as the Birthday column keeps it (birthday.h), the year
+// that X-APPLE-OMIT-YEAR names read as none; anything else as it is.
+std::string BirthdayFromCard(const VcardProperty& property, const std::string& value) {
+  const std::vector<std::string> omitted = property.Values("X-APPLE-OMIT-YEAR");
+  std::string stored;
+  return StoredBirthday(value, stored, omitted.empty() ? std::string() : omitted.front()) ? stored : value;
 }
 
 // One value for a column, with where it came from (for messages).
@@ -138,6 +117,8 @@ struct ContactRow {
   std::string label;  // 'card 3 "Gosia Kowalczyk" (line 40)'
   int32_t rowId = 0;  // the flagged row id that a CSV row's id names; 0 for none
   bool identityCarried = false;  // it carries every level-1 key column
+  std::string cardUid;           // a card's UID as card_uid.h writes it
+  bool nameReplaced = false;     // its display name had characters replaced
   std::vector<CellValue> cells;
   std::vector<std::string> leftOut;
 };
@@ -191,6 +172,7 @@ bool RowToWindows1250(ContactRow& row, bool replace, std::map<int32_t, std::stri
       }
       const std::string near = NearWindows1250(code);
       bytes += near;
+      if (ColumnLabel(cell.column->name, cell.column->id) == kDisplay) row.nameReplaced = true;
       replaced.push_back(
           Fill(Tr("\"{1}\" ({2}) in {3} by \"{4}\""), {character, CodePointText(code), cell.source, near}));
     }
@@ -235,6 +217,8 @@ bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, con
     named.rowId = rows[i].rowId;
     named.label = rows[i].label;
     named.identityCarried = rows[i].identityCarried;
+    named.cardUid = rows[i].cardUid;
+    named.nameReplaced = rows[i].nameReplaced;
     for (const KeyColumn& key : kContactKeyColumns) {
       const auto value = values[i].find(key.id);
       if (key.level == 1 && value != values[i].end()) named.identity[key.id] = value->second;
@@ -273,6 +257,8 @@ bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, con
 // such column.
 void SetStandard(ContactRow& row, const DataTable& contacts, const char* column, const std::string& value,
                  const std::string& property) {
+  // A card sets only what it carries.
+  if (value.empty()) return;
   const ColumnDef* found = FindColumn(contacts, column);
   if (found == nullptr || !Carried(*found)) {
     row.leftOut.push_back(Fill(Tr("{1} (the contacts table has no column {2})"), {property, column}));
@@ -297,18 +283,30 @@ bool HasColumn(const ContactRow& row, const ColumnDef* column) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The card's name: its first FN and first N, N's five parts (family, given,
-// additional, prefixes, suffixes) and the name the contact is shown by.
+// The card's name: its first FN and first N (an empty one is none), N's
+// five parts (family, given, additional, prefixes, suffixes), the name the
+// contact is shown by and the property it comes from. A card without FN and
+// N is shown, as address books show it, by its organization, else its
+// first e-mail, else its first phone.
 struct CardName {
   const VcardProperty* fn = nullptr;
   const VcardProperty* n = nullptr;
   std::vector<std::string> parts;
   std::string display;
+  std::string source;
 };
+
+bool Empty(const VcardProperty& property) {
+  for (char c : property.value) {
+    if (c != ';' && c != ',' && c != ' ') return false;
+  }
+  return true;
+}
 
 CardName NameOfCard(const Vcard& card) {
   CardName name;
   for (const VcardProperty& property : card.properties) {
+    if (!property.problem.empty() || Empty(property)) continue;
     if (property.name == "FN" && name.fn == nullptr) name.fn = &property;
     if (property.name == "N" && name.n == nullptr) name.n = &property;
   }
@@ -316,19 +314,53 @@ CardName NameOfCard(const Vcard& card) {
   name.parts.resize(5);
   if (name.fn != nullptr) {
     name.display = VcardText(name.fn->value);
-  } else {
+    name.source = "FN";
+  } else if (name.n != nullptr) {
     name.display = name.parts[1];
     if (!name.parts[0].empty()) name.display += (name.display.empty() ? "" : " ") + name.parts[0];
+    name.source = "N";
+  }
+  for (const char* other : {"ORG", "EMAIL", "TEL"}) {
+    for (const VcardProperty& property : card.properties) {
+      if (!name.display.empty()) return name;
+      if (property.name != other || !property.problem.empty()) continue;
+      name.display = VcardParts(property.value, ';').front();
+      if (name.display.compare(0, 4, "tel:") == 0) name.display.erase(0, 4);
+      name.source = other;
+    }
   }
   return name;
 }
 
-// The card's first TEL of type CELL, or null.
-const VcardProperty* FirstCellphone(const Vcard& card) {
+// The TEL a card's cellphone is taken from, or null: never a fax or a
+// pager; a cellphone before other phones, and among equals the preferred
+// (TYPE=PREF, or the lowest PREF=) before the first.
+const VcardProperty* ChosenPhone(const Vcard& card) {
+  const VcardProperty* chosen = nullptr;
+  int chosenRank = 0;
   for (const VcardProperty& property : card.properties) {
-    if (property.name == "TEL" && property.HasType("CELL")) return &property;
+    if (property.name != "TEL" || (property.problem.empty() && Empty(property))) continue;
+    if (property.HasType("FAX") || property.HasType("PAGER")) continue;
+    const bool cell = property.HasType("CELL") || property.HasType("MOBILE") || property.HasType("IPHONE");
+    int preference = property.HasType("PREF") ? 1 : 101;
+    for (const std::string& pref : property.Values("PREF")) {
+      const int given = std::atoi(pref.c_str());
+      if (given >= 1 && given < preference) preference = given;
+    }
+    const int rank = (cell ? 0 : 1000) + preference;
+    if (chosen == nullptr || rank < chosenRank) chosen = &property, chosenRank = rank;
   }
-  return nullptr;
+  return chosen;
+}
+
+// Labels that Google's and Android's address books give contacts of their
+// own accord, not groups a person made: "myContacts", "starred", and every
+// label written with Google's "* " before it.
+bool SystemLabel(const std::string& label) {
+  if (label.compare(0, 2, "* ") == 0) return true;
+  std::string lower;
+  for (char c : label) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower == "mycontacts" || lower == "starred" || lower == "my contacts";
 }
 
 // A card's properties into a contact row, one at a time in the card's order.
@@ -336,13 +368,19 @@ const VcardProperty* FirstCellphone(const Vcard& card) {
 // named as left out; the values of X-WENDAX-COLUMN wait for Finish.
 class CardProperties {
  public:
-  // phone: the TEL to carry (the first cellphone), or null for the first TEL.
+  // phone: the TEL to carry (ChosenPhone), or null for none.
   CardProperties(const CardName& name, const VcardProperty* phone, const DataTable& contacts, ContactRow& row)
       : name_(name), phone_(phone), contacts_(contacts), row_(row) {}
 
   void Take(const VcardProperty& property) {
     const std::string& name = property.name;
     const std::string text = MessengerLineBreaks(VcardText(property.value));
+    // A card sets only what it carries: an empty property sets nothing.
+    if (Empty(property) && name != kColumnProperty) return;
+    if (!property.problem.empty()) {
+      row_.leftOut.push_back(Fill(Tr("{1} (line {2} {3})"), {name, std::to_string(property.line), property.problem}));
+      return;
+    }
     if (&property == name_.fn || &property == name_.n) {
       if (&property == name_.n) TakeName();
     } else if (name == "FN" || name == "N") {
@@ -358,7 +396,9 @@ class CardProperties {
     } else if (name == "NOTE") {
       FirstOf(name, text, kInfo);
     } else if (name == "BDAY") {
-      FirstOf(name, BirthdayFromCard(text), kBirthday);
+      FirstOf(name, BirthdayFromCard(property, text), kBirthday);
+    } else if (name == "UID") {
+      row_.cardUid = CardUidOf(text);
     } else if (name == kNetProperty) {
       SetStandard(row_, contacts_, kNet, text, name);
     } else if (name == kUidProperty) {
@@ -406,19 +446,20 @@ class CardProperties {
   void TakePhone(const VcardProperty& property, const std::string& text) {
     std::string number = text;
     if (number.compare(0, 4, "tel:") == 0) number.erase(0, 4);
-    if (phone_ == nullptr) phone_ = &property;
     if (&property == phone_) {
       SetStandard(row_, contacts_, kCellphone, number, "TEL");
     } else {
-      row_.leftOut.push_back(Fill(Tr("TEL {1} (one phone is carried, the first cellphone)"), {Quoted(number)}));
+      row_.leftOut.push_back(Fill(Tr("TEL {1} (one phone is carried, the cellphone; never a fax or a pager)"),
+                                  {Quoted(number)}));
     }
   }
 
-  // Of an address only the locality of the first is carried.
+  // Of addresses only the locality of the first that has one is carried:
+  // one without (Gmail writes the whole address in the street) sets no city.
   void TakeAddress(const VcardProperty& property, const std::string& text) {
     std::vector<std::string> parts = VcardParts(property.value, ';');
     parts.resize(7);
-    const bool first = taken_.insert(property.name).second;
+    const bool first = !parts[3].empty() && taken_.insert(property.name).second;
     if (first) SetStandard(row_, contacts_, kCity, MessengerLineBreaks(parts[3]), "ADR");
     bool more = !first;
     for (size_t i = 0; i < parts.size(); ++i) more = more || (i != 3 && !parts[i].empty());
@@ -429,10 +470,14 @@ class CardProperties {
     }
   }
 
-  // NICKNAME and CATEGORIES: the first item of the list.
+  // NICKNAME and CATEGORIES: the first item of the list; an address book's
+  // own labels are no group.
   void TakeList(const VcardProperty& property) {
     const std::string& name = property.name;
-    const std::vector<std::string> items = VcardParts(property.value, ',');
+    std::vector<std::string> items;
+    for (const std::string& item : VcardParts(property.value, ',')) {
+      if (!item.empty() && (name != "CATEGORIES" || !SystemLabel(item))) items.push_back(item);
+    }
     for (size_t i = 0; i < items.size(); ++i) {
       const std::string item = MessengerLineBreaks(items[i]);
       if (i == 0) {
@@ -450,7 +495,7 @@ class CardProperties {
     if (column == nullptr || !Carried(*column)) {
       row_.leftOut.push_back(
           Fill(Tr("{1} {2} (the contacts table has no such column)"), {property.name, Quoted(columnName)}));
-    } else {
+    } else if (!text.empty() || IsNumberColumn(*column)) {
       columnValues_.push_back({column, {column, text, Fill(Tr("the column {1}"), {columnName})}});
     }
   }
@@ -463,17 +508,35 @@ class CardProperties {
   std::vector<std::pair<const ColumnDef*, CellValue>> columnValues_;
 };
 
-// A card as a contact row. False with error for a card without a name.
-bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, ContactRow& row, std::string& error) {
+// The properties a card's contact is made of: one among them that cannot be
+// read leaves the card unread.
+constexpr const char* kCarriedProperties[] = {"FN", "N", "NICKNAME", "EMAIL", "ADR", "NOTE", "BDAY", "CATEGORIES",
+                                              kNetProperty, kUidProperty, kColumnProperty};
+
+// A card as a contact row. False with why for a card that cannot be read.
+bool CardToRow(const Vcard& card, size_t number, const DataTable& contacts, ContactRow& row, std::string& why) {
   const CardName name = NameOfCard(card);
   const std::string shown = name.display.empty() ? "" : " " + Quoted(name.display);
   row.label = Fill(Tr("card {1}{2} (line {3})"), {std::to_string(number), shown, std::to_string(card.line)});
-  if (name.fn == nullptr && name.n == nullptr) {
-    error = Fill(Tr("{1} has neither FN nor N, so no contact can be told by it"), {row.label});
+  if (card.problem.line != 0) {
+    why = Fill(Tr("line {1} {2}"), {std::to_string(card.problem.line), card.problem.message});
     return false;
   }
-  SetStandard(row, contacts, kDisplay, MessengerLineBreaks(name.display), name.fn != nullptr ? "FN" : "N");
-  CardProperties properties(name, FirstCellphone(card), contacts, row);
+  const VcardProperty* phone = ChosenPhone(card);
+  for (const VcardProperty& property : card.properties) {
+    bool carried = &property == phone;
+    for (const char* name : kCarriedProperties) carried = carried || property.name == name;
+    if (carried && !property.problem.empty()) {
+      why = Fill(Tr("line {1} {2}"), {std::to_string(property.line), property.problem});
+      return false;
+    }
+  }
+  if (name.display.empty()) {
+    why = Tr("it has neither FN nor N, nor ORG, EMAIL or TEL to name it by");
+    return false;
+  }
+  SetStandard(row, contacts, kDisplay, MessengerLineBreaks(name.display), name.source);
+  CardProperties properties(name, phone, contacts, row);
   for (const VcardProperty& property : card.properties) properties.Take(property);
   properties.Finish();
   return true;
@@ -534,6 +597,7 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
     file += "BEGIN:VCARD\r\n";
     file += std::string("VERSION:") + VcardVersionText(version) + "\r\n";
     line("FN", EscapeVcardText(value(kDisplay)));
+    line("UID", CardUidOfContact(table, position));
     const std::string name = value(kName), surname = value(kSurname);
     if (!v4 || !name.empty() || !surname.empty()) {
       line("N", EscapeVcardText(surname) + ";" + EscapeVcardText(name) + ";;;");
@@ -544,9 +608,18 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
     const std::string city = value(kCity);
     if (!city.empty()) line("ADR", ";;;" + EscapeVcardText(city) + ";;;");
     const std::string birthday = value(kBirthday);
-    // BDAY holds a date; a birthday kept in another form goes as it is.
-    const bool date = IsIsoDate(birthday);
-    if (date) line("BDAY", v4 ? birthday.substr(0, 4) + birthday.substr(5, 2) + birthday.substr(8, 2) : birthday);
+    // BDAY holds a date; a birthday kept in another form goes as it is. A
+    // day without a year goes as 4.0 writes it, and in 3.0 as Apple's and
+    // Google's address books write it there: the year 1604, said to be none.
+    std::string stored;
+    const bool date = StoredBirthday(birthday, stored) && stored == birthday;
+    const std::string month = date ? birthday.substr(birthday.size() - 5, 2) : "";
+    const std::string day = date ? birthday.substr(birthday.size() - 2) : "";
+    if (date && IsDayWithoutYear(birthday)) {
+      line(v4 ? "BDAY" : "BDAY;X-APPLE-OMIT-YEAR=1604", v4 ? "--" + month + day : "1604-" + month + "-" + day);
+    } else if (date) {
+      line("BDAY", v4 ? birthday.substr(0, 4) + month + day : birthday);
+    }
     textLine("NOTE", value(kInfo));
     textLine("CATEGORIES", value(kGroup));
     textLine(kNetProperty, value(kNet));
@@ -563,11 +636,49 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
   return file;
 }
 
+std::string CardUidOfContact(DataTable& table, int32_t position) {
+  const auto value = [&](const char* name) {
+    const ColumnDef* column = FindColumn(table, name);
+    return column == nullptr ? std::string() : Cp1250ToUtf8(CellBytes(table, position, *column));
+  };
+  return ContactCardUid(value(kNet), value(kUid), table.GetRowId(position), value(kDisplay));
+}
+
+std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,
+                                                const std::vector<const ColumnDef*>& columns) {
+  const ColumnDef* display = FindColumn(table, kDisplay);
+  std::vector<std::string> found;
+  for (int32_t position : positions) {
+    for (const ColumnDef* column : columns) {
+      if ((column->type & COL_KIND_MASK) == COL_BINARY) continue;
+      const std::string bytes = CellBytes(table, position, *column);
+      for (char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 || kCp1250HighHalf[byte - 0x80] != 0) continue;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
+        const std::string name = display != nullptr ? Cp1250ToUtf8(CellBytes(table, position, *display)) : "";
+        found.push_back(Fill(Tr("row id {1}{2}, column {3} (the byte {4})"),
+                             {std::to_string(table.GetRowId(position) & ~ROWID_FLAG),
+                              name.empty() ? "" : " " + Quoted(name), ColumnLabel(column->name, column->id), hex}));
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
                      AddressBookDocument& out, std::string& error) {
-  std::vector<ContactRow> rows(cards.size());
+  std::vector<ContactRow> rows;
   for (size_t i = 0; i < cards.size(); ++i) {
-    if (!CardToRow(cards[i], i + 1, contacts, rows[i], error)) return false;
+    ContactRow row;
+    std::string why;
+    if (CardToRow(cards[i], i + 1, contacts, row, why)) {
+      rows.push_back(std::move(row));
+    } else {
+      out.skipped.push_back(row.label + ": " + why);
+    }
   }
   return BuildDocument(rows, contacts, options, out, error);
 }

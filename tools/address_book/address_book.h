@@ -7,8 +7,9 @@
 // NICKNAME, TEL (the cellphone), EMAIL, ADR (its locality: the city), BDAY,
 // NOTE (line breaks kept), CATEGORIES (the group), the messenger identity as
 // X-WENDAX-NET and X-WENDAX-UID, and every other column as
-// X-WENDAX-COLUMN;X-NAME=<column>. Binary columns are carried by neither
-// cards nor CSV.
+// X-WENDAX-COLUMN;X-NAME=<column>; UID names the contact (card_uid.h).
+// A card sets only what it carries: an empty property sets nothing. Binary
+// columns are carried by neither cards nor CSV.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,17 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
                            const std::vector<const ColumnDef*>& columns, VcardVersion version,
                            std::vector<std::string>& notes);
 
+// The UID (card_uid.h) of the card of the contact at position of table.
+std::string CardUidOfContact(DataTable& table, int32_t position);
+
+// The values among the rows at positions and columns that hold a byte
+// Windows-1250 leaves without a character (0x81, 0x83, 0x88, 0x90, 0x98),
+// one item (UTF-8) each: 'row id 3 "Gosia Kowalczyk", column Info (the byte
+// 0x81)'. No UTF-8 file can carry such a byte, and U+FFFD in its place
+// would come back as another value. Empty when there is none.
+std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,
+                                                const std::vector<const ColumnDef*>& columns);
+
 // The exchange document (Windows-1250, as the export writes it, with the
 // descriptor of the table's columns and its key marks) into which cards or
 // CSV rows are turned for the import, and what the turning left out or
@@ -57,11 +69,19 @@ struct AddressBookDocument {
     // is checked to be this one.
     bool identityCarried = false;
     std::map<int32_t, std::string> identity;
+    // A card's UID as card_uid.h writes it (empty for none or another form).
+    std::string cardUid;
+    // Its display name holds characters put in place of others
+    // (--replace-unmappable): the name is no longer the person's own.
+    bool nameReplaced = false;
   };
   std::vector<NamedRow> named;
   // The program whose CSV layout the rows came in ("Google Contacts"); empty
   // for the table's own columns and for cards.
   std::string layout;
+  // The cards that cannot be read and are not in the document, one line
+  // (UTF-8) each: the card's number, its line and why.
+  std::vector<std::string> skipped;
 };
 
 struct AddressBookOptions {
@@ -77,9 +97,11 @@ struct AddressBookOptions {
 };
 
 // The cards as an exchange document for contacts, one contact row per card
-// in their order. False, with one line (UTF-8) that names the card in
-// error, when a card cannot be taken: it has neither FN nor N, or a value
-// holds a character Windows-1250 lacks (without replaceUnmappable).
+// in their order. A card that cannot be read (its problem, a property it
+// would carry whose value cannot be read, nothing to name it by: neither
+// FN, N, ORG, EMAIL nor TEL) is left out and named in out.skipped. False,
+// with one line (UTF-8) that names the card in error, when a value holds a
+// character Windows-1250 lacks (without replaceUnmappable).
 bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
                      AddressBookDocument& out, std::string& error);
 

@@ -16,7 +16,7 @@ namespace wendax {
 
 namespace {
 
-enum class Charset { Unknown, Utf8, Utf16, Utf16Le, Utf16Be, Windows1250, Windows1252, Iso88591, Iso88592, System };
+enum class Charset { Unknown, Ascii, Utf8, Utf16, Utf16Le, Utf16Be, Windows1250, Windows1252, Iso88591, Iso88592, System };
 
 // A name without case, blanks, hyphens and underscores: "cp1250", "Windows_1250".
 std::string Plain(const std::string& typed) {
@@ -33,6 +33,8 @@ struct KnownName {
   const char* name;
 };
 constexpr KnownName kNames[] = {
+    {"USASCII", Charset::Ascii, "US-ASCII"},
+    {"ASCII", Charset::Ascii, "US-ASCII"},
     {"UTF8", Charset::Utf8, "UTF-8"},
     {"UTF16", Charset::Utf16, "UTF-16"},
     {"UNICODE", Charset::Utf16, "UTF-16"},
@@ -181,7 +183,7 @@ bool CharsetToUtf8(std::string& bytes, const std::string& charset, CharsetProble
   switch (known) {
     case Charset::Unknown:
       return NotOf(problem, 0,
-                   Fill(Tr("the character set \"{1}\" is unknown (known: UTF-8, UTF-16, Windows-1250, Windows-1252, "
+                   Fill(Tr("the character set \"{1}\" is unknown (known: US-ASCII, UTF-8, UTF-16, Windows-1250, Windows-1252, "
                            "ISO-8859-1, ISO-8859-2{2})"),
                         {charset, SystemKnows("UTF-8") ? Tr(" and what the system's iconv knows") : ""}));
     case Charset::Utf8: {
@@ -206,6 +208,8 @@ bool CharsetToUtf8(std::string& bytes, const std::string& charset, CharsetProble
       bytes.assign(converted);
       return true;
     }
+    case Charset::Ascii:
+      return OneByte(bytes, name, [](unsigned char) -> uint32_t { return 0; }, problem);
     case Charset::Windows1250:
       return OneByte(bytes, name, [](unsigned char byte) -> uint32_t { return kCp1250HighHalf[byte - 0x80]; }, problem);
     case Charset::Windows1252:

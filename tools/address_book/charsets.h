@@ -1,7 +1,7 @@
 // The character sets in which address books come: a file's bytes in a named
 // character set made UTF-8, for the readers of cards and CSV. Windows-1250
 // (the messenger's own code page), Windows-1252, ISO-8859-1, ISO-8859-2,
-// UTF-8 and UTF-16 are known everywhere; the native build also converts what
+// US-ASCII, UTF-8 and UTF-16 are known everywhere; the native build also converts what
 // the system's converter (iconv) knows. Nothing here throws.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "address_book/charsets.h"
 #include "address_book/nul_bytes.h"
 #include "text/cp1250.h"
 #include "terminal/translation.h"
@@ -26,51 +27,15 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-// ISO-8859-2 differs from Windows-1250 only from 0x80 to 0xBF: C1 controls
-// from 0x80, and these from 0xA0.
-constexpr uint16_t kIso88592A0[32] = {
-    0x00A0, 0x0104, 0x02D8, 0x0141, 0x00A4, 0x013D, 0x015A, 0x00A7,
-    0x00A8, 0x0160, 0x015E, 0x0164, 0x0179, 0x00AD, 0x017D, 0x017B,
-    0x00B0, 0x0105, 0x02DB, 0x0142, 0x00B4, 0x013E, 0x015B, 0x02C7,
-    0x00B8, 0x0161, 0x015F, 0x0165, 0x017A, 0x02DD, 0x017E, 0x017C,
-};
-
-// bytes in charset as UTF-8. False for a charset that is not read, or bytes
-// the charset does not have.
+// bytes in charset (empty: as they are) as UTF-8. False for a charset that
+// is not read, or bytes the charset does not have.
 bool CharsetToUtf8(const std::string& charset, const std::string& bytes, std::string& utf8) {
-  const std::string name = UpperText(charset);
+  utf8 = bytes;
+  if (charset.empty()) return true;
+  CharsetProblem problem;
+  if (!CharsetName(charset).empty() && wendax::CharsetToUtf8(utf8, charset, problem)) return true;
   utf8.clear();
-  if (name.empty() || name == "UTF-8" || name == "UTF8") {
-    utf8 = bytes;
-    return true;
-  }
-  const bool ascii = name == "US-ASCII" || name == "ASCII";
-  const bool latin1 = name == "ISO-8859-1" || name == "LATIN1";
-  const bool latin2 = name == "ISO-8859-2" || name == "LATIN2";
-  const bool cp1250 = name == "WINDOWS-1250" || name == "CP1250";
-  if (cp1250) {
-    for (char c : bytes) {
-      const unsigned char byte = static_cast<unsigned char>(c);
-      if (byte >= 0x80 && kCp1250HighHalf[byte - 0x80] == 0) return false;
-    }
-    utf8 = Cp1250ToUtf8(bytes);
-    return true;
-  }
-  if (!ascii && !latin1 && !latin2) return false;
-  for (char c : bytes) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x80 || latin1) {
-      if (ascii && byte >= 0x80) return false;
-      AppendUtf8(utf8, byte);
-    } else if (byte < 0xA0) {
-      AppendUtf8(utf8, byte);
-    } else if (byte < 0xC0) {
-      AppendUtf8(utf8, kIso88592A0[byte - 0xA0]);
-    } else {
-      AppendUtf8(utf8, kCp1250HighHalf[byte - 0x80]);
-    }
-  }
-  return true;
+  return false;
 }
 
 int HexDigit(char c) {
@@ -102,6 +67,15 @@ bool IsQuotedPrintable(std::string_view head) {
   return UpperText(head).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
+// Whether the part of a content line before its value says base64:
+// ENCODING=BASE64, ENCODING=b or 2.1's bare BASE64.
+bool IsBase64(std::string_view head) {
+  const std::string upper = UpperText(head);
+  if (upper.find("BASE64") != std::string::npos) return true;
+  const size_t b = upper.find("ENCODING=B");
+  return b != std::string::npos && (b + 10 == upper.size() || upper[b + 10] == ';');
+}
+
 bool ValidUtf8(std::string_view text) {
   size_t i = 0;
   uint32_t code = 0;
@@ -129,34 +103,45 @@ struct LogicalLine {
 };
 
 // The file's lines with folded ones unfolded: a line that begins with a
-// blank or a tab continues the one before it, and (vCard 2.1) a
-// quoted-printable value that ends in '=' goes on in the next line.
+// blank or a tab continues the one before it; (vCard 2.1) a
+// quoted-printable value that ends in '=' goes on in the next line unless
+// that line is blank, and a base64 value goes on in the lines without ':'
+// up to a blank line. CR LF, LF, CR and CR CR LF each end one line.
 std::vector<LogicalLine> Unfold(std::string_view bytes) {
   std::vector<LogicalLine> lines;
   size_t at = 0;
   int number = 0;
   bool softBreak = false;
+  bool base64 = false;
   while (at < bytes.size()) {
     size_t end = bytes.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = bytes.size();
     std::string_view physical = bytes.substr(at, end - at);
     at = end;
-    if (at < bytes.size() && bytes[at] == '\r') ++at;
+    if (at < bytes.size() && bytes[at] == '\r') {
+      ++at;
+      if (at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n') ++at;
+    }
     if (at < bytes.size() && bytes[at] == '\n') ++at;
     ++number;
-    if (softBreak) {
+    const bool folded = !physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty();
+    if (softBreak && !physical.empty()) {
       lines.back().text += physical;
-    } else if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty()) {
+    } else if (base64 && !folded && !physical.empty() && physical.find(':') == std::string_view::npos) {
+      lines.back().text += physical;
+      continue;
+    } else if (folded) {
       lines.back().text += physical.substr(1);
     } else {
       lines.push_back({std::string(physical), number});
     }
     // "=" at the end of a quoted-printable value is a soft line break.
-    const std::string& text = lines.back().text;
+    std::string& text = lines.back().text;
     const size_t colon = ValueColon(text);
-    softBreak = !text.empty() && text.back() == '=' && colon != std::string::npos &&
-                IsQuotedPrintable(std::string_view(text).substr(0, colon));
-    if (softBreak) lines.back().text.pop_back();
+    const std::string_view head = std::string_view(text).substr(0, colon == std::string::npos ? 0 : colon);
+    softBreak = !text.empty() && text.back() == '=' && colon != std::string::npos && IsQuotedPrintable(head);
+    base64 = colon != std::string::npos && IsBase64(head);
+    if (softBreak) text.pop_back();
   }
   return lines;
 }
@@ -210,41 +195,45 @@ bool ParseParameter(const std::string& piece, VcardParameter& parameter, std::st
 }
 
 // The property's value as written (value), in UTF-8 into property.value,
-// decoded and converted as its parameters say. False with the problem's
-// message.
-bool DecodeValue(const std::string& value, VcardProperty& property, std::string& message) {
+// decoded and converted as its parameters say; what cannot be read into
+// property.problem.
+void DecodeValue(const std::string& value, VcardProperty& property, VcardReading& reading) {
   std::string bytes = value;
   bool quotedPrintable = false;
   for (const std::string& encoding : property.Values("ENCODING")) {
     quotedPrintable = quotedPrintable || SameWord(encoding, "QUOTED-PRINTABLE");
   }
   if (quotedPrintable && !DecodeQuotedPrintable(value, bytes)) {
-    message = Tr("has a quoted-printable value with '=' not followed by two hexadecimal digits");
-    return false;
+    property.problem = Tr("has a quoted-printable value with '=' not followed by two hexadecimal digits");
+    return;
   }
   const std::vector<std::string> charsets = property.Values("CHARSET");
-  const std::string charset = charsets.empty() ? "" : charsets.front();
-  if (!CharsetToUtf8(charset, bytes, property.value)) {
-    message = Fill(Tr("has a value in the charset \"{1}\", which is not read (UTF-8, US-ASCII, ISO-8859-1, "
-                      "ISO-8859-2 and WINDOWS-1250 are)"),
-                   {charset});
-    return false;
+  std::string charset = charsets.empty() ? "" : charsets.front();
+  if (charset.empty() && !ValidUtf8(bytes)) {
+    charset = reading.fallbackCharset;
+    if (reading.fallbackLine == 0) reading.fallbackLine = property.line;
   }
-  if (!ValidUtf8(property.value)) {
-    message = charset.empty() ? Tr("has a value that is not UTF-8 (a vCard 2.1 value in another charset names it "
-                                   "with CHARSET=)")
-                              : Fill(Tr("has a value that is not {1}"), {charset});
-    return false;
+  if (!CharsetToUtf8(charset, bytes, property.value)) {
+    property.value.clear();
+    property.problem = charsets.empty()
+                           ? Fill(Tr("has a value that is neither UTF-8 nor {1}"), {charset})
+                           : Fill(Tr("has a value in the charset \"{1}\", which is unknown"),
+                                  {charset});
+    if (!charsets.empty() && CharsetToUtf8(charset, std::string(), property.value)) {
+      property.problem = Fill(Tr("has a value that is not {1}"), {charset});
+    }
+    return;
   }
   if (property.value.find('\0') != std::string::npos) {  // written as =00
-    message = Fill(Tr("has a value that {1}"), {Tr(kHoldsNulByte)});
-    return false;
+    property.value.clear();
+    property.problem = Fill(Tr("has a value that {1}"), {Tr(kHoldsNulByte)});
   }
-  return true;
 }
 
-// Parses one content line into property. False with the problem's message.
-bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string& message) {
+// Parses one content line into property. False with the problem's message
+// when the line is no property at all; a parameter or value that cannot be
+// read is the property's problem.
+bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string& message, VcardReading& reading) {
   const size_t colon = ValueColon(line.text);
   if (colon == std::string::npos) {
     message = Tr("has no ':' between the property and its value");
@@ -269,10 +258,11 @@ bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string
   property.line = line.line;
   for (size_t i = 1; i < pieces.size(); ++i) {
     VcardParameter parameter;
-    if (!ParseParameter(pieces[i], parameter, message)) return false;
+    if (!ParseParameter(pieces[i], parameter, property.problem)) return true;
     property.parameters.push_back(std::move(parameter));
   }
-  return DecodeValue(line.text.substr(colon + 1), property, message);
+  DecodeValue(line.text.substr(colon + 1), property, reading);
+  return true;
 }
 
 bool Fail(VcardProblem& problem, int line, const std::string& message) {
@@ -317,31 +307,64 @@ bool LooksLikeVcard(std::string_view bytes) {
 }
 
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem) {
+  VcardReading reading;
+  return ReadVcards(bytes, cards, problem, reading);
+}
+
+bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem, VcardReading& reading) {
   cards.clear();
+  reading.fallbackLine = 0;
   SkipUtf8ByteOrderMark(bytes);
   if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
   bool inCard = false;
-  bool hasVersion = false;
+  // The card's first problem; the card is read on to its END.
+  const auto cardProblem = [&cards](int line, const std::string& message) {
+    if (cards.back().problem.line == 0) cards.back().problem = {line, message};
+  };
+  // A card without VERSION: 2.1 when it names an encoding or a charset,
+  // which 3.0 and 4.0 do not.
+  const auto close = [&cards]() {
+    Vcard& card = cards.back();
+    if (card.versionGiven) return;
+    for (const VcardProperty& property : card.properties) {
+      if (!property.Values("ENCODING").empty() || !property.Values("CHARSET").empty()) {
+        card.version = VcardVersion::V21;
+      }
+    }
+  };
   for (const LogicalLine& line : Unfold(bytes)) {
     if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
     VcardProperty property;
     std::string message;
-    if (!ParseProperty(line, property, message)) return Fail(problem, line.line, message);
+    if (!ParseProperty(line, property, message, reading)) {
+      if (!inCard) return Fail(problem, line.line, message);
+      cardProblem(line.line, message);
+      continue;
+    }
     const std::string value = VcardText(property.value);
     if (property.name == "BEGIN") {
-      if (!SameWord(value, "VCARD")) return Fail(problem, line.line, "begins a " + value + ", not a VCARD");
-      if (inCard) return Fail(problem, line.line, Fill(Tr("begins a card inside the card of line {1}"), {std::to_string(cards.back().line)}));
+      if (!SameWord(value, "VCARD")) {
+        if (!inCard) return Fail(problem, line.line, Fill(Tr("begins a {1}, not a VCARD"), {value}));
+        cardProblem(line.line, Fill(Tr("begins a {1}, not a VCARD"), {value}));
+        continue;
+      }
+      if (inCard) {
+        cardProblem(line.line, Fill(Tr("begins a card inside the card of line {1}"), {std::to_string(cards.back().line)}));
+        close();
+      }
       cards.emplace_back();
       cards.back().line = line.line;
       inCard = true;
-      hasVersion = false;
       continue;
     }
     if (!inCard) return Fail(problem, line.line, Tr("is outside every card (BEGIN:VCARD ... END:VCARD)"));
     Vcard& card = cards.back();
     if (property.name == "END") {
-      if (!SameWord(value, "VCARD")) return Fail(problem, line.line, "ends a " + value + ", not a VCARD");
-      if (!hasVersion) return Fail(problem, card.line, Tr("begins a card without VERSION"));
+      if (!SameWord(value, "VCARD")) {
+        cardProblem(line.line, Fill(Tr("ends a {1}, not a VCARD"), {value}));
+        continue;
+      }
+      close();
       inCard = false;
     } else if (property.name == "VERSION") {
       if (value == "2.1") {
@@ -351,14 +374,17 @@ bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem&
       } else if (value == "4.0") {
         card.version = VcardVersion::V40;
       } else {
-        return Fail(problem, line.line, Fill(Tr("gives the version \"{1}\" (2.1, 3.0 and 4.0 are read)"), {value}));
+        cardProblem(line.line, Fill(Tr("gives the version \"{1}\" (2.1, 3.0 and 4.0 are read)"), {value}));
       }
-      hasVersion = true;
+      card.versionGiven = true;
     } else {
       card.properties.push_back(std::move(property));
     }
   }
-  if (inCard) return Fail(problem, cards.back().line, Tr("begins a card that is never closed (END:VCARD)"));
+  if (inCard) {
+    cardProblem(cards.back().line, Tr("begins a card that is never closed (END:VCARD)"));
+    close();
+  }
   return true;
 }
 
@@ -371,9 +397,10 @@ std::string VcardText(std::string_view raw) {
       continue;
     }
     const char next = raw[i + 1];
+    const bool alphanumeric = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9');
     if (next == 'n' || next == 'N') {
       text += '\n';
-    } else if (next == '\\' || next == ',' || next == ';') {
+    } else if (!alphanumeric && static_cast<unsigned char>(next) > 0x20 && static_cast<unsigned char>(next) < 0x7F) {
       text += next;
     } else {
       text += c;

@@ -1,8 +1,10 @@
-// vCard (.vcf) as phones and address books write it: a small, strict reader
-// of versions 2.1, 3.0 and 4.0 (folded lines, grouped properties, escapes,
-// quoted-printable values in a named charset), and the pieces of a writer
-// (escaped texts, content lines folded at 75 octets). Texts here are UTF-8;
-// what a card means to a table is address_book's business. Nothing throws.
+// vCard (.vcf) as phones and address books write it: a reader of versions
+// 2.1, 3.0 and 4.0 (folded lines, grouped properties, escapes,
+// quoted-printable values in a named charset) that reads card by card, so
+// that one card it cannot read costs that card alone, and the pieces of a
+// writer (escaped texts, content lines folded at 75 octets). Texts here are
+// UTF-8; what a card means to a table is address_book's business. Nothing
+// throws.
 #pragma once
 
 #include <string>
@@ -32,6 +34,10 @@ struct VcardProperty {
   // quoted-printable value decoded and a value in another charset converted.
   std::string value;
   int line = 0;  // the line of the file it starts on, from 1
+  // Why its value cannot be read (a charset that is not read, bytes its
+  // charset lacks, broken quoted-printable, a NUL byte); value is empty
+  // then. Empty for a value that was read.
+  std::string problem;
 
   // The values of the parameter name (upper case), each comma-separated part
   // on its own; empty when it is not there.
@@ -40,31 +46,53 @@ struct VcardProperty {
   bool HasType(const std::string& type) const;
 };
 
-struct Vcard {
-  VcardVersion version = VcardVersion::V30;
-  int line = 0;  // the line of its BEGIN:VCARD
-  std::vector<VcardProperty> properties;  // in the card's order; BEGIN, VERSION and END not among them
+// Where a file or a card is not read.
+struct VcardProblem {
+  int line = 0;         // 0: no problem
+  std::string message;  // "has no ':' between the property and its value"
 };
 
-// Where a file is not read as a vCard file.
-struct VcardProblem {
-  int line = 0;
-  std::string message;  // "has no ':' between the property and its value"
+struct Vcard {
+  // As VERSION gives it; a card without VERSION is read by its content:
+  // 2.1 when it uses 2.1's bare parameters or encodings, else 3.0.
+  VcardVersion version = VcardVersion::V30;
+  bool versionGiven = false;
+  int line = 0;  // the line of its BEGIN:VCARD
+  std::vector<VcardProperty> properties;  // in the card's order; BEGIN, VERSION and END not among them
+  // Why the card cannot be read (a line without ':', a property name that
+  // cannot be read, a card not closed, another version); its properties are
+  // then those read before.
+  VcardProblem problem;
+};
+
+// How values are read.
+struct VcardReading {
+  // The charset of a value without CHARSET whose bytes are not UTF-8 (older
+  // Windows programs write their code page without naming it).
+  std::string fallbackCharset = "WINDOWS-1250";
+  // Receives the line of the first value read in fallbackCharset (0: none).
+  int fallbackLine = 0;
 };
 
 // Whether bytes start like a vCard file: after an optional UTF-8 byte order
 // mark and blank lines, "BEGIN:VCARD" (any case).
 bool LooksLikeVcard(std::string_view bytes);
 
-// Reads every card of a vCard file. False with the first problem: text
-// outside a card, a card not closed or inside another, a card without
-// VERSION or of another version, a line without ':', a parameter or charset
-// that cannot be read, a value that is not UTF-8 once decoded, a NUL byte
-// (as written or decoded).
+// Reads every card of a vCard file, card by card: a card that cannot be read
+// carries its problem, a value that cannot be read its own (see above).
+// Line ends may be CR LF, LF, CR or CR CR LF; a line with no ':' after a
+// base64 value (2.1 writes its continuation unindented) continues it up to
+// a blank line; a quoted-printable soft break before a blank line ends the
+// value. False with the problem for the file as a whole: a NUL byte as
+// written, or text outside every card.
+bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem,
+                VcardReading& reading);
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem);
 
-// A text value without its escapes: "\n" and "\N" a line feed, "\\", "\,",
-// "\;" the character itself. A backslash before anything else stays.
+// A text value without its escapes: "\n" and "\N" a line feed, a
+// backslash before a backslash or a sign (, ; : " ' and the like) that
+// sign. A backslash before a letter or digit (a Windows path's "C:\Users")
+// stays.
 std::string VcardText(std::string_view raw);
 
 // The parts of a structured (separator ';') or list (separator ',') value,

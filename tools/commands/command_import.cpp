@@ -288,8 +288,8 @@ class ImportRun {
   bool TellAndConfirm();
   void Commit();
   // The exit status of a run that got to its end: partial when contacts were
-  // held back.
-  int ExitStatus() const { return report_.notApplied > 0 ? kExitPartial : kExitSuccess; }
+  // held back or cards skipped.
+  int ExitStatus() const { return report_.notApplied > 0 || skipped_ > 0 ? kExitPartial : kExitSuccess; }
   void WarnHeldBack();
 
  private:
@@ -329,6 +329,8 @@ class ImportRun {
   // changed meanwhile. Taken before the table is read, so that a save by
   // another program in between is seen as a change.
   FileFingerprint before_;
+  // The cards skipped as they cannot be read.
+  size_t skipped_ = 0;
   ImportResult result_;
   ImportReport report_;
   // A dry run's note on a table file with several names ("" for none).
@@ -388,8 +390,8 @@ void ImportRun::Import() {
   std::unique_ptr<AddressBookMatching> matching;
   if (format_ != ContactsFormat::Xml) {
     DataTable& contacts = *host.Table(TABLE_CONTACTS);
-    windows1250_ =
-        ContactsDocument(args_, args_.document, bytes_, fromUtf16_, format_, contacts, notes_, named_, warnings_);
+    windows1250_ = ContactsDocument(args_, args_.document, bytes_, fromUtf16_, format_, contacts, notes_, named_,
+                                    warnings_, skipped_);
     matching = std::make_unique<AddressBookMatching>(contacts, named_);
     const std::string note = matching->OtherProfileNote();
     if (!note.empty()) warnings_.push_back(note);
@@ -661,12 +663,16 @@ void ImportCommand::Declare(CLI::App& command) {
                         "vcard for one that starts with BEGIN:VCARD, else by the name, csv for any other)"))
       ->type_name("FORMAT");
   command.add_option("--charset", options.charset,
-                     Tr("CSV: the character set of a file that is not UTF-8 (default: Windows-1250; e.g. "
-                        "Windows-1252, ISO-8859-2, UTF-16LE); a byte order mark decides over it"))
+                     Tr("cards and CSV: the character set of text that is not UTF-8 (default: Windows-1250; "
+                        "e.g. Windows-1252, ISO-8859-2; for CSV also UTF-16LE); a byte order mark decides over it, "
+                        "and so does a card's CHARSET"))
       ->type_name("NAME");
   command.add_flag("--replace-unmappable", options.replaceUnmappable,
                    Tr("cards and CSV: put a near character in place of one Windows-1250 lacks (else the "
                       "card is refused)"));
+  command.add_flag("--strict", options.strict,
+                   Tr("cards: refuse the whole file when one card cannot be read (else that card is skipped and "
+                      "named, and the others are imported)"));
   command.add_flag("--break-links", options.breakLinks,
                    Tr("a table file with several names (hard links): replace this name only, the others keep "
                       "the old table (else refused)"));

@@ -20,6 +20,7 @@ struct ImportCommandOptions {
   std::string format;  // empty: known by the file's content; else as typed ("xml", "vcard", "csv")
   std::string charset;  // CSV: the character set of a file that is not UTF-8; empty: Windows-1250
   bool replaceUnmappable = false;  // cards and CSV: a character Windows-1250 lacks replaced by a near one
+  bool strict = false;  // cards: one that cannot be read refuses the file (else it is skipped and named)
   bool breakLinks = false;  // a table file with several names (hard links): replace this name only
   bool noPager = false;     // a long report before the question is written as it is, not paged
 };

@@ -89,39 +89,20 @@ std::string CsvText(const ImportCommandOptions& args, const std::string& shown, 
   return text;
 }
 
-// An export to CSV of values that hold a byte no character of Windows-1250
-// is (81, 83, 88, 90, 98) is refused, naming each contact and column: the
-// byte has no UTF-8 form, and a replacement would come back as another value.
+// An export to cards or CSV of values that hold a byte no character of
+// Windows-1250 is (81, 83, 88, 90, 98) is refused, naming each contact and
+// column: the byte has no UTF-8 form, and a replacement would come back as
+// another value.
 void RefuseUnassignedBytes(DataTable& table, const std::vector<int32_t>& positions,
                            const std::vector<const ColumnDef*>& columns, const std::string& target) {
-  const ColumnDef* display = nullptr;
-  for (const ColumnDef* column : columns) {
-    if (ColumnLabel(column->name, column->id) == "Display") display = column;
-  }
-  std::vector<std::string> found;
-  for (int32_t position : positions) {
-    for (const ColumnDef* column : columns) {
-      if ((column->type & COL_KIND_MASK) == COL_BINARY) continue;
-      const std::string bytes = CellBytes(table, position, *column);
-      for (char c : bytes) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 || kCp1250HighHalf[byte - 0x80] != 0) continue;
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
-        const std::string name = display != nullptr ? Cp1250ToUtf8(CellBytes(table, position, *display)) : "";
-        found.push_back(Fill(Tr("row id {1}{2}, column {3} (the byte {4})"),
-                             {std::to_string(table.Row(position)->Id()), name.empty() ? "" : " \"" + name + "\"",
-                              ColumnLabel(column->name, column->id), code}));
-        break;
-      }
-    }
-  }
+  const std::vector<std::string> found = ValuesWithoutCharacter(table, positions, columns);
   if (found.empty()) return;
   std::string list;
   for (const std::string& item : found) list += (list.empty() ? "" : "; ") + item;
   throw ToolFailure{kExitFailure,
-                    Fill(Tr("cannot export to {1}: these values hold a byte that is no character of Windows-1250, so "
-                            "CSV cannot carry them: {2}; correct them in the messenger; nothing written"),
+                    Fill(Tr("cannot export to {1}: these values hold a byte that Windows-1250 leaves without a "
+                            "character, so no UTF-8 file can carry them: {2}; correct them in the messenger (or leave "
+                            "those contacts out with --select); nothing written"),
                          {target, list})};
 }
 
@@ -219,6 +200,7 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
   }
 
   std::string bytes;
+  RefuseUnassignedBytes(table, positions, columns, toOutput ? Tr("standard output") : target);
   if (format == ContactsFormat::Vcard) {
     const VcardVersion version =
         args.vcardVersion == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
@@ -226,7 +208,6 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
     bytes = WriteVcardFile(table, positions, columns, version, notes);
     for (const std::string& note : notes) context.console.Error(note);
   } else {
-    RefuseUnassignedBytes(table, positions, columns, toOutput ? Tr("standard output") : target);
     CsvLayoutOut layout = CsvLayoutOut::Own;
     ParseCsvLayout(args.csvLayout, layout);
     std::ostringstream csv;
@@ -283,9 +264,13 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
     }
   }
   if (!args.charset.empty()) {
-    if (format != ContactsFormat::Csv) {
-      throw UsageFailure("import", Tr("--charset applies to CSV only (an exchange document says its own encoding, a "
-                                      "card its CHARSET)"));
+    if (format == ContactsFormat::Xml) {
+      throw UsageFailure("import", Tr("--charset applies to cards and CSV only (an exchange document says its own "
+                                      "encoding)"));
+    }
+    if (format == ContactsFormat::Vcard && CharsetName(args.charset).compare(0, 6, "UTF-16") == 0) {
+      throw UsageFailure("import", Tr("--charset: a file of cards is read as UTF-16 by its byte order mark; for "
+                                      "cards, --charset names the code page of the values that name no CHARSET"));
     }
     std::string text;
     CharsetProblem problem;
@@ -303,7 +288,7 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
 std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              bool fromUtf16, ContactsFormat format, const DataTable& contacts,
                              std::vector<std::string>& notes, std::vector<AddressBookDocument::NamedRow>& named,
-                             std::vector<std::string>& said) {
+                             std::vector<std::string>& said, size_t& skipped) {
   const auto refuse = [&path](const std::string& reason) {
     return ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: {2}; nothing changed"), {path, reason})};
   };
@@ -316,11 +301,26 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
   if (format == ContactsFormat::Vcard) {
     std::vector<Vcard> cards;
     VcardProblem problem;
-    if (!ReadVcards(bytes, cards, problem)) {
+    VcardReading reading;
+    if (!args.charset.empty()) reading.fallbackCharset = CharsetName(args.charset);
+    if (!ReadVcards(bytes, cards, problem, reading)) {
       throw refuse(Fill(Tr("as vCard, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
     if (cards.empty()) throw refuse(Tr("it holds no card"));
     if (!CardsToDocument(cards, contacts, options, document, error)) throw refuse(error);
+    if (!document.skipped.empty() && args.strict) {
+      throw refuse(Fill(Tr("{1} (--strict refuses the whole file for one card that cannot be read)"),
+                        {document.skipped.front()}));
+    }
+    skipped = document.skipped.size();
+    for (const std::string& card : document.skipped) {
+      said.push_back(Fill(Tr("warning: skipped {1} (it cannot be read; the other cards are imported)"), {card}));
+    }
+    if (reading.fallbackLine > 0) {
+      said.push_back(Fill(Tr("note: values that name no charset and are not UTF-8 (from line {1}) were read as "
+                                 "{2}"),
+                              {std::to_string(reading.fallbackLine), reading.fallbackCharset}));
+    }
   } else {
     const std::string shown = path == "-" ? Tr("standard input") : path;
     const std::string text = CsvText(args, shown, bytes, fromUtf16, said);
@@ -399,6 +399,10 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, const std::vector<
     if (!agree && bothHave) ++otherIdentity_;
   }
   if (otherIdentity_ > 0) byId_.assign(named_.size(), false);
+  for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
+    before_.insert(contacts.GetRowId(position));
+    byCardUid_.emplace(CardUidOfContact(contacts, position), contacts.GetRowId(position));
+  }
 
   for (const KeyColumn& key : kContactKeyColumns) {
     if (key.level < 2 || shared_.count(key.level) != 0) continue;
@@ -416,26 +420,54 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, const std::vector<
 }
 
 ChooseContact AddressBookMatching::Choice() const {
-  return [this](size_t element, const RowValues& values, int32_t matched, int level) {
+  return [this, progress = progress_](size_t element, const RowValues& values, int32_t matched, int level) {
     ContactChoice choice;
+    const auto take = [&](int32_t rowId) {
+      if (rowId != 0) progress->taken.insert(rowId);
+      return choice;
+    };
     if (element < byId_.size() && byId_[element]) {
       choice.kind = ContactChoice::Kind::Row;
       choice.rowId = named_[element].rowId;
-      return choice;
+      return take(choice.rowId);
     }
-    const auto shared = shared_.find(level);
-    if (matched == 0 || shared == shared_.end()) return choice;
+    if (element < named_.size() && level != 1 && !named_[element].cardUid.empty()) {
+      const auto byUid = byCardUid_.find(named_[element].cardUid);
+      if (byUid != byCardUid_.end()) {
+        choice.kind = ContactChoice::Kind::Row;
+        choice.rowId = byUid->second;
+        return take(choice.rowId);
+      }
+    }
+    if (matched == 0 || level < 2) return take(matched);
+    // Matched by its name alone: never by a name that is no one's own, and
+    // never to a contact that several carry the name of.
+    const bool replaced = element < named_.size() && named_[element].nameReplaced;
+    const auto shared = replaced ? shared_.end() : shared_.find(level);
     std::string value;
     const auto given = [&](int32_t id) {
       const auto found = values.find(id);
       return found != values.end() ? found->second : std::string();
     };
-    if (!LevelKey(level, given, value)) return choice;
-    const auto carried = shared->second.find(value);
-    if (carried == shared->second.end()) return choice;
-    choice.kind = ContactChoice::Kind::Hold;
-    choice.candidates = carried->second;
-    return choice;
+    if (shared != shared_.end() && LevelKey(level, given, value)) {
+      const auto carried = shared->second.find(value);
+      if (carried != shared->second.end()) {
+        choice.kind = ContactChoice::Kind::Hold;
+        choice.candidates = carried->second;
+        return choice;
+      }
+    }
+    if (replaced || progress->taken.count(matched) != 0 || before_.count(matched) == 0) {
+      choice.kind = ContactChoice::Kind::Add;
+      progress->addedByName[element] =
+          replaced ? Tr("its name had characters replaced, so it matches no contact by that name: added as a new "
+                        "contact")
+                   : Fill(Tr("an earlier card or row of this file went to the contact of that name (row id {1}): "
+                             "added as a new contact"),
+                          {std::to_string(matched & ~ROWID_FLAG)});
+      return choice;
+    }
+    return take(matched);
   };
 }
 
@@ -450,6 +482,9 @@ std::string AddressBookMatching::OtherProfileNote() const {
 }
 
 void AddressBookMatching::Note(const std::vector<ContactMatch>& matches, std::vector<std::string>& notes) const {
+  for (const auto& [element, why] : progress_->addedByName) {
+    if (element < named_.size()) notes.push_back(named_[element].label + ": " + why);
+  }
   for (size_t i = 0; i < named_.size() && i < matches.size(); ++i) {
     const int32_t wanted = named_[i].rowId;
     const ContactMatch& match = matches[i];

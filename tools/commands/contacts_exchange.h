@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,15 +59,18 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
 // UTF-16 with its byte order mark, made UTF-8) as the exchange document for
 // contacts that the import reads (Windows-1250), matched against the columns
 // of contacts; notes receive what was left out or replaced (UTF-8, one line
-// each), said the lines that tell how the file was read when that is not
-// plain UTF-8 in the table's own columns: its character set, another
-// program's layout. CSV whose bytes are not UTF-8 is read in --charset, else
-// Windows-1250; its separator is told by its header. ToolFailure naming the
-// line, card or row when the file cannot be taken; nothing is changed then.
+// each), said what the person must hear before the question: how the file
+// was read when that is not plain UTF-8 in the table's own columns (its
+// character set, another program's layout) and the cards that cannot be read
+// and are skipped (skipped: their number). CSV, and card values that name no
+// charset, whose bytes are not UTF-8 are read in --charset, else
+// Windows-1250; a CSV's separator is told by its header. ToolFailure naming
+// the line, card or row when the file cannot be taken (with --strict, a card
+// that cannot be read); nothing is changed then.
 std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              bool fromUtf16, ContactsFormat format, const DataTable& contacts,
                              std::vector<std::string>& notes, std::vector<AddressBookDocument::NamedRow>& named,
-                             std::vector<std::string>& said);
+                             std::vector<std::string>& said, size_t& skipped);
 
 // How the cards or CSV rows of an address book find their contacts, beyond
 // the keys that decide for an exchange document:
@@ -75,9 +80,15 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
 //   renamed in a spreadsheet, is renamed, not added again. A file whose ids
 //   name contacts of another identity is another profile's: its rows are
 //   all matched by their keys, and one note says so;
+// - a card whose UID is that of a contact's card (card_uid.h) goes to that
+//   contact, unless its messenger identity names one;
 // - a card or row matched on a weaker key level than the first (the display
 //   name) whose value there several contacts of the table carry is held
-//   back, naming them: no guess between people.
+//   back, naming them: no guess between people;
+// - one file, one card per person: a card or row matched by its name alone
+//   to a contact that an earlier one of the file went to (or added) is
+//   added as a new contact, as is one whose name had characters replaced
+//   (--replace-unmappable: "????" is no one's name); the notes say so.
 // Made from the table as the import reads it, before anything is imported.
 class AddressBookMatching {
  public:
@@ -88,7 +99,8 @@ class AddressBookMatching {
 
   // Notes, after the import (matches: its account, in the same order): the
   // rows whose id names another contact than the one their keys found, or
-  // that were added, each named; none for another profile's file.
+  // that were added, each named (none for another profile's file); the
+  // cards and rows added rather than matched by their names.
   void Note(const std::vector<ContactMatch>& matches, std::vector<std::string>& notes) const;
 
   // The one line that says the file is another profile's; "" when it is not.
@@ -103,6 +115,17 @@ class AddressBookMatching {
   // Per key level above 1: the contacts (flagged row ids) by their values
   // on that level, for the values several contacts carry.
   std::map<int, std::map<std::string, std::vector<int32_t>>> shared_;
+  // The contacts by the UIDs of their cards, and every contact the table
+  // held before the import (flagged row ids).
+  std::map<std::string, int32_t> byCardUid_;
+  std::set<int32_t> before_;
+  // What the choice learns row by row: the contacts the file's rows went
+  // to, and why a row matched by name was added (per row; empty: it was not).
+  struct Progress {
+    std::set<int32_t> taken;
+    std::map<size_t, std::string> addedByName;
+  };
+  std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
 };
 
 }  // namespace wendax
