@@ -163,15 +163,22 @@ inline ProgramResult RunProgram(const ProgramRun& run) {
   return result;
 }
 
-// Runs the program under test with args in directory, the scramble key in
-// WENDAX_SCRAMBLE_KEY and input on its standard input, without a terminal.
-inline ProgramResult RunProgramIn(const std::string& directory, const std::vector<std::string>& args,
-                                  const std::string& key, const std::string& input = "") {
+// A run of the program under test with args in directory, the scramble key
+// in WENDAX_SCRAMBLE_KEY.
+inline ProgramRun ProgramCommand(const std::string& directory, const std::vector<std::string>& args,
+                                 const std::string& key) {
   ProgramRun run;
   run.args = {Program()};
   run.args.insert(run.args.end(), args.begin(), args.end());
   run.directory = directory;
   run.env["WENDAX_SCRAMBLE_KEY"] = key;
+  return run;
+}
+
+// Runs it so, with input on its standard input, without a terminal.
+inline ProgramResult RunProgramIn(const std::string& directory, const std::vector<std::string>& args,
+                                  const std::string& key, const std::string& input = "") {
+  ProgramRun run = ProgramCommand(directory, args, key);
   run.input = input;
   return RunProgram(run);
 }

@@ -41,12 +41,7 @@ class WendaxCards : public ::testing::Test {
   }
 
   ProgramRun Command(const std::vector<std::string>& args) const {
-    ProgramRun run;
-    run.args = {Program()};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.directory = dir_.Path();
-    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
-    return run;
+    return program_test::ProgramCommand(dir_.Path(), args, kKey);
   }
 
   ProgramResult Run(const std::vector<std::string>& args) const { return RunProgram(Command(args)); }
