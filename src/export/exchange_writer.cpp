@@ -84,6 +84,31 @@ void AppendMarkupText(std::string& out, const std::string& text, bool inAttribut
   }
 }
 
+// The source's path (UTF-8, as every path) as the document's Windows-1250
+// text, markup escaped: a character the code page lacks (a Cyrillic or
+// Japanese name) as a character reference, so that the document says the
+// path whole; a byte that is no UTF-8 (a POSIX name of another encoding)
+// as it stands.
+void AppendPathText(std::string& out, const std::string& path) {
+  std::string escaped;
+  AppendMarkupText(escaped, path, false);
+  for (size_t i = 0; i < escaped.size();) {
+    const size_t at = i;
+    uint32_t code = 0;
+    if (!NextUtf8CodePoint(escaped, i, code)) {
+      out += escaped[at];
+      i = at + 1;
+      continue;
+    }
+    const int byte = Cp1250Byte(code);
+    if (byte >= 0) {
+      out += static_cast<char>(byte);
+    } else {
+      out += "&#" + std::to_string(code) + ";";
+    }
+  }
+}
+
 }  // namespace
 
 std::string MarkupText(const std::string& text, bool inAttribute) {
@@ -243,7 +268,7 @@ void WriteHead(HostControl& host, DocumentFile& out, int32_t kind, const std::st
   text += kEol;
   text += "\t\t<date>" + DateText() + "</date>" + kEol;
   text += "\t\t<file>";
-  AppendMarkupText(text, sourcePath, false);
+  AppendPathText(text, sourcePath);
   text += "</file>";
   text += kEol;
   if (kind != kForeignTableKind) {
