@@ -86,9 +86,10 @@ void AppendMarkupText(std::string& out, const std::string& text, bool inAttribut
 
 // The source's path (UTF-8, as every path) as the document's Windows-1250
 // text, markup escaped: a character the code page lacks (a Cyrillic or
-// Japanese name) as a character reference, so that the document says the
-// path whole; a byte that is no UTF-8 (a POSIX name of another encoding)
-// as it stands.
+// Japanese name) as "?", as Windows writes it in its ANSI code page (a
+// character reference would name a character the import refuses in a
+// Windows-1250 document, and the path is only shown); a byte that is no
+// UTF-8 (a POSIX name of another encoding) as it stands.
 void AppendPathText(std::string& out, const std::string& path) {
   std::string escaped;
   AppendMarkupText(escaped, path, false);
@@ -101,11 +102,7 @@ void AppendPathText(std::string& out, const std::string& path) {
       continue;
     }
     const int byte = Cp1250Byte(code);
-    if (byte >= 0) {
-      out += static_cast<char>(byte);
-    } else {
-      out += "&#" + std::to_string(code) + ";";
-    }
+    out += byte >= 0 ? static_cast<char>(byte) : '?';
   }
 }
 

@@ -39,12 +39,12 @@ expect_names() {
 
 # The folder, and how the <file> of a document names the profile's table:
 # in Windows-1250 where the code page has the letters (read back with
-# iconv), as character references where it has not.
+# iconv), each letter it lacks as "?".
 cases=(
   "Łukasz|Łukasz\\profil|Łukasz/profil/cnt.dtb"
   "Příliš žluťoučký|Příliš žluťoučký\\profil|Příliš žluťoučký/profil/cnt.dtb"
-  "Иван|Иван\\profil|&#1048;&#1074;&#1072;&#1085;/profil/cnt.dtb"
-  "日本語|日本語\\profil|&#26085;&#26412;&#35486;/profil/cnt.dtb"
+  "Иван|Иван\\profil|????/profil/cnt.dtb"
+  "日本語|日本語\\profil|???/profil/cnt.dtb"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r folder profile named <<<"$entry"
