@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tables/binary_table_file.h"
+#include "text/cp1250.h"
 
 namespace wendax {
 
@@ -102,6 +103,7 @@ void ProfileHost::SetProfile(const std::string& name, const std::string& directo
   profileName_ = name;
   profileDir_ = directory;
   if (!profileDir_.empty() && profileDir_.back() != kPathSeparator) profileDir_ += kPathSeparator;
+  if (!Utf8ToCp1250(profileDir_, profileDirText_)) profileDirText_ = profileDir_;
 }
 
 void ProfileHost::SetScrambleKey(const std::string& key) {
@@ -207,7 +209,7 @@ intptr_t ProfileHost::Answer(const ReceivedMessage& message) {
     case HM_PROFILE_NAME:
       return reinterpret_cast<intptr_t>(profileName_.c_str());
     case HM_PROFILE_DIR:
-      return reinterpret_cast<intptr_t>(profileDir_.c_str());
+      return reinterpret_cast<intptr_t>(profileDirText_.c_str());
     case HM_SAVE_SETTINGS:
       return SaveTable(TABLE_SETTINGS) == 0 ? 1 : 0;
     case HM_CONFIG_WRITTEN:

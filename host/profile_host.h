@@ -80,7 +80,10 @@ class ProfileHost : public HostControl {
   // The profile's name (HM_PROFILE_NAME) and directory (HM_PROFILE_DIR). The
   // directory gets the platform's separator appended when it lacks one (an
   // empty directory stays empty: then there is no profile on disk and
-  // nothing is loaded or saved).
+  // nothing is loaded or saved). The directory is a path in UTF-8, as the
+  // platform takes every path; HM_PROFILE_DIR answers it in Windows-1250, as
+  // the messenger gives its texts (a directory that Windows-1250 cannot
+  // spell, which no messenger has, as it is).
   void SetProfile(const std::string& name, const std::string& directory);
   const std::string& ProfileName() const { return profileName_; }
   const std::string& ProfileDir() const { return profileDir_; }
@@ -234,6 +237,7 @@ class ProfileHost : public HostControl {
   std::map<int32_t, std::unique_ptr<HostedTable>> tables_;
   std::string profileName_;
   std::string profileDir_;
+  std::string profileDirText_;  // profileDir_ as HM_PROFILE_DIR answers it
   std::string scrambleKey_;
   PluginIdentity identity_;
   std::map<std::string, std::string> settingStore_;

@@ -84,6 +84,28 @@ void AppendMarkupText(std::string& out, const std::string& text, bool inAttribut
   }
 }
 
+// The source's path (UTF-8, as every path) as the document's Windows-1250
+// text, markup escaped: a character the code page lacks (a Cyrillic or
+// Japanese name) as "?", as Windows writes it in its ANSI code page (a
+// character reference would name a character the import refuses in a
+// Windows-1250 document, and the path is only shown); a byte that is no
+// UTF-8 (a POSIX name of another encoding) as it stands.
+void AppendPathText(std::string& out, const std::string& path) {
+  std::string escaped;
+  AppendMarkupText(escaped, path, false);
+  for (size_t i = 0; i < escaped.size();) {
+    const size_t at = i;
+    uint32_t code = 0;
+    if (!NextUtf8CodePoint(escaped, i, code)) {
+      out += escaped[at];
+      i = at + 1;
+      continue;
+    }
+    const int byte = Cp1250Byte(code);
+    out += byte >= 0 ? static_cast<char>(byte) : '?';
+  }
+}
+
 }  // namespace
 
 std::string MarkupText(const std::string& text, bool inAttribute) {
@@ -243,7 +265,7 @@ void WriteHead(HostControl& host, DocumentFile& out, int32_t kind, const std::st
   text += kEol;
   text += "\t\t<date>" + DateText() + "</date>" + kEol;
   text += "\t\t<file>";
-  AppendMarkupText(text, sourcePath, false);
+  AppendPathText(text, sourcePath);
   text += "</file>";
   text += kEol;
   if (kind != kForeignTableKind) {

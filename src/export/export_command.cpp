@@ -8,6 +8,7 @@
 #include "export/exchange_writer.h"
 #include "export/export_texts.h"
 #include "platform/platform.h"
+#include "text/cp1250.h"
 #include "host_interface/command_support.h"
 #include "host_interface/host_control.h"
 #include "host_interface/run_failure.h"
@@ -36,12 +37,17 @@ void RunExport(HostControl& host, const std::string& scrambleKey, int32_t kind, 
                    export_texts::kDocumentExtension.str();
   }
 
-  const std::string title = export_texts::kDialogTitle.str() + source;
+  // The host's texts are Windows-1250; the dialog and the files take UTF-8.
+  const std::string title = Cp1250ToUtf8(export_texts::kDialogTitle.str() + source);
+  const std::string proposed = Cp1250ToUtf8(proposedName);
+  source = HostPath(source);
   const intptr_t owner = AskOwnerWindow(host);
-  // The buffer holds the proposed name and at least 260 characters; a name
-  // that would not fit keeps its terminator inside the buffer.
-  std::vector<char> fileName(std::max(kFileBufferSize, proposedName.size() + 1), '\0');
-  std::copy(proposedName.begin(), proposedName.end(), fileName.begin());
+  // The dialog offers at least 260 characters, and the buffer holds the
+  // proposed name and the UTF-8 form of every name the dialog can answer; a
+  // name that would not fit keeps its terminator inside the buffer.
+  const size_t characters = std::max(kFileBufferSize, proposed.size() + 1);
+  std::vector<char> fileName(platform::kUtf8BytesPerWideCharacter * characters, '\0');
+  std::copy(proposed.begin(), proposed.end(), fileName.begin());
 
   const std::string initialDir = ReadRememberedDirectory(host);
 
@@ -49,7 +55,8 @@ void RunExport(HostControl& host, const std::string& scrambleKey, int32_t kind, 
   dialog.ownerWindow = static_cast<uintptr_t>(owner);
   dialog.filter = "*.xml\0*.xml\0";  // the literal's own NUL ends the list
   dialog.fileBuffer = fileName.data();
-  dialog.fileBufferSize = static_cast<uint32_t>(fileName.size());
+  dialog.fileBufferSize = static_cast<uint32_t>(characters);
+  dialog.fileBufferBytes = static_cast<uint32_t>(fileName.size());
   dialog.initialDir = initialDir.c_str();
   dialog.title = title.c_str();
   dialog.flags = kSaveDialogFlags;

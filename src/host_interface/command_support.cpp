@@ -7,6 +7,7 @@
 #include "host_interface/host_texts.h"
 #include "host_interface/run_failure.h"
 #include "platform/platform.h"
+#include "text/cp1250.h"
 
 namespace wendax {
 
@@ -44,6 +45,8 @@ std::string HostText(intptr_t answer) {
   return text != nullptr ? std::string(text) : std::string();
 }
 
+std::string HostPath(const std::string& hostText) { return Cp1250ToUtf8(hostText); }
+
 std::string BufferText(const char* buffer, size_t size) {
   return std::string(buffer, std::find(buffer, buffer + size, '\0'));
 }
@@ -57,7 +60,7 @@ std::string ReadRememberedDirectory(HostControl& host) {
   char stored[kSettingCapacity] = {};
   SettingRecord setting = DirectorySetting(nullptr, stored);
   HostSend(host, HM_SETTING_GET, reinterpret_cast<intptr_t>(&setting));
-  return BufferText(stored, sizeof stored);
+  return HostPath(BufferText(stored, sizeof stored));
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -67,7 +70,8 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 void StoreRememberedDirectory(HostControl& host, const std::string& chosenPath) {
-  const std::string directory = DirectoryOf(chosenPath);
+  std::string directory;
+  if (!Utf8ToCp1250(DirectoryOf(chosenPath), directory)) return;
   char stored[kSettingCapacity] = {};
   SettingRecord setting = DirectorySetting(directory.c_str(), stored);
   HostSend(host, HM_SETTING_SET, reinterpret_cast<intptr_t>(&setting));
@@ -75,7 +79,8 @@ void StoreRememberedDirectory(HostControl& host, const std::string& chosenPath) 
 }
 
 SaveFailureAnswer AskSaveFailure(const std::string& fullPath) {
-  return platform::AskAbortRetryIgnore(host_texts::kSaveFailed.str() + fullPath, host_texts::kSaveFailedCaption.str());
+  return platform::AskAbortRetryIgnore(Cp1250ToUtf8(host_texts::kSaveFailed) + fullPath,
+                                       Cp1250ToUtf8(host_texts::kSaveFailedCaption));
 }
 
 void RunShowingFailures(HostControl& host, const char* errorPrefix, const std::function<void()>& body) noexcept {

@@ -25,8 +25,13 @@ std::string BufferText(const char* buffer, size_t size);
 // words 1, 0, -2.
 intptr_t AskOwnerWindow(HostControl& host);
 
+// A path the host gives (its texts are Windows-1250) as the platform takes
+// every path: in UTF-8.
+std::string HostPath(const std::string& hostText);
+
 // The remembered directory: the text of "Wendax_dir" (HM_SETTING_GET, 26-byte
-// message, 255-byte buffer); the empty text when none is stored.
+// message, 255-byte buffer), as a path in UTF-8; the empty text when none is
+// stored.
 std::string ReadRememberedDirectory(HostControl& host);
 
 // The directory of a chosen path, without a trailing separator: cut at the
@@ -35,15 +40,19 @@ std::string ReadRememberedDirectory(HostControl& host);
 // slash; a path with neither is kept whole.
 std::string DirectoryOf(const std::string& path);
 
-// Stores DirectoryOf(chosenPath) as "Wendax_dir" (HM_SETTING_SET) and tells
-// the host with HM_CONFIG_WRITTEN.
+// Stores DirectoryOf(chosenPath) (a path in UTF-8, as the dialogs answer)
+// as "Wendax_dir" (HM_SETTING_SET), in Windows-1250 as the host keeps its
+// texts, and tells the host with HM_CONFIG_WRITTEN. A directory whose name
+// Windows-1250 cannot spell (Cyrillic, Japanese) is not stored: the host
+// keeps the one it had, and nothing is sent.
 void StoreRememberedDirectory(HostControl& host, const std::string& chosenPath);
 
 // The plug-in's decision when a table file cannot be replaced by its new
 // contents: the system's message box, no owner window, "Nie mogę zapisać
 // danych do pliku\r\n   " followed by fullPath under the caption "Błąd zapisu
 // .DTB", an error icon and the buttons Abort, Retry (the default) and Ignore,
-// modal to the task. A box that cannot be shown counts as Abort.
+// modal to the task (fullPath in UTF-8, as the platform gives it; the box's
+// text in UTF-8 too). A box that cannot be shown counts as Abort.
 SaveFailureAnswer AskSaveFailure(const std::string& fullPath);
 
 // Runs body and keeps every failure inside: a RunFailure is shown in

@@ -6,6 +6,7 @@
 #include "import/exchange_reader.h"
 #include "import/import_texts.h"
 #include "platform/platform.h"
+#include "text/cp1250.h"
 #include "host_interface/command_support.h"
 #include "host_interface/host_control.h"
 
@@ -22,14 +23,16 @@ void RunImportCommand(HostControl& host) {
   const intptr_t owner = AskOwnerWindow(host);
   const std::string initialDir = ReadRememberedDirectory(host);
 
-  char fileName[kFileBufferSize] = {};
+  char fileName[platform::kUtf8BytesPerWideCharacter * kFileBufferSize] = {};
   platform::FileDialogSettings dialog;
   dialog.ownerWindow = static_cast<uintptr_t>(owner);
   dialog.filter = "*.xml\0*.xml\0";  // the literal's own NUL ends the list
   dialog.fileBuffer = fileName;
   dialog.fileBufferSize = kFileBufferSize;
+  dialog.fileBufferBytes = sizeof fileName;
   dialog.initialDir = initialDir.c_str();
-  dialog.title = import_texts::kDialogTitle;
+  const std::string title = Cp1250ToUtf8(import_texts::kDialogTitle.view());
+  dialog.title = title.c_str();
   dialog.flags = kOpenDialogFlags;
   dialog.defaultExt = "";
   if (!platform::ShowFileDialog(platform::FileDialogKind::Open, dialog)) return;

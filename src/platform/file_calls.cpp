@@ -1,5 +1,6 @@
 #include "platform/file_calls.h"
 #include "platform/platform.h"
+#include "platform/platform_parts.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+
+#include "platform/wide_text.h"
 #else
 #include <unistd.h>
 #endif
@@ -62,7 +65,7 @@ FaultPlan ReadPlan() {
     return plan;
   }
   plan.at = std::strtoull(setting.substr(0, colon).c_str(), nullptr, 10);
-  if (const char* log = std::getenv("WENDAX_FAULT_LOG")) plan.log = log;
+  EnvironmentValue("WENDAX_FAULT_LOG", plan.log);
   return plan;
 }
 
@@ -72,7 +75,10 @@ void NoteHit(const FaultPlan& plan, uint64_t number, const char* call) {
   if (plan.log.empty()) return;
   const std::string line = std::to_string(number) + " " + call + "\n";
 #ifdef _WIN32
-  const HANDLE log = CreateFileA(plan.log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  std::wstring path;
+  std::error_code unnamed;
+  if (!WidePath(plan.log, path, unnamed)) return;
+  const HANDLE log = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (log != INVALID_HANDLE_VALUE) {
     DWORD written = 0;
@@ -125,8 +131,12 @@ CallFault CountFileCall(const char*) { return CallFault::None; }
 
 std::FILE* OpenStream(const std::string& path, const char* mode) {
   if (CountFileCall("open") == CallFault::Fail) return nullptr;
+  // On Windows the programs' fopen is __wrap_fopen (wide_text_windows.cpp):
+  // the name is UTF-8 there too, and opened with the wide call.
   return std::fopen(path.c_str(), mode);
 }
+
+
 
 bool ReadStream(std::FILE* stream, void* data, size_t n, size_t& got) {
   got = 0;
@@ -199,7 +209,7 @@ bool CloseStream(std::FILE* stream) {
 }
 
 bool RemoveFile(const std::string& path, std::error_code& error) {
-  if (CountFileCall("remove") == CallFault::Fail || std::remove(path.c_str()) != 0) {
+  if (CountFileCall("remove") == CallFault::Fail || !parts::RemoveName(path)) {
     error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     return false;
   }
@@ -241,7 +251,7 @@ bool ReadFileBlocks(const std::string& path, const std::function<void(uint64_t s
     return false;
   }
   std::error_code unknown;
-  const uintmax_t held = std::filesystem::file_size(std::filesystem::path(path), unknown);
+  const uintmax_t held = std::filesystem::file_size(std::filesystem::u8path(path), unknown);
   if (!unknown && size) size(held);
   std::vector<char> block(size_t{1} << 20);
   for (;;) {

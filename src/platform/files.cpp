@@ -128,7 +128,7 @@ void StagedFile::Abandon() {
   if (stream_ == nullptr) return;
   std::fclose(stream_);
   stream_ = nullptr;
-  std::remove(tempPath_.c_str());
+  RemoveName(tempPath_);
 }
 
 bool StagedFile::Open(const std::string& finalPath, const std::string& like, std::error_code& error) {

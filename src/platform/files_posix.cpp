@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <dirent.h>
@@ -24,6 +25,12 @@ namespace wendax {
 namespace platform {
 
 using namespace parts;
+
+bool EnvironmentValue(const char* name, std::string& value) {
+  const char* set = std::getenv(name);
+  value = set != nullptr ? set : "";
+  return set != nullptr;
+}
 
 std::string FullPath(const std::string& path) {
   if (path.empty()) return std::string();
@@ -184,6 +191,8 @@ void Discard(int fd, const std::string& name) {
   close(fd);
   unlink(name.c_str());
 }
+
+bool RemoveName(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 bool MakeOwnerOnly(std::FILE* stream, std::error_code& error) {
   const int fd = fileno(stream);

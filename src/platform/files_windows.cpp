@@ -1,8 +1,10 @@
-// The file services of Windows: full paths (GetFullPathNameA), presence,
-// directories, the flush to the disk, renames with MoveFileExA (write-through;
+// The file services of Windows: full paths (GetFullPathNameW), presence,
+// directories, the flush to the disk, renames with MoveFileExW (write-through;
 // replacing or never replacing), file identity by volume and file index, the
 // look at an export's target, and new files that take over the access list
-// of the file they replace. Every call is counted through file_calls.h.
+// of the file they replace. Every call is counted through file_calls.h, and
+// every path goes to the wide calls (wide_text.h): a UTF-8 name keeps all its
+// letters, whatever the system's code page.
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 
 #include "platform/file_calls.h"
 #include "platform/platform_parts.h"
+#include "platform/wide_text.h"
 
 namespace wendax {
 
@@ -25,15 +28,49 @@ namespace platform {
 
 using namespace parts;
 
+namespace {
+
+// The path for a wide call; false (and errno EILSEQ) for a name that is not
+// valid UTF-8.
+bool Wide(const std::string& path, std::wstring& wide) {
+  std::error_code error;
+  if (WidePath(path, wide, error)) return true;
+  errno = error.value();
+  return false;
+}
+
+// The attributes of the file at path; INVALID_FILE_ATTRIBUTES with the
+// reason in GetLastError (ERROR_NO_UNICODE_TRANSLATION for a name that is not
+// UTF-8).
+DWORD AttributesOf(const std::string& path) {
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return GetFileAttributesW(wide.c_str());
+}
+
+}  // namespace
+
 std::string FullPath(const std::string& path) {
-  char buffer[260];
-  DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-  if (n == 0 || n >= sizeof buffer) return std::string();
-  return std::string(buffer, n);
+  std::wstring wide;
+  if (path.empty() || !Wide(path, wide)) return std::string();
+  wchar_t buffer[260];
+  const DWORD n = GetFullPathNameW(wide.c_str(), sizeof buffer / sizeof buffer[0], buffer, nullptr);
+  std::string full;
+  if (n == 0 || n >= sizeof buffer / sizeof buffer[0] || !Utf8FromWide(std::wstring_view(buffer, n), full)) {
+    return std::string();
+  }
+  return full;
 }
 
 namespace parts {
 
+bool RemoveName(const std::string& path) {
+  std::wstring wide;
+  return Wide(path, wide) && _wremove(wide.c_str()) == 0;
+}
 
 // The reasons a file call of Windows gives, as the errno values that the C
 // runtime uses for the same causes, so that every reason reads alike.
@@ -58,6 +95,7 @@ std::error_code Win32Error(unsigned long code) {
     case ERROR_ALREADY_EXISTS:
       return ErrnoError(EEXIST);
     case ERROR_FILENAME_EXCED_RANGE: return ErrnoError(ENAMETOOLONG);
+    case ERROR_NO_UNICODE_TRANSLATION: return ErrnoError(EILSEQ);
     default: return ErrnoError(EIO);
   }
 }
@@ -65,34 +103,37 @@ std::error_code Win32Error(unsigned long code) {
 // What a new file takes over from the file it is to replace.
 struct Original {
   bool exists = false;
-  std::string path;
+  std::wstring path;
 };
 
 std::shared_ptr<const Original> LookAt(const std::string& like) {
   auto looked = std::make_shared<Original>();
   Original& original = *looked;
-  original.exists = !like.empty() && GetFileAttributesA(like.c_str()) != INVALID_FILE_ATTRIBUTES;
-  original.path = like;
+  original.exists = !like.empty() && Wide(like, original.path) &&
+                   GetFileAttributesW(original.path.c_str()) != INVALID_FILE_ATTRIBUTES;
   return looked;
 }
 
 // Creates name, never an existing file.
 int CreateExclusive(const std::string& name, const Original&) {
   if (Faulted("open")) return -1;
-  return _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  std::wstring wide;
+  if (!Wide(name, wide)) return -1;
+  return _wopen(wide.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
 // Gives the new file the access list of the original: the list is what
 // decides who may read a file on Windows. When it cannot be copied the new
 // file keeps the one it inherited from its directory, as any new file.
 bool TakeAttributes(const Original& original, int, const std::string& name, std::error_code&) {
-  if (!original.exists) return true;
+  std::wstring wideName;
+  if (!original.exists || !Wide(name, wideName)) return true;
   DWORD needed = 0;
-  GetFileSecurityA(original.path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+  GetFileSecurityW(original.path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
   if (needed == 0) return true;
   std::vector<char> descriptor(needed);
-  if (GetFileSecurityA(original.path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) {
-    SetFileSecurityA(name.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+  if (GetFileSecurityW(original.path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) {
+    SetFileSecurityW(wideName.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
   }
   return true;
 }
@@ -101,7 +142,7 @@ std::FILE* StreamOf(int fd) { return _fdopen(fd, "w+b"); }
 
 void Discard(int fd, const std::string& name) {
   _close(fd);
-  _unlink(name.c_str());
+  RemoveName(name);
 }
 
 bool MakeOwnerOnly(std::FILE*, std::error_code&) { return true; }
@@ -110,7 +151,7 @@ bool OwnedByOtherUser(const std::string&) { return false; }
 
 bool IsOwnRegularFile(const std::string& path) {
   if (Faulted("stat")) return false;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
@@ -122,10 +163,10 @@ Presence LookFor(const std::string& path, std::error_code& error) {
     error = ErrnoError(errno);
     return Presence::Unknown;
   }
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Presence::Present;
+  if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES) return Presence::Present;
   const DWORD reason = GetLastError();
   if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) return Presence::Absent;
-  error = ErrnoError(EIO);
+  error = reason == ERROR_NO_UNICODE_TRANSLATION ? Win32Error(reason) : ErrnoError(EIO);
   return Presence::Unknown;
 }
 
@@ -135,16 +176,23 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& names
     error = ErrnoError(errno);
     return false;
   }
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+  std::wstring pattern;
+  if (!Wide(directory + "\\*", pattern)) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     error = ErrnoError(GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : ENOENT);
     return GetLastError() == ERROR_FILE_NOT_FOUND;
   }
   do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
+    // A name with a lone surrogate has no UTF-8 spelling: no call of ours
+    // could reach it, so it is not listed.
+    std::string name;
+    if (Utf8FromWide(found.cFileName, name) && name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return true;
 }
@@ -155,7 +203,12 @@ bool MakeDirectory(const std::string& directory, std::error_code& error, bool /*
     error = ErrnoError(errno);
     return false;
   }
-  if (CreateDirectoryA(directory.c_str(), nullptr)) return true;
+  std::wstring wide;
+  if (!Wide(directory, wide)) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
   error = GetLastError() == ERROR_ALREADY_EXISTS ? ErrnoError(EEXIST) : ErrnoError(ENOENT);
   return false;
 }
@@ -175,7 +228,12 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::error_code
     error = ErrnoError(errno);
     return false;
   }
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  std::wstring wideFrom, wideTo;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   error = Win32Error(GetLastError());
   return false;
 }
@@ -186,17 +244,21 @@ bool MoveToFreeName(const std::string& from, const std::string& to, std::error_c
     error = ErrnoError(errno);
     return false;
   }
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  std::wstring wideFrom, wideTo;
+  if (!Wide(from, wideFrom) || !Wide(to, wideTo)) {
+    error = ErrnoError(errno);
+    return false;
+  }
+  if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   error = Win32Error(GetLastError());
   return false;
-#ifdef RENAME_NOREPLACE
-#endif
 }
 
 FileIdentity IdentifyFile(const std::string& path) {
   FileIdentity identity;
-  if (path.empty() || Faulted("stat")) return identity;
-  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  std::wstring wide;
+  if (path.empty() || Faulted("stat") || !Wide(path, wide)) return identity;
+  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return identity;
   BY_HANDLE_FILE_INFORMATION info;
@@ -222,7 +284,12 @@ TargetCheck CheckTarget(const std::string& path) {
     check.error = ErrnoError(errno);
     return check;
   }
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  std::wstring wide;
+  if (!Wide(path, wide)) {
+    check.error = ErrnoError(errno);
+    return check;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD reason = GetLastError();
     if (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) {
@@ -236,7 +303,7 @@ TargetCheck CheckTarget(const std::string& path) {
     check.verdict = Verdict::Directory;
     return check;
   }
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     check.verdict = Verdict::Unreadable;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/platform_parts.h"
+#include "platform/wide_text.h"
 
 namespace wendax {
 
@@ -27,7 +28,9 @@ bool FileLock::Impl::Open(const std::string& path, bool create, std::error_code&
     error = ErrnoError(errno);
     return false;
   }
-  HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  std::wstring wide;
+  if (!WidePath(path, wide, error)) return false;
+  HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) error = Win32Error(GetLastError());

@@ -33,15 +33,25 @@ namespace platform {
 
 enum class FileDialogKind { Open, Save };
 
+// The most bytes the UTF-8 form of one UTF-16 unit takes (a pair of
+// surrogates, two units, takes four): a buffer of this many bytes for each
+// character a dialog offers holds any name it answers.
+constexpr size_t kUtf8BytesPerWideCharacter = 3;
+
 // The fields of the common open/save dialog record that Wendax fills. The
 // record handed to Windows is the 76-byte form; every field not named here is
-// zero. The strings are borrowed for the duration of the call.
+// zero. The strings are borrowed for the duration of the call; every one is
+// UTF-8 (the wide dialogs of Windows are shown, so that a name keeps every
+// letter whatever the system's code page).
 struct FileDialogSettings {
   uint32_t structSize = 76;
   uintptr_t ownerWindow = 0;       // window handle from the host
   const char* filter = nullptr;    // NUL-separated pairs, ends with an empty entry
   char* fileBuffer = nullptr;      // in: proposed name; out: the chosen path
-  uint32_t fileBufferSize = 0;     // characters available in fileBuffer
+  uint32_t fileBufferSize = 0;     // characters the dialog offers for the path
+  // Bytes available in fileBuffer (0: fileBufferSize); a chosen path whose
+  // UTF-8 form does not fit fails the dialog, as a cancel does.
+  uint32_t fileBufferBytes = 0;
   const char* initialDir = nullptr;
   const char* title = nullptr;
   uint32_t flags = 0;
@@ -80,7 +90,7 @@ using SaveFailureDecision = std::function<SaveFailureAnswer(const std::string& p
 using QuestionHandler = std::function<SaveFailureAnswer(const std::string& text, const std::string& caption)>;
 
 // Asks the user with an error icon and the buttons Abort, Retry (default) and
-// Ignore, modal to the task. Without a handler: the real message box on
+// Ignore, modal to the task; text and caption in UTF-8. Without a handler: the real message box on
 // Windows; elsewhere the text goes to stderr and the answer is Abort.
 SaveFailureAnswer AskAbortRetryIgnore(const std::string& text, const std::string& caption);
 
@@ -88,7 +98,13 @@ QuestionHandler SetQuestionHandler(QuestionHandler handler);
 
 // ---- Paths and files ---------------------------------------------------------
 
-// The absolute form of path (GetFullPathNameA with a 260-character buffer on
+// The value of the environment variable name (a path in it included), in
+// UTF-8: on Windows read in UTF-16, so that it keeps every letter whatever
+// the system's code page; elsewhere as it is. False when it is not set (or,
+// on Windows, holds what no UTF-8 text can spell).
+bool EnvironmentValue(const char* name, std::string& value);
+
+// The absolute form of path (GetFullPathNameW with a 260-character buffer on
 // Windows; elsewhere the path made absolute against the current directory,
 // with "." and ".." folded, links not resolved). An empty answer means the
 // path could not be made absolute.
@@ -155,7 +171,7 @@ TargetCheck CheckTarget(const std::string& path);
 bool FlushToDisk(std::FILE* stream);
 
 // Replaces `to` by `from` in one step (rename over it on POSIX, and the
-// directory flushed; MoveFileExA with replace-existing and write-through on
+// directory flushed; MoveFileExW with replace-existing and write-through on
 // Windows). On failure nothing is changed, false is answered and error holds
 // the system's reason. When the rename is made but the directory cannot be
 // flushed, true is answered and later says so.
@@ -164,7 +180,7 @@ bool ReplaceFile(const std::string& from, const std::string& to, std::error_code
 // Gives the file at `from` the name `to`, which must be free: a file already
 // at `to` is never replaced (error is then file_exists) and `from` keeps its
 // name. One rename that refuses an existing name on POSIX (a hard link made
-// and the old name removed where the file system lacks it); MoveFileExA
+// and the old name removed where the file system lacks it); MoveFileExW
 // without replace-existing on Windows. later as for ReplaceFile.
 bool MoveToFreeName(const std::string& from, const std::string& to, std::error_code& error, LaterFailure& later);
 

@@ -64,6 +64,10 @@ void Discard(int fd, const std::string& name);
 // the user, no access list that grants more).
 bool MakeOwnerOnly(std::FILE* stream, std::error_code& error);
 
+// Removes the file at path, uncounted: the clean-up of a file given up,
+// whose failure no one is told of. False when it stays.
+bool RemoveName(const std::string& path);
+
 // True when a file at path belongs to another user.
 bool OwnedByOtherUser(const std::string& path);
 

@@ -30,12 +30,18 @@ class SaveFailureBox : public ::testing::TestWithParam<SaveFailureAnswer> {
   platform::QuestionHandler previous_;
 };
 
+// The box is shown by the wide calls of Windows: its texts are UTF-8, and
+// the path, as the platform gives it, keeps letters Windows-1250 lacks.
 TEST_P(SaveFailureBox, AsksOnceWithThePathAndAnswersTheButton) {
-  const std::string path = "C:\\Profile\\cnt.dtb";
-  EXPECT_EQ(AskSaveFailure(path), GetParam());
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], W("Nie mogę zapisać danych do pliku\r\n   C:\\Profile\\cnt.dtb"));
-  EXPECT_EQ(captions[0], W("Błąd zapisu .DTB"));
+  for (const std::string path : {"C:\\Profile\\cnt.dtb", "C:\\Użytkownicy\\Иван\\日本語\\cnt.dtb"}) {
+    SCOPED_TRACE(path);
+    texts.clear();
+    captions.clear();
+    EXPECT_EQ(AskSaveFailure(path), GetParam());
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "Nie mogę zapisać danych do pliku\r\n   " + path);
+    EXPECT_EQ(captions[0], "Błąd zapisu .DTB");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SaveFailureBox,

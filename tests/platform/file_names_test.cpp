@@ -125,25 +125,22 @@ TEST(FileNames, MadeNamesReadBackToWhatTheyWereMadeOf) {
 // saves, in either form, and nothing else.
 TEST(FileNames, StaleTemporariesOfATableAreRemovedAndNothingElse) {
   tables_test::ScratchDir dir;
-#ifdef _WIN32
-  // The Windows build still opens paths through the ANSI calls, which take
-  // no UTF-8 name beyond ASCII.
-  const std::string profile = dir.Path("Profil Zanety");
-#else
   const std::string profile = dir.Path("Profil Żanety");
-#endif
-  std::filesystem::create_directory(profile);
+  std::filesystem::create_directory(std::filesystem::u8path(profile));
   const auto file = [&profile](const std::string& name) { return profile + "/" + name; };
   for (const char* name : {"cnt.dtb", "cnt.dtb_.tmp", "cnt.dtb_.QhQAGRHY.tmp", "cfg.dtb_.tmp", "cfg.dtb_.a1b2c3d4.tmp",
                            "xcnt.dtb_.AB.tmp", "cnt.dtb_.tmp.txt", "cnt.dtb.bak", "cnt.dtb.20261215-031500.bak_.tmp"}) {
     test_support::WriteFile(file(name), "część tabeli");
   }
-  std::filesystem::create_directory(file("cnt.dtb_.ABCDEFGH.tmp"));  // not a file: not ours to remove
+  // Not a file: not ours to remove.
+  std::filesystem::create_directory(std::filesystem::u8path(file("cnt.dtb_.ABCDEFGH.tmp")));
   std::string failedName;
   std::error_code error;
   EXPECT_TRUE(platform::RemoveStaleTemporaries(file("cnt.dtb"), failedName, error)) << error.message();
   std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(profile)) left.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(profile))) {
+    left.push_back(entry.path().filename().u8string());
+  }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"cfg.dtb_.a1b2c3d4.tmp", "cfg.dtb_.tmp", "cnt.dtb", "cnt.dtb.20261215-031500.bak_.tmp",
                                             "cnt.dtb.bak", "cnt.dtb_.ABCDEFGH.tmp", "cnt.dtb_.tmp.txt", "xcnt.dtb_.AB.tmp"}));

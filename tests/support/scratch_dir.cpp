@@ -62,7 +62,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 std::map<std::string, std::string> ReadTree(const std::filesystem::path& directory) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(directory).string()] = ReadFile(entry.path().string());
+    if (entry.is_regular_file()) files[entry.path().lexically_relative(directory).u8string()] = ReadFile(entry.path().u8string());
   }
   return files;
 }

@@ -22,8 +22,10 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::filesystem::path& Dir() const { return dir_; }
-  // The path of name in the directory.
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  // The path of name (UTF-8, as every path of the tool) in the directory.
+  std::string Path(const std::string& name) const {
+    return (dir_ / std::filesystem::u8path(name)).u8string();
+  }
   // Writes bytes to the file name in the directory and answers its path.
   std::string Write(const std::string& name, const std::string& bytes) const;
 

@@ -61,7 +61,8 @@ bool ScriptedDialogs::Play(platform::FileDialogKind kind, platform::FileDialogSe
 
   if (raise_) raise_();
   if (chosen_.empty() || settings.fileBuffer == nullptr || settings.fileBufferSize == 0) return false;
-  const size_t length = chosen_.copy(settings.fileBuffer, settings.fileBufferSize - 1);
+  const size_t room = settings.fileBufferBytes != 0 ? settings.fileBufferBytes : settings.fileBufferSize;
+  const size_t length = chosen_.copy(settings.fileBuffer, room - 1);
   settings.fileBuffer[length] = '\0';
   return true;
 }

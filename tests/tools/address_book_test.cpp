@@ -428,13 +428,8 @@ TEST_F(AddressBookImport, ACharacterWindows1250LacksRefusesTheCardUnlessReplacem
   EXPECT_TRUE(ProfileUnchanged());
 }
 
-// A card file named as a person names it; the Windows build still opens
-// paths through the ANSI calls, which take no UTF-8 name beyond ASCII.
-#ifdef _WIN32
-const char* const kCardFileName = "wizytowki.vcf";
-#else
+// A card file named as a person names it.
 const char* const kCardFileName = "wizytówki.vcf";
-#endif
 
 TEST_F(AddressBookImport, CardsAndRowsThatCannotBeTakenAreNamed) {
   const struct {
@@ -581,13 +576,7 @@ TEST_F(AddressBookImport, AColumnWhoseNameHoldsMarkupCharactersComesBackFromCard
     const TableSnapshot stored = tool_test::LoadTable(dir_.File("p/cnt.dtb"), kKey);
     ASSERT_EQ(stored.rows[0].cells[static_cast<size_t>(stored.ColumnIndex(41))], W("Bramka: 600 & 601 <płatne>"));
     const std::string before = ReadFile(dir_.File("p/cnt.dtb"));
-#ifdef _WIN32
-    // The Windows build still opens paths through the ANSI calls, which take
-    // no UTF-8 name beyond ASCII.
-    const std::string file = dir_.File("kontakty Lucji." + c.format);
-#else
     const std::string file = dir_.File("kontakty Łucji." + c.format);
-#endif
     const RunResult exported = RunTool({"export", "contacts", "--profile", dir_.File("p"), "--select", "2", "--format",
                                         c.format, "-o", file});
     ASSERT_EQ(exported.status, 0) << exported.err;

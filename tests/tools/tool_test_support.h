@@ -32,7 +32,7 @@ namespace tool_test {
 class ScratchDir : public test_support::ScratchDir {
  public:
   std::string File(const std::string& name) const { return test_support::ScratchDir::Path(name); }
-  std::string Path() const { return Dir().string(); }
+  std::string Path() const { return Dir().u8string(); }
 };
 
 using test_support::ReadFile;

@@ -479,13 +479,7 @@ TEST_F(WendaxTool, EveryFailureIsOneLineAndAStatus) {
 TEST_F(WendaxTool, ScrambleKeyComesFromAPrivateFileOrTheTerminalOneSourceAtATime) {
   namespace fs = std::filesystem;
   const std::string cfg = JoinPath(profile_, "cfg.dtb");
-#ifdef _WIN32
-  // The Windows build still opens paths through the ANSI calls, which take
-  // no UTF-8 name beyond ASCII.
-  const std::string keyFile = dir_.File("klucz Lucji.txt");
-#else
   const std::string keyFile = dir_.File("klucz Łucji.txt");
-#endif
   const std::string secret = "    Pass = \"" + kPassword + "\"\n";
   const struct {
     const char* what;
@@ -506,13 +500,13 @@ TEST_F(WendaxTool, ScrambleKeyComesFromAPrivateFileOrTheTerminalOneSourceAtATime
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(keyFile);
+    fs::remove(fs::u8path(keyFile));
     WriteFile(keyFile, c.contents);
 #ifdef _WIN32
     // Windows has no permission bits to look at: only what the file holds.
     if (c.status == 1) continue;
 #else
-    fs::permissions(keyFile, c.permissions);
+    fs::permissions(fs::u8path(keyFile), c.permissions);
 #endif
     const RunResult result = RunTool({"show", cfg, "--show-secrets", "--scramble-key-file", keyFile});
     EXPECT_EQ(result.status, c.status) << result.err;
@@ -522,9 +516,9 @@ TEST_F(WendaxTool, ScrambleKeyComesFromAPrivateFileOrTheTerminalOneSourceAtATime
 #ifndef _WIN32
   // Another user's file, however private: root may give a file away.
   if (geteuid() == 0) {
-    fs::remove(keyFile);
+    fs::remove(fs::u8path(keyFile));
     WriteFile(keyFile, kKey + "\n");
-    fs::permissions(keyFile, fs::perms::owner_read);
+    fs::permissions(fs::u8path(keyFile), fs::perms::owner_read);
     ASSERT_EQ(chown(keyFile.c_str(), 65534, 65534), 0);
     const RunResult foreign = RunTool({"show", cfg, "--scramble-key-file", keyFile});
     EXPECT_EQ(foreign.status, 1);

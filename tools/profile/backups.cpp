@@ -53,7 +53,7 @@ std::vector<TableBackup> ListBackups(const std::string& directory, std::error_co
     if (platform::LookFor(backup.path, error) == platform::Presence::Unknown) return {};
     // Only a file of its own: a link planted under a backup's name is no backup.
     std::error_code unknown;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(backup.path, unknown))) continue;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(std::filesystem::u8path(backup.path), unknown))) continue;
     backups.push_back(std::move(backup));
   }
   std::sort(backups.begin(), backups.end(), [](const TableBackup& a, const TableBackup& b) {
@@ -138,7 +138,7 @@ std::vector<std::string> ListLeftOverTemporaries(const std::string& directory, s
       continue;
     }
     std::error_code unknown;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(JoinPath(directory, name), unknown))) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(std::filesystem::u8path(JoinPath(directory, name)), unknown))) {
       continue;
     }
     leftOver.push_back(name);

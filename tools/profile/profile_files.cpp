@@ -75,12 +75,12 @@ std::string LastComponent(const std::string& path) {
 
 bool IsDirectory(const std::string& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), error);
+  return !path.empty() && std::filesystem::is_directory(std::filesystem::u8path(path), error);
 }
 
 bool IsRegularFile(const std::string& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
 }
 
 PathKind LookAt(const std::string& path, std::error_code& reason) {
@@ -90,7 +90,7 @@ PathKind LookAt(const std::string& path, std::error_code& reason) {
     case platform::Presence::Unknown: return PathKind::Unknown;
     case platform::Presence::Present: break;
   }
-  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), reason);
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), reason);
   switch (status.type()) {
     case std::filesystem::file_type::regular: return PathKind::File;
     case std::filesystem::file_type::directory: return PathKind::Directory;
@@ -131,7 +131,7 @@ Result CheckProfileDirectory(const std::string& profile) {
       return Result::Failed(Fill(Tr("cannot read the profile directory {1}: {2}"), {profile, reason.message()}), reason);
     case PathKind::File:
       if (IsTableFileOrName(profile)) {
-        std::string directory = std::filesystem::path(profile).parent_path().string();
+        std::string directory = std::filesystem::u8path(profile).parent_path().u8string();
         if (directory.empty()) directory = ".";
         return Result::Failed(Fill(Tr("no profile directory {1}: it is a table file; give --profile {2}, the "
                                       "directory that holds it"),
@@ -150,8 +150,9 @@ Result MakeDirectories(const std::string& directory) {
   // Each missing directory from the top down, each flushed into its parent;
   // the ones that are there (a drive or the root among them) are never made.
   std::vector<std::string> missing;
-  for (std::filesystem::path up(directory); !up.empty() && !IsDirectory(up.string()); up = up.parent_path()) {
-    missing.push_back(up.string());
+  for (std::filesystem::path up = std::filesystem::u8path(directory); !up.empty() && !IsDirectory(up.u8string());
+       up = up.parent_path()) {
+    missing.push_back(up.u8string());
     if (up.parent_path() == up) break;
   }
   for (auto step = missing.rbegin(); step != missing.rend(); ++step) {
@@ -169,7 +170,7 @@ std::string BackupName(const std::string& path, std::time_t when) {
   // A name is taken by anything there, a link that points nowhere included.
   auto taken = [](const std::string& candidate) {
     std::error_code unknown;
-    return std::filesystem::symlink_status(std::filesystem::path(candidate), unknown).type() !=
+    return std::filesystem::symlink_status(std::filesystem::u8path(candidate), unknown).type() !=
            std::filesystem::file_type::not_found;
   };
   std::string name = platform::BackupName(path, when);
@@ -284,7 +285,7 @@ void RemoveLeftScratch(const std::filesystem::path& base) {
   const std::string prefix = ScratchPrefix();
   std::vector<std::string> names;
   std::error_code failure;
-  if (!platform::ListDirectory(base.string(), names, failure)) return;
+  if (!platform::ListDirectory(base.u8string(), names, failure)) return;
   for (const std::string& name : names) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string number = name.substr(prefix.size(), name.find('.', prefix.size()) - prefix.size());
@@ -294,7 +295,7 @@ void RemoveLeftScratch(const std::filesystem::path& base) {
     }
     const pid_t pid = static_cast<pid_t>(std::stol(number));
     if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
-    const std::filesystem::path left = base / name;
+    const std::filesystem::path left = base / std::filesystem::u8path(name);
     struct stat st;
     if (lstat(left.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
         (st.st_mode & 077) != 0) {
@@ -323,7 +324,7 @@ bool RemoveScratch(const std::string& directory, std::string& left) {
       return false;
     }
   }
-  if (!std::filesystem::remove(std::filesystem::path(directory), failure) && failure) {
+  if (!std::filesystem::remove(std::filesystem::u8path(directory), failure) && failure) {
     left = directory + ": " + failure.message();
     return false;
   }
@@ -347,18 +348,18 @@ Result PrivateDirectory::Make() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path candidate = base / (attempt == 0 ? own : own + "." + std::to_string(attempt));
     // Only a new directory is ours: one that is there already is passed by.
-    if (!platform::MakeDirectory(candidate.string(), failure, true)) {
+    if (!platform::MakeDirectory(candidate.u8string(), failure, true)) {
       // Made, but not flushed: still ours to remove.
-      if (failure != std::errc::file_exists && IsDirectory(candidate.string())) path_ = candidate.string();
+      if (failure != std::errc::file_exists && IsDirectory(candidate.u8string())) path_ = candidate.u8string();
       if (failure != std::errc::file_exists) break;
       failure.clear();
       continue;
     }
-    path_ = candidate.string();
+    path_ = candidate.u8string();
     return {};
   }
-  return Result::Failed(failure ? Fill(Tr("cannot make a directory in {1}: {2}"), {base.string(), failure.message()})
-                                : Fill(Tr("cannot make a directory in {1}"), {base.string()}),
+  return Result::Failed(failure ? Fill(Tr("cannot make a directory in {1}: {2}"), {base.u8string(), failure.message()})
+                                : Fill(Tr("cannot make a directory in {1}"), {base.u8string()}),
                         failure);
 }
 

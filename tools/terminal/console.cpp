@@ -122,6 +122,57 @@ std::error_code StreamFailure(std::ostream& stream) {
   return checked != nullptr ? checked->Error() : std::error_code();
 }
 
+size_t WholeUtf8Prefix(std::string_view bytes) {
+  // The last lead byte among the last four: only its sequence may be cut.
+  const size_t size = bytes.size();
+  for (size_t back = 1; back <= 4 && back <= size; ++back) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    const size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
+                                          : (byte & 0xF8) == 0xF0 ? 4 : 1;
+    return back < length ? size - back : size;
+  }
+  return size;
+}
+
+ConsoleTextBuffer::~ConsoleTextBuffer() { Drain(true); }
+
+bool ConsoleTextBuffer::Drain(bool all) {
+  if (failed_) return false;
+  const size_t whole = all ? pending_.size() : WholeUtf8Prefix(pending_);
+  if (whole > 0 && !write_(std::string_view(pending_.data(), whole))) failed_ = true;
+  pending_.erase(0, whole);
+  return !failed_;
+}
+
+ConsoleTextBuffer::int_type ConsoleTextBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (failed_) return traits_type::eof();
+  pending_ += traits_type::to_char_type(c);
+  if (pending_.size() >= (1 << 12) && !Drain(false)) return traits_type::eof();
+  return c;
+}
+
+std::streamsize ConsoleTextBuffer::xsputn(const char* data, std::streamsize n) {
+  if (failed_) return 0;
+  pending_.append(data, static_cast<size_t>(n));
+  if (pending_.size() >= (1 << 12) && !Drain(false)) return 0;
+  return n;
+}
+
+int ConsoleTextBuffer::sync() { return Drain(false) ? 0 : -1; }
+
+ConsoleLineBuffer::int_type ConsoleLineBuffer::underflow() {
+  if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  line_.clear();
+  if (ended_ || !readLine_(line_) || line_.empty()) {
+    ended_ = true;
+    return traits_type::eof();
+  }
+  setg(&line_[0], &line_[0], &line_[0] + line_.size());
+  return traits_type::to_int_type(*gptr());
+}
+
 bool Console::HoldsReports() const {
   return paging_ && !quiet_ && !reportToError_ && terminal_.inputIsTerminal && terminal_.outputRows > 0 &&
          terminal_.page;

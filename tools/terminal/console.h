@@ -18,6 +18,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace wendax {
 
@@ -48,6 +49,62 @@ class CheckedOutputBuffer : public std::streambuf {
 // The reason a stream failed, when its buffer is a CheckedOutputBuffer that
 // knows it; else empty.
 std::error_code StreamFailure(std::ostream& stream);
+
+// The length of the longest start of bytes that ends on a whole UTF-8
+// sequence: what a console that takes characters can be given now, the rest
+// waiting for the bytes that complete it. A byte that starts no sequence, or
+// a sequence broken before its end, counts as whole (the console shows a
+// replacement character for it): only a sequence that the next bytes may
+// still complete is held back.
+size_t WholeUtf8Prefix(std::string_view bytes);
+
+// A stream buffer over a console that takes text rather than bytes (the
+// console of Windows, written in UTF-16): what is written is handed to
+// `write` in pieces of whole UTF-8 sequences (a sequence cut by the end of a
+// write waits for its rest), on each flush and whenever a few kilobytes have
+// gathered. A failed write makes the stream fail; what is still held when it
+// is destroyed is written (a cut sequence at the very end as it is).
+class ConsoleTextBuffer : public std::streambuf {
+ public:
+  using Writer = std::function<bool(std::string_view utf8)>;
+  explicit ConsoleTextBuffer(Writer write) : write_(std::move(write)) {}
+  ~ConsoleTextBuffer() override;
+  ConsoleTextBuffer(const ConsoleTextBuffer&) = delete;
+  ConsoleTextBuffer& operator=(const ConsoleTextBuffer&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* data, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool Drain(bool all);
+  Writer write_;
+  std::string pending_;
+  bool failed_ = false;
+};
+
+// A stream buffer over a console that answers whole lines of text (the
+// console of Windows, read in UTF-16): each time the reader runs dry,
+// `readLine` is asked for one line, in UTF-8, its end as "\n" (a line
+// without one is the last); false or nothing at all ends the input. A line
+// is asked for only when one is needed, so a question that reads one line
+// waits for one Enter, and never for a second.
+class ConsoleLineBuffer : public std::streambuf {
+ public:
+  using LineReader = std::function<bool(std::string& line)>;
+  explicit ConsoleLineBuffer(LineReader readLine) : readLine_(std::move(readLine)) {}
+  ConsoleLineBuffer(const ConsoleLineBuffer&) = delete;
+  ConsoleLineBuffer& operator=(const ConsoleLineBuffer&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  LineReader readLine_;
+  std::string line_;
+  bool ended_ = false;
+};
 
 // What the streams are connected to.
 struct TerminalInfo {

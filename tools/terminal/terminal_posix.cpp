@@ -150,4 +150,6 @@ Language ChosenLanguage() {
   return LanguageFromEnvironment([](const char* name) { return std::getenv(name); }, Language::English);
 }
 
+std::unique_ptr<std::streambuf> ConsoleStreamBuffer(StandardStream) { return nullptr; }
+
 }  // namespace wendax

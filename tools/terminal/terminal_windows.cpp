@@ -5,42 +5,75 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <system_error>
 
+#include "platform/wide_text.h"
 #include "terminal/terminal.h"
 
 namespace wendax {
 
 namespace {
 
+// Writes UTF-8 text on the console in UTF-16, all of it.
+bool WriteConsoleText(HANDLE console, std::string_view text) {
+  const std::wstring wide = platform::ShownWide(text);
+  size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    const DWORD ask = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 1 << 14));
+    if (!WriteConsoleW(console, wide.data() + done, ask, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+// Reads one line on the console (cooked: the person edits it and ends it
+// with Enter) in UTF-16, as UTF-8 with "\n" for its end. False with nothing
+// read at the end of the input (Ctrl+Z, or a console that failed).
+bool ReadConsoleLine(HANDLE console, std::string& line) {
+  line.clear();
+  std::wstring wide;
+  wchar_t chunk[512];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadConsoleW(console, chunk, sizeof chunk / sizeof chunk[0], &got, nullptr) || got == 0) break;
+    wide.append(chunk, got);
+    if (wide.back() == L'\n') break;
+  }
+  if (wide.empty()) return false;
+  // Ctrl+Z at the start of a line ends the input, as it does for a program
+  // that reads bytes.
+  if (wide[0] == L'\x1a') return false;
+  const bool ended = wide.back() == L'\n';
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
+  line = platform::ShownUtf8(wide);
+  if (ended) line += '\n';
+  return true;
+}
+
 // Reads one line on the console with its echo off.
 bool ReadSecretLine(const std::string& prompt, std::string& line, std::error_code& error) {
   line.clear();
-  const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
-  const HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   DWORD mode = 0;
   bool read = input != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
-  DWORD done = 0;
-  read = read && WriteConsoleA(output, prompt.data(), static_cast<DWORD>(prompt.size()), &done, nullptr) &&
+  read = read && WriteConsoleText(output, prompt) &&
          SetConsoleMode(input, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
-  for (char c; read;) {
-    DWORD n = 0;
-    if (!ReadFile(input, &c, 1, &n, nullptr)) read = false;
-    if (!read || n == 0 || c == '\n') break;
-    line += c;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  read = read && ReadConsoleLine(input, line);
+  if (!line.empty() && line.back() == '\n') line.pop_back();
   if (input != INVALID_HANDLE_VALUE) {
     SetConsoleMode(input, mode);
     CloseHandle(input);
   }
   if (output != INVALID_HANDLE_VALUE) {
-    WriteConsoleA(output, "\r\n", 2, &done, nullptr);
+    WriteConsoleText(output, "\r\n");
     CloseHandle(output);
   }
   if (!read) {
@@ -91,14 +124,25 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   if (wide == nullptr) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::vector<std::string> arguments;
   for (int i = 1; i < count; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 1, '\0');
-    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &text[0], size, nullptr, nullptr);
-    text.resize(text.size() - 1);  // the terminating zero
-    arguments.push_back(text);
+    // An argument with a lone surrogate has no UTF-8 form: the replacement
+    // character stands in for it, and a path with it names no file.
+    arguments.push_back(platform::ShownUtf8(wide[i]));
   }
   LocalFree(wide);
   return arguments;
+}
+
+std::unique_ptr<std::streambuf> ConsoleStreamBuffer(StandardStream stream) {
+  const DWORD which = stream == StandardStream::Input    ? STD_INPUT_HANDLE
+                      : stream == StandardStream::Output ? STD_OUTPUT_HANDLE
+                                                         : STD_ERROR_HANDLE;
+  const HANDLE console = GetStdHandle(which);
+  DWORD mode = 0;
+  if (console == nullptr || console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return nullptr;
+  if (stream == StandardStream::Input) {
+    return std::make_unique<ConsoleLineBuffer>([console](std::string& line) { return ReadConsoleLine(console, line); });
+  }
+  return std::make_unique<ConsoleTextBuffer>([console](std::string_view text) { return WriteConsoleText(console, text); });
 }
 
 Language ChosenLanguage() {

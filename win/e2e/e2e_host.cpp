@@ -194,11 +194,15 @@ DWORD WINAPI PlayUser(void* param) {
     HWND name = GetDlgItem(dialog, kFileNameCombo);
     if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
     if (name != nullptr) visit->shownName = WindowText(name);
-    char folder[MAX_PATH + 1] = {0};
+    // The library shows the wide dialog, which answers its folder in UTF-16;
+    // the host's paths are Windows-1250.
+    wchar_t folder[MAX_PATH + 1] = {0};
     DWORD_PTR length = 0;
-    if (SendMessageTimeoutA(dialog, kGetFolderPath, MAX_PATH, reinterpret_cast<LPARAM>(folder), SMTO_NORMAL,
+    if (SendMessageTimeoutW(dialog, kGetFolderPath, MAX_PATH, reinterpret_cast<LPARAM>(folder), SMTO_NORMAL,
                             5000, &length) != 0) {
-      visit->shownFolder = folder;
+      char text[4 * MAX_PATH] = {0};
+      WideCharToMultiByte(1250, 0, folder, -1, text, sizeof text - 1, nullptr, nullptr);
+      visit->shownFolder = text;
     }
     if (visit->confirm && name != nullptr) {
       DWORD_PTR ignored = 0;
