@@ -218,14 +218,10 @@ class TableView {
     // never held twice over.
     JsonWriter json(out);
     json.BeginObject();
-    json.Key("file");
-    json.Value(path_);
-    json.Key("header");
-    json.Value(header);
-    json.Key("columns");
-    json.Value(columns);
-    json.Key("rows");
-    json.BeginArray();
+    json.Key("file").Value(path_);
+    json.Key("header").Value(header);
+    json.Key("columns").Value(columns);
+    json.Key("rows").BeginArray();
     // Two columns of one label would be one member: the later one's value
     // in the earlier one's place, as a JSON object keeps them.
     std::vector<std::string> labels;
@@ -243,16 +239,11 @@ class TableView {
     for (int32_t position : rows_) {
       const DataRow& row = *table_.Row(position);
       json.BeginObject();
-      json.Key("id");
-      json.Number(row.Id());
-      json.Key("documentId");
-      json.Number(static_cast<uint32_t>(table_.GetRowId(position)));
-      json.Key("position");
-      json.Number(position + 1);
-      json.Key("flags");
-      json.Number(row.Flags());
-      json.Key("cells");
-      json.BeginObject();
+      json.Key("id").Number(row.Id());
+      json.Key("documentId").Number(static_cast<uint32_t>(table_.GetRowId(position)));
+      json.Key("position").Number(position + 1);
+      json.Key("flags").Number(row.Flags());
+      json.Key("cells").BeginObject();
       for (size_t i = 0; i < labels.size(); ++i) {
         const ColumnDef& column = *cellColumns[i];
         const std::string bytes = CellBytes(table_, position, column);

@@ -97,12 +97,13 @@ void JsonWriter::Quoted(const std::string& utf8) {
   out_ << '"';
 }
 
-void JsonWriter::Key(const std::string& key) {
+JsonWriter& JsonWriter::Key(const std::string& key) {
   keyed_ = false;
   Separate();
   Quoted(key);
   out_ << ": ";
   keyed_ = true;
+  return *this;
 }
 
 void JsonWriter::Text(const std::string& utf8) {
@@ -116,6 +117,12 @@ void JsonWriter::Number(int64_t number) {
   char digits[24];
   const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
   out_.write(digits, written.ptr - digits);
+  if (levels_.empty()) out_ << '\n';
+}
+
+void JsonWriter::Bool(bool value) {
+  Separate();
+  out_ << (value ? "true" : "false");
   if (levels_.empty()) out_ << '\n';
 }
 

@@ -43,14 +43,16 @@ class JsonWriter {
   void BeginArray() { Begin('['); }
   // Closes the object or array opened last.
   void End();
-  // The name of the next member of the object open.
-  void Key(const std::string& key);
+  // The name of the next member of the object open; its value follows
+  // (json.Key("rows").BeginArray()).
+  JsonWriter& Key(const std::string& key);
   // A whole value: an element of the array open, the member named last, or
   // the whole text.
   void Value(const Json& value);
   // Values written as they stand, made into no Json on the way.
   void Text(const std::string& utf8);
   void Number(int64_t number);
+  void Bool(bool value);
   void Null();
   // A cell as CellJson makes it, written as its value.
   void Cell(uint32_t type, const std::string& bytes);
