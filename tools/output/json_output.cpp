@@ -40,25 +40,38 @@ std::string Dumped(const Json& value, int indent) {
 
 void WriteJson(std::ostream& out, const Json& value) { out << Dumped(value, 2) << '\n'; }
 
+JsonWriter::~JsonWriter() { Flush(); }
+
+void JsonWriter::Flush() {
+  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+  text_.clear();
+}
+
+void JsonWriter::Finish() {
+  text_ += '\n';
+  Flush();
+}
+
 void JsonWriter::Indent(size_t depth) {
-  for (size_t i = 0; i < depth; ++i) out_ << "  ";
+  text_.append(2 * depth, ' ');
 }
 
 void JsonWriter::Separate() {
+  if (text_.size() >= kFlushSize) Flush();
   if (keyed_) {
     keyed_ = false;
     return;
   }
   if (levels_.empty()) return;
   Level& level = levels_.back();
-  out_ << (level.any ? ",\n" : "\n");
+  text_ += level.any ? ",\n" : "\n";
   level.any = true;
   Indent(levels_.size());
 }
 
 void JsonWriter::Begin(char open) {
   Separate();
-  out_ << open;
+  text_ += open;
   levels_.push_back({open == '{' ? '}' : ']', false});
 }
 
@@ -67,11 +80,11 @@ void JsonWriter::End() {
   const Level level = levels_.back();
   levels_.pop_back();
   if (level.any) {
-    out_ << '\n';
+    text_ += '\n';
     Indent(levels_.size());
   }
-  out_ << level.close;
-  if (levels_.empty()) out_ << '\n';
+  text_ += level.close;
+  if (levels_.empty()) Finish();
 }
 
 void JsonWriter::Quoted(const std::string& utf8) {
@@ -89,19 +102,19 @@ void JsonWriter::Quoted(const std::string& utf8) {
     for (size_t at = 0; plain && at < utf8.size();) plain = NextUtf8CodePoint(utf8, at, code);
   }
   if (!plain) {
-    out_ << Dumped(Json(utf8), -1);
+    text_ += Dumped(Json(utf8), -1);
     return;
   }
-  out_ << '"';
-  out_.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
-  out_ << '"';
+  text_ += '"';
+  text_ += utf8;
+  text_ += '"';
 }
 
 JsonWriter& JsonWriter::Key(const std::string& key) {
   keyed_ = false;
   Separate();
   Quoted(key);
-  out_ << ": ";
+  text_ += ": ";
   keyed_ = true;
   return *this;
 }
@@ -109,27 +122,27 @@ JsonWriter& JsonWriter::Key(const std::string& key) {
 void JsonWriter::Text(const std::string& utf8) {
   Separate();
   Quoted(utf8);
-  if (levels_.empty()) out_ << '\n';
+  if (levels_.empty()) Finish();
 }
 
 void JsonWriter::Number(int64_t number) {
   Separate();
   char digits[24];
   const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
-  out_.write(digits, written.ptr - digits);
-  if (levels_.empty()) out_ << '\n';
+  text_.append(digits, static_cast<size_t>(written.ptr - digits));
+  if (levels_.empty()) Finish();
 }
 
 void JsonWriter::Bool(bool value) {
   Separate();
-  out_ << (value ? "true" : "false");
-  if (levels_.empty()) out_ << '\n';
+  text_ += (value ? "true" : "false");
+  if (levels_.empty()) Finish();
 }
 
 void JsonWriter::Null() {
   Separate();
-  out_ << "null";
-  if (levels_.empty()) out_ << '\n';
+  text_ += "null";
+  if (levels_.empty()) Finish();
 }
 
 void JsonWriter::Cell(uint32_t type, const std::string& bytes) {
@@ -169,12 +182,12 @@ void JsonWriter::Value(const Json& value) {
   const std::string text = Dumped(value, 2);
   size_t from = 0;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
-    out_.write(text.data() + from, static_cast<std::streamsize>(at + 1 - from));
+    text_.append(text, from, at + 1 - from);
     Indent(levels_.size());
     from = at + 1;
   }
-  out_.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
-  if (levels_.empty()) out_ << '\n';
+  text_.append(text, from, std::string::npos);
+  if (levels_.empty()) Finish();
 }
 
 }  // namespace wendax

@@ -36,6 +36,8 @@ void WriteJson(std::ostream& out, const Json& value);
 class JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out) : out_(out) {}
+  // Writes what is still held.
+  ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
@@ -70,7 +72,15 @@ class JsonWriter {
   // A text as a JSON string, as nlohmann writes it.
   void Quoted(const std::string& utf8);
 
+  // Hands the text made so far to the stream: in pieces of about
+  // kFlushSize, not a call of the stream per piece of markup.
+  void Flush();
+  // The whole value is written: its line feed, and all of it to the stream.
+  void Finish();
+  static constexpr size_t kFlushSize = 1 << 16;
+
   std::ostream& out_;
+  std::string text_;  // made, not yet handed to out_
   std::string utf8_;  // a cell's text, kept from cell to cell
   std::vector<Level> levels_;
   bool keyed_ = false;  // a key was written and waits for its value
