@@ -8,9 +8,21 @@
 //     another note (every one is updated in one column).
 //
 // The floor, measured in the same run: pugixml's parse and walk of the same
-// document plus `cp` of the table file the import wrote. Budgets: the tool's CPU at most 2.0x
-// the floor (counter ratio), its peak memory at most 3x the document
+// document (its Windows-1250 bytes as they stand, no conversion) plus `cp`
+// of the table file the import wrote. Budgets: the tool's CPU at most 1.3x
+// the floor (counter ratio), its peak memory at most 1.6x the document
 // (counter peak_per_document).
+//
+// The reports, each measured against its floor in the same run:
+//
+//   BM_ToolImportJson, BM_ToolImportDryRunJson: `import --yes --json` and
+//     `import --dry-run --json` of the 100,000 new contacts; the floor is
+//     `import --yes -q` of the same document. Budgets: CPU at most 1.3x the
+//     floor's (ratio), peak memory at most 2x the floor's (peak_ratio).
+//   BM_ToolShowJson: `show cnt.dtb --json` of the 100,000 contacts; the floor
+//     is `show cnt.dtb`, the text form. Budgets: CPU at most 1.5x the
+//     floor's (ratio), peak memory at most 2x the table file
+//     (peak_per_table).
 //
 // Counters: tool_cpu_s (user + system of the tool's process), floor_cpu_s,
 // ratio, tool_peak_MB, document_MB, peak_per_document. The machine may be
@@ -159,11 +171,71 @@ void RunImport(benchmark::State& state, const fs::path& document) {
   state.counters["peak_per_document"] = documentMegabytes > 0 ? tool.peakMegabytes / documentMegabytes : 0;
 }
 
+// Runs the tool with arguments; on a profile reset first when reset.
+bench::ProcessFigures RunTool(const std::vector<std::string>& arguments, bool reset) {
+  if (reset && !Files().Reset()) return bench::ProcessFigures();
+  std::vector<std::string> words = {WENDAX_TOOL_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return bench::RunProcess(words);
+}
+
+// The tool's run of arguments beside the floor's, both on a reset profile,
+// with the counters of the two: ratio of CPU, ratio of peak memory.
+void RunAgainst(benchmark::State& state, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& floorArguments, bool reset) {
+  if (!Files().ready) {
+    state.SkipWithError("cannot make the profile or the documents");
+    return;
+  }
+  bench::ProcessFigures tool, floor;
+  for (auto _ : state) {
+    tool = RunTool(arguments, reset);
+    floor = RunTool(floorArguments, reset);
+    if (!tool.ok || !floor.ok) {
+      state.SkipWithError("the tool failed");
+      return;
+    }
+    state.SetIterationTime(tool.cpuSeconds);
+  }
+  state.counters["tool_cpu_s"] = tool.cpuSeconds;
+  state.counters["floor_cpu_s"] = floor.cpuSeconds;
+  state.counters["ratio"] = floor.cpuSeconds > 0 ? tool.cpuSeconds / floor.cpuSeconds : 0;
+  state.counters["tool_peak_MB"] = tool.peakMegabytes;
+  state.counters["floor_peak_MB"] = floor.peakMegabytes;
+  state.counters["peak_ratio"] = floor.peakMegabytes > 0 ? tool.peakMegabytes / floor.peakMegabytes : 0;
+}
+
+void RunImportReport(benchmark::State& state, const char* mode) {
+  const Setting& files = Files();
+  const std::string document = files.newContacts.string(), profile = files.profile.string();
+  RunAgainst(state, {"import", document, "--profile", profile, mode, "--json"},
+             {"import", document, "--profile", profile, "--yes", "-q"}, true);
+}
+
+void BM_ToolImportJson(benchmark::State& state) { RunImportReport(state, "--yes"); }
+void BM_ToolImportDryRunJson(benchmark::State& state) { RunImportReport(state, "--dry-run"); }
+
+void BM_ToolShowJson(benchmark::State& state) {
+  const Setting& files = Files();
+  if (files.ready && !files.Reset()) {
+    state.SkipWithError("cannot reset the profile");
+    return;
+  }
+  const std::string table = files.table.string();
+  RunAgainst(state, {"show", table, "--json"}, {"show", table}, false);
+  const double tableMegabytes = Megabytes(files.table);
+  state.counters["table_MB"] = tableMegabytes;
+  state.counters["peak_per_table"] = tableMegabytes > 0 ? state.counters["tool_peak_MB"] / tableMegabytes : 0;
+}
+
 void BM_ToolImportNewContacts(benchmark::State& state) { RunImport(state, Files().newContacts); }
 void BM_ToolImportUpdates(benchmark::State& state) { RunImport(state, Files().updates); }
 
 BENCHMARK(BM_ToolImportNewContacts)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ToolImportUpdates)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolImportJson)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolImportDryRunJson)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolShowJson)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 #endif
 

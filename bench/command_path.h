@@ -99,10 +99,13 @@ inline size_t WalkXml(const pugi::xml_node& node) {
 }
 
 // pugixml's parse of the document at path and a walk of everything in it;
-// answers the bytes seen, or 0 when the document could not be parsed.
+// answers the bytes seen, or 0 when the document could not be parsed. The
+// document is parsed as it is, its Windows-1250 bytes taken as they stand
+// (no conversion to UTF-8, which would make pugixml a third slower): the
+// floor is the parse alone.
 inline size_t PugixmlParseAndWalk(const std::string& path) {
   pugi::xml_document document;
-  if (!document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_latin1)) return 0;
+  if (!document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8)) return 0;
   return WalkXml(document);
 }
 

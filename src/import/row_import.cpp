@@ -353,25 +353,23 @@ class RowReader {
   RowReader(HostControl& host, const TableKind& kind, ColumnMap& map, const RowReading& reading)
       : host_(host), kind_(kind), table_(kind.number), map_(map), reading_(reading) {}
 
-  DocumentRows ReadAll(XmlReader& rows) {
+  DocumentRows ReadAll(RowSource& rows) {
     DocumentRows read;
     // The values with their ids and lengths never take more than the
     // markup and text they are read from.
-    read.Reserve(rows.Document().size());
-    XmlReader cells;
+    read.Reserve(rows.Size());
+    RowCell cell;
     // The row being read; its values are packed once it is checked.
     RowBeingRead row;
-    while (rows.FindElement("row", true)) {
+    while (rows.NextRow()) {
       const int element = static_cast<int>(read.Count()) + 1;
-      const size_t rowOffset = reading_.rowsOffset + static_cast<size_t>(rows.Span().contentStart);
-      cells.LoadText(rows.Content(nullptr));
       row.Clear();
       ValueFault fault = ValueFault::None;
       std::string faultColumn, otherTable;
       const TableKind* otherKind = nullptr;
-      while (cells.FindElement("cell", true)) {
-        const std::string name = cells.Attribute("name");
-        const std::string idText = cells.Attribute("id");
+      while (rows.NextCell(cell)) {
+        const std::string& name = cell.name;
+        const std::string& idText = cell.idText;
         const ColumnInfo* entry = Resolve(idText, name);
         if (entry == nullptr) {
           LeftOut(name, idText);
@@ -382,14 +380,14 @@ class RowReader {
         }
         if (entry != nullptr && entry->accepted) {
           std::string& value = row[entry->id];
-          value = cells.Text(nullptr);
+          value.swap(cell.text);
           ValueFault cellFault = ValueFault::None;
-          if (reading_.unassignedByte != kNoByte) {
-            const size_t start = rowOffset + static_cast<size_t>(cells.Span().contentStart);
-            const size_t end = rowOffset + static_cast<size_t>(cells.Span().contentEnd);
-            if (reading_.unassignedByte >= start && reading_.unassignedByte < end) cellFault = ValueFault::Unassigned;
+          if (reading_.unassignedByte != kNoByte && cell.start != kNoByte) {
+            if (reading_.unassignedByte >= cell.start && reading_.unassignedByte < cell.end) {
+              cellFault = ValueFault::Unassigned;
+            }
           }
-          if (!cells.Attribute("encoded").empty()) {
+          if (cell.encoded) {
             if (!IsBase64(value)) cellFault = ValueFault::Base64;
             value = DecodeCell(value);
           } else if (IsNumberColumn(entry->id)) {
@@ -403,12 +401,10 @@ class RowReader {
             faultColumn = entry->name.empty() ? std::to_string(entry->id) : entry->name;
           }
         }
-        cells.SkipElement();
       }
       if (otherKind != nullptr) RefuseAnotherKind(*otherKind, element, row.Values(), otherTable);
       if (fault != ValueFault::None) RefuseValue(fault, element, row.Values(), faultColumn);
       read.Add(row);
-      rows.SkipElement();
     }
     if (reading_.unassignedByte != kNoByte) {
       const std::string line = std::to_string(reading_.unassignedLine);
@@ -555,12 +551,49 @@ class RowReader {
 
 }  // namespace
 
+DocumentRowSource::DocumentRowSource(XmlReader& rows, size_t rowsOffset)
+    : rows_(rows), rowsOffset_(rowsOffset), cells_(std::make_unique<XmlReader>()) {}
+
+DocumentRowSource::~DocumentRowSource() = default;
+
+bool DocumentRowSource::NextRow() {
+  if (inRow_) rows_.SkipElement();
+  inRow_ = rows_.FindElement("row", true);
+  if (!inRow_) return false;
+  rowOffset_ = rowsOffset_ + static_cast<size_t>(rows_.Span().contentStart);
+  cells_->LoadText(rows_.Content(nullptr));
+  return true;
+}
+
+bool DocumentRowSource::NextCell(RowCell& cell) {
+  XmlReader& cells = *cells_;
+  if (cells.Span().elementStart >= 0) cells.SkipElement();
+  if (!cells.FindElement("cell", true)) return false;
+  cell.name = cells.Attribute("name");
+  cell.idText = cells.Attribute("id");
+  cell.text = cells.Text(nullptr);
+  cell.encoded = !cells.Attribute("encoded").empty();
+  cell.start = rowOffset_ + static_cast<size_t>(cells.Span().contentStart);
+  cell.end = rowOffset_ + static_cast<size_t>(cells.Span().contentEnd);
+  return true;
+}
+
+size_t DocumentRowSource::Size() const { return rows_.Document().size(); }
+
+void DocumentRowSource::Done() { rows_.LoadText(std::string()); }
+
 std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, XmlReader& rows,
+                                     const RowReading& reading) {
+  DocumentRowSource source(rows, reading.rowsOffset);
+  return ImportRows(host, kind, map, source, reading);
+}
+
+std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, RowSource& rows,
                                      const RowReading& reading) {
   const int32_t table = kind.number;
   const bool keyed = kind.Keyed();
   const DocumentRows read = RowReader(host, kind, map, reading).ReadAll(rows);
-  rows.LoadText(std::string());
+  rows.Done();
   std::vector<ContactMatch> contacts;
   contacts.reserve(keyed ? read.Count() : 0);
   std::unique_ptr<ContactIndex> index;

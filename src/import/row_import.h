@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,58 @@ struct RowReading {
   // ChooseContact); without it the keys decide alone.
   ChooseContact choose;
 };
+// One cell of a row element as a source of rows gives it: the texts of its
+// column's name and id attributes, its value as text (for an encoded one,
+// its base64 text) and, for a value read from the checked document, where
+// it lies there (so that a byte the document may not hold is named in it).
+struct RowCell {
+  std::string name;
+  std::string idText;
+  std::string text;
+  bool encoded = false;
+  size_t start = std::string::npos;  // of the value in the checked document; npos when not from it
+  size_t end = std::string::npos;
+};
+
+// Where the row phase takes its row elements from: the rows section of an
+// exchange document (DocumentRowSource), or rows made another way (a card, a
+// line of a spreadsheet), one row element after another, each a list of
+// cells. The row phase reads every row before it writes any.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Moves to the next row element; false when there is none left.
+  virtual bool NextRow() = 0;
+  // The next cell of the row element; false at its end.
+  virtual bool NextCell(RowCell& cell) = 0;
+  // About how many bytes the rows hold, markup and all: the values read
+  // never take more.
+  virtual size_t Size() const = 0;
+  // Every row is read: what they were read from may go.
+  virtual void Done() {}
+};
+
+// The row elements of an exchange document's rows section, loaded in a
+// reader; rowsOffset is where that content began in the checked document.
+class DocumentRowSource : public RowSource {
+ public:
+  DocumentRowSource(XmlReader& rows, size_t rowsOffset);
+  ~DocumentRowSource() override;
+  bool NextRow() override;
+  bool NextCell(RowCell& cell) override;
+  size_t Size() const override;
+  // The rows' text goes, so that the document and the table are not held
+  // twice over.
+  void Done() override;
+
+ private:
+  XmlReader& rows_;
+  size_t rowsOffset_;
+  bool inRow_ = false;
+  size_t rowOffset_ = 0;
+  std::unique_ptr<XmlReader> cells_;
+};
+
 // Whether a key value can take part in matching: neither empty nor "0".
 bool UsableKeyValue(const char* text);
 
@@ -150,6 +203,11 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // cells read is refused naming its line). The failure names the row element
 // (its place, from 1, and its key values) and the column.
 std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, XmlReader& rows,
+                                     const RowReading& reading = RowReading());
+
+// The same for rows from any source (reading.rowsOffset is not looked at:
+// each cell tells where it lies); the source is Done once every row is read.
+std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, RowSource& rows,
                                      const RowReading& reading = RowReading());
 
 }  // namespace wendax

@@ -113,6 +113,12 @@ class Checker {
     if (looks_ && check_.unassignedByte == std::string::npos) check_.unassignedByte = at;
   }
 
+  // A name of an element, attribute or processing instruction: one with a
+  // colon takes part in namespaces (which forbid one in the last).
+  void NoteNamespaces(std::string_view name) {
+    if (!check_.namespaces && name.find(':') != std::string_view::npos) check_.namespaces = true;
+  }
+
   // A name at i_; its bytes in name.
   bool Name(std::string_view& name) {
     const size_t start = i_;
@@ -232,7 +238,12 @@ class Checker {
     i_ += 2;
     std::string_view target;
     if (!Name(target)) return false;
+    NoteNamespaces(target);
     if (target == "xml" && start != 0) return Bad(start, "an XML declaration that is not at the very start");
+    // XML keeps the name "xml" in any letter case to itself.
+    if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l') {
+      return Bad(start, "a processing instruction named xml, which XML reserves");
+    }
     const size_t end = t_.find("?>", i_);
     if (end == std::string_view::npos) return Bad(start, "a processing instruction is not closed");
     if (end > i_ && !IsBlank(t_[i_])) return Bad(i_, "a blank is expected behind the name");
@@ -293,6 +304,7 @@ class Checker {
     const size_t start = i_++;
     std::string_view name;
     if (!Name(name)) return false;
+    NoteNamespaces(name);
     attributes_.clear();
     for (;;) {
       const size_t before = i_;
@@ -315,6 +327,8 @@ class Checker {
         if (seen == attribute) return Bad(i_ - attribute.size(), "an attribute is given twice");
       }
       attributes_.push_back(attribute);
+      NoteNamespaces(attribute);
+      if (attribute == "xmlns") check_.namespaces = true;
       SkipBlanks();
       if (i_ >= n_ || t_[i_] != '=') return Bad(i_, "\"=\" is expected behind an attribute's name");
       ++i_;

@@ -45,6 +45,12 @@ struct XmlCheck {
   // a document converted from another encoding carries them on purpose (the
   // characters U+0080 to U+009F read as those bytes).
   size_t unassignedByte = std::string::npos;
+  // Whether a name of an element or attribute has a prefix ("a:b"), one of
+  // a processing instruction has a colon, or an element declares the
+  // default namespace (xmlns): XML reads such a document, but a
+  // namespace-aware reader also holds it to the rules of namespaces (a
+  // prefix must be declared), which the check does not judge.
+  bool namespaces = false;
 };
 
 // Checks text, a document whose line ends are line feeds (as XmlReader

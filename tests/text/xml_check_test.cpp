@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"hello", Kind::NoElement, 1}, CheckCase{"", Kind::NoElement, 1},
         CheckCase{"<?xml encoding=\"UTF-8\"?><d/>", Kind::NotWellFormed, 1},
         CheckCase{"<d/>\n<?xml version=\"1.0\"?>", Kind::NotWellFormed, 2},
+        // The name xml in any letter case is XML's own, even at the start.
+        CheckCase{"<d>\n<?XmL a?></d>", Kind::NotWellFormed, 2}, CheckCase{"<?xml?><d/>", Kind::NotWellFormed, 1},
+        CheckCase{"<?xml-stylesheet a?><d/>", Kind::None, 0},
         CheckCase{"<d>\n<e>x", Kind::Cut, 2}, CheckCase{"<d></d", Kind::Cut, 1},
         CheckCase{"<d>&nbsp;</d>", Kind::UnknownEntity, 1}, CheckCase{"<d>&AMP;</d>", Kind::UnknownEntity, 1},
         CheckCase{"<!DOCTYPE d [\n<!ENTITY f \"Acme\">]><d>&f;</d>", Kind::DeclaresEntities, 2},
@@ -55,6 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"<!DOCTYPE d SYSTEM \"file:///etc/hostname\"><d/>", Kind::ExternalDocumentType, 1},
         CheckCase{"<!DOCTYPE d PUBLIC \"-//x\" \"http://example.com/d.dtd\"><d/>", Kind::ExternalDocumentType, 1},
         CheckCase{"<d>\n\n&#256;</d>", Kind::NotInWindows1250, 3}, CheckCase{"<d a='&#x2603;'/>", Kind::NotInWindows1250, 1}));
+
+// Names with a prefix, and the default namespace, are noted: namespaces have
+// rules of their own that the check does not judge.
+TEST(XmlCheckTest, NotesNamesOfNamespaces) {
+  const struct {
+    const char* text;
+    bool namespaces;
+  } cases[] = {{"<d><e a='1'/></d>", false}, {"<a:d/>", true}, {"<d><e a:b='1'/></d>", true},
+               {"<d xmlns='u'/>", true},     {"<d xmlnsx='u'/>", false}, {"<d>a:b</d>", false},
+               {"<d><?a:b c?></d>", true}};
+  for (const auto& one : cases) {
+    const XmlCheck check = CheckXml(one.text, false);
+    EXPECT_FALSE(check.fault) << one.text;
+    EXPECT_EQ(check.namespaces, one.namespaces) << one.text;
+  }
+}
 
 TEST(XmlCheckTest, NotesTheFirstUnassignedByteWhenAsked) {
   // "Ł" is a letter of the code page; 0x98 and 0x81 are bytes it leaves unassigned.

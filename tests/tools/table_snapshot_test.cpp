@@ -146,7 +146,7 @@ TEST(RowsBeforeTest, AReportWithoutValuesTellsTheSameOutcomes) {
     EXPECT_TRUE(report.changed);
     EXPECT_EQ(report.scrambledNames, "Pass");
     ASSERT_EQ(report.outcomes.size(), 5u);
-    EXPECT_EQ(report.outcomes[1].changes.empty(), !withValues);
+    EXPECT_EQ(ChangesOf(report, report.outcomes[1]).empty(), !withValues);
     EXPECT_EQ(report.outcomes[1].name.empty(), !withValues);
     EXPECT_EQ(report.outcomes[3].decision, ContactDecision::Updated);
     EXPECT_EQ(report.outcomes[4].decision, ContactDecision::Updated);

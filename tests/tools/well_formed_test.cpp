@@ -162,6 +162,72 @@ TEST(WellFormedTest, FindsTheFaultLibxml2FindsInTheWhole) {
   for (const Fault& fault : Faults()) ExpectSameFinding(fault.document, fault.name);
 }
 
+// Documents at the edges of what XML takes, well-formed or not by a hair:
+// the check settles the ones it takes alone, so it must take none that
+// libxml2 refuses, and leave every one libxml2 refuses to libxml2's words.
+TEST(WellFormedTest, TakesNothingLibxml2Refuses) {
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n";
+  const std::vector<Fault> edges = {
+      {"polishnames", W("<dane><żółw ćma=\"ą\"/></dane>")},
+      {"nameendsinapolishletter", W("<data><kotę/></data>")},
+      {"digitstartsaname", "<data><1a/></data>"},
+      {"dashstartsaname", "<data><-a/></data>"},
+      {"colonsinnames", "<a:b xmlns:a=\"u\"><a:c/></a:b>"},
+      {"bareprefix", "<a:b/>"},
+      {"nonbreakingspaceasblank", "<data" + Bytes({0xA0}) + "a=\"1\"/>"},
+      {"nonbreakingspaceinaname", "<da" + Bytes({0xA0}) + "ta/>"},
+      {"greaterthaninattribute", "<data a=\"x>y\"/>"},
+      {"cdataendinattribute", "<data a=\"]]>\"/>"},
+      {"cdataendintext", "<data>a]]b]>c]]</data>"},
+      {"singlequotesholdingdouble", "<data a='\"'/>"},
+      {"blanksaroundequals", "<data a \r\n= \t'1'/>"},
+      {"noblankbetweenattributes", "<data a=\"1\"b=\"2\"/>"},
+      {"closingtagwithblank", "<data></data \r\n>"},
+      {"closingtagwithattribute", "<data></data a=\"1\">"},
+      {"referencetoatab", "<data>&#9;&#x9;&#xA;&#13;</data>"},
+      {"referencetoeffeff", "<data>&#xFFFE;</data>"},
+      {"referencetotoohigh", "<data>&#x110000;</data>"},
+      {"referencewithoutdigits", "<data>&#;&#x;</data>"},
+      {"referenceinuppercasex", "<data>&#X41;</data>"},
+      {"leadingzerosinreference", "<data>&#0000065;</data>"},
+      {"entityinattribute", "<data a=\"&lt;&amp;&apos;&quot;&gt;\"/>"},
+      {"unknownentityinattribute", "<data a=\"&nbsp;\"/>"},
+      {"processinginstruction", "<?pi data?><data><?x y z?></data><?after?>"},
+      {"processinginstructionnamedxml", "<data><?xml version=\"1.0\"?></data>"},
+      {"processinginstructionnamedXmL", "<data><?XmL a?></data>"},
+      {"processinginstructionnamedxmlatthestart", "<?xml?><data/>"},
+      {"processinginstructionxmlns", "<?xml-stylesheet a?><data/>"},
+      {"defaultnamespace", "<data xmlns=\"http://www.w3.org/XML/1998/namespace\"/>"},
+      {"coloninaprocessinginstruction", "<data><?a:b c?></data>"},
+      {"xmllang", "<data xml:lang=\"pl\"/>"},
+      {"processinginstructionwithoutname", "<data><? a?></data>"},
+      {"declarationwithoutversion", "<?xml encoding=\"UTF-8\"?><data/>"},
+      {"declarationversiononetwo", "<?xml version=\"1.1\"?><data/>"},
+      {"declarationversiontwo", "<?xml version=\"2.0\"?><data/>"},
+      {"declarationstandalone", "<?xml version=\"1.0\" standalone=\"yes\"?><data/>"},
+      {"declarationstandalonemaybe", "<?xml version=\"1.0\" standalone=\"maybe\"?><data/>"},
+      {"declarationoutoforder", "<?xml encoding=\"UTF-8\" version=\"1.0\"?><data/>"},
+      {"declarationencodingbadname", "<?xml version=\"1.0\" encoding=\"1250\"?><data/>"},
+      {"declarationinsinglequotes", "<?xml version='1.0' encoding='Windows-1250'?><data/>"},
+      {"doctypealone", "<!DOCTYPE data><data/>"},
+      {"doctypeemptysubset", "<!DOCTYPE data []><data/>"},
+      {"doctypeaftertheroot", "<data/><!DOCTYPE data>"},
+      {"doctypetwice", "<!DOCTYPE data><!DOCTYPE data><data/>"},
+      {"commentbeforedeclaration", "<!-- a --><?xml version=\"1.0\"?><data/>"},
+      {"commentendingindash", "<data><!-- a ---></data>"},
+      {"emptycomment", "<data><!----></data>"},
+      {"cdataoutsidetheroot", "<![CDATA[a]]><data/>"},
+      {"trailingendoffilemark", declaration + "<data/>\r\n" + Bytes({0x1A})},
+      {"trailingzero", declaration + "<data/>" + std::string(1, '\0')},
+      {"zerointext", "<data>a" + std::string(1, '\0') + "b</data>"},
+      {"deletebyte", "<data>" + Bytes({0x7F}) + "</data>"},
+      {"unassignedbytes", "<data>" + Bytes({0x81, 0x83, 0x88, 0x90, 0x98}) + "</data>"},
+      {"controlbytesinattribute", "<data a=\"" + Bytes({0x0B}) + "\"/>"},
+      {"lonecarriagereturns", "<data\ra=\"1\"\r>\r</data>\r"},
+  };
+  for (const Fault& edge : edges) ExpectSameFinding(edge.document, edge.name);
+}
+
 // The same faults far into documents of several steps, behind padding that
 // moves them across where the steps fall: rows of letters, byte references,
 // comments and CDATA sections, each of a length of its own.

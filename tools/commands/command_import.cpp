@@ -427,7 +427,8 @@ void ImportRun::MakeReport() {
     if (!reportShown) stepped = ContactsOfSeveralRows(result_.contacts);
     TableSnapshot changedBefore, changedAfter;
     host.KeptRows().Snapshots(*host.Table(table), changedBefore, changedAfter, !reportShown, stepped);
-    report_ = BuildImportReport(changedBefore, changedAfter, *TableKinds().Find(table), result_.contacts, reportShown);
+    report_ = BuildImportReport(std::move(changedBefore), std::move(changedAfter), *TableKinds().Find(table),
+                                result_.contacts, reportShown);
   }
   report_.leftOut = result_.leftOut;
   report_.document = shown_;

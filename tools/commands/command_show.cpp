@@ -214,22 +214,51 @@ class TableView {
                          {"type", column->type & ~COLF_LOADED},
                          {"flags", FlagNames(column->type, column->id)}});
     }
-    Json rows = Json::array();
+    // The rows are written one by one as they are made: a large table is
+    // never held twice over.
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("file").Value(path_);
+    json.Key("header").Value(header);
+    json.Key("columns").Value(columns);
+    json.Key("rows").BeginArray();
+    // Two columns of one label would be one member: the later one's value
+    // in the earlier one's place, as a JSON object keeps them.
+    std::vector<std::string> labels;
+    std::vector<const ColumnDef*> cellColumns;  // the column whose value each label shows
+    for (const ColumnDef* column : columns_) {
+      const std::string label = ColumnLabel(column->name, column->id);
+      const auto same = std::find(labels.begin(), labels.end(), label);
+      if (same != labels.end()) {
+        cellColumns[static_cast<size_t>(same - labels.begin())] = column;
+        continue;
+      }
+      labels.push_back(label);
+      cellColumns.push_back(column);
+    }
     for (int32_t position : rows_) {
       const DataRow& row = *table_.Row(position);
-      Json cells = Json::object();
-      for (const ColumnDef* column : columns_) {
-        const std::string bytes = CellBytes(table_, position, *column);
-        cells[ColumnLabel(column->name, column->id)] =
-            Withheld(*column, bytes) != nullptr ? Json(nullptr) : CellJson(column->type, bytes);
+      json.BeginObject();
+      json.Key("id").Number(row.Id());
+      json.Key("documentId").Number(static_cast<uint32_t>(table_.GetRowId(position)));
+      json.Key("position").Number(position + 1);
+      json.Key("flags").Number(row.Flags());
+      json.Key("cells").BeginObject();
+      for (size_t i = 0; i < labels.size(); ++i) {
+        const ColumnDef& column = *cellColumns[i];
+        const std::string bytes = CellBytes(table_, position, column);
+        json.Key(labels[i]);
+        if (Withheld(column, bytes) != nullptr) {
+          json.Null();
+        } else {
+          json.Cell(column.type, bytes);
+        }
       }
-      rows.push_back({{"id", row.Id()},
-                      {"documentId", static_cast<uint32_t>(table_.GetRowId(position))},
-                      {"position", position + 1},
-                      {"flags", row.Flags()},
-                      {"cells", std::move(cells)}});
+      json.End();
+      json.End();
     }
-    wendax::WriteJson(out, {{"file", path_}, {"header", header}, {"columns", columns}, {"rows", rows}});
+    json.End();
+    json.End();
   }
 
   void WriteCsv(std::ostream& out) {

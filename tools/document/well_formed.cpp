@@ -25,6 +25,11 @@ namespace {
 
 constexpr size_t kChunk = 1 << 16;  // the most handed to the parser at once
 
+// The longest text the own check settles alone: a Windows-1250 byte is at
+// most three bytes of UTF-8, and the byte references grow no more than
+// that, so the text libxml2 would read stays below its 2 GiB.
+constexpr size_t kOwnCheckLimit = static_cast<size_t>(INT_MAX) / 3;
+
 // The first error libxml2 reports (warnings are not problems).
 struct FirstError {
   XmlProblem problem;
@@ -210,6 +215,17 @@ XmlProblem ProblemOf(const FirstError& first, const Utf8Feed& feed, const std::s
 
 bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   problem = XmlProblem();
+  // The import's own check reads XML as libxml2 does, and never lets through
+  // a document libxml2 refuses (the tests hold both to that), in one pass
+  // and with no copy: a document it takes is well-formed. Only one it
+  // refuses goes to libxml2, for libxml2's verdict and words, and so does
+  // one that uses namespaces, whose rules libxml2 judges too. (Its line
+  // ends are blanks to the own check as they stand.) A text that could
+  // reach 2 GiB in UTF-8, libxml2's limit, goes to libxml2 whole.
+  if (windows1250.size() <= kOwnCheckLimit) {
+    const XmlCheck own = CheckXml(windows1250, false);
+    if (!own.fault && !own.namespaces) return true;
+  }
   // libxml2 reads the text as UTF-8 whatever the declaration says, so the
   // check sees the characters the import will read; the writer's byte
   // references (control bytes among them, which XML forbids) reach it as

@@ -30,12 +30,12 @@ const std::string* Cell(const TableSnapshot& snapshot, const TableSnapshot::Row&
                                                                      : nullptr;
 }
 
-// The stored cells of row (a row of after) that differ from those of old (a
-// row of before; null for a new row, whose cells are compared with empty
-// ones); answers how many differ. Without values only the scrambled ones
-// are listed, without their values.
-size_t Changes(const TableSnapshot& before, const TableSnapshot::Row* old, const TableSnapshot& after,
-               const TableSnapshot::Row& row, bool withValues, std::vector<ValueChange>& changes) {
+// Visits the stored cells of row (a row of after) that differ from those of
+// old (a row of before; null for a new row, whose cells are compared with
+// empty ones): visit(column, old value, new value). Answers how many differ.
+template <typename Visit>
+size_t ForEachChange(const TableSnapshot& before, const TableSnapshot::Row* old, const TableSnapshot& after,
+                     const TableSnapshot::Row& row, Visit visit) {
   static const std::string kEmpty;
   size_t count = 0;
   for (size_t i = 0; i < after.columns.size() && i < row.cells.size(); ++i) {
@@ -45,28 +45,42 @@ size_t Changes(const TableSnapshot& before, const TableSnapshot::Row* old, const
     const std::string& oldValue = previous != nullptr ? *previous : kEmpty;
     if (oldValue == row.cells[i]) continue;
     ++count;
-    if (withValues) {
-      changes.push_back({column, oldValue, row.cells[i]});
-    } else if ((column.type & COLF_SCRAMBLED) != 0) {
-      changes.push_back({column, std::string(), std::string()});
-    }
+    visit(column, oldValue, row.cells[i]);
   }
   return count;
+}
+
+// The changes of row as ForEachChange finds them, added to changes; answers
+// how many differ. Without values only the scrambled ones are listed,
+// without their values.
+size_t Changes(const TableSnapshot& before, const TableSnapshot::Row* old, const TableSnapshot& after,
+               const TableSnapshot::Row& row, bool withValues, std::vector<ValueChange>& changes) {
+  return ForEachChange(before, old, after, row,
+                       [&](const TableSnapshot::Column& column, const std::string& oldValue, const std::string& value) {
+                         if (withValues) {
+                           changes.push_back({column, oldValue, value});
+                         } else if ((column.type & COLF_SCRAMBLED) != 0) {
+                           changes.push_back({column, std::string(), std::string()});
+                         }
+                       });
 }
 
 bool IsScrambled(const ValueChange& change) { return (change.column.type & COLF_SCRAMBLED) != 0; }
 
 std::string Label(const TableSnapshot::Column& column) { return ColumnLabel(column.name, column.id); }
 
-// Adds the scrambled columns among changes to the report's names, each once
-// (seen: the ids named so far).
+// Adds column, when scrambled, to the report's names, once (seen: the ids
+// named so far).
+void NoteScrambled(ImportReport& report, std::vector<int32_t>& seen, const TableSnapshot::Column& column) {
+  if ((column.type & COLF_SCRAMBLED) == 0 || std::find(seen.begin(), seen.end(), column.id) != seen.end()) return;
+  seen.push_back(column.id);
+  if (!report.scrambledNames.empty()) report.scrambledNames += ", ";
+  report.scrambledNames += Label(column);
+}
+
+// The same for the scrambled columns among changes.
 void NoteScrambled(ImportReport& report, std::vector<int32_t>& seen, const std::vector<ValueChange>& changes) {
-  for (const ValueChange& change : changes) {
-    if (!IsScrambled(change) || std::find(seen.begin(), seen.end(), change.column.id) != seen.end()) continue;
-    seen.push_back(change.column.id);
-    if (!report.scrambledNames.empty()) report.scrambledNames += ", ";
-    report.scrambledNames += Label(change.column);
-  }
+  for (const ValueChange& change : changes) NoteScrambled(report, seen, change.column);
 }
 
 // "Label: old -> new", or for a scrambled column that its value changes.
@@ -81,10 +95,10 @@ void WriteChange(std::ostream& out, const char* indent, const ValueChange& chang
 }
 
 // "Label: value" for the key columns of an added contact, on one line.
-void WriteKeys(std::ostream& out, const ContactOutcome& outcome, size_t limit) {
+void WriteKeys(std::ostream& out, const std::vector<ValueChange>& keys, size_t limit) {
   out << "      ";
-  for (size_t i = 0; i < outcome.keys.size(); ++i) {
-    const ValueChange& key = outcome.keys[i];
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const ValueChange& key = keys[i];
     out << (i > 0 ? ", " : "") << Label(key.column) << ": "
         << ChangeForTerminal(key.column.type, key.after, key.after, limit).second;
   }
@@ -105,21 +119,28 @@ const char* DecisionName(ContactDecision decision) {
   }
 }
 
-Json ChangeJson(const ValueChange& change, bool added) {
-  Json json = {{"column", Label(change.column)}, {"columnId", change.column.id}};
-  if (IsScrambled(change)) {
-    json["scrambled"] = true;
-    return json;
+// The changes as a list of objects: column, its id, and the old and new
+// values (a scrambled one only says so).
+void WriteChangesJson(JsonWriter& json, const std::vector<ValueChange>& changes, bool added) {
+  json.BeginArray();
+  for (const ValueChange& change : changes) {
+    json.BeginObject();
+    json.Key("column").Text(Label(change.column));
+    json.Key("columnId").Number(change.column.id);
+    if (IsScrambled(change)) {
+      json.Key("scrambled").Bool(true);
+    } else {
+      json.Key("old");
+      if (added) {
+        json.Null();
+      } else {
+        json.Cell(change.column.type, change.before);
+      }
+      json.Key("new").Cell(change.column.type, change.after);
+    }
+    json.End();
   }
-  json["old"] = added ? Json(nullptr) : CellJson(change.column.type, change.before);
-  json["new"] = CellJson(change.column.type, change.after);
-  return json;
-}
-
-Json ChangesJson(const std::vector<ValueChange>& changes, bool added) {
-  Json list = Json::array();
-  for (const ValueChange& change : changes) list.push_back(ChangeJson(change, added));
-  return list;
+  json.End();
 }
 
 // The contacts that several row elements went to: each element's changes
@@ -152,6 +173,9 @@ void TellSteps(ImportReport& report, const TableSnapshot& before, const TableSna
     for (size_t step = 0; step < elements.size(); ++step) {
       ContactOutcome& outcome = report.outcomes[elements[step]];
       const bool last = step + 1 == elements.size();
+      // Each step tells its own changes, held in the outcome.
+      outcome.keys = KeysOf(report, outcome);
+      outcome.afterRow = outcome.beforeRow = std::string::npos;
       outcome.changes.clear();
       for (const auto& written : matches[elements[step]].values) {
         const int32_t index = after.ColumnIndex(written.first);
@@ -232,9 +256,13 @@ std::string LeftOutText(const std::vector<std::string>& leftOut) {
 
 }  // namespace
 
-ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, const TableKind& kind,
+ImportReport BuildImportReport(TableSnapshot beforeRows, TableSnapshot afterRows, const TableKind& kind,
                                const std::vector<ContactMatch>& matches, bool withValues) {
   ImportReport report;
+  report.before = std::move(beforeRows);
+  report.after = std::move(afterRows);
+  const TableSnapshot& before = report.before;
+  const TableSnapshot& after = report.after;
   report.kind = &kind;
   report.changed = before != after;
   std::vector<int32_t> scrambled;
@@ -251,6 +279,7 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
   }
 
   const auto afterPositions = Positions(after);
+  report.outcomes.reserve(matches.size());
   for (size_t i = 0; i < matches.size(); ++i) {
     ContactOutcome outcome;
     outcome.element = static_cast<int>(i + 1);
@@ -285,17 +314,23 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
       if (outcome.name.empty() && text != nullptr) outcome.name = *text;
     }
     const bool existing = outcome.keyLevel > 0 || outcome.byRowId;
-    const size_t changed =
-        Changes(before, existing ? OldRow(row.id) : nullptr, after, row, withValues, outcome.changes);
+    const TableSnapshot::Row* old = existing ? OldRow(row.id) : nullptr;
+    size_t changed = 0;
+    if (withValues) {
+      // The values stay in the report's rows; ChangesOf finds them again.
+      outcome.afterRow = found->second;
+      if (old != nullptr) outcome.beforeRow = static_cast<size_t>(old - before.rows.data());
+      changed = ForEachChange(before, old, after, row,
+                              [&](const TableSnapshot::Column& column, const std::string&, const std::string&) {
+                                NoteScrambled(report, scrambled, column);
+                              });
+    } else {
+      changed = Changes(before, old, after, row, false, outcome.changes);
+      NoteScrambled(report, scrambled, outcome.changes);
+    }
     if (!existing) {
       outcome.decision = ContactDecision::Added;
       ++report.added;
-      for (const KeyColumn& key : kind.keyColumns) {
-        if (!withValues) break;
-        const int32_t index = after.ColumnIndex(key.id);
-        if (index < 0 || static_cast<size_t>(index) >= row.cells.size()) continue;
-        outcome.keys.push_back({after.columns[static_cast<size_t>(index)], "", row.cells[static_cast<size_t>(index)]});
-      }
     } else if (changed == 0) {
       outcome.decision = ContactDecision::Unchanged;
       ++report.unchanged;
@@ -303,11 +338,32 @@ ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot&
       outcome.decision = ContactDecision::Updated;
       ++report.updated;
     }
-    NoteScrambled(report, scrambled, outcome.changes);
     report.outcomes.push_back(std::move(outcome));
   }
   TellSteps(report, before, after, matches);
   return report;
+}
+
+std::vector<ValueChange> ChangesOf(const ImportReport& report, const ContactOutcome& outcome) {
+  if (outcome.afterRow == std::string::npos) return outcome.changes;
+  std::vector<ValueChange> changes;
+  const TableSnapshot::Row* old =
+      outcome.beforeRow != std::string::npos ? &report.before.rows[outcome.beforeRow] : nullptr;
+  Changes(report.before, old, report.after, report.after.rows[outcome.afterRow], true, changes);
+  return changes;
+}
+
+std::vector<ValueChange> KeysOf(const ImportReport& report, const ContactOutcome& outcome) {
+  if (outcome.afterRow == std::string::npos || outcome.decision != ContactDecision::Added) return outcome.keys;
+  std::vector<ValueChange> keys;
+  const TableSnapshot& after = report.after;
+  const TableSnapshot::Row& row = after.rows[outcome.afterRow];
+  for (const KeyColumn& key : report.kind->keyColumns) {
+    const int32_t index = after.ColumnIndex(key.id);
+    if (index < 0 || static_cast<size_t>(index) >= row.cells.size()) continue;
+    keys.push_back({after.columns[static_cast<size_t>(index)], "", row.cells[static_cast<size_t>(index)]});
+  }
+  return keys;
 }
 
 std::unordered_set<int32_t> ContactsOfSeveralRows(const std::vector<ContactMatch>& matches) {
@@ -348,7 +404,7 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
                       ? Fill(Tr("updates row id {1}, matched by its id (the messenger identity agrees)"), {id})
                       : Fill(Tr("updates row id {1}, matched on key level {2}"), {id, level}))
               << '\n';
-          for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
+          for (const ValueChange& change : ChangesOf(report, outcome)) WriteChange(out, "      ", change, limit);
           break;
         case ContactDecision::Unchanged:
           if (detail == ReportDetail::All) {
@@ -362,9 +418,9 @@ void WriteImportReport(std::ostream& out, const ImportReport& report, ReportDeta
         case ContactDecision::Added:
           out << who << Fill(Tr("added as row id {1}"), {id}) << '\n';
           if (detail == ReportDetail::All) {
-            for (const ValueChange& change : outcome.changes) WriteChange(out, "      ", change, limit);
+            for (const ValueChange& change : ChangesOf(report, outcome)) WriteChange(out, "      ", change, limit);
           } else {
-            WriteKeys(out, outcome, limit);
+            WriteKeys(out, KeysOf(report, outcome), limit);
           }
           break;
         case ContactDecision::NotAdded:
@@ -417,57 +473,84 @@ std::string ImportTotals(const ImportReport& report) {
 
 void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary, bool saved,
                      const std::string& backup) {
-  Json json = {
-      {"document", report.document},
-      {"file", report.tablePath},
-      {"table", report.kind->label},
-      {"dryRun", report.dryRun},
-      {"saved", saved},
-      {"backup", backup.empty() ? Json(nullptr) : Json(backup)},
-  };
+  // Written as it is made: the contacts one by one, none of them held as
+  // JSON beside the report.
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("document").Text(report.document);
+  json.Key("file").Text(report.tablePath);
+  json.Key("table").Text(report.kind->label);
+  json.Key("dryRun").Bool(report.dryRun);
+  json.Key("saved").Bool(saved);
+  json.Key("backup");
+  if (backup.empty()) {
+    json.Null();
+  } else {
+    json.Text(backup);
+  }
   if (!report.leftOut.empty()) {
-    Json leftOut = Json::array();
-    for (const std::string& name : report.leftOut) leftOut.push_back(CellJson(COL_TEXT, name));
-    json["leftOutColumns"] = std::move(leftOut);
+    json.Key("leftOutColumns").BeginArray();
+    for (const std::string& name : report.leftOut) json.Cell(COL_TEXT, name);
+    json.End();
   }
   if (!report.kind->Keyed()) {
-    json["totals"] = {{"changes", report.settings.size()}};
-    if (!summary) json["changes"] = ChangesJson(report.settings, false);
-    WriteJson(out, json);
+    json.Key("totals").Value({{"changes", report.settings.size()}});
+    if (!summary) {
+      json.Key("changes");
+      WriteChangesJson(json, report.settings, false);
+    }
+    json.End();
     return;
   }
-  json["totals"] = {{"updated", report.updated},
-                    {"unchanged", report.unchanged},
-                    {"added", report.added},
-                    {"notAdded", report.notAdded},
-                    {"notApplied", report.notApplied}};
-  if (report.notInFile >= 0) json["totals"]["notInFile"] = report.notInFile;
+  Json totals = {{"updated", report.updated},
+                 {"unchanged", report.unchanged},
+                 {"added", report.added},
+                 {"notAdded", report.notAdded},
+                 {"notApplied", report.notApplied}};
+  if (report.notInFile >= 0) totals["notInFile"] = report.notInFile;
+  json.Key("totals").Value(totals);
   if (!summary) {
-    Json contacts = Json::array();
+    json.Key(report.kind->label).BeginArray();
     for (const ContactOutcome& outcome : report.outcomes) {
       const bool added = outcome.decision == ContactDecision::Added;
       const bool found =
           outcome.decision != ContactDecision::NotAdded && outcome.decision != ContactDecision::NotApplied;
-      Json contact = {
-          {"element", outcome.element},
-          {"name", outcome.name.empty() ? Json(nullptr) : CellJson(COL_TEXT, outcome.name)},
-          {"decision", DecisionName(outcome.decision)},
-          {"rowId", found ? Json(outcome.rowId) : Json(nullptr)},
-          {"documentRowId", found ? Json(outcome.rowId | ROWID_FLAG) : Json(nullptr)},
-          {"keyLevel", outcome.keyLevel},
-          {"byRowId", outcome.byRowId},
-          {"added", added},
-          {"changes", ChangesJson(outcome.changes, added)},
-      };
-      if (outcome.decision == ContactDecision::NotApplied) contact["candidates"] = outcome.candidates;
+      json.BeginObject();
+      json.Key("element").Number(outcome.element);
+      json.Key("name");
+      if (outcome.name.empty()) {
+        json.Null();
+      } else {
+        json.Cell(COL_TEXT, outcome.name);
+      }
+      json.Key("decision").Text(DecisionName(outcome.decision));
+      for (const auto& [key, id] : {std::make_pair("rowId", outcome.rowId),
+                                    std::make_pair("documentRowId", outcome.rowId | ROWID_FLAG)}) {
+        json.Key(key);
+        if (found) {
+          json.Number(id);
+        } else {
+          json.Null();
+        }
+      }
+      json.Key("keyLevel").Number(outcome.keyLevel);
+      json.Key("byRowId").Bool(outcome.byRowId);
+      json.Key("added").Bool(added);
+      json.Key("changes");
+      WriteChangesJson(json, ChangesOf(report, outcome), added);
+      if (outcome.decision == ContactDecision::NotApplied) {
+        json.Key("candidates").Value(outcome.candidates);
+      }
       if (added) {
         Json keys = Json::object();
-        for (const ValueChange& key : outcome.keys) keys[Label(key.column)] = CellJson(key.column.type, key.after);
-        contact["keys"] = keys;
+        for (const ValueChange& key : KeysOf(report, outcome)) {
+          keys[Label(key.column)] = CellJson(key.column.type, key.after);
+        }
+        json.Key("keys").Value(keys);
       }
-      contacts.push_back(std::move(contact));
+      json.End();
     }
-    json[report.kind->label] = std::move(contacts);
+    json.End();
   }
   if (!report.repeatedKeys.empty()) {
     // A warning: several row elements of the document changed one contact.
@@ -477,9 +560,9 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
       for (const ValueChange& column : repeated.key) key[Label(column.column)] = CellJson(column.column.type, column.after);
       repeatedKeys.push_back({{"elements", repeated.elements}, {"rowId", repeated.rowId}, {"key", key}});
     }
-    json["repeatedKeys"] = std::move(repeatedKeys);
+    json.Key("repeatedKeys").Value(repeatedKeys);
   }
-  WriteJson(out, json);
+  json.End();
 }
 
 }  // namespace wendax

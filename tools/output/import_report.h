@@ -39,8 +39,16 @@ struct ContactOutcome {
   std::vector<int32_t> candidates;  // NotApplied: the contacts it could be (row ids without the flag)
   ContactDecision decision = ContactDecision::NotAdded;
   std::string name;     // display name, else user id (Windows-1250); may be empty
-  std::vector<ValueChange> changes;  // the cells it changes (added: the ones it sets)
-  std::vector<ValueChange> keys;     // added: the key columns' values
+  // The cells it changes (added: the ones it sets) and, added, the key
+  // columns' values: see ChangesOf and KeysOf, which make them from the
+  // report's rows where the outcome names them (afterRow), so that a report
+  // of many contacts holds no copy of their values.
+  std::vector<ValueChange> changes;
+  std::vector<ValueChange> keys;
+  // Its row in the report's `after` and, for an existing contact, in its
+  // `before` (npos for none), when the report has the values.
+  size_t afterRow = std::string::npos;
+  size_t beforeRow = std::string::npos;
 };
 
 struct ImportReport {
@@ -68,7 +76,16 @@ struct ImportReport {
   std::vector<std::string> leftOut;
   bool changed = false;        // the table differs from before
   std::string scrambledNames;  // scrambled columns with a changed cell, ", " separated
+  // The rows compared (see BuildImportReport), kept for the values the
+  // report tells.
+  TableSnapshot before, after;
 };
+
+// The cells the import changes in the contact of outcome (an outcome of
+// report), with their values where the report has them.
+std::vector<ValueChange> ChangesOf(const ImportReport& report, const ContactOutcome& outcome);
+// The key columns' values of an added contact, where the report has them.
+std::vector<ValueChange> KeysOf(const ImportReport& report, const ContactOutcome& outcome);
 
 // The report of an import from the table before and after it. matches are
 // the import's own account of its contacts (ImportResult::contacts: the row
@@ -81,7 +98,8 @@ struct ImportReport {
 // RowsBefore). Without values (a report that is not shown), a contact's
 // changes hold only its scrambled columns, without their values, and it gets
 // no name and keys; the totals, `changed` and `scrambledNames` are the same.
-ImportReport BuildImportReport(const TableSnapshot& before, const TableSnapshot& after, const TableKind& kind,
+// The report keeps before and after.
+ImportReport BuildImportReport(TableSnapshot before, TableSnapshot after, const TableKind& kind,
                                const std::vector<ContactMatch>& matches, bool withValues = true);
 
 // The contacts (row ids without the flag) that several row elements of

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace wendax {
 
@@ -19,5 +20,70 @@ Json CellJson(uint32_t type, const std::string& bytes);
 
 // Writes value to out, indented by two spaces, with a line feed after it.
 void WriteJson(std::ostream& out, const Json& value);
+
+// JSON written as it is made, byte for byte what WriteJson writes of the
+// whole: objects and arrays are opened and closed one at a time, and the
+// values in them written whole (each indented to its place), so that a long
+// list is never held in memory. The value ends with a line feed.
+//
+//   JsonWriter json(out);
+//   json.BeginObject();
+//   json.Key("rows");
+//   json.BeginArray();
+//   for (...) json.Value(row);
+//   json.End();
+//   json.End();
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  // Writes what is still held.
+  ~JsonWriter();
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+
+  void BeginObject() { Begin('{'); }
+  void BeginArray() { Begin('['); }
+  // Closes the object or array opened last.
+  void End();
+  // The name of the next member of the object open; its value follows
+  // (json.Key("rows").BeginArray()).
+  JsonWriter& Key(const std::string& key);
+  // A whole value: an element of the array open, the member named last, or
+  // the whole text.
+  void Value(const Json& value);
+  // Values written as they stand, made into no Json on the way.
+  void Text(const std::string& utf8);
+  void Number(int64_t number);
+  void Bool(bool value);
+  void Null();
+  // A cell as CellJson makes it, written as its value.
+  void Cell(uint32_t type, const std::string& bytes);
+
+ private:
+  struct Level {
+    char close;
+    bool any;  // it holds a value already
+  };
+  void Begin(char open);
+  // The line break and indentation before a member or element.
+  void Separate();
+  void Indent(size_t depth);
+
+  // A text as a JSON string, as nlohmann writes it.
+  void Quoted(const std::string& utf8);
+
+  // Hands the text made so far to the stream: in pieces of about
+  // kFlushSize, not a call of the stream per piece of markup.
+  void Flush();
+  // The whole value is written: its line feed, and all of it to the stream.
+  void Finish();
+  static constexpr size_t kFlushSize = 1 << 16;
+
+  std::ostream& out_;
+  std::string text_;  // made, not yet handed to out_
+  std::string utf8_;  // a cell's text, kept from cell to cell
+  std::vector<Level> levels_;
+  bool keyed_ = false;  // a key was written and waits for its value
+};
 
 }  // namespace wendax
