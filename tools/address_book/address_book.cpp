@@ -592,6 +592,7 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
       others.push_back({column, parameter});
     }
   }
+  const ContactCardUids uids(table);
   std::string file;
   for (int32_t position : positions) {
     auto value = [&](const char* name) {
@@ -605,7 +606,7 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
     file += "BEGIN:VCARD\r\n";
     file += std::string("VERSION:") + VcardVersionText(version) + "\r\n";
     line("FN", EscapeVcardText(value(kDisplay)));
-    line("UID", CardUidOfContact(table, position));
+    line("UID", uids.Of(table, position));
     const std::string name = value(kName), surname = value(kSurname);
     if (!v4 || !name.empty() || !surname.empty()) {
       line("N", EscapeVcardText(surname) + ";" + EscapeVcardText(name) + ";;;");
@@ -644,12 +645,14 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
   return file;
 }
 
-std::string CardUidOfContact(DataTable& table, int32_t position) {
-  const auto value = [&](const char* name) {
-    const ColumnDef* column = FindColumn(table, name);
+ContactCardUids::ContactCardUids(const DataTable& table)
+    : net_(FindColumn(table, kNet)), uid_(FindColumn(table, kUid)), display_(FindColumn(table, kDisplay)) {}
+
+std::string ContactCardUids::Of(DataTable& table, int32_t position) const {
+  const auto value = [&](const ColumnDef* column) {
     return column == nullptr ? std::string() : Cp1250ToUtf8(CellBytes(table, position, *column));
   };
-  return ContactCardUid(value(kNet), value(kUid), table.GetRowId(position), value(kDisplay));
+  return ContactCardUid(value(net_), value(uid_), table.GetRowId(position), value(display_));
 }
 
 std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,

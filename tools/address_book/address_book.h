@@ -43,8 +43,19 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
                            const std::vector<const ColumnDef*>& columns, VcardVersion version,
                            std::vector<std::string>& notes);
 
-// The UID (card_uid.h) of the card of the contact at position of table.
-std::string CardUidOfContact(DataTable& table, int32_t position);
+// The UIDs (card_uid.h) of the cards of a table's contacts, its columns
+// looked up once.
+class ContactCardUids {
+ public:
+  explicit ContactCardUids(const DataTable& table);
+  // The UID of the card of the contact at position of table.
+  std::string Of(DataTable& table, int32_t position) const;
+
+ private:
+  const ColumnDef* net_;
+  const ColumnDef* uid_;
+  const ColumnDef* display_;
+};
 
 // The values among the rows at positions and columns that hold a byte
 // Windows-1250 leaves without a character (0x81, 0x83, 0x88, 0x90, 0x98),

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "commands/command_export.h"
 #include "commands/command_import.h"
@@ -377,10 +378,25 @@ bool LevelKey(int level, ValueOf value, std::string& key) {
 
 AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<AddressBookRows::NamedRow> named)
     : named_(std::move(named)), byId_(named_.size(), false) {
+  // The table's positions by row id, made once: a file of every contact
+  // names them all.
+  std::unordered_map<int32_t, int32_t> positions;
+  for (const AddressBookRows::NamedRow& row : named_) {
+    if (row.rowId == 0 || !row.identityCarried) continue;
+    for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
+      positions.emplace(contacts.GetRowId(position), position);
+    }
+    break;
+  }
   for (size_t i = 0; i < named_.size(); ++i) {
     const AddressBookRows::NamedRow& row = named_[i];
     if (row.rowId == 0 || !row.identityCarried) continue;
-    const int32_t position = contacts.GetRowIndex(row.rowId);
+    int32_t position = -1;
+    if ((row.rowId & ROWID_FLAG) == 0) {
+      position = contacts.GetRowIndex(row.rowId);  // as the table takes an id without the flag
+    } else if (const auto found = positions.find(row.rowId); found != positions.end()) {
+      position = found->second;
+    }
     if (position < 0) continue;
     bool agree = true, bothHave = true;
     for (const KeyColumn& key : kContactKeyColumns) {
@@ -399,9 +415,10 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<Addres
     if (!agree && bothHave) ++otherIdentity_;
   }
   if (otherIdentity_ > 0) byId_.assign(named_.size(), false);
+  const ContactCardUids uids(contacts);
   for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
     before_.insert(contacts.GetRowId(position));
-    byCardUid_.emplace(CardUidOfContact(contacts, position), contacts.GetRowId(position));
+    byCardUid_.emplace(uids.Of(contacts, position), contacts.GetRowId(position));
   }
 
   for (const KeyColumn& key : kContactKeyColumns) {
