@@ -551,6 +551,13 @@ class RowReader {
 
 }  // namespace
 
+namespace {
+
+// How much of the rows' text is read before its memory is given back.
+constexpr size_t kGiveBackStep = size_t{8} << 20;
+
+}  // namespace
+
 DocumentRowSource::DocumentRowSource(XmlReader& rows, size_t rowsOffset)
     : rows_(rows), rowsOffset_(rowsOffset), cells_(std::make_unique<XmlReader>()) {}
 
@@ -560,6 +567,14 @@ bool DocumentRowSource::NextRow() {
   if (inRow_) rows_.SkipElement();
   inRow_ = rows_.FindElement("row", true);
   if (!inRow_) return false;
+  // The rows read so far are never looked at again: their memory goes back
+  // as the reading goes on, so that the document's text and the rows read
+  // from it are not held twice over.
+  const size_t read = static_cast<size_t>(rows_.Span().elementStart);
+  if (read - givenBack_ >= kGiveBackStep) {
+    platform::GiveBackPages(rows_.DocumentBytes() + givenBack_, read - givenBack_);
+    givenBack_ = read;
+  }
   rowOffset_ = rowsOffset_ + static_cast<size_t>(rows_.Span().contentStart);
   cells_->LoadText(rows_.Content(nullptr));
   return true;

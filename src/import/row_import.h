@@ -123,6 +123,7 @@ class DocumentRowSource : public RowSource {
  private:
   XmlReader& rows_;
   size_t rowsOffset_;
+  size_t givenBack_ = 0;  // the rows' text before this is given back
   bool inRow_ = false;
   size_t rowOffset_ = 0;
   std::unique_ptr<XmlReader> cells_;

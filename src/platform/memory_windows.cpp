@@ -8,6 +8,8 @@ namespace platform {
 
 void PreferLargePages(const void*, size_t) {}
 
+void GiveBackPages(char*, size_t) {}
+
 }  // namespace platform
 
 }  // namespace wendax

@@ -191,6 +191,12 @@ constexpr size_t kLargeBuffer = size_t{4} << 20;
 // pages, are left as they are; the buffer's contents never change.
 void PreferLargePages(const void* data, size_t size);
 
+// A part of a large buffer that is done with and never looked at again:
+// the whole pages inside it go back to the system, and its bytes read as
+// zero from then on (the buffer itself stays allocated). Where the system
+// cannot, nothing happens.
+void GiveBackPages(char* data, size_t size);
+
 // ---- Where a file really is ----------------------------------------------------
 
 // What names a file on its volume, whatever the path that reaches it: device

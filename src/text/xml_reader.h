@@ -139,6 +139,10 @@ class XmlReader {
   const ElementSpan& Span() const { return span_; }
   int SearchStart() const { return searchStart_; }
   const std::string& Document() const { return text_; }
+  // The document's bytes, for a caller that gives back the memory of a part
+  // that no search reaches any more (before the search start; see
+  // platform::GiveBackPages): that part then reads as zero bytes.
+  char* DocumentBytes() { return &text_[0]; }
 
  private:
   // Search start and span back to the document's beginning.
