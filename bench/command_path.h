@@ -82,6 +82,24 @@ inline double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return CpuSeconds(usage);
 }
+
+// Runs work (answering true when it did its part) in a forked child
+// process, so that what it makes is gone with it; answers the child's CPU
+// and peak memory.
+template <typename Work>
+ProcessFigures InChild(Work work) {
+  ProcessFigures figures;
+  const pid_t child = fork();
+  if (child < 0) return figures;
+  if (child == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return figures;
+  figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  figures.cpuSeconds = CpuSeconds(usage);
+  figures.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return figures;
+}
 #endif
 
 // Visits every element, attribute and text below node; answers the bytes of

@@ -425,7 +425,12 @@ bool WriteExportFile(const std::string& source, const std::string& target, const
   if (failure.problem != ExportProblem::None) return false;
   DocumentFile out(target);
   if (out.IsOpen()) {
-    out.Write(bytes);
+    // In pieces the size of the file's buffer, so that the bytes are not
+    // copied whole into it first.
+    constexpr size_t kPiece = 1 << 18;
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+      out.Write(bytes.data() + at, std::min(kPiece, bytes.size() - at));
+    }
     if (out.Commit(secret)) {
       later = out.Later();
       return true;

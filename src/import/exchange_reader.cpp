@@ -26,41 +26,91 @@ namespace wendax {
 
 namespace {
 
-// The descriptor phase: every col element of `descriptor` is resolved to a
-// host column and its type checked against the host's (low four bits). A
-// column the host does not know is left out silently; one whose type
-// differs, or that was rejected before, is marked not accepted and named in
-// the returned list (", "-separated; by name, or by id when nameless).
+// The descriptor phase, one column: it is resolved to a host column and its
+// type checked against the host's (low four bits). A column the host does
+// not know is left out silently (named in leftOut); one whose type differs,
+// or that was rejected before, is marked not accepted and named in rejected
+// (", "-separated; by name, or by id when nameless).
+void DescribeColumn(HostControl& host, int32_t table, ColumnMap& map, const DescribedColumn& column,
+                    std::vector<std::string>& leftOut, std::string& rejected) {
+  ColumnInfo* entry = ResolveColumn(host, table, map, column.idText, column.name);
+  if (entry == nullptr && (!column.name.empty() || !column.idText.empty())) {
+    const std::string label = column.name.empty() ? "id " + column.idText : column.name;
+    if (std::find(leftOut.begin(), leftOut.end(), label) == leftOut.end()) leftOut.push_back(label);
+  }
+  if (entry == nullptr) return;
+  bool accepted = false;
+  if (entry->accepted) {
+    entry->type = column.type;
+    entry->key = column.key;
+    entry->desc = column.desc;
+    entry->required = column.required;
+    entry->encoded = column.encoded;
+    accepted = ((host.ColumnType(table, entry->id) ^ entry->type) & COL_KIND_MASK_TYPED) == 0;
+  }
+  if (!accepted) {
+    if (!rejected.empty()) rejected += ", ";
+    rejected += entry->name.empty() ? std::to_string(entry->id) : entry->name;
+    entry->accepted = false;
+  }
+}
+
+// The descriptor phase: every col element of `descriptor`, as DescribeColumn
+// says; answers the rejected columns.
 std::string ReadDescriptor(HostControl& host, int32_t table, ColumnMap& map, XmlReader& descriptor,
                            std::vector<std::string>& leftOut) {
   std::string rejected;
   while (descriptor.FindElement("col", true)) {
-    const std::string name = descriptor.Attribute("name");
-    const std::string idText = descriptor.Attribute("id");
-    ColumnInfo* entry = ResolveColumn(host, table, map, idText, name);
-    if (entry == nullptr && (!name.empty() || !idText.empty())) {
-      const std::string label = name.empty() ? "id " + idText : name;
-      if (std::find(leftOut.begin(), leftOut.end(), label) == leftOut.end()) leftOut.push_back(label);
-    }
-    if (entry != nullptr) {
-      bool accepted = false;
-      if (entry->accepted) {
-        entry->type = LeadingNumber(descriptor.Attribute("type"));
-        entry->key = static_cast<int8_t>(LeadingNumber(descriptor.Attribute("key")) & 0xFF);
-        entry->desc = LeadingNumber(descriptor.Attribute("desc")) != 0;
-        entry->required = static_cast<uint8_t>(LeadingNumber(descriptor.Attribute("required")));
-        entry->encoded = static_cast<uint8_t>(LeadingNumber(descriptor.Attribute("encoded")));
-        accepted = ((host.ColumnType(table, entry->id) ^ entry->type) & COL_KIND_MASK_TYPED) == 0;
-      }
-      if (!accepted) {
-        if (!rejected.empty()) rejected += ", ";
-        rejected += entry->name.empty() ? std::to_string(entry->id) : entry->name;
-        entry->accepted = false;
-      }
-    }
+    DescribedColumn column;
+    column.name = descriptor.Attribute("name");
+    column.idText = descriptor.Attribute("id");
+    column.type = LeadingNumber(descriptor.Attribute("type"));
+    column.key = static_cast<int8_t>(LeadingNumber(descriptor.Attribute("key")) & 0xFF);
+    column.desc = LeadingNumber(descriptor.Attribute("desc")) != 0 ? 1 : 0;
+    column.required = static_cast<uint8_t>(LeadingNumber(descriptor.Attribute("required")));
+    column.encoded = static_cast<uint8_t>(LeadingNumber(descriptor.Attribute("encoded")));
+    DescribeColumn(host, table, map, column, leftOut, rejected);
     descriptor.SkipElement();
   }
   return rejected;
+}
+
+// The confirmation question of an import into kind, naming what the
+// document says of itself.
+std::string ConfirmQuestion(const TableKind& kind, const std::string& owner, const std::string& date,
+                            const std::string& comment) {
+  std::string question = import_texts::kConfirmStart.str();
+  question += kind.words.confirm;
+  question += import_texts::kConfirmOwner.view();
+  question += owner;
+  question += import_texts::kConfirmDate.view();
+  question += date;
+  question += import_texts::kConfirmComment.view();
+  question += comment;
+  question += import_texts::kConfirmQuestion.view();
+  return question;
+}
+
+// After the descriptor phase: the question on the rejected columns (false
+// when it is answered no), then the log lines before the rows.
+bool ConfirmColumns(HostControl& host, const ColumnMap& map, const std::string& rejected, ImportResult& result) {
+  if (!rejected.empty()) {
+    const std::string warning =
+        import_texts::kRefusedColumns.str() + rejected + import_texts::kRefusedReasons.str();
+    if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(warning.c_str()), 0) == 0) return false;
+  }
+  result.confirmed = true;
+  HostLog(host, import_texts::kLogColumnsRead, static_cast<int>(map.size()));
+  HostLog(host, "%s", import_texts::kLogReadingData.c_str());
+  return true;
+}
+
+// The row phase, and the end of the run.
+void WriteRows(HostControl& host, const TableKind& kind, ColumnMap& map, RowSource& rows, const RowReading& reading,
+               ImportResult& result) {
+  result.contacts = ImportRows(host, kind, map, rows, reading);
+  for (const int32_t message : kind.importedMessages) HostSend(host, message, 0, 0);
+  HostLog(host, "%s", host_texts::kLogDone.c_str());
 }
 
 // A text of import_texts with its "%d" replaced by number.
@@ -194,15 +244,7 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
     return document.Text(nullptr);
   };
 
-  std::string question = import_texts::kConfirmStart.str();
-  question += kind->words.confirm;
-  question += import_texts::kConfirmOwner.view();
-  question += textOf(kOwner);
-  question += import_texts::kConfirmDate.view();
-  question += textOf(kDate);
-  question += import_texts::kConfirmComment.view();
-  question += textOf(kComment);
-  question += import_texts::kConfirmQuestion.view();
+  const std::string question = ConfirmQuestion(*kind, textOf(kOwner), textOf(kDate), textOf(kComment));
   if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(question.c_str()), 0) == 0) return result;
 
   HostLog(host, "%s", import_texts::kLogReadingDescriptor.c_str());
@@ -212,15 +254,7 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   descriptor.LoadText(document.Content(nullptr));
   const std::string rejected = ReadDescriptor(host, table, map, descriptor, result.leftOut);
 
-  if (!rejected.empty()) {
-    const std::string warning =
-        import_texts::kRefusedColumns.str() + rejected + import_texts::kRefusedReasons.str();
-    if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(warning.c_str()), 0) == 0) return result;
-  }
-
-  result.confirmed = true;
-  HostLog(host, import_texts::kLogColumnsRead, static_cast<int>(map.size()));
-  HostLog(host, "%s", import_texts::kLogReadingData.c_str());
+  if (!ConfirmColumns(host, map, rejected, result)) return result;
 
   RowReading reading;
   reading.unassignedByte = check.unassignedByte;
@@ -230,10 +264,35 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
   reading.leftOut = &result.leftOut;
   reading.choose = choose;
-  result.contacts = ImportRows(host, *kind, map, document, reading);
+  DocumentRowSource rows(document, reading.rowsOffset);
+  WriteRows(host, *kind, map, rows, reading, result);
+  return result;
+}
 
-  for (const int32_t message : kind->importedMessages) HostSend(host, message, 0, 0);
-  HostLog(host, "%s", host_texts::kLogDone.c_str());
+ImportResult ImportRowSource(HostControl& host, const RowsImport& import, RowSource& rows) {
+  ImportResult result;
+  HostLog(host, "%s", import_texts::kLogStart.c_str());
+  const TableKind* kind = TableKinds().Find(import.table);
+  if (kind == nullptr || !kind->Importable()) {
+    throw RunFailure(import_texts::kWrongTable, "it is for table " + std::to_string(import.table) + ", and only " +
+                                                    TableKinds().ImportableTables() + " can be imported");
+  }
+  result.table = import.table;
+  const std::string question = ConfirmQuestion(*kind, import.owner, import.date, import.comment);
+  if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(question.c_str()), 0) == 0) return result;
+
+  HostLog(host, "%s", import_texts::kLogReadingDescriptor.c_str());
+  ColumnMap map;
+  std::string rejected;
+  for (const DescribedColumn& column : import.columns) {
+    DescribeColumn(host, import.table, map, column, result.leftOut, rejected);
+  }
+  if (!ConfirmColumns(host, map, rejected, result)) return result;
+
+  RowReading reading;
+  reading.leftOut = &result.leftOut;
+  reading.choose = import.choose;
+  WriteRows(host, *kind, map, rows, reading, result);
   return result;
 }
 

@@ -90,4 +90,36 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes);
 ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted = false,
                                        const ChooseContact& choose = ChooseContact());
 
+// A column as a descriptor's col element describes it: the texts of its id
+// and name attributes (Windows-1250, as read) and its marks.
+struct DescribedColumn {
+  std::string idText;
+  std::string name;
+  int32_t type = 0;
+  int8_t key = 0;
+  uint8_t desc = 0;
+  uint8_t required = 0;
+  uint8_t encoded = 0;
+};
+
+// What an import of rows made without a document (cards, the lines of a
+// spreadsheet) is told in place of a document's information and descriptor.
+struct RowsImport {
+  int32_t table = -1;  // an importable kind's table
+  // What the confirmation question names (Windows-1250).
+  std::string owner;
+  std::string date;
+  std::string comment;
+  std::vector<DescribedColumn> columns;
+  // As for ImportWindows1250Document.
+  ChooseContact choose;
+};
+
+// ImportWindows1250Document on rows given as a source, not read from a
+// document: the same questions, log lines, descriptor phase and row phase
+// (ImportRows), with what a document would have said given in `import`.
+// Raises RunFailure as the row phase does; a table that is no importable
+// kind's is refused as a document naming it would be.
+ImportResult ImportRowSource(HostControl& host, const RowsImport& import, RowSource& rows);
+
 }  // namespace wendax

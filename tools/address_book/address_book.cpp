@@ -1,7 +1,9 @@
 #include "address_book/address_book.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -10,7 +12,6 @@
 #include "address_book/card_uid.h"
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
-#include "export/exchange_writer.h"
 #include "output/cell_format.h"
 #include "output/table_csv.h"
 #include "profile/row_ids.h"
@@ -18,7 +19,6 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
-#include "text/entities.h"
 #include "terminal/translation.h"
 
 namespace wendax {
@@ -112,7 +112,7 @@ struct CellValue {
   std::string source;  // "FN", "NOTE", "the column Info"
 };
 
-// A card or CSV row on its way into the document.
+// A card or CSV row on its way into the rows.
 struct ContactRow {
   std::string label;  // 'card 3 "Gosia Kowalczyk" (line 40)'
   int32_t rowId = 0;  // the flagged row id that a CSV row's id names; 0 for none
@@ -191,67 +191,75 @@ bool RowToWindows1250(ContactRow& row, bool replace, std::map<int32_t, std::stri
   return true;
 }
 
-// A column as the export's writer describes it: its name escaped as the
-// export escapes it, its type, and the marks of a key column.
-ColumnInfo DocumentColumn(const ColumnDef& column) {
-  ColumnInfo info;
-  info.name = MarkupText(column.name, true);
-  info.type = static_cast<int32_t>(column.type);
-  for (const KeyColumn& key : kContactKeyColumns) {
-    if (key.id != column.id) continue;
-    info.desc = key.desc;
-    info.key = key.level;
-  }
-  return info;
+void PutCellNumber(std::string& cells, uint32_t number) {
+  cells.append(reinterpret_cast<const char*>(&number), sizeof number);
 }
 
-// The exchange document of rows for the contacts table: the table's carried
-// columns in the descriptor with the key marks every contacts document
-// carries, and one row element per row.
-bool BuildDocument(std::vector<ContactRow>& rows, const DataTable& contacts, const AddressBookOptions& options,
-                   AddressBookDocument& out, std::string& error) {
-  std::vector<std::map<int32_t, std::string>> values(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (!RowToWindows1250(rows[i], options.replaceUnmappable, values[i], out.notes, error)) return false;
-    AddressBookDocument::NamedRow named;
-    named.rowId = rows[i].rowId;
-    named.label = rows[i].label;
-    named.identityCarried = rows[i].identityCarried;
-    named.cardUid = rows[i].cardUid;
-    named.nameReplaced = rows[i].nameReplaced;
+uint32_t CellNumber(const char* at) {
+  uint32_t number = 0;
+  std::memcpy(&number, at, sizeof number);
+  return number;
+}
+
+// The rows for the contacts table as they are turned, one by one: the
+// table's carried columns described with the key marks every contacts
+// document carries, and each row's values packed in their order (the row's
+// own are then dropped).
+class RowPacker {
+ public:
+  RowPacker(const DataTable& contacts, const AddressBookOptions& options, AddressBookRows& out)
+      : replace_(options.replaceUnmappable), out_(out) {
+    for (const ColumnDef& column : contacts.Descriptor().Columns()) {
+      // A nameless column with a dynamic id cannot be named in a document.
+      if (!Carried(column) || (column.name.empty() && IsDynamicColumnId(column.id))) continue;
+      DescribedColumn described;
+      if (!IsDynamicColumnId(column.id)) described.idText = std::to_string(column.id);
+      described.name = column.name;
+      described.type = static_cast<int32_t>(static_cast<uint32_t>(column.type) & ~COLF_LOADED);
+      for (const KeyColumn& key : kContactKeyColumns) {
+        if (key.id != column.id) continue;
+        described.desc = key.desc ? 1 : 0;
+        described.key = static_cast<int8_t>(key.level);
+      }
+      columnIds_.push_back(column.id);
+      out.columns.push_back(std::move(described));
+    }
+    if (!Utf8ToCp1250(options.owner, out.owner)) out.owner.clear();
+  }
+
+  // False with error when a value has no form in Windows-1250.
+  bool Add(ContactRow& row, std::string& error) {
+    values_.clear();
+    if (!RowToWindows1250(row, replace_, values_, out_.notes, error)) return false;
+    AddressBookRows::NamedRow named;
+    named.rowId = row.rowId;
+    named.label = std::move(row.label);
+    named.identityCarried = row.identityCarried;
+    named.cardUid = std::move(row.cardUid);
+    named.nameReplaced = row.nameReplaced;
     for (const KeyColumn& key : kContactKeyColumns) {
-      const auto value = values[i].find(key.id);
-      if (key.level == 1 && value != values[i].end()) named.identity[key.id] = value->second;
+      const auto value = values_.find(key.id);
+      if (key.level == 1 && value != values_.end()) named.identity[key.id] = value->second;
     }
-    out.named.push_back(std::move(named));
+    out_.named.push_back(std::move(named));
+    // In the order of the columns, as a document's row lists its cells.
+    for (uint32_t index = 0; index < columnIds_.size(); ++index) {
+      const auto value = values_.find(columnIds_[index]);
+      if (value == values_.end()) continue;
+      PutCellNumber(out_.cells, index);
+      PutCellNumber(out_.cells, static_cast<uint32_t>(value->second.size()));
+      out_.cells += value->second;
+    }
+    out_.rowEnds.push_back(out_.cells.size());
+    return true;
   }
-  std::string owner;
-  if (!Utf8ToCp1250(options.owner, owner)) owner.clear();
 
-  std::vector<const ColumnDef*> columns;
-  for (const ColumnDef& column : contacts.Descriptor().Columns()) {
-    // A nameless column with a dynamic id cannot be named in a document.
-    if (Carried(column) && !(column.name.empty() && IsDynamicColumnId(column.id))) columns.push_back(&column);
-  }
-  std::string& doc = out.document;
-  doc = "<?xml version=\"1.0\" encoding=\"Windows-1250\"?>\r\n<data>\r\n\t<info>\r\n\t\t<date></date>\r\n";
-  doc += "\t\t<file>" + MarkupText(owner, false) + "</file>\r\n\t\t<table>1</table>\r\n";
-  doc += "\t\t<owner>" + MarkupText(owner, false) + "</owner>\r\n\t</info>\r\n";
-  doc += "\t<descriptor count=\"" + std::to_string(columns.size()) + "\">\r\n";
-  for (const ColumnDef* column : columns) AppendColumnLine(doc, column->id, DocumentColumn(*column));
-  doc += "\t</descriptor>\r\n\t<rows count=\"" + std::to_string(rows.size()) + "\">\r\n";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    doc += "\t\t<row id=\"" + std::to_string(i + 1) + "\">\r\n";
-    for (const ColumnDef* column : columns) {
-      const auto value = values[i].find(column->id);
-      if (value == values[i].end()) continue;
-      doc += CellOpenTag(column->id, DocumentColumn(*column)) + EncodeEntities(value->second) + "</cell>\r\n";
-    }
-    doc += "\t\t</row>\r\n";
-  }
-  doc += "\t</rows>\r\n</data>\r\n";
-  return true;
-}
+ private:
+  bool replace_;
+  AddressBookRows& out_;
+  std::vector<int32_t> columnIds_;  // of out.columns, in their order
+  std::map<int32_t, std::string> values_;
+};
 
 // The value of a standard column for row, or a note that the profile has no
 // such column.
@@ -584,6 +592,7 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
       others.push_back({column, parameter});
     }
   }
+  const ContactCardUids uids(table);
   std::string file;
   for (int32_t position : positions) {
     auto value = [&](const char* name) {
@@ -597,7 +606,7 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
     file += "BEGIN:VCARD\r\n";
     file += std::string("VERSION:") + VcardVersionText(version) + "\r\n";
     line("FN", EscapeVcardText(value(kDisplay)));
-    line("UID", CardUidOfContact(table, position));
+    line("UID", uids.Of(table, position));
     const std::string name = value(kName), surname = value(kSurname);
     if (!v4 || !name.empty() || !surname.empty()) {
       line("N", EscapeVcardText(surname) + ";" + EscapeVcardText(name) + ";;;");
@@ -636,12 +645,14 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
   return file;
 }
 
-std::string CardUidOfContact(DataTable& table, int32_t position) {
-  const auto value = [&](const char* name) {
-    const ColumnDef* column = FindColumn(table, name);
+ContactCardUids::ContactCardUids(const DataTable& table)
+    : net_(FindColumn(table, kNet)), uid_(FindColumn(table, kUid)), display_(FindColumn(table, kDisplay)) {}
+
+std::string ContactCardUids::Of(DataTable& table, int32_t position) const {
+  const auto value = [&](const ColumnDef* column) {
     return column == nullptr ? std::string() : Cp1250ToUtf8(CellBytes(table, position, *column));
   };
-  return ContactCardUid(value(kNet), value(kUid), table.GetRowId(position), value(kDisplay));
+  return ContactCardUid(value(net_), value(uid_), table.GetRowId(position), value(display_));
 }
 
 std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,
@@ -668,19 +679,48 @@ std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vec
   return found;
 }
 
-bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
-                     AddressBookDocument& out, std::string& error) {
-  std::vector<ContactRow> rows;
-  for (size_t i = 0; i < cards.size(); ++i) {
-    ContactRow row;
-    std::string why;
-    if (CardToRow(cards[i], i + 1, contacts, row, why)) {
-      rows.push_back(std::move(row));
-    } else {
-      out.skipped.push_back(row.label + ": " + why);
-    }
+struct CardRows::Turning {
+  Turning(const DataTable& table, const AddressBookOptions& options, AddressBookRows& rows)
+      : contacts(table), out(rows), packer(table, options, rows) {}
+  const DataTable& contacts;
+  AddressBookRows& out;
+  RowPacker packer;
+  size_t count = 0;
+  bool failed = false;
+  std::string error;
+};
+
+CardRows::CardRows(const DataTable& contacts, const AddressBookOptions& options, AddressBookRows& out)
+    : turning_(std::make_unique<Turning>(contacts, options, out)) {}
+
+CardRows::~CardRows() = default;
+
+void CardRows::Add(const Vcard& card) {
+  Turning& turning = *turning_;
+  ++turning.count;
+  // After a value that cannot be turned only the cards are counted.
+  if (turning.failed) return;
+  ContactRow row;
+  std::string why;
+  if (!CardToRow(card, turning.count, turning.contacts, row, why)) {
+    turning.out.skipped.push_back(row.label + ": " + why);
+  } else if (!turning.packer.Add(row, turning.error)) {
+    turning.failed = true;
   }
-  return BuildDocument(rows, contacts, options, out, error);
+}
+
+size_t CardRows::Count() const { return turning_->count; }
+
+bool CardRows::Finish(std::string& error) const {
+  if (turning_->failed) error = turning_->error;
+  return !turning_->failed;
+}
+
+bool CardsToRows(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
+                 AddressBookRows& out, std::string& error) {
+  CardRows rows(contacts, options, out);
+  for (const Vcard& card : cards) rows.Add(card);
+  return rows.Finish(error);
 }
 
 namespace {
@@ -693,96 +733,87 @@ std::string NamesOf(const std::vector<std::string>& names) {
   return text;
 }
 
-// The rows of another program's CSV: each sets only what it gives a value.
-bool ForeignRowsToDocument(const CsvLayout& layout, const std::vector<CsvRow>& records, const DataTable& contacts,
-                           const AddressBookOptions& options, AddressBookDocument& out, std::string& error) {
-  const std::vector<std::string>& header = records.front().fields;
-  std::vector<ContactRow> rows(records.size() - 1);
-  for (size_t r = 1; r < records.size(); ++r) {
-    ContactRow& row = rows[r - 1];
+}  // namespace
+
+struct CsvRows::Turning {
+  Turning(const DataTable& table, const AddressBookOptions& options, AddressBookRows& rows)
+      : contacts(table), out(rows), packer(table, options, rows) {}
+
+  // The header's names: the table's own columns, or another program's
+  // layout. False with error when they cannot be placed.
+  bool Header(const CsvRow& record) {
+    for (const std::string& name : record.fields) header.push_back(UnprotectedCsvField(name));
+    layout = ForeignCsvLayout(header);
+    if (layout != nullptr) {
+      out.layout = LayoutProgram(*layout);
+      return true;
+    }
+    columns.assign(header.size(), nullptr);
+    std::set<std::string> seen;
+    std::string binary;
+    std::vector<std::string> unknown;
+    bool own = false;  // the header names a column of the table's own
+    for (size_t i = 0; i < header.size(); ++i) {
+      const std::string& name = header[i];
+      if (!seen.insert(name).second) {
+        error = Fill(Tr("its header names the column {1} twice"), {Quoted(name)});
+        return false;
+      }
+      if (name == "id") {
+        idField = static_cast<int>(i);
+        own = true;
+        continue;
+      }
+      const ColumnDef* column = FindColumn(contacts, name);
+      if (column == nullptr || (column->type & COLF_NOT_STORED) != 0) {
+        unknown.push_back(name);
+        continue;
+      }
+      own = true;
+      if ((column->type & COL_KIND_MASK) == COL_BINARY) {
+        binary += (binary.empty() ? "" : ", ") + name;
+        continue;
+      }
+      columns[i] = column;
+    }
+    if (!unknown.empty()) {
+      // A column it cannot place is a mistake to be told, not a value to lose.
+      error = own ? Fill(TrN("its header names {1}, which is no stored column of the contacts table",
+                             "its header names {1}, which are no stored columns of the contacts table",
+                             unknown.size()),
+                         {NamesOf(unknown)})
+                  : Fill(Tr("its header is neither the contacts table's column names nor that of Google Contacts, "
+                            "Outlook or Thunderbird: wendax cannot place {1}"),
+                         {NamesOf(unknown)});
+      return false;
+    }
+    if (!binary.empty()) {
+      out.notes.push_back(Fill(Tr("left out the binary columns {1} (CSV does not carry them)"), {binary}));
+    }
+    for (const KeyColumn& key : kContactKeyColumns) {
+      bool carried = false;
+      for (const ColumnDef* column : columns) carried = carried || (column != nullptr && column->id == key.id);
+      if (key.level == 1 && !carried) identityCarried = false;
+    }
+    return true;
+  }
+
+  // A row of another program's CSV: it sets only what it gives a value.
+  void ForeignRow(const CsvRow& record, ContactRow& row) {
     std::vector<std::string> fields;
-    for (const std::string& field : records[r].fields) fields.push_back(UnprotectedCsvField(field));
+    for (const std::string& field : record.fields) fields.push_back(UnprotectedCsvField(field));
     std::vector<ForeignValue> values;
-    ReadForeignRecord(layout, header, fields, values, row.leftOut);
+    ReadForeignRecord(*layout, header, fields, values, row.leftOut);
     std::string shown;
     for (const ForeignValue& value : values) {
       if (std::string(value.column) == kDisplay) shown = " " + Quoted(value.utf8);
       SetStandard(row, contacts, value.column, MessengerLineBreaks(value.utf8), value.source);
     }
-    row.label = Fill(Tr("line {1}"), {std::to_string(records[r].line)}) + shown;
-  }
-  out.layout = LayoutProgram(layout);
-  return BuildDocument(rows, contacts, options, out, error);
-}
-
-}  // namespace
-
-bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts,
-                   const AddressBookOptions& options, AddressBookDocument& out, std::string& error) {
-  if (records.empty()) {
-    error = Tr("it holds no header of column names");
-    return false;
-  }
-  std::vector<std::string> header;
-  for (const std::string& name : records.front().fields) header.push_back(UnprotectedCsvField(name));
-  if (const CsvLayout* layout = ForeignCsvLayout(header)) {
-    std::vector<CsvRow> unprotected = records;
-    unprotected.front().fields = header;
-    return ForeignRowsToDocument(*layout, unprotected, contacts, options, out, error);
-  }
-  std::vector<const ColumnDef*> columns(header.size(), nullptr);
-  int idField = -1;
-  std::set<std::string> seen;
-  std::string binary;
-  std::vector<std::string> unknown;
-  bool own = false;  // the header names a column of the table's own
-  for (size_t i = 0; i < header.size(); ++i) {
-    const std::string& name = header[i];
-    if (!seen.insert(name).second) {
-      error = Fill(Tr("its header names the column {1} twice"), {Quoted(name)});
-      return false;
-    }
-    if (name == "id") {
-      idField = static_cast<int>(i);
-      own = true;
-      continue;
-    }
-    const ColumnDef* column = FindColumn(contacts, name);
-    if (column == nullptr || (column->type & COLF_NOT_STORED) != 0) {
-      unknown.push_back(name);
-      continue;
-    }
-    own = true;
-    if ((column->type & COL_KIND_MASK) == COL_BINARY) {
-      binary += (binary.empty() ? "" : ", ") + name;
-      continue;
-    }
-    columns[i] = column;
-  }
-  if (!unknown.empty()) {
-    // A column it cannot place is a mistake to be told, not a value to lose.
-    error = own ? Fill(TrN("its header names {1}, which is no stored column of the contacts table",
-                           "its header names {1}, which are no stored columns of the contacts table", unknown.size()),
-                       {NamesOf(unknown)})
-                : Fill(Tr("its header is neither the contacts table's column names nor that of Google Contacts, "
-                          "Outlook or Thunderbird: wendax cannot place {1}"),
-                       {NamesOf(unknown)});
-    return false;
-  }
-  if (!binary.empty()) {
-    out.notes.push_back(Fill(Tr("left out the binary columns {1} (CSV does not carry them)"), {binary}));
-  }
-  bool identityCarried = true;
-  for (const KeyColumn& key : kContactKeyColumns) {
-    bool carried = false;
-    for (const ColumnDef* column : columns) carried = carried || (column != nullptr && column->id == key.id);
-    if (key.level == 1 && !carried) identityCarried = false;
+    row.label = Fill(Tr("line {1}"), {std::to_string(record.line)}) + shown;
   }
 
-  std::vector<ContactRow> rows(records.size() - 1);
-  for (size_t r = 1; r < records.size(); ++r) {
-    const CsvRow& record = records[r];
-    ContactRow& row = rows[r - 1];
+  // A row in the table's own columns.
+  void OwnRow(const CsvRow& record, ContactRow& row) const {
     row.label = Fill(Tr("line {1}"), {std::to_string(record.line)});
     row.identityCarried = identityCarried;
     if (idField >= 0 && !record.fields[static_cast<size_t>(idField)].empty()) {
@@ -798,7 +829,93 @@ bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts
                            Fill(Tr("the column {1}"), {header[i]})});
     }
   }
-  return BuildDocument(rows, contacts, options, out, error);
+
+  const DataTable& contacts;
+  AddressBookRows& out;
+  RowPacker packer;
+  size_t count = 0;  // records added, the header among them
+  bool failed = false;
+  std::string error;
+  std::vector<std::string> header;  // its names, unprotected
+  const CsvLayout* layout = nullptr;
+  std::vector<const ColumnDef*> columns;  // per field of the table's own columns: its column, or null
+  int idField = -1;
+  bool identityCarried = true;
+};
+
+CsvRows::CsvRows(const DataTable& contacts, const AddressBookOptions& options, AddressBookRows& out)
+    : turning_(std::make_unique<Turning>(contacts, options, out)) {}
+
+CsvRows::~CsvRows() = default;
+
+void CsvRows::Add(const CsvRow& record) {
+  Turning& turning = *turning_;
+  // After a header or a value that cannot be taken nothing more is.
+  if (turning.failed) return;
+  if (turning.count++ == 0) {
+    turning.failed = !turning.Header(record);
+    return;
+  }
+  ContactRow row;
+  if (turning.layout != nullptr) {
+    turning.ForeignRow(record, row);
+  } else {
+    turning.OwnRow(record, row);
+  }
+  turning.failed = !turning.packer.Add(row, turning.error);
+}
+
+bool CsvRows::Finish(std::string& error) const {
+  if (turning_->count == 0) {
+    error = Tr("it holds no header of column names");
+    return false;
+  }
+  if (turning_->failed) error = turning_->error;
+  return !turning_->failed;
+}
+
+bool CsvToRows(const std::vector<CsvRow>& records, const DataTable& contacts, const AddressBookOptions& options,
+               AddressBookRows& out, std::string& error) {
+  CsvRows rows(contacts, options, out);
+  for (const CsvRow& record : records) rows.Add(record);
+  return rows.Finish(error);
+}
+
+AddressBookRowSource::AddressBookRowSource(AddressBookRows& rows) : rows_(rows) {}
+
+bool AddressBookRowSource::NextRow() {
+  if (row_ >= rows_.rowEnds.size()) return false;
+  at_ = row_ == 0 ? 0 : rows_.rowEnds[row_ - 1];
+  end_ = rows_.rowEnds[row_];
+  ++row_;
+  return true;
+}
+
+bool AddressBookRowSource::NextCell(RowCell& cell) {
+  if (at_ >= end_) return false;
+  const char* const at = rows_.cells.data() + at_;
+  const DescribedColumn& column = rows_.columns[CellNumber(at)];
+  const uint32_t size = CellNumber(at + sizeof(uint32_t));
+  // A cell names its column as the descriptor does, a nameless one by its id.
+  cell.name = column.name;
+  if (column.name.empty()) {
+    cell.idText = column.idText;
+  } else {
+    cell.idText.clear();
+  }
+  cell.text.assign(at + 2 * sizeof(uint32_t), size);
+  cell.encoded = false;
+  cell.start = std::string::npos;
+  cell.end = std::string::npos;
+  at_ += 2 * sizeof(uint32_t) + size;
+  return true;
+}
+
+size_t AddressBookRowSource::Size() const { return rows_.cells.size(); }
+
+void AddressBookRowSource::Done() {
+  std::string().swap(rows_.cells);
+  std::vector<size_t>().swap(rows_.rowEnds);
 }
 
 }  // namespace wendax

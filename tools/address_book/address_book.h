@@ -1,7 +1,7 @@
 // Contacts to and from address books: a profile's contacts as vCard cards,
-// and cards (vCard) or rows (CSV) as an exchange document that the import
-// reads as it reads any other, so matching, reports, backups and the lock
-// stay one code path.
+// and cards (vCard) or rows (CSV) as the contacts rows that the import
+// reads as it reads those of an exchange document, so matching, reports,
+// backups and the lock stay one code path.
 //
 // What a card carries: FN the display name, N the surname and name,
 // NICKNAME, TEL (the cellphone), EMAIL, ADR (its locality: the city), BDAY,
@@ -14,11 +14,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "address_book/csv_reader.h"
 #include "address_book/vcard.h"
+#include "import/exchange_reader.h"
+#include "import/row_import.h"
 
 namespace wendax {
 
@@ -40,8 +43,19 @@ std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positio
                            const std::vector<const ColumnDef*>& columns, VcardVersion version,
                            std::vector<std::string>& notes);
 
-// The UID (card_uid.h) of the card of the contact at position of table.
-std::string CardUidOfContact(DataTable& table, int32_t position);
+// The UIDs (card_uid.h) of the cards of a table's contacts, its columns
+// looked up once.
+class ContactCardUids {
+ public:
+  explicit ContactCardUids(const DataTable& table);
+  // The UID of the card of the contact at position of table.
+  std::string Of(DataTable& table, int32_t position) const;
+
+ private:
+  const ColumnDef* net_;
+  const ColumnDef* uid_;
+  const ColumnDef* display_;
+};
 
 // The values among the rows at positions and columns that hold a byte
 // Windows-1250 leaves without a character (0x81, 0x83, 0x88, 0x90, 0x98),
@@ -51,15 +65,27 @@ std::string CardUidOfContact(DataTable& table, int32_t position);
 std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,
                                                 const std::vector<const ColumnDef*>& columns);
 
-// The exchange document (Windows-1250, as the export writes it, with the
-// descriptor of the table's columns and its key marks) into which cards or
-// CSV rows are turned for the import, and what the turning left out or
-// replaced, one line (UTF-8) each, naming the card or row.
-struct AddressBookDocument {
-  std::string document;
+// The contacts rows into which cards or CSV rows are turned for the import:
+// the values in Windows-1250 as an exchange document of them would give
+// them, with the table's carried columns described as its descriptor would
+// list them, and what the turning left out or replaced, one line (UTF-8)
+// each, naming the card or row.
+struct AddressBookRows {
+  // The table's columns the rows may fill, as a document's descriptor
+  // describes them (named ones by name, nameless ones by their fixed id),
+  // with the key marks every contacts document carries.
+  std::vector<DescribedColumn> columns;
+  // Every row's values: per cell the index of its column in columns and the
+  // length of its value (4 bytes each, as the machine keeps numbers), then
+  // its bytes; rowEnds holds where each row ends.
+  std::string cells;
+  std::vector<size_t> rowEnds;
+  // The name the rows give as their owner (Windows-1250; empty when the
+  // file's name has no form there).
+  std::string owner;
   std::vector<std::string> notes;
-  // Per row of the document: the contact its file names (the flagged row id
-  // of a CSV row's id column; 0 for none) and how messages name it.
+  // Per row: the contact its file names (the flagged row id of a CSV row's
+  // id column; 0 for none) and how messages name it.
   struct NamedRow {
     int32_t rowId = 0;
     std::string label;
@@ -79,9 +105,27 @@ struct AddressBookDocument {
   // The program whose CSV layout the rows came in ("Google Contacts"); empty
   // for the table's own columns and for cards.
   std::string layout;
-  // The cards that cannot be read and are not in the document, one line
+  // The cards that cannot be read and are not among the rows, one line
   // (UTF-8) each: the card's number, its line and why.
   std::vector<std::string> skipped;
+};
+
+// The rows of an AddressBookRows as the import's row phase reads them, one
+// cell per value, each named as its column is. Once they are read, their
+// values go (Done).
+class AddressBookRowSource : public RowSource {
+ public:
+  explicit AddressBookRowSource(AddressBookRows& rows);
+  bool NextRow() override;
+  bool NextCell(RowCell& cell) override;
+  size_t Size() const override;
+  void Done() override;
+
+ private:
+  AddressBookRows& rows_;
+  size_t row_ = 0;     // the next row to move to
+  size_t at_ = 0;      // the next cell of the current row
+  size_t end_ = 0;     // where the current row ends
 };
 
 struct AddressBookOptions {
@@ -89,30 +133,65 @@ struct AddressBookOptions {
   // "n", others by "?"), and a note says so; without it such a character
   // refuses the card or row.
   bool replaceUnmappable = false;
-  // The name the document gives as its owner (the file's name).
+  // The name the rows give as their owner (the file's name).
   std::string owner;
   // The character set of a file that is not UTF-8 (any name that
   // CharsetName knows); empty: the messenger's own code page, Windows-1250.
   std::string charset;
 };
 
-// The cards as an exchange document for contacts, one contact row per card
+// The cards as rows for contacts, one contact row per card
 // in their order. A card that cannot be read (its problem, a property it
 // would carry whose value cannot be read, nothing to name it by: neither
 // FN, N, ORG, EMAIL nor TEL) is left out and named in out.skipped. False,
 // with one line (UTF-8) that names the card in error, when a value holds a
 // character Windows-1250 lacks (without replaceUnmappable).
-bool CardsToDocument(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
-                     AddressBookDocument& out, std::string& error);
+bool CardsToRows(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
+                 AddressBookRows& out, std::string& error);
+
+// Cards turned into rows one by one as they are read (ReadVcards hands them
+// over), so that the file's cards are never all held at once: the rows that
+// CardsToRows makes of the same cards.
+class CardRows {
+ public:
+  CardRows(const DataTable& contacts, const AddressBookOptions& options, AddressBookRows& out);
+  ~CardRows();
+  // The file's next card.
+  void Add(const Vcard& card);
+  // The cards added.
+  size_t Count() const;
+  // What CardsToRows answers, once every card is added.
+  bool Finish(std::string& error) const;
+
+ private:
+  struct Turning;
+  std::unique_ptr<Turning> turning_;
+};
 
 // The CSV records (the first the header of column names, as `wendax show
-// --csv` writes it; an "id" column names the rows in messages) as an
-// exchange document for contacts. An empty field of a number column sets
+// --csv` writes it; an "id" column names the rows in messages) as rows
+// for contacts. An empty field of a number column sets
 // nothing (nor does an empty number in a card). False, with one line in
 // error, when the header names a column the table lacks (or one twice), or a
 // value cannot be taken (as above).
-bool CsvToDocument(const std::vector<CsvRow>& records, const DataTable& contacts,
-                   const AddressBookOptions& options, AddressBookDocument& out, std::string& error);
+bool CsvToRows(const std::vector<CsvRow>& records, const DataTable& contacts, const AddressBookOptions& options,
+               AddressBookRows& out, std::string& error);
+
+// CSV records turned into rows one by one as they are read, the header
+// first: the rows that CsvToRows makes of the same records.
+class CsvRows {
+ public:
+  CsvRows(const DataTable& contacts, const AddressBookOptions& options, AddressBookRows& out);
+  ~CsvRows();
+  // The file's next record.
+  void Add(const CsvRow& record);
+  // What CsvToRows answers, once every record is added.
+  bool Finish(std::string& error) const;
+
+ private:
+  struct Turning;
+  std::unique_ptr<Turning> turning_;
+};
 
 // A character Windows-1250 lacks in the replacement the import gives it: a
 // letter without its mark ("ñ" "n", "æ" "ae"), an ASCII form of a few signs,

@@ -1,6 +1,7 @@
 #include "address_book/csv_reader.h"
 
 #include <cstdint>
+#include <functional>
 
 #include "address_book/charsets.h"
 #include "address_book/nul_bytes.h"
@@ -39,10 +40,38 @@ char CsvSeparator(std::string_view bytes) {
 
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem, char separator) {
   records.clear();
+  return ReadCsv(bytes, [&records](CsvRow& record) { records.push_back(std::move(record)); }, problem, separator);
+}
+
+bool ReadCsv(std::string_view bytes, const std::function<void(CsvRow&)>& take, CsvProblem& problem, char separator) {
   SkipUtf8ByteOrderMark(bytes);
   if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, Tr("is not UTF-8"));
   if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
 
+  // Records are checked against the header and handed on as they come,
+  // but empty lines wait: at the end they are no records. The first record
+  // of another number of fields is the file's problem unless the reading
+  // meets one before its end.
+  std::vector<CsvRow> empty;
+  size_t headerFields = 0;
+  bool openEnd = false;
+  CsvProblem fields;
+  const auto pass = [&](CsvRow& record) {
+    if (fields.line != 0) return;
+    if (headerFields == 0) {
+      headerFields = record.fields.size();
+      // A separator at the end of the header's line, which some programs
+      // write at the end of the header only.
+      openEnd = headerFields > 1 && record.fields.back().empty();
+    }
+    if (openEnd && record.fields.size() + 1 == headerFields) record.fields.emplace_back();
+    if (record.fields.size() != headerFields) {
+      fields = {record.line, Fill(Tr("has {1} fields, the header {2}"),
+                                  {std::to_string(record.fields.size()), std::to_string(headerFields)})};
+      return;
+    }
+    take(record);
+  };
   int line = 1;
   size_t i = 0;
   while (i < bytes.size()) {
@@ -92,23 +121,15 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
       ++i;
       ++line;
     }
-    records.push_back(std::move(record));
-  }
-  // Empty lines at the end are no records.
-  while (!records.empty() && records.back().fields.size() == 1 && records.back().fields[0].empty()) {
-    records.pop_back();
-  }
-  // A separator at the end of the header's line, which some programs write
-  // at the end of the header only.
-  const bool openEnd = !records.empty() && records.front().fields.size() > 1 && records.front().fields.back().empty();
-  for (CsvRow& record : records) {
-    if (openEnd && record.fields.size() + 1 == records.front().fields.size()) record.fields.emplace_back();
-    if (record.fields.size() != records.front().fields.size()) {
-      return Fail(problem, record.line,
-                  Fill(Tr("has {1} fields, the header {2}"),
-                       {std::to_string(record.fields.size()), std::to_string(records.front().fields.size())}));
+    if (record.fields.size() == 1 && record.fields[0].empty()) {
+      empty.push_back(std::move(record));
+      continue;
     }
+    for (CsvRow& waiting : empty) pass(waiting);
+    empty.clear();
+    pass(record);
   }
+  if (fields.line != 0) return Fail(problem, fields.line, fields.message);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // separators, quotes (doubled) and line breaks. Nothing throws.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,12 @@ char CsvSeparator(std::string_view bytes);
 // after a closing quote, a quote never closed, a record with another number
 // of fields than the first.
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem, char separator = ',');
+
+// The same, each record handed to take as soon as it is read and checked,
+// kept nowhere: a file of many rows is read without all of them in memory.
+// The records take has been handed still count when the file as a whole is
+// refused.
+bool ReadCsv(std::string_view bytes, const std::function<void(CsvRow&)>& take, CsvProblem& problem,
+             char separator = ',');
 
 }  // namespace wendax

@@ -102,49 +102,71 @@ struct LogicalLine {
   int line;
 };
 
-// The file's lines with folded ones unfolded: a line that begins with a
-// blank or a tab continues the one before it; (vCard 2.1) a
-// quoted-printable value that ends in '=' goes on in the next line unless
-// that line is blank, and a base64 value goes on in the lines without ':'
-// up to a blank line. CR LF, LF, CR and CR CR LF each end one line.
-std::vector<LogicalLine> Unfold(std::string_view bytes) {
-  std::vector<LogicalLine> lines;
-  size_t at = 0;
-  int number = 0;
-  bool softBreak = false;
-  bool base64 = false;
-  while (at < bytes.size()) {
-    size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view physical = bytes.substr(at, end - at);
-    at = end;
-    if (at < bytes.size() && bytes[at] == '\r') {
-      ++at;
-      if (at + 1 < bytes.size() && bytes[at] == '\r' && bytes[at + 1] == '\n') ++at;
+// The file's lines with folded ones unfolded, one logical line after
+// another: a line that begins with a blank or a tab continues the one before
+// it; (vCard 2.1) a quoted-printable value that ends in '=' goes on in the
+// next line unless that line is blank, and a base64 value goes on in the
+// lines without ':' up to a blank line. CR LF, LF, CR and CR CR LF each end
+// one line.
+class LogicalLines {
+ public:
+  explicit LogicalLines(std::string_view bytes) : bytes_(bytes) {}
+
+  // The next logical line into line; false when there is none left.
+  bool Next(LogicalLine& line) {
+    while (at_ < bytes_.size()) {
+      size_t end = bytes_.find_first_of("\r\n", at_);
+      if (end == std::string_view::npos) end = bytes_.size();
+      const std::string_view physical = bytes_.substr(at_, end - at_);
+      at_ = end;
+      if (at_ < bytes_.size() && bytes_[at_] == '\r') {
+        ++at_;
+        if (at_ + 1 < bytes_.size() && bytes_[at_] == '\r' && bytes_[at_ + 1] == '\n') ++at_;
+      }
+      if (at_ < bytes_.size() && bytes_[at_] == '\n') ++at_;
+      ++number_;
+      const bool folded = !physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && started_;
+      bool done = false;
+      if (softBreak_ && !physical.empty()) {
+        current_.text += physical;
+      } else if (base64_ && !folded && !physical.empty() && physical.find(':') == std::string_view::npos) {
+        current_.text += physical;
+        continue;
+      } else if (folded) {
+        current_.text += physical.substr(1);
+      } else {
+        // A line of its own: the one before it is whole.
+        if (started_) {
+          line = std::move(current_);
+          done = true;
+        }
+        current_ = {std::string(physical), number_};
+        started_ = true;
+      }
+      // "=" at the end of a quoted-printable value is a soft line break.
+      std::string& text = current_.text;
+      const size_t colon = ValueColon(text);
+      const std::string_view head = std::string_view(text).substr(0, colon == std::string::npos ? 0 : colon);
+      softBreak_ = !text.empty() && text.back() == '=' && colon != std::string::npos && IsQuotedPrintable(head);
+      base64_ = colon != std::string::npos && IsBase64(head);
+      if (softBreak_) text.pop_back();
+      if (done) return true;
     }
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
-    ++number;
-    const bool folded = !physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty();
-    if (softBreak && !physical.empty()) {
-      lines.back().text += physical;
-    } else if (base64 && !folded && !physical.empty() && physical.find(':') == std::string_view::npos) {
-      lines.back().text += physical;
-      continue;
-    } else if (folded) {
-      lines.back().text += physical.substr(1);
-    } else {
-      lines.push_back({std::string(physical), number});
-    }
-    // "=" at the end of a quoted-printable value is a soft line break.
-    std::string& text = lines.back().text;
-    const size_t colon = ValueColon(text);
-    const std::string_view head = std::string_view(text).substr(0, colon == std::string::npos ? 0 : colon);
-    softBreak = !text.empty() && text.back() == '=' && colon != std::string::npos && IsQuotedPrintable(head);
-    base64 = colon != std::string::npos && IsBase64(head);
-    if (softBreak) text.pop_back();
+    if (!started_) return false;
+    line = std::move(current_);
+    started_ = false;
+    return true;
   }
-  return lines;
-}
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+  int number_ = 0;
+  bool softBreak_ = false;
+  bool base64_ = false;
+  bool started_ = false;  // current_ holds a line
+  LogicalLine current_;
+};
 
 bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -313,26 +335,36 @@ bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem&
 
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem, VcardReading& reading) {
   cards.clear();
+  return ReadVcards(bytes, [&cards](Vcard& card) { cards.push_back(std::move(card)); }, problem, reading);
+}
+
+bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take, VcardProblem& problem,
+                VcardReading& reading) {
   reading.fallbackLine = 0;
   SkipUtf8ByteOrderMark(bytes);
   if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
   bool inCard = false;
+  Vcard card;  // the card being read
   // The card's first problem; the card is read on to its END.
-  const auto cardProblem = [&cards](int line, const std::string& message) {
-    if (cards.back().problem.line == 0) cards.back().problem = {line, message};
+  const auto cardProblem = [&card](int line, const std::string& message) {
+    if (card.problem.line == 0) card.problem = {line, message};
   };
-  // A card without VERSION: 2.1 when it names an encoding or a charset,
-  // which 3.0 and 4.0 do not.
-  const auto close = [&cards]() {
-    Vcard& card = cards.back();
-    if (card.versionGiven) return;
-    for (const VcardProperty& property : card.properties) {
-      if (!property.Values("ENCODING").empty() || !property.Values("CHARSET").empty()) {
-        card.version = VcardVersion::V21;
+  // The card is whole: a card without VERSION is 2.1 when it names an
+  // encoding or a charset, which 3.0 and 4.0 do not.
+  const auto close = [&card, &take]() {
+    if (!card.versionGiven) {
+      for (const VcardProperty& property : card.properties) {
+        if (!property.Values("ENCODING").empty() || !property.Values("CHARSET").empty()) {
+          card.version = VcardVersion::V21;
+        }
       }
     }
+    take(card);
+    card = Vcard();
   };
-  for (const LogicalLine& line : Unfold(bytes)) {
+  LogicalLines lines(bytes);
+  LogicalLine line;
+  while (lines.Next(line)) {
     if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
     VcardProperty property;
     std::string message;
@@ -349,16 +381,14 @@ bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem&
         continue;
       }
       if (inCard) {
-        cardProblem(line.line, Fill(Tr("begins a card inside the card of line {1}"), {std::to_string(cards.back().line)}));
+        cardProblem(line.line, Fill(Tr("begins a card inside the card of line {1}"), {std::to_string(card.line)}));
         close();
       }
-      cards.emplace_back();
-      cards.back().line = line.line;
+      card.line = line.line;
       inCard = true;
       continue;
     }
     if (!inCard) return Fail(problem, line.line, Tr("is outside every card (BEGIN:VCARD ... END:VCARD)"));
-    Vcard& card = cards.back();
     if (property.name == "END") {
       if (!SameWord(value, "VCARD")) {
         cardProblem(line.line, Fill(Tr("ends a {1}, not a VCARD"), {value}));
@@ -382,7 +412,7 @@ bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem&
     }
   }
   if (inCard) {
-    cardProblem(cards.back().line, Tr("begins a card that is never closed (END:VCARD)"));
+    cardProblem(card.line, Tr("begins a card that is never closed (END:VCARD)"));
     close();
   }
   return true;

@@ -7,6 +7,7 @@
 // throws.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,13 @@ bool LooksLikeVcard(std::string_view bytes);
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem,
                 VcardReading& reading);
 bool ReadVcards(std::string_view bytes, std::vector<Vcard>& cards, VcardProblem& problem);
+
+// The same, each card handed to take as soon as it ends (END:VCARD, the
+// next BEGIN:VCARD, the end of the file) and kept nowhere: a file of many
+// cards is read without all of them in memory. The cards take has been
+// handed still count when the file as a whole is refused.
+bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take, VcardProblem& problem,
+                VcardReading& reading);
 
 // A text value without its escapes: "\n" and "\N" a line feed, a
 // backslash before a backslash or a sign (, ; : " ' and the like) that

@@ -282,6 +282,7 @@ class ImportRun {
 
   void ReadTable();
   void Import();
+  void ImportAddressBook();
   void MakeReport();
   // Tells what the import changes and asks the document's questions: false
   // when the run ends here (nothing changes, or a dry run).
@@ -320,7 +321,6 @@ class ImportRun {
   std::vector<std::string> notes_;
   // Lines that always come before the report (whatever its detail).
   std::vector<std::string> warnings_;
-  std::vector<AddressBookDocument::NamedRow> named_;
   // The rows of the table as read, for the count of those the file leaves out.
   int32_t rowsBefore_ = 0;
   std::unique_ptr<ToolHost> hostOwner_;
@@ -387,31 +387,55 @@ void ImportRun::ReadTable() {
 void ImportRun::Import() {
   ToolHost& host = *hostOwner_;
   const TableKind* kind = TableKinds().Find(target_);
-  std::unique_ptr<AddressBookMatching> matching;
   if (format_ != ContactsFormat::Xml) {
-    DataTable& contacts = *host.Table(TABLE_CONTACTS);
-    windows1250_ = ContactsDocument(args_, args_.document, bytes_, fromUtf16_, format_, contacts, notes_, named_,
-                                    warnings_, skipped_);
-    matching = std::make_unique<AddressBookMatching>(contacts, named_);
-    const std::string note = matching->OtherProfileNote();
-    if (!note.empty()) warnings_.push_back(note);
-  } else if (kind != nullptr && kind->Keyed() && host.Table(target_) != nullptr) {
+    ImportAddressBook();
+    return;
+  }
+  if (kind != nullptr && kind->Keyed() && host.Table(target_) != nullptr) {
     const std::string other = OtherTablesColumns(windows1250_, host, *kind);
     if (!other.empty()) throw ToolFailure{kExitFailure, CannotImport(shown_, other)};
   }
   if (host.Table(target_) != nullptr) rowsBefore_ = host.Table(target_)->GetRowCount();
   if (console_.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250_));
   try {
-    result_ = ImportWindows1250Document(host, std::move(windows1250_), converted_,
-                                        matching != nullptr ? matching->Choice() : ChooseContact());
+    result_ = ImportWindows1250Document(host, std::move(windows1250_), converted_);
   } catch (const RunFailure& failure) {
     throw ToolFailure{kExitFailure, RefusalText(shown_, failure)};
   }
   console_.EndProgress();
-  if (matching != nullptr) matching->Note(result_.contacts, notes_);
   if (result_.table != target_) {
     throw ToolFailure{kExitFailure, CannotImport(shown_, Tr("its table cannot be told"))};
   }
+}
+
+// Cards and CSV rows go into the contacts table as the rows of a document
+// would, without a document: its owner the file's name, no date, no
+// comment.
+void ImportRun::ImportAddressBook() {
+  ToolHost& host = *hostOwner_;
+  DataTable& contacts = *host.Table(TABLE_CONTACTS);
+  AddressBookRows rows = ContactsRows(args_, args_.document, bytes_, fromUtf16_, format_, contacts, warnings_, skipped_);
+  // The file is read: only its rows are kept.
+  std::string().swap(bytes_);
+  notes_ = std::move(rows.notes);
+  AddressBookMatching matching(contacts, std::move(rows.named));
+  const std::string note = matching.OtherProfileNote();
+  if (!note.empty()) warnings_.push_back(note);
+  rowsBefore_ = contacts.GetRowCount();
+  if (console_.ShowsProgress()) host.ExpectContacts(rows.rowEnds.size());
+  RowsImport import;
+  import.table = TABLE_CONTACTS;
+  import.owner = std::move(rows.owner);
+  import.columns = rows.columns;
+  import.choose = matching.Choice();
+  AddressBookRowSource source(rows);
+  try {
+    result_ = ImportRowSource(host, import, source);
+  } catch (const RunFailure& failure) {
+    throw ToolFailure{kExitFailure, RefusalText(shown_, failure)};
+  }
+  console_.EndProgress();
+  matching.Note(result_.contacts, notes_);
 }
 
 void ImportRun::MakeReport() {

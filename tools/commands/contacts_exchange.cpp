@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "commands/command_export.h"
 #include "commands/command_import.h"
@@ -51,13 +52,13 @@ std::vector<int32_t> ExportedRows(DataTable& table, const std::vector<TypedRowId
   return positions;
 }
 
-// The CSV file's bytes in UTF-8 (bytes unchanged when they are): a byte
-// order mark decides; else --charset; else UTF-8 when they are, and the
-// messenger's code page when they are not. said receives the line that tells
+// The CSV file's bytes in UTF-8 (bytes themselves when they are; else
+// converted, into text): a byte order mark decides; else --charset; else
+// UTF-8 when they are, and the messenger's code page when they are not. said receives the line that tells
 // how a file that is not plain UTF-8 was read. ToolFailure when its bytes
 // are not of that character set.
-std::string CsvText(const ImportCommandOptions& args, const std::string& shown, const std::string& bytes,
-                    bool fromUtf16, std::vector<std::string>& said) {
+std::string_view CsvText(const ImportCommandOptions& args, const std::string& shown, const std::string& bytes,
+                         bool fromUtf16, std::vector<std::string>& said, std::string& text) {
   const bool marked = fromUtf16 || StartsWithUtf8ByteOrderMark(bytes);
   const std::string mark = fromUtf16 ? "UTF-16" : "UTF-8";
   if (marked) {
@@ -80,7 +81,7 @@ std::string CsvText(const ImportCommandOptions& args, const std::string& shown, 
   } else {
     said.push_back(Fill(Tr("note: {1} is read as {2} (--charset)"), {shown, CharsetName(charset)}));
   }
-  std::string text = bytes;
+  text = bytes;
   CharsetProblem problem;
   if (!CharsetToUtf8(text, charset, problem)) {
     throw ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: as CSV in {2}, line {3} {4}; nothing changed"),
@@ -285,9 +286,8 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
   return format;
 }
 
-std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
+AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              bool fromUtf16, ContactsFormat format, const DataTable& contacts,
-                             std::vector<std::string>& notes, std::vector<AddressBookDocument::NamedRow>& named,
                              std::vector<std::string>& said, size_t& skipped) {
   const auto refuse = [&path](const std::string& reason) {
     return ToolFailure{kExitFailure, Fill(Tr("cannot import {1}: {2}; nothing changed"), {path, reason})};
@@ -296,18 +296,19 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
   options.replaceUnmappable = args.replaceUnmappable;
   options.owner = LastComponent(path);
   options.charset = args.charset;
-  AddressBookDocument document;
+  AddressBookRows document;
   std::string error;
   if (format == ContactsFormat::Vcard) {
-    std::vector<Vcard> cards;
     VcardProblem problem;
     VcardReading reading;
     if (!args.charset.empty()) reading.fallbackCharset = CharsetName(args.charset);
-    if (!ReadVcards(bytes, cards, problem, reading)) {
+    // Each card becomes its row as it is read.
+    CardRows rows(contacts, options, document);
+    if (!ReadVcards(bytes, [&rows](Vcard& card) { rows.Add(card); }, problem, reading)) {
       throw refuse(Fill(Tr("as vCard, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
-    if (cards.empty()) throw refuse(Tr("it holds no card"));
-    if (!CardsToDocument(cards, contacts, options, document, error)) throw refuse(error);
+    if (rows.Count() == 0) throw refuse(Tr("it holds no card"));
+    if (!rows.Finish(error)) throw refuse(error);
     if (!document.skipped.empty() && args.strict) {
       throw refuse(Fill(Tr("{1} (--strict refuses the whole file for one card that cannot be read)"),
                         {document.skipped.front()}));
@@ -323,13 +324,15 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
     }
   } else {
     const std::string shown = path == "-" ? Tr("standard input") : path;
-    const std::string text = CsvText(args, shown, bytes, fromUtf16, said);
-    std::vector<CsvRow> records;
+    std::string converted;
+    const std::string_view text = CsvText(args, shown, bytes, fromUtf16, said, converted);
     CsvProblem problem;
-    if (!ReadCsv(text, records, problem, CsvSeparator(text))) {
+    // Each record becomes its row as it is read.
+    CsvRows rows(contacts, options, document);
+    if (!ReadCsv(text, [&rows](CsvRow& record) { rows.Add(record); }, problem, CsvSeparator(text))) {
       throw refuse(Fill(Tr("as CSV, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
-    if (!CsvToDocument(records, contacts, options, document, error)) {
+    if (!rows.Finish(error)) {
       throw refuse(Fill(Tr("as CSV, {1}"), {error}));
     }
     if (!document.layout.empty()) {
@@ -338,9 +341,7 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
                           {shown, document.layout}));
     }
   }
-  notes = std::move(document.notes);
-  named = std::move(document.named);
-  return std::move(document.document);
+  return document;
 }
 
 namespace {
@@ -375,12 +376,27 @@ bool LevelKey(int level, ValueOf value, std::string& key) {
 
 }  // namespace
 
-AddressBookMatching::AddressBookMatching(DataTable& contacts, const std::vector<AddressBookDocument::NamedRow>& named)
-    : named_(named), byId_(named.size(), false) {
-  for (size_t i = 0; i < named_.size(); ++i) {
-    const AddressBookDocument::NamedRow& row = named_[i];
+AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<AddressBookRows::NamedRow> named)
+    : named_(std::move(named)), byId_(named_.size(), false) {
+  // The table's positions by row id, made once: a file of every contact
+  // names them all.
+  std::unordered_map<int32_t, int32_t> positions;
+  for (const AddressBookRows::NamedRow& row : named_) {
     if (row.rowId == 0 || !row.identityCarried) continue;
-    const int32_t position = contacts.GetRowIndex(row.rowId);
+    for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
+      positions.emplace(contacts.GetRowId(position), position);
+    }
+    break;
+  }
+  for (size_t i = 0; i < named_.size(); ++i) {
+    const AddressBookRows::NamedRow& row = named_[i];
+    if (row.rowId == 0 || !row.identityCarried) continue;
+    int32_t position = -1;
+    if ((row.rowId & ROWID_FLAG) == 0) {
+      position = contacts.GetRowIndex(row.rowId);  // as the table takes an id without the flag
+    } else if (const auto found = positions.find(row.rowId); found != positions.end()) {
+      position = found->second;
+    }
     if (position < 0) continue;
     bool agree = true, bothHave = true;
     for (const KeyColumn& key : kContactKeyColumns) {
@@ -399,9 +415,10 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, const std::vector<
     if (!agree && bothHave) ++otherIdentity_;
   }
   if (otherIdentity_ > 0) byId_.assign(named_.size(), false);
+  const ContactCardUids uids(contacts);
   for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
     before_.insert(contacts.GetRowId(position));
-    byCardUid_.emplace(CardUidOfContact(contacts, position), contacts.GetRowId(position));
+    byCardUid_.emplace(uids.Of(contacts, position), contacts.GetRowId(position));
   }
 
   for (const KeyColumn& key : kContactKeyColumns) {

@@ -1,6 +1,6 @@
 // The export and import commands' side of address books: which format a
 // file is in, contacts written as vCard cards or CSV, and cards or CSV read
-// into the exchange document the import reads.
+// into the contacts rows the import reads.
 #pragma once
 
 #include <cstdint>
@@ -56,20 +56,19 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
 ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string& bytes);
 
 // The cards or CSV rows of the file at path (bytes; fromUtf16: they were
-// UTF-16 with its byte order mark, made UTF-8) as the exchange document for
-// contacts that the import reads (Windows-1250), matched against the columns
-// of contacts; notes receive what was left out or replaced (UTF-8, one line
-// each), said what the person must hear before the question: how the file
-// was read when that is not plain UTF-8 in the table's own columns (its
-// character set, another program's layout) and the cards that cannot be read
-// and are skipped (skipped: their number). CSV, and card values that name no
-// charset, whose bytes are not UTF-8 are read in --charset, else
+// UTF-16 with its byte order mark, made UTF-8) as the contacts rows that the
+// import reads (Windows-1250), matched against the columns of contacts; its
+// notes receive what was left out or replaced (UTF-8, one line each), and
+// said what the person must hear before the question: how the file was
+// read when that is not plain UTF-8 in the table's own columns (its
+// character set, another program's layout) and the cards that cannot be
+// read and are skipped (skipped: their number). CSV, and card values that
+// name no charset, whose bytes are not UTF-8 are read in --charset, else
 // Windows-1250; a CSV's separator is told by its header. ToolFailure naming
 // the line, card or row when the file cannot be taken (with --strict, a card
 // that cannot be read); nothing is changed then.
-std::string ContactsDocument(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
+AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
                              bool fromUtf16, ContactsFormat format, const DataTable& contacts,
-                             std::vector<std::string>& notes, std::vector<AddressBookDocument::NamedRow>& named,
                              std::vector<std::string>& said, size_t& skipped);
 
 // How the cards or CSV rows of an address book find their contacts, beyond
@@ -92,7 +91,7 @@ std::string ContactsDocument(const ImportCommandOptions& args, const std::string
 // Made from the table as the import reads it, before anything is imported.
 class AddressBookMatching {
  public:
-  AddressBookMatching(DataTable& contacts, const std::vector<AddressBookDocument::NamedRow>& named);
+  AddressBookMatching(DataTable& contacts, std::vector<AddressBookRows::NamedRow> named);
 
   // What the import's row phase asks (RowReading::choose).
   ChooseContact Choice() const;
@@ -107,7 +106,7 @@ class AddressBookMatching {
   std::string OtherProfileNote() const;
 
  private:
-  std::vector<AddressBookDocument::NamedRow> named_;
+  std::vector<AddressBookRows::NamedRow> named_;
   // Per named row: its id names a contact whose identity agrees with its own.
   std::vector<bool> byId_;
   // The rows whose ids name a contact of another identity.
