@@ -59,22 +59,7 @@ constexpr int kContacts = 100000;
 
 namespace fs = std::filesystem;
 
-// Runs work in a child process; answers its CPU and peak memory, ok when
-// work answered true.
-template <typename Work>
-bench::ProcessFigures InChild(Work work) {
-  bench::ProcessFigures figures;
-  const pid_t child = fork();
-  if (child < 0) return figures;
-  if (child == 0) _exit(work() ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return figures;
-  figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  figures.cpuSeconds = bench::CpuSeconds(usage);
-  figures.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return figures;
-}
+using bench::InChild;
 
 double Megabytes(const fs::path& path) {
   std::error_code error;

@@ -18,8 +18,6 @@ namespace {
 
 using program_test::Program;
 using program_test::ProgramResult;
-using program_test::ProgramRun;
-using program_test::RunProgram;
 using tool_test::WriteFile;
 
 const std::string kKey = "wendax-sample-16";
@@ -33,12 +31,7 @@ class WendaxBookRows : public ::testing::Test {
   }
 
   ProgramResult Run(const std::vector<std::string>& args) const {
-    ProgramRun run;
-    run.args = {Program()};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.directory = dir_.Path();
-    run.env["WENDAX_SCRAMBLE_KEY"] = kKey;
-    return RunProgram(run);
+    return program_test::RunProgramIn(dir_.Path(), args, kKey);
   }
 
   // Imports bytes saved as name, answering yes.
