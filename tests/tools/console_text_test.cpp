@@ -9,15 +9,20 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/console.h"
 #include "terminal/terminal.h"
+#include "support/readable_text.h"
 #include "text/cp1250.h"
 
 namespace wendax {
 
 namespace {
+
+// The first count bytes of a UTF-8 text: a letter cut where a write may cut it.
+std::string FirstBytes(std::string_view text, size_t count) { return std::string(text.substr(0, count)); }
 
 // Whether the bytes are valid UTF-8 through and through.
 bool WholeUtf8(const std::string& bytes) {
@@ -37,15 +42,15 @@ TEST(WholeUtf8Prefix, HoldsBackOnlyASequenceTheNextBytesMayComplete) {
       {"nothing", "", 0},
       {"plain letters", "abc", 3},
       {"a Polish letter whole", "ż", 2},
-      {"a Polish letter cut", "a\xC5", 1},
+      {"a Polish letter cut", "a" + FirstBytes("ł", 1), 1},
       {"a Japanese letter whole", "日", 3},
-      {"a Japanese letter, one byte of three", "x\xE6", 1},
-      {"a Japanese letter, two bytes of three", "x\xE6\x97", 1},
-      {"a letter beyond the first plane whole", "\xF0\x9F\x98\x80", 4},
-      {"a letter beyond the first plane, three bytes of four", "\xF0\x9F\x98", 0},
-      {"a continuation byte with no start", "ab\x80", 3},
-      {"a byte that starts nothing", "ab\xFF", 3},
-      {"a start followed by a plain letter", "\xC5" "a", 2},
+      {"a Japanese letter, one byte of three", "x" + FirstBytes("日", 1), 1},
+      {"a Japanese letter, two bytes of three", "x" + FirstBytes("日", 2), 1},
+      {"a letter beyond the first plane whole", "😀", 4},
+      {"a letter beyond the first plane, three bytes of four", FirstBytes("😀", 3), 0},
+      {"a continuation byte with no start", "ab" + Bytes({0x80}), 3},
+      {"a byte that starts nothing", "ab" + Bytes({0xFF}), 3},
+      {"a start followed by a plain letter", FirstBytes("ł", 1) + "a", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -54,7 +59,7 @@ TEST(WholeUtf8Prefix, HoldsBackOnlyASequenceTheNextBytesMayComplete) {
 }
 
 TEST(ConsoleTextBuffer, GivesTheConsoleWholeLettersHoweverTheWritesCutThem) {
-  const std::string text = "Zażółć gęślą jaźń, Иван, 日本語 \xF0\x9F\x98\x80\n";
+  const std::string text = "Zażółć gęślą jaźń, Иван, 日本語 😀\n";
   std::vector<std::string> pieces;
   {
     ConsoleTextBuffer buffer([&pieces](std::string_view piece) {
