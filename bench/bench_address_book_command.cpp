@@ -55,11 +55,7 @@ std::string ToolPath() {
   return other != nullptr && *other != '\0' ? other : WENDAX_TOOL_PATH;
 }
 
-double Megabytes(const fs::path& path) {
-  std::error_code error;
-  const uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : static_cast<double>(size) / (1024.0 * 1024.0);
-}
+using bench::Megabytes;
 
 // A profile of the contacts first .. first + count - 1, each with another
 // note when noted; false when it cannot be made.

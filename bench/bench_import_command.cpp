@@ -60,12 +60,7 @@ constexpr int kContacts = 100000;
 namespace fs = std::filesystem;
 
 using bench::InChild;
-
-double Megabytes(const fs::path& path) {
-  std::error_code error;
-  const uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : static_cast<double>(size) / (1024.0 * 1024.0);
-}
+using bench::Megabytes;
 
 // The profile directory, the pristine table file and the two documents,
 // made once for the program.

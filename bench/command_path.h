@@ -19,7 +19,9 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace wendax {
@@ -38,6 +40,19 @@ struct ProcessFigures {
 inline double CpuSeconds(const rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Waits for the child process; answers its CPU and peak memory, ok when it
+// exited with status 0.
+inline ProcessFigures WaitFor(pid_t child) {
+  ProcessFigures figures;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return figures;
+  figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  figures.cpuSeconds = CpuSeconds(usage);
+  figures.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return figures;
 }
 
 // Runs arguments[0] (a path, or a name looked up in PATH) with the rest as
@@ -62,18 +77,19 @@ inline ProcessFigures RunProcess(const std::vector<std::string>& arguments, cons
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return figures;
-  figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  figures.cpuSeconds = CpuSeconds(usage);
-  figures.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return figures;
+  return WaitFor(child);
 }
 
 // `cp source target`: the floor of writing a table file.
 inline ProcessFigures CopyFile(const std::string& source, const std::string& target) {
   return RunProcess({"cp", source, target});
+}
+
+// The size of a file in megabytes; 0 when it cannot be looked at.
+inline double Megabytes(const std::filesystem::path& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<double>(size) / (1024.0 * 1024.0);
 }
 
 // The CPU this process has taken so far, user + system.
@@ -92,13 +108,7 @@ ProcessFigures InChild(Work work) {
   const pid_t child = fork();
   if (child < 0) return figures;
   if (child == 0) _exit(work() ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return figures;
-  figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  figures.cpuSeconds = CpuSeconds(usage);
-  figures.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return figures;
+  return WaitFor(child);
 }
 #endif
 
