@@ -419,18 +419,14 @@ bool HoldsSecrets(const ColumnMap& map) {
 
 }  // namespace
 
-bool WriteExportFile(const std::string& source, const std::string& target, const std::string& bytes, bool secret,
-                     ExportFailure& failure, platform::LaterFailure& later) {
+bool WriteExportFile(const std::string& source, const std::string& target,
+                     const std::function<void(DocumentFile&)>& write, bool secret, ExportFailure& failure,
+                     platform::LaterFailure& later) {
   failure.problem = RefusedTarget(source, target, failure.error);
   if (failure.problem != ExportProblem::None) return false;
   DocumentFile out(target);
   if (out.IsOpen()) {
-    // In pieces the size of the file's buffer, so that the bytes are not
-    // copied whole into it first.
-    constexpr size_t kPiece = 1 << 18;
-    for (size_t at = 0; at < bytes.size(); at += kPiece) {
-      out.Write(bytes.data() + at, std::min(kPiece, bytes.size() - at));
-    }
+    write(out);
     if (out.Commit(secret)) {
       later = out.Later();
       return true;

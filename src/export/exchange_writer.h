@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace wendax {
 
 class DataTable;
+class DocumentFile;
 
 // An ordered list of row ids in the flagged form (id | ROWID_FLAG) that
 // limits a contacts export to the selected contacts; empty means all rows.
@@ -70,15 +72,18 @@ struct ExportOptions {
   std::string* intoMemory = nullptr;
 };
 
-// Writes bytes, a file made from the table file at source (contacts as
-// cards or CSV), to target under the rules of the exchange document: the
-// same refusals of the target before anything is written, the same one-step
+// Writes a file made from the table file at source (contacts as cards or
+// CSV) to target under the rules of the exchange document: the same
+// refusals of the target before anything is written, the same one-step
 // replacement, and, when secret (it holds scrambled values in the clear),
 // readable by the running user alone and never in place of another user's
-// file. False with failure set when nothing was written; later receives a
-// step after the file was put in place that failed.
-bool WriteExportFile(const std::string& source, const std::string& target, const std::string& bytes, bool secret,
-                     ExportFailure& failure, platform::LaterFailure& later);
+// file. Its bytes are written by write, as they are made, into the file's
+// buffer (see DocumentFile); write is called only once the target is
+// accepted. False with failure set when nothing was written; later receives
+// a step after the file was put in place that failed.
+bool WriteExportFile(const std::string& source, const std::string& target,
+                     const std::function<void(DocumentFile&)>& write, bool secret, ExportFailure& failure,
+                     platform::LaterFailure& later);
 
 // Writes the exchange document of the table file at sourcePath (kind 0 the
 // settings table, 1 the contacts table, kForeignTableKind any other file)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -9,9 +10,11 @@
 
 #include "address_book/foreign_csv.h"
 #include "address_book/birthday.h"
+#include "address_book/book_writing.h"
 #include "address_book/card_uid.h"
 #include "exchange/column_map.h"
 #include "exchange/key_columns.h"
+#include "export/document_file.h"
 #include "output/cell_format.h"
 #include "output/table_csv.h"
 #include "profile/row_ids.h"
@@ -52,13 +55,6 @@ constexpr char kColumnParameter[] = "X-NAME";
 // passed over without a note.
 constexpr const char* kCardProperties[] = {"PRODID", "REV", "UID", "KIND", "SOURCE", "NAME", "PROFILE",
                                            "CLIENTPIDMAP", "X-ABUID"};
-
-bool IsStandardColumn(const std::string& name) {
-  for (const char* column : kStandardColumns) {
-    if (name == column) return true;
-  }
-  return false;
-}
 
 bool Carried(const ColumnDef& column) {
   return column.id != -1 && (column.type & COLF_NOT_STORED) == 0 && (column.type & COL_KIND_MASK) != COL_BINARY;
@@ -572,77 +568,130 @@ std::string NearWindows1250(uint32_t code) {
   return "?";
 }
 
-std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positions,
-                           const std::vector<const ColumnDef*>& columns, VcardVersion version,
-                           std::vector<std::string>& notes) {
+void WriteVcardFile(DocumentFile& out, DataTable& table, const std::vector<int32_t>& positions,
+                    const std::vector<const ColumnDef*>& columns, VcardVersion version,
+                    std::vector<std::string>& notes) {
   const bool v4 = version == VcardVersion::V40;
-  // The columns by name, and those that go as X-WENDAX-COLUMN.
-  std::map<std::string, const ColumnDef*> standard;
-  std::vector<std::pair<const ColumnDef*, std::string>> others;  // column, its X-NAME parameter
+  // The cells read per card: the standard columns in their order (null
+  // where the export has none), those that go as X-WENDAX-COLUMN, and the
+  // columns the card's UID is made of.
+  constexpr size_t kStandardCount = std::size(kStandardColumns);
+  std::vector<const ColumnDef*> read(kStandardCount, nullptr);
+  std::vector<std::string> otherHeads;  // X-WENDAX-COLUMN with its X-NAME parameter, ':'
   for (const ColumnDef* column : columns) {
     const std::string name = ColumnLabel(column->name, column->id);
-    if (IsStandardColumn(name) && standard.count(name) == 0) {
-      standard[name] = column;
-      continue;
+    bool standard = false;
+    for (size_t i = 0; i < kStandardCount && !standard; ++i) {
+      if (name != kStandardColumns[i]) continue;
+      standard = true;
+      if (read[i] == nullptr) {
+        read[i] = column;
+      } else {
+        standard = false;  // a second column of the name goes as any other
+      }
     }
+    if (standard) continue;
     const std::string parameter = VcardParameterValue(name);
     if (parameter.empty()) {
       notes.push_back(Fill(Tr("left out the column {1}: a card cannot hold its name"), {Quoted(name)}));
     } else {
-      others.push_back({column, parameter});
+      read.push_back(column);
+      otherHeads.push_back(std::string(kColumnProperty) + ";" + kColumnParameter + "=" + parameter + ":");
     }
   }
-  const ContactCardUids uids(table);
-  std::string file;
+  const size_t uidAt = read.size();
+  for (const char* name : {kNet, kUid, kDisplay}) read.push_back(FindColumn(table, name));
+  CellReader cells(table, read);
+  const auto standardAt = [](const char* name) {
+    for (size_t i = 0; i < kStandardCount; ++i) {
+      if (std::strcmp(kStandardColumns[i], name) == 0) return i;
+    }
+    return kStandardCount;
+  };
+  const char* const versionLine = v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
+  const std::string netHead = std::string(kNetProperty) + ":", uidHead = std::string(kUidProperty) + ":";
+  const std::string birthdayHead = std::string(kColumnProperty) + ";" + kColumnParameter + "=" + kBirthday + ":";
+  std::string stored;
+  std::string& file = out.Buffer();
   for (int32_t position : positions) {
-    auto value = [&](const char* name) {
-      const auto found = standard.find(name);
-      return found == standard.end() ? std::string() : Cp1250ToUtf8(CellBytes(table, position, *found->second));
+    const auto value = [&](const char* name) { return cells.Value(position, standardAt(name)); };
+    // A content line of head and the value as it stands (ASCII), or escaped
+    // text (textLine: none for an empty value).
+    const auto line = [&file](const char* head, std::string_view ascii) {
+      const size_t start = file.size();
+      file += head;
+      file += ascii;
+      EndVcardLine(file, start);
     };
-    auto line = [&](const std::string& head, const std::string& text) { file += FoldVcardLine(head + ":" + text); };
-    auto textLine = [&](const std::string& head, const std::string& text) {
-      if (!text.empty()) line(head, EscapeVcardText(text));
+    const auto textLine = [&file](std::string_view head, std::string_view text) {
+      if (text.empty()) return;
+      const size_t start = file.size();
+      file += head;
+      AppendVcardTextOf(file, text);
+      EndVcardLine(file, start);
     };
     file += "BEGIN:VCARD\r\n";
-    file += std::string("VERSION:") + VcardVersionText(version) + "\r\n";
-    line("FN", EscapeVcardText(value(kDisplay)));
-    line("UID", uids.Of(table, position));
-    const std::string name = value(kName), surname = value(kSurname);
+    file += versionLine;
+    size_t start = file.size();
+    file += "FN:";
+    AppendVcardTextOf(file, value(kDisplay));
+    EndVcardLine(file, start);
+    start = file.size();
+    file += "UID:";
+    AppendContactCardUid(file, cells.Value(position, uidAt), cells.Value(position, uidAt + 1),
+                         table.GetRowId(position), cells.Value(position, uidAt + 2));
+    EndVcardLine(file, start);
+    const std::string_view name = value(kName), surname = value(kSurname);
     if (!v4 || !name.empty() || !surname.empty()) {
-      line("N", EscapeVcardText(surname) + ";" + EscapeVcardText(name) + ";;;");
+      start = file.size();
+      file += "N:";
+      AppendVcardTextOf(file, surname);
+      file += ';';
+      AppendVcardTextOf(file, name);
+      file += ";;;";
+      EndVcardLine(file, start);
     }
-    textLine("NICKNAME", value(kNick));
-    textLine(v4 ? "TEL;TYPE=cell" : "TEL;TYPE=CELL", value(kCellphone));
-    textLine(v4 ? "EMAIL" : "EMAIL;TYPE=INTERNET", value(kEmail));
-    const std::string city = value(kCity);
-    if (!city.empty()) line("ADR", ";;;" + EscapeVcardText(city) + ";;;");
-    const std::string birthday = value(kBirthday);
+    textLine("NICKNAME:", value(kNick));
+    textLine(v4 ? "TEL;TYPE=cell:" : "TEL;TYPE=CELL:", value(kCellphone));
+    textLine(v4 ? "EMAIL:" : "EMAIL;TYPE=INTERNET:", value(kEmail));
+    const std::string_view city = value(kCity);
+    if (!city.empty()) {
+      start = file.size();
+      file += "ADR:;;;";
+      AppendVcardTextOf(file, city);
+      file += ";;;";
+      EndVcardLine(file, start);
+    }
+    const std::string_view birthday = value(kBirthday);
     // BDAY holds a date; a birthday kept in another form goes as it is. A
     // day without a year goes as 4.0 writes it, and in 3.0 as Apple's and
     // Google's address books write it there: the year 1604, said to be none.
-    std::string stored;
     const bool date = StoredBirthday(birthday, stored) && stored == birthday;
-    const std::string month = date ? birthday.substr(birthday.size() - 5, 2) : "";
-    const std::string day = date ? birthday.substr(birthday.size() - 2) : "";
-    if (date && IsDayWithoutYear(birthday)) {
-      line(v4 ? "BDAY" : "BDAY;X-APPLE-OMIT-YEAR=1604", v4 ? "--" + month + day : "1604-" + month + "-" + day);
-    } else if (date) {
-      line("BDAY", v4 ? birthday.substr(0, 4) + month + day : birthday);
+    if (date) {
+      const std::string_view month = birthday.substr(birthday.size() - 5, 2);
+      const std::string_view day = birthday.substr(birthday.size() - 2);
+      char text[16];
+      if (IsDayWithoutYear(birthday)) {
+        std::snprintf(text, sizeof text, v4 ? "--%.2s%.2s" : "1604-%.2s-%.2s", month.data(), day.data());
+        line(v4 ? "BDAY:" : "BDAY;X-APPLE-OMIT-YEAR=1604:", text);
+      } else if (v4) {
+        std::snprintf(text, sizeof text, "%.4s%.2s%.2s", birthday.data(), month.data(), day.data());
+        line("BDAY:", text);
+      } else {
+        line("BDAY:", birthday);
+      }
     }
-    textLine("NOTE", value(kInfo));
-    textLine("CATEGORIES", value(kGroup));
-    textLine(kNetProperty, value(kNet));
-    textLine(kUidProperty, value(kUid));
-    for (const auto& [column, parameter] : others) {
-      textLine(std::string(kColumnProperty) + ";" + kColumnParameter + "=" + parameter,
-               Cp1250ToUtf8(CellBytes(table, position, *column)));
-    }
+    textLine("NOTE:", value(kInfo));
+    textLine("CATEGORIES:", value(kGroup));
+    textLine(netHead, value(kNet));
+    textLine(uidHead, value(kUid));
+    for (size_t i = 0; i < otherHeads.size(); ++i) textLine(otherHeads[i], cells.Value(position, kStandardCount + i));
     if (!date && !birthday.empty()) {
-      textLine(std::string(kColumnProperty) + ";" + kColumnParameter + "=" + kBirthday, birthday);
+      textLine(birthdayHead, birthday);
     }
     file += "END:VCARD\r\n";
+    out.Written();
   }
-  return file;
 }
 
 ContactCardUids::ContactCardUids(const DataTable& table)
@@ -658,22 +707,24 @@ std::string ContactCardUids::Of(DataTable& table, int32_t position) const {
 std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,
                                                 const std::vector<const ColumnDef*>& columns) {
   const ColumnDef* display = FindColumn(table, kDisplay);
+  // The texts and numbers of columns, read in place; binary values are no text.
+  std::vector<const ColumnDef*> read;
+  for (const ColumnDef* column : columns) {
+    if ((column->type & COL_KIND_MASK) != COL_BINARY) read.push_back(column);
+  }
+  CellReader cells(table, read);
   std::vector<std::string> found;
   for (int32_t position : positions) {
-    for (const ColumnDef* column : columns) {
-      if ((column->type & COL_KIND_MASK) == COL_BINARY) continue;
-      const std::string bytes = CellBytes(table, position, *column);
-      for (char c : bytes) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 || kCp1250HighHalf[byte - 0x80] != 0) continue;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
-        const std::string name = display != nullptr ? Cp1250ToUtf8(CellBytes(table, position, *display)) : "";
-        found.push_back(Fill(Tr("row id {1}{2}, column {3} (the byte {4})"),
-                             {std::to_string(table.GetRowId(position) & ~ROWID_FLAG),
-                              name.empty() ? "" : " " + Quoted(name), ColumnLabel(column->name, column->id), hex}));
-        break;
-      }
+    for (size_t i = 0; i < read.size(); ++i) {
+      const unsigned char byte = ByteWithoutCharacter(cells.Value(position, i));
+      if (byte == 0) continue;
+      const ColumnDef* column = read[i];
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
+      const std::string name = display != nullptr ? Cp1250ToUtf8(CellBytes(table, position, *display)) : "";
+      found.push_back(Fill(Tr("row id {1}{2}, column {3} (the byte {4})"),
+                           {std::to_string(table.GetRowId(position) & ~ROWID_FLAG),
+                            name.empty() ? "" : " " + Quoted(name), ColumnLabel(column->name, column->id), hex}));
     }
   }
   return found;

@@ -26,6 +26,7 @@
 namespace wendax {
 
 class DataTable;
+class DocumentFile;
 struct ColumnDef;
 
 // What an export or import reads or writes.
@@ -34,14 +35,15 @@ enum class ContactsFormat { Xml, Vcard, Csv };
 // "xml", "vcard" (also "vcf") or "csv" into format; false for anything else.
 bool ParseContactsFormat(const std::string& text, ContactsFormat& format);
 
-// The cards of the rows at positions of table, in that order, carrying the
-// values of columns (the stored, non-binary columns the export may write;
-// scrambled ones only when their values are to be written): UTF-8, CR LF
-// line ends, lines folded at 75 octets. notes receives (UTF-8) every column
-// that no card can carry (a name a card cannot hold).
-std::string WriteVcardFile(DataTable& table, const std::vector<int32_t>& positions,
-                           const std::vector<const ColumnDef*>& columns, VcardVersion version,
-                           std::vector<std::string>& notes);
+// Writes into out the cards of the rows at positions of table, in that
+// order, card by card, carrying the values of columns (the stored,
+// non-binary columns the export may write; scrambled ones only when their
+// values are to be written): UTF-8, CR LF line ends, lines folded at 75
+// octets. notes receives (UTF-8) every column that no card can carry (a
+// name a card cannot hold).
+void WriteVcardFile(DocumentFile& out, DataTable& table, const std::vector<int32_t>& positions,
+                    const std::vector<const ColumnDef*>& columns, VcardVersion version,
+                    std::vector<std::string>& notes);
 
 // The UIDs (card_uid.h) of the cards of a table's contacts, its columns
 // looked up once.

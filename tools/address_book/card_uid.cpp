@@ -1,6 +1,9 @@
 #include "address_book/card_uid.h"
 
 #include <cstdint>
+#include <cstdio>
+
+#include "text/cp1250.h"
 
 namespace wendax {
 
@@ -12,28 +15,48 @@ constexpr unsigned char kNamespace[16] = {0x6f, 0x1c, 0x2a, 0x8e, 0x4b, 0x7d, 0x
 
 uint32_t Rotate(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
-bool Usable(const std::string& value) { return !value.empty() && value != "0"; }
+bool Usable(std::string_view value) { return !value.empty() && value != "0"; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-// SHA-1 of bytes (20 bytes).
-std::string Sha1(std::string_view bytes) {
-  uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  std::string message(bytes);
-  const uint64_t bits = static_cast<uint64_t>(bytes.size()) * 8;
-  message += static_cast<char>(0x80);
-  while (message.size() % 64 != 56) message += '\0';
-  for (int shift = 56; shift >= 0; shift -= 8) message += static_cast<char>((bits >> shift) & 0xFF);
-  for (size_t block = 0; block < message.size(); block += 64) {
+// SHA-1, fed in pieces, with no memory of its own beyond one block.
+class Sha1 {
+ public:
+  void Update(std::string_view bytes) {
+    total_ += bytes.size();
+    for (char c : bytes) {
+      block_[used_++] = static_cast<unsigned char>(c);
+      if (used_ == 64) Compress();
+    }
+  }
+
+  // The digest (20 bytes) into digest.
+  void Finish(unsigned char* digest) {
+    const uint64_t bits = total_ * 8;
+    block_[used_++] = 0x80;
+    if (used_ > 56) {
+      while (used_ < 64) block_[used_++] = 0;
+      Compress();
+    }
+    while (used_ < 56) block_[used_++] = 0;
+    for (int shift = 56; shift >= 0; shift -= 8) block_[used_++] = static_cast<unsigned char>((bits >> shift) & 0xFF);
+    Compress();
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<unsigned char>((h_[i] >> (24 - 8 * j)) & 0xFF);
+    }
+  }
+
+ private:
+  void Compress() {
     uint32_t w[80];
     for (int i = 0; i < 16; ++i) {
       w[i] = 0;
-      for (int j = 0; j < 4; ++j) w[i] = (w[i] << 8) | static_cast<unsigned char>(message[block + 4 * i + j]);
+      for (int j = 0; j < 4; ++j) w[i] = (w[i] << 8) | block_[4 * i + j];
     }
     for (int i = 16; i < 80; ++i) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+    uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
     for (int i = 0; i < 80; ++i) {
       uint32_t f, k;
       if (i < 20) {
@@ -48,13 +71,50 @@ std::string Sha1(std::string_view bytes) {
       const uint32_t next = Rotate(a, 5) + f + e + k + w[i];
       e = d, d = c, c = Rotate(b, 30), b = a, a = next;
     }
-    h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+    h_[0] += a, h_[1] += b, h_[2] += c, h_[3] += d, h_[4] += e;
+    used_ = 0;
   }
-  std::string digest;
-  for (uint32_t word : h) {
-    for (int shift = 24; shift >= 0; shift -= 8) digest += static_cast<char>((word >> shift) & 0xFF);
+
+  uint32_t h_[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+  unsigned char block_[64] = {};
+  size_t used_ = 0;
+  uint64_t total_ = 0;
+};
+
+// Appends the card UID of the contact whose name (see ContactCardUid) the
+// hash was fed after the namespace.
+void AppendUid(std::string& out, Sha1& hash) {
+  unsigned char digest[20];
+  hash.Finish(digest);
+  digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);  // version 5
+  digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);  // the variant of RFC 4122
+  static const char kHex[] = "0123456789abcdef";
+  out += "urn:uuid:";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 0x0F];
   }
-  return digest;
+}
+
+// A hash fed with the namespace of the contacts' cards.
+Sha1 CardHash() {
+  Sha1 hash;
+  hash.Update(std::string_view(reinterpret_cast<const char*>(kNamespace), sizeof kNamespace));
+  return hash;
+}
+
+// Feeds hash the Windows-1250 bytes in UTF-8.
+void UpdateUtf8Of(Sha1& hash, std::string_view cp1250) {
+  char utf8[3];
+  for (char c : cp1250) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      hash.Update(std::string_view(&c, 1));
+    } else {
+      hash.Update(std::string_view(utf8, static_cast<size_t>(PutUtf8OfHighByte(byte, utf8) - utf8)));
+    }
+  }
 }
 
 }  // namespace
@@ -62,17 +122,30 @@ std::string Sha1(std::string_view bytes) {
 std::string ContactCardUid(const std::string& net, const std::string& uid, int32_t rowId, const std::string& display) {
   const std::string name = Usable(net) && Usable(uid) ? "net:" + net + "\nuid:" + uid
                                                       : "row:" + std::to_string(rowId) + "\ndisplay:" + display;
-  std::string hash = Sha1(std::string(reinterpret_cast<const char*>(kNamespace), sizeof kNamespace) + name);
-  hash[6] = static_cast<char>((hash[6] & 0x0F) | 0x50);  // version 5
-  hash[8] = static_cast<char>((hash[8] & 0x3F) | 0x80);  // the variant of RFC 4122
-  static const char kHex[] = "0123456789abcdef";
-  std::string text = "urn:uuid:";
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += kHex[(static_cast<unsigned char>(hash[i]) >> 4) & 0x0F];
-    text += kHex[static_cast<unsigned char>(hash[i]) & 0x0F];
-  }
+  Sha1 hash = CardHash();
+  hash.Update(name);
+  std::string text;
+  AppendUid(text, hash);
   return text;
+}
+
+void AppendContactCardUid(std::string& out, std::string_view net, std::string_view uid, int32_t rowId,
+                          std::string_view display) {
+  Sha1 hash = CardHash();
+  if (Usable(net) && Usable(uid)) {
+    hash.Update("net:");
+    UpdateUtf8Of(hash, net);
+    hash.Update("\nuid:");
+    UpdateUtf8Of(hash, uid);
+  } else {
+    char number[16];
+    const int length = std::snprintf(number, sizeof number, "%d", static_cast<int>(rowId));
+    hash.Update("row:");
+    hash.Update(std::string_view(number, static_cast<size_t>(length)));
+    hash.Update("\ndisplay:");
+    UpdateUtf8Of(hash, display);
+  }
+  AppendUid(out, hash);
 }
 
 std::string CardUidOf(std::string_view text) {

@@ -14,6 +14,11 @@ namespace wendax {
 // display name.
 std::string ContactCardUid(const std::string& net, const std::string& uid, int32_t rowId, const std::string& display);
 
+// The same UID appended to out, made from the values as the table keeps them
+// (Windows-1250), with nothing allocated on the way.
+void AppendContactCardUid(std::string& out, std::string_view net, std::string_view uid, int32_t rowId,
+                          std::string_view display);
+
 // The card UID in text as ContactCardUid writes it (lower case); empty when
 // text is no "urn:uuid:" UUID (any case, blanks around it allowed).
 std::string CardUidOf(std::string_view text);

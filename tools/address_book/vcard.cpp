@@ -486,28 +486,50 @@ std::string VcardParameterValue(std::string_view value) {
   return quote ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
-std::string FoldVcardLine(std::string_view line) {
+namespace {
+
+// Appends line folded as FoldVcardLine writes it.
+void AppendFolded(std::string& out, std::string_view line) {
   constexpr size_t kOctets = 75;
-  std::string folded;
   size_t at = 0;
   bool first = true;
   while (true) {
     const size_t room = first ? kOctets : kOctets - 1;
     if (line.size() - at <= room) {
-      if (!first) folded += ' ';
-      folded.append(line.substr(at));
-      folded += "\r\n";
-      return folded;
+      if (!first) out += ' ';
+      out.append(line.substr(at));
+      out += "\r\n";
+      return;
     }
     size_t end = at + room;
     // Never inside a UTF-8 sequence: back to the byte that starts one.
     while (end > at && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
-    if (!first) folded += ' ';
-    folded.append(line.substr(at, end - at));
-    folded += "\r\n";
+    if (!first) out += ' ';
+    out.append(line.substr(at, end - at));
+    out += "\r\n";
     at = end;
     first = false;
   }
+}
+
+}  // namespace
+
+std::string FoldVcardLine(std::string_view line) {
+  std::string folded;
+  AppendFolded(folded, line);
+  return folded;
+}
+
+void EndVcardLine(std::string& out, size_t start) {
+  if (out.size() - start <= 75) {
+    out += "\r\n";
+    return;
+  }
+  // A long line is folded from a copy, kept for the next one.
+  thread_local std::string line;
+  line.assign(out, start, std::string::npos);
+  out.resize(start);
+  AppendFolded(out, line);
 }
 
 }  // namespace wendax

@@ -121,4 +121,8 @@ std::string VcardParameterValue(std::string_view value);
 // continuation beginning with one blank; no UTF-8 sequence is split.
 std::string FoldVcardLine(std::string_view line);
 
+// Ends the content line that out holds from start on as FoldVcardLine
+// writes it: folded where it is longer than 75 octets, then CR LF.
+void EndVcardLine(std::string& out, size_t start);
+
 }  // namespace wendax

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 
 #include "commands/command_export.h"
@@ -11,12 +10,14 @@
 #include "commands/command_support.h"
 #include "commands/tool_failure.h"
 #include "commands/wendax_cli.h"
+#include "address_book/book_writing.h"
 #include "address_book/charsets.h"
 #include "address_book/foreign_csv.h"
 #include "document/content_kind.h"
 #include "exchange/secret_rules.h"
 #include "exchange/table_kinds.h"
 #include "exchange/key_columns.h"
+#include "export/document_file.h"
 #include "export/exchange_writer.h"
 #include "output/cell_format.h"
 #include "output/table_csv.h"
@@ -110,9 +111,9 @@ void RefuseUnassignedBytes(DataTable& table, const std::vector<int32_t>& positio
 // The contacts as CSV in the layout of another program: the columns of it
 // that the contacts fill. What a contact holds that the layout has no form
 // for is named on standard error.
-void WriteLayoutCsv(CommandContext& context, std::ostream& out, DataTable& table, const std::vector<int32_t>& positions,
+void WriteLayoutCsv(CommandContext& context, DocumentFile& out, DataTable& table, const std::vector<int32_t>& positions,
                     const std::vector<const ColumnDef*>& columns, CsvLayoutOut layout) {
-  out << CsvRecord(LayoutHeader(layout));
+  out.Buffer() += CsvRecord(LayoutHeader(layout));
   for (int32_t position : positions) {
     std::map<std::string, std::string> values;
     for (const ColumnDef* column : columns) {
@@ -121,7 +122,8 @@ void WriteLayoutCsv(CommandContext& context, std::ostream& out, DataTable& table
     }
     std::vector<bool> asWritten;
     std::vector<std::string> leftOut;
-    out << CsvRecord(LayoutRecord(layout, values, asWritten, leftOut), asWritten);
+    out.Buffer() += CsvRecord(LayoutRecord(layout, values, asWritten, leftOut), asWritten);
+    out.Written();
     for (const std::string& column : leftOut) {
       context.console.Error(Fill(Tr("row id {1} \"{2}\": left out {3} \"{4}\" (the layout has no form for it)"),
                                  {std::to_string(table.Row(position)->Id()), values["Display"], column,
@@ -200,28 +202,32 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
     }
   }
 
-  std::string bytes;
   RefuseUnassignedBytes(table, positions, columns, toOutput ? Tr("standard output") : target);
-  if (format == ContactsFormat::Vcard) {
-    const VcardVersion version =
-        args.vcardVersion == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
-    std::vector<std::string> notes;
-    bytes = WriteVcardFile(table, positions, columns, version, notes);
-    for (const std::string& note : notes) context.console.Error(note);
-  } else {
+  // The file is written as it is made, card by card or row by row, into the
+  // buffer of the file that takes the target's place in one step.
+  const auto write = [&](DocumentFile& out) {
+    if (format == ContactsFormat::Vcard) {
+      const VcardVersion version = args.vcardVersion == "4.0" ? VcardVersion::V40 : VcardVersion::V30;
+      std::vector<std::string> notes;
+      WriteVcardFile(out, table, positions, columns, version, notes);
+      for (const std::string& note : notes) context.console.Error(note);
+      return;
+    }
     CsvLayoutOut layout = CsvLayoutOut::Own;
     ParseCsvLayout(args.csvLayout, layout);
-    std::ostringstream csv;
-    if (args.bom) csv << kUtf8ByteOrderMark;
+    if (args.bom) out.Write(kUtf8ByteOrderMark.data(), kUtf8ByteOrderMark.size());
     if (layout == CsvLayoutOut::Own) {
-      WriteTableCsv(csv, table, positions, columns, [](const ColumnDef&, const std::string&) { return false; });
+      WriteOwnCsv(out, table, positions, columns);
     } else {
-      WriteLayoutCsv(context, csv, table, positions, columns, layout);
+      WriteLayoutCsv(context, out, table, positions, columns, layout);
     }
-    bytes = csv.str();
-  }
+  };
 
   if (toOutput) {
+    std::string bytes;
+    DocumentFile memory(&bytes);
+    write(memory);
+    memory.Commit();
     context.console.ReportToError();
     context.console.Out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     context.console.Out().flush();
@@ -229,7 +235,7 @@ int32_t ExportContacts(CommandContext& context, const ExportCommandOptions& args
   }
   ExportFailure failure;
   platform::LaterFailure later;
-  if (!WriteExportFile(source, target, bytes, secrets > 0, failure, later)) {
+  if (!WriteExportFile(source, target, write, secrets > 0, failure, later)) {
     throw ToolFailure{kExitFailure, ExportFailureText(target, source, failure, std::string())};
   }
   WarnLaterFailure(context.console, Fill(Tr("wrote {1}"), {target}), later);
