@@ -602,19 +602,23 @@ void WriteVcardFile(DocumentFile& out, DataTable& table, const std::vector<int32
   const size_t uidAt = read.size();
   for (const char* name : {kNet, kUid, kDisplay}) read.push_back(FindColumn(table, name));
   CellReader cells(table, read);
+  // Where each standard column is read, looked up once.
   const auto standardAt = [](const char* name) {
-    for (size_t i = 0; i < kStandardCount; ++i) {
-      if (std::strcmp(kStandardColumns[i], name) == 0) return i;
-    }
-    return kStandardCount;
+    size_t i = 0;
+    while (i < kStandardCount && std::strcmp(kStandardColumns[i], name) != 0) ++i;
+    return i;
   };
+  const size_t atDisplay = standardAt(kDisplay), atName = standardAt(kName), atSurname = standardAt(kSurname),
+               atNick = standardAt(kNick), atCellphone = standardAt(kCellphone), atEmail = standardAt(kEmail),
+               atCity = standardAt(kCity), atBirthday = standardAt(kBirthday), atInfo = standardAt(kInfo),
+               atGroup = standardAt(kGroup), atNet = standardAt(kNet), atUid = standardAt(kUid);
   const char* const versionLine = v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";
   const std::string netHead = std::string(kNetProperty) + ":", uidHead = std::string(kUidProperty) + ":";
   const std::string birthdayHead = std::string(kColumnProperty) + ";" + kColumnParameter + "=" + kBirthday + ":";
   std::string stored;
   std::string& file = out.Buffer();
   for (int32_t position : positions) {
-    const auto value = [&](const char* name) { return cells.Value(position, standardAt(name)); };
+    const auto value = [&](size_t index) { return cells.Value(position, index); };
     // A content line of head and the value as it stands (ASCII), or escaped
     // text (textLine: none for an empty value).
     const auto line = [&file](const char* head, std::string_view ascii) {
@@ -634,14 +638,14 @@ void WriteVcardFile(DocumentFile& out, DataTable& table, const std::vector<int32
     file += versionLine;
     size_t start = file.size();
     file += "FN:";
-    AppendVcardTextOf(file, value(kDisplay));
+    AppendVcardTextOf(file, value(atDisplay));
     EndVcardLine(file, start);
     start = file.size();
     file += "UID:";
     AppendContactCardUid(file, cells.Value(position, uidAt), cells.Value(position, uidAt + 1),
                          table.GetRowId(position), cells.Value(position, uidAt + 2));
     EndVcardLine(file, start);
-    const std::string_view name = value(kName), surname = value(kSurname);
+    const std::string_view name = value(atName), surname = value(atSurname);
     if (!v4 || !name.empty() || !surname.empty()) {
       start = file.size();
       file += "N:";
@@ -651,10 +655,10 @@ void WriteVcardFile(DocumentFile& out, DataTable& table, const std::vector<int32
       file += ";;;";
       EndVcardLine(file, start);
     }
-    textLine("NICKNAME:", value(kNick));
-    textLine(v4 ? "TEL;TYPE=cell:" : "TEL;TYPE=CELL:", value(kCellphone));
-    textLine(v4 ? "EMAIL:" : "EMAIL;TYPE=INTERNET:", value(kEmail));
-    const std::string_view city = value(kCity);
+    textLine("NICKNAME:", value(atNick));
+    textLine(v4 ? "TEL;TYPE=cell:" : "TEL;TYPE=CELL:", value(atCellphone));
+    textLine(v4 ? "EMAIL:" : "EMAIL;TYPE=INTERNET:", value(atEmail));
+    const std::string_view city = value(atCity);
     if (!city.empty()) {
       start = file.size();
       file += "ADR:;;;";
@@ -662,7 +666,7 @@ void WriteVcardFile(DocumentFile& out, DataTable& table, const std::vector<int32
       file += ";;;";
       EndVcardLine(file, start);
     }
-    const std::string_view birthday = value(kBirthday);
+    const std::string_view birthday = value(atBirthday);
     // BDAY holds a date; a birthday kept in another form goes as it is. A
     // day without a year goes as 4.0 writes it, and in 3.0 as Apple's and
     // Google's address books write it there: the year 1604, said to be none.
@@ -681,10 +685,10 @@ void WriteVcardFile(DocumentFile& out, DataTable& table, const std::vector<int32
         line("BDAY:", birthday);
       }
     }
-    textLine("NOTE:", value(kInfo));
-    textLine("CATEGORIES:", value(kGroup));
-    textLine(netHead, value(kNet));
-    textLine(uidHead, value(kUid));
+    textLine("NOTE:", value(atInfo));
+    textLine("CATEGORIES:", value(atGroup));
+    textLine(netHead, value(atNet));
+    textLine(uidHead, value(atUid));
     for (size_t i = 0; i < otherHeads.size(); ++i) textLine(otherHeads[i], cells.Value(position, kStandardCount + i));
     if (!date && !birthday.empty()) {
       textLine(birthdayHead, birthday);

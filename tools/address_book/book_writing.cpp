@@ -2,11 +2,11 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "export/document_file.h"
 #include "output/cell_format.h"
 #include "output/table_csv.h"
-
 #include "profile/table_snapshot.h"
 #include "tables/column_descriptor.h"
 #include "text/cp1250.h"
@@ -15,22 +15,26 @@ namespace wendax {
 
 namespace {
 
-// The UTF-8 form of one Windows-1250 byte: one to three bytes.
-struct Utf8OfByte {
-  uint8_t size;
+// How one Windows-1250 byte is written: one to three bytes, and their
+// number in the fourth.
+struct Written {
   char bytes[3];
+  uint8_t size;
 };
+static_assert(sizeof(Written) == 4, "a byte's writing is copied as one word");
+using ByteTable = std::array<Written, 256>;
 
-constexpr std::array<Utf8OfByte, 256> MakeUtf8Table() {
-  std::array<Utf8OfByte, 256> table{};
+// Every byte in UTF-8 (the five without a character as Cp1250ToUtf8 writes
+// them).
+constexpr ByteTable Utf8Table() {
+  ByteTable table{};
   for (int byte = 0; byte < 256; ++byte) {
-    Utf8OfByte& entry = table[static_cast<size_t>(byte)];
+    Written& entry = table[static_cast<size_t>(byte)];
     if (byte < 0x80) {
       entry.size = 1;
       entry.bytes[0] = static_cast<char>(byte);
       continue;
     }
-    // The five bytes without a character as Cp1250ToUtf8 writes them.
     const uint32_t code = kCp1250HighHalf[byte - 0x80] != 0 ? kCp1250HighHalf[byte - 0x80] : 0xFFFD;
     if (code < 0x800) {
       entry.size = 2;
@@ -46,17 +50,65 @@ constexpr std::array<Utf8OfByte, 256> MakeUtf8Table() {
   return table;
 }
 
-constexpr std::array<Utf8OfByte, 256> kUtf8Of = MakeUtf8Table();
-
-// Appends the UTF-8 form of one byte from 0x80 up.
-inline void AppendHighByte(std::string& out, unsigned char byte) {
-  const Utf8OfByte& utf8 = kUtf8Of[byte];
-  out.append(utf8.bytes, utf8.size);
+constexpr void Escape(ByteTable& table, char byte, char first, char second) {
+  table[static_cast<unsigned char>(byte)] = Written{{first, second, 0}, 2};
 }
 
-// Where a field's text starts behind its single quotes, when a spreadsheet
-// would take what follows for a formula; npos otherwise (as the CSV writer
-// decides it on the field's UTF-8 form: the signs are the same bytes here).
+// A card's text: backslash, comma and semicolon escaped, a line break "\n"
+// (a CR LF pair is one break, see AppendThrough).
+constexpr ByteTable VcardTable() {
+  ByteTable table = Utf8Table();
+  Escape(table, '\\', '\\', '\\');
+  Escape(table, ',', '\\', ',');
+  Escape(table, ';', '\\', ';');
+  Escape(table, '\r', '\\', 'n');
+  Escape(table, '\n', '\\', 'n');
+  return table;
+}
+
+// A quoted CSV field's text: its quotes doubled.
+constexpr ByteTable QuotedCsvTable() {
+  ByteTable table = Utf8Table();
+  Escape(table, '"', '"', '"');
+  return table;
+}
+
+constexpr ByteTable kUtf8 = Utf8Table();
+constexpr ByteTable kVcard = VcardTable();
+constexpr ByteTable kQuotedCsv = QuotedCsvTable();
+
+// Appends each of bytes as table writes it, with no text made on the way;
+// with crlfAsOne, the LF of a CR LF pair is left out (the CR stands for it).
+template <bool crlfAsOne>
+void AppendThrough(const ByteTable& table, std::string& out, std::string_view bytes) {
+  // Room for three bytes each, and one more: every byte's writing is copied
+  // whole (four bytes), and only its size counts.
+  const size_t at = out.size();
+  out.resize(at + 3 * bytes.size() + 1);
+  char* to = &out[at];
+  const char* from = bytes.data();
+  const char* const end = from + bytes.size();
+  while (from != end) {
+    const unsigned char byte = static_cast<unsigned char>(*from++);
+    const Written& written = table[byte];
+    std::memcpy(to, &written, sizeof written);
+    to += written.size;
+    if (crlfAsOne && byte == '\r' && from != end && *from == '\n') ++from;
+  }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
+
+// The bytes that make a CSV field quoted: comma, quote, CR and LF.
+constexpr std::array<bool, 256> QuotedBytes() {
+  std::array<bool, 256> quoted{};
+  for (char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
+  return quoted;
+}
+constexpr std::array<bool, 256> kQuoting = QuotedBytes();
+
+// Whether a spreadsheet would take the field for a formula: it starts, after
+// any single quotes, with "=", "+", "-", "@", a tab or a CR (as the CSV
+// writer decides it on the field's UTF-8 form: the signs are the same bytes).
 bool LooksLikeFormula(std::string_view field) {
   const size_t start = field.find_first_not_of('\'');
   if (start == std::string_view::npos) return false;
@@ -98,74 +150,38 @@ std::string_view CellReader::Value(int32_t position, size_t index) {
 }
 
 unsigned char ByteWithoutCharacter(std::string_view bytes) {
-  for (char c : bytes) {
-    const unsigned char byte = static_cast<unsigned char>(c);
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at != end) {
+    // Eight bytes below 0x80 at a time.
+    uint64_t eight = 0;
+    if (end - at >= 8 && (std::memcpy(&eight, at, 8), (eight & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
+    const unsigned char byte = static_cast<unsigned char>(*at++);
     if (byte >= 0x80 && kCp1250HighHalf[byte - 0x80] == 0) return byte;
   }
   return 0;
 }
 
-void AppendCp1250AsUtf8(std::string& out, std::string_view cp1250) {
-  size_t i = 0;
-  while (i < cp1250.size()) {
-    // A run of bytes below 0x80 is copied whole.
-    size_t end = i;
-    while (end < cp1250.size() && static_cast<unsigned char>(cp1250[end]) < 0x80) ++end;
-    out.append(cp1250.data() + i, end - i);
-    if (end == cp1250.size()) return;
-    AppendHighByte(out, static_cast<unsigned char>(cp1250[end]));
-    i = end + 1;
-  }
-}
+void AppendCp1250AsUtf8(std::string& out, std::string_view cp1250) { AppendThrough<false>(kUtf8, out, cp1250); }
 
-void AppendVcardTextOf(std::string& out, std::string_view cp1250) {
-  size_t i = 0;
-  while (i < cp1250.size()) {
-    // A run of plain bytes is copied whole.
-    size_t end = i;
-    while (end < cp1250.size()) {
-      const char c = cp1250[end];
-      if (static_cast<unsigned char>(c) >= 0x80 || c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n') break;
-      ++end;
-    }
-    out.append(cp1250.data() + i, end - i);
-    if (end == cp1250.size()) return;
-    const char c = cp1250[end];
-    i = end + 1;
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case ',': out += "\\,"; break;
-      case ';': out += "\\;"; break;
-      case '\r':
-        out += "\\n";
-        if (i < cp1250.size() && cp1250[i] == '\n') ++i;
-        break;
-      case '\n': out += "\\n"; break;
-      default: AppendHighByte(out, static_cast<unsigned char>(c));
-    }
-  }
-}
+void AppendVcardTextOf(std::string& out, std::string_view cp1250) { AppendThrough<true>(kVcard, out, cp1250); }
 
 void AppendCsvFieldOf(std::string& out, std::string_view cp1250, bool asWritten) {
   const bool protect = !asWritten && LooksLikeFormula(cp1250);
-  const bool quote = cp1250.find_first_of(",\"\r\n") != std::string_view::npos;
+  bool quote = false;
+  for (const char* at = cp1250.data(), *end = at + cp1250.size(); at != end && !quote; ++at) {
+    quote = kQuoting[static_cast<unsigned char>(*at)];
+  }
   if (quote) out += '"';
   if (protect) out += '\'';
   if (!quote) {
-    AppendCp1250AsUtf8(out, cp1250);
+    AppendThrough<false>(kUtf8, out, cp1250);
     return;
   }
-  size_t i = 0;
-  while (i < cp1250.size()) {
-    const size_t end = cp1250.find('"', i);
-    if (end == std::string_view::npos) {
-      AppendCp1250AsUtf8(out, cp1250.substr(i));
-      break;
-    }
-    AppendCp1250AsUtf8(out, cp1250.substr(i, end - i));
-    out += "\"\"";
-    i = end + 1;
-  }
+  AppendThrough<false>(kQuotedCsv, out, cp1250);
   out += '"';
 }
 

@@ -1,7 +1,9 @@
 #include "address_book/card_uid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "text/cp1250.h"
 
@@ -26,8 +28,11 @@ class Sha1 {
  public:
   void Update(std::string_view bytes) {
     total_ += bytes.size();
-    for (char c : bytes) {
-      block_[used_++] = static_cast<unsigned char>(c);
+    while (!bytes.empty()) {
+      const size_t taken = std::min(bytes.size(), 64 - used_);
+      std::memcpy(block_ + used_, bytes.data(), taken);
+      used_ += taken;
+      bytes.remove_prefix(taken);
       if (used_ == 64) Compress();
     }
   }
@@ -49,28 +54,34 @@ class Sha1 {
   }
 
  private:
+  // Twenty rounds of one function f, five at a time so that the five words
+  // change their parts instead of moving.
+  template <typename F>
+  static void Rounds(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, const uint32_t* w, uint32_t k,
+                     F f) {
+    for (int i = 0; i < 20; i += 5) {
+      e += Rotate(a, 5) + f(b, c, d) + k + w[i], b = Rotate(b, 30);
+      d += Rotate(e, 5) + f(a, b, c) + k + w[i + 1], a = Rotate(a, 30);
+      c += Rotate(d, 5) + f(e, a, b) + k + w[i + 2], e = Rotate(e, 30);
+      b += Rotate(c, 5) + f(d, e, a) + k + w[i + 3], d = Rotate(d, 30);
+      a += Rotate(b, 5) + f(c, d, e) + k + w[i + 4], c = Rotate(c, 30);
+    }
+  }
+
   void Compress() {
     uint32_t w[80];
     for (int i = 0; i < 16; ++i) {
-      w[i] = 0;
-      for (int j = 0; j < 4; ++j) w[i] = (w[i] << 8) | block_[4 * i + j];
+      const unsigned char* word = block_ + 4 * i;
+      w[i] = static_cast<uint32_t>(word[0]) << 24 | static_cast<uint32_t>(word[1]) << 16 |
+             static_cast<uint32_t>(word[2]) << 8 | word[3];
     }
     for (int i = 16; i < 80; ++i) w[i] = Rotate(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
-    for (int i = 0; i < 80; ++i) {
-      uint32_t f, k;
-      if (i < 20) {
-        f = (b & c) | (~b & d), k = 0x5A827999;
-      } else if (i < 40) {
-        f = b ^ c ^ d, k = 0x6ED9EBA1;
-      } else if (i < 60) {
-        f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
-      } else {
-        f = b ^ c ^ d, k = 0xCA62C1D6;
-      }
-      const uint32_t next = Rotate(a, 5) + f + e + k + w[i];
-      e = d, d = c, c = Rotate(b, 30), b = a, a = next;
-    }
+    Rounds(a, b, c, d, e, w, 0x5A827999, [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); });
+    Rounds(a, b, c, d, e, w + 20, 0x6ED9EBA1, [](uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; });
+    Rounds(a, b, c, d, e, w + 40, 0x8F1BBCDC,
+           [](uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (x & z) | (y & z); });
+    Rounds(a, b, c, d, e, w + 60, 0xCA62C1D6, [](uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; });
     h_[0] += a, h_[1] += b, h_[2] += c, h_[3] += d, h_[4] += e;
     used_ = 0;
   }
@@ -89,12 +100,14 @@ void AppendUid(std::string& out, Sha1& hash) {
   digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);  // version 5
   digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);  // the variant of RFC 4122
   static const char kHex[] = "0123456789abcdef";
-  out += "urn:uuid:";
+  char text[45] = "urn:uuid:";
+  char* at = text + 9;
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0F];
+    if (i == 4 || i == 6 || i == 8 || i == 10) *at++ = '-';
+    *at++ = kHex[digest[i] >> 4];
+    *at++ = kHex[digest[i] & 0x0F];
   }
+  out.append(text, static_cast<size_t>(at - text));
 }
 
 // A hash fed with the namespace of the contacts' cards.
@@ -106,14 +119,17 @@ Sha1 CardHash() {
 
 // Feeds hash the Windows-1250 bytes in UTF-8.
 void UpdateUtf8Of(Sha1& hash, std::string_view cp1250) {
-  char utf8[3];
-  for (char c : cp1250) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      hash.Update(std::string_view(&c, 1));
-    } else {
-      hash.Update(std::string_view(utf8, static_cast<size_t>(PutUtf8OfHighByte(byte, utf8) - utf8)));
-    }
+  size_t i = 0;
+  while (i < cp1250.size()) {
+    // A run of bytes below 0x80 goes in whole.
+    size_t end = i;
+    while (end < cp1250.size() && static_cast<unsigned char>(cp1250[end]) < 0x80) ++end;
+    hash.Update(cp1250.substr(i, end - i));
+    if (end == cp1250.size()) return;
+    char utf8[3];
+    hash.Update(std::string_view(
+        utf8, static_cast<size_t>(PutUtf8OfHighByte(static_cast<unsigned char>(cp1250[end]), utf8) - utf8)));
+    i = end + 1;
   }
 }
 
