@@ -54,10 +54,18 @@ constexpr void Escape(ByteTable& table, char byte, char first, char second) {
   table[static_cast<unsigned char>(byte)] = Written{{first, second, 0}, 2};
 }
 
-// A card's text: backslash, comma and semicolon escaped, a line break "\n"
-// (a CR LF pair is one break, see AppendThrough).
-constexpr ByteTable VcardTable() {
-  ByteTable table = Utf8Table();
+// Every byte as it is.
+constexpr ByteTable SameTable() {
+  ByteTable table{};
+  for (int byte = 0; byte < 256; ++byte) table[static_cast<size_t>(byte)] = Written{{static_cast<char>(byte), 0, 0}, 1};
+  return table;
+}
+
+// A card's text (from Windows-1250, or from UTF-8 as it is): backslash,
+// comma and semicolon escaped, a line break "\n" (a CR LF pair is one
+// break, see AppendThrough).
+constexpr ByteTable VcardTable(bool fromCp1250) {
+  ByteTable table = fromCp1250 ? Utf8Table() : SameTable();
   Escape(table, '\\', '\\', '\\');
   Escape(table, ',', '\\', ',');
   Escape(table, ';', '\\', ';');
@@ -74,7 +82,8 @@ constexpr ByteTable QuotedCsvTable() {
 }
 
 constexpr ByteTable kUtf8 = Utf8Table();
-constexpr ByteTable kVcard = VcardTable();
+constexpr ByteTable kVcard = VcardTable(true);
+constexpr ByteTable kVcardUtf8 = VcardTable(false);
 constexpr ByteTable kQuotedCsv = QuotedCsvTable();
 
 // Appends each of bytes as table writes it, with no text made on the way;
@@ -168,6 +177,8 @@ unsigned char ByteWithoutCharacter(std::string_view bytes) {
 void AppendCp1250AsUtf8(std::string& out, std::string_view cp1250) { AppendThrough<false>(kUtf8, out, cp1250); }
 
 void AppendVcardTextOf(std::string& out, std::string_view cp1250) { AppendThrough<true>(kVcard, out, cp1250); }
+
+void AppendVcardText(std::string& out, std::string_view utf8) { AppendThrough<true>(kVcardUtf8, out, utf8); }
 
 void AppendCsvFieldOf(std::string& out, std::string_view cp1250, bool asWritten) {
   const bool protect = !asWritten && LooksLikeFormula(cp1250);

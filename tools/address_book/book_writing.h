@@ -45,8 +45,10 @@ unsigned char ByteWithoutCharacter(std::string_view bytes);
 // Appends the UTF-8 form of Windows-1250 bytes (as Cp1250ToUtf8 gives it).
 void AppendCp1250AsUtf8(std::string& out, std::string_view cp1250);
 
-// Appends a Windows-1250 text as a card's text value in UTF-8, escaped as
-// EscapeVcardText escapes it.
+// Appends a text as a card's text value: backslash, comma and semicolon
+// escaped, every line break (CR LF, LF or CR) written "\n"; Of: a
+// Windows-1250 text, in UTF-8.
+void AppendVcardText(std::string& out, std::string_view utf8);
 void AppendVcardTextOf(std::string& out, std::string_view cp1250);
 
 // Appends a Windows-1250 value as one CSV field in UTF-8, as CsvRecord writes

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "address_book/book_writing.h"
 #include "address_book/charsets.h"
 #include "address_book/nul_bytes.h"
 #include "text/cp1250.h"
@@ -459,20 +460,7 @@ std::vector<std::string> VcardParts(std::string_view raw, char separator) {
 
 std::string EscapeVcardText(std::string_view text) {
   std::string escaped;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case ',': escaped += "\\,"; break;
-      case ';': escaped += "\\;"; break;
-      case '\r':
-        escaped += "\\n";
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        break;
-      case '\n': escaped += "\\n"; break;
-      default: escaped += c;
-    }
-  }
+  AppendVcardText(escaped, text);
   return escaped;
 }
 
