@@ -11,19 +11,13 @@
 #include "address_book/card_uid.h"
 #include "address_book/vcard.h"
 #include "profile/table_snapshot.h"
+#include "support/readable_text.h"
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
 
 namespace wendax {
 namespace {
-
-// The Windows-1250 form of a readable UTF-8 text.
-std::string Cp1250Of(const std::string& utf8) {
-  std::string bytes;
-  EXPECT_TRUE(Utf8ToCp1250(utf8, bytes)) << utf8;
-  return bytes;
-}
 
 TEST(BookWriting, AppendsValuesAsCardTextsAndCsvFieldsAfterWhatIsThere) {
   struct Case {
@@ -49,7 +43,7 @@ TEST(BookWriting, AppendsValuesAsCardTextsAndCsvFieldsAfterWhatIsThere) {
       {"€ „cytat” – ‰ ˇ ˘ ˝", "€ „cytat” – ‰ ˇ ˘ ˝", "€ „cytat” – ‰ ˇ ˘ ˝"},
   };
   for (const Case& c : cases) {
-    const std::string value = Cp1250Of(c.value);
+    const std::string value = W(c.value);
     std::string card = "NOTE:";
     AppendVcardTextOf(card, value);
     EXPECT_EQ(card, std::string("NOTE:") + c.card) << c.value;
@@ -119,7 +113,7 @@ TEST(BookWriting, CardUidsAreNameBasedUuidsOfTheContactsUtf8Names) {
   };
   for (const Case& c : cases) {
     std::string appended = "UID:";
-    AppendContactCardUid(appended, Cp1250Of(c.net), Cp1250Of(c.uid), c.rowId, Cp1250Of(c.display));
+    AppendContactCardUid(appended, W(c.net), W(c.uid), c.rowId, W(c.display));
     EXPECT_EQ(appended, std::string("UID:") + c.expected) << c.display;
     EXPECT_EQ(ContactCardUid(c.net, c.uid, c.rowId, c.display), c.expected) << c.display;
   }
@@ -127,16 +121,16 @@ TEST(BookWriting, CardUidsAreNameBasedUuidsOfTheContactsUtf8Names) {
 
 TEST(BookWriting, FindsTheFirstByteWithoutACharacterAnywhereInAValue) {
   EXPECT_EQ(ByteWithoutCharacter(""), 0);
-  EXPECT_EQ(ByteWithoutCharacter(Cp1250Of("Zażółć gęślą jaźń – „€”")), 0);
+  EXPECT_EQ(ByteWithoutCharacter(W("Zażółć gęślą jaźń – „€”")), 0);
   for (const unsigned char byte : {0x81, 0x83, 0x88, 0x90, 0x98}) {
     // First, at either end of an eight-byte word, after letters, last.
     for (const size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{15}, size_t{16}, size_t{20}}) {
-      std::string value = Cp1250Of("łódź łódź łódź łódź ");
+      std::string value = W("łódź łódź łódź łódź ");
       value.insert(at, 1, static_cast<char>(byte));
       EXPECT_EQ(ByteWithoutCharacter(value), byte) << at;
     }
   }
-  EXPECT_EQ(ByteWithoutCharacter(std::string("abcdefgh\x98\x81", 10)), 0x98);
+  EXPECT_EQ(ByteWithoutCharacter("abcdefgh" + Bytes({0x98, 0x81})), 0x98);
 }
 
 TEST(BookWriting, ReadsEveryKindOfCellAsItsBytes) {
@@ -146,10 +140,10 @@ TEST(BookWriting, ReadsEveryKindOfCellAsItsBytes) {
   for (int32_t i = 0; i < 5; ++i) columns.SetColumn(100 + i, kinds[i], 0, ("c" + std::to_string(i)).c_str());
   const int32_t full = table.AddRow(-1);
   const int32_t empty = table.AddRow(-1);
-  table.SetText(full, 100, Cp1250Of("Łucja").c_str());
+  table.SetText(full, 100, W("Łucja").c_str());
   table.SetInt(full, 101, -42);
   table.SetInt64(full, 102, 1765710000123LL);
-  table.SetString(full, 103, Cp1250Of("Gęś"));
+  table.SetString(full, 103, W("Gęś"));
   const uint8_t bytes[] = {0x00, 0x81, 0xFF};
   const BinaryValue binary{3, bytes};
   table.SetBinary(full, 104, &binary);
@@ -160,8 +154,8 @@ TEST(BookWriting, ReadsEveryKindOfCellAsItsBytes) {
   ASSERT_EQ(read.size(), 5u);
   read.push_back(nullptr);
   CellReader cells(table, read);
-  const std::vector<std::string> expected = {Cp1250Of("Łucja"), "-42", "1765710000123", Cp1250Of("Gęś"),
-                                             std::string("\x00\x81\xFF", 3)};
+  const std::vector<std::string> expected = {W("Łucja"), "-42", "1765710000123", W("Gęś"),
+                                             Bytes({0x00, 0x81, 0xFF})};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(std::string(cells.Value(full, i)), expected[i]) << i;
     EXPECT_EQ(std::string(cells.Value(full, i)), CellBytes(table, full, *read[i])) << i;
