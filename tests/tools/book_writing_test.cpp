@@ -1,11 +1,14 @@
 // The pieces the card and CSV exports write with: values appended in place
 // (Windows-1250 in, UTF-8 out), lines folded where they end, card UIDs made
 // without a text per card, the scan for bytes without a character, and the
-// table's cells read in place.
+// table's cells read in place; and through the program, an export written
+// whole, to a file or to standard output, or refused before anything is.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include <filesystem>
 
 #include "address_book/book_writing.h"
 #include "address_book/card_uid.h"
@@ -15,6 +18,10 @@
 #include "tables/column_descriptor.h"
 #include "tables/data_table.h"
 #include "text/cp1250.h"
+#include "exchange/table_kinds.h"
+#include "host/profile_host.h"
+#include "profile/sample_profile.h"
+#include "tools/tool_test_support.h"
 
 namespace wendax {
 namespace {
@@ -162,6 +169,69 @@ TEST(BookWriting, ReadsEveryKindOfCellAsItsBytes) {
     EXPECT_EQ(std::string(cells.Value(empty, i)), CellBytes(table, empty, *read[i])) << i;
   }
   EXPECT_EQ(cells.Value(full, 5), "");
+}
+
+// Through the program: what goes to a file is what goes to standard output,
+// in every format; a value with a byte without a character refuses the
+// export before anything is written, the file that was there staying as it
+// was and standard output getting nothing.
+TEST(BookExport, WrittenWholeToAFileOrToStandardOutputOrNotAtAll) {
+  tool_test::ScratchDir dir;
+  const std::string profile = dir.File("profil Łucji");
+  ASSERT_EQ(tool_test::RunTool({"-q", "sample", profile}).status, 0);
+  const std::string target = dir.File("książka adresowa");
+  const std::vector<std::vector<std::string>> formats = {
+      {"--format", "vcard"},
+      {"--format", "vcard", "--vcard-version", "4.0"},
+      {"--format", "csv", "--bom"},
+      {"--format", "csv", "--csv-layout", "google"},
+      {"--format", "csv", "--csv-layout", "outlook"},
+  };
+  const auto run = [&](const std::vector<std::string>& format, const std::string& to) {
+    std::vector<std::string> args = {"export", "contacts", "--profile", profile, "-o", to,
+                                     "--scramble-key", "wendax-sample-16"};
+    args.insert(args.end(), format.begin(), format.end());
+    return tool_test::RunTool(args);
+  };
+  for (const std::vector<std::string>& format : formats) {
+    SCOPED_TRACE(format[1] + " " + format.back());
+    ASSERT_TRUE(tool_test::WriteFile(target, "stara treść"));
+    const tool_test::RunResult file = run(format, target);
+    ASSERT_EQ(file.status, 0) << file.err;
+    const tool_test::RunResult out = run(format, "-");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(tool_test::ReadFile(target), out.out);
+    EXPECT_NE(out.out.find(format[1] == "vcard" ? "FN:Gosia Kowalczyk\r\n" : "Kowalczyk"), std::string::npos);
+  }
+
+  {
+    ProfileHost host;
+    host.SetProfile("p", profile);
+    ASSERT_EQ(host.LoadTable(TABLE_CONTACTS), 0);
+    DataTable& contacts = *host.Table(TABLE_CONTACTS);
+    contacts.SetText(contacts.GetRowIndex(31 | ROWID_FLAG), SAMPLE_INFO, ("Nocny " + Bytes({0x90})).c_str());
+    ASSERT_EQ(host.SaveTable(TABLE_CONTACTS), 0);
+  }
+  for (const std::vector<std::string>& format : formats) {
+    SCOPED_TRACE(format[1] + " " + format.back());
+    ASSERT_TRUE(tool_test::WriteFile(target, "stara treść"));
+    const tool_test::RunResult file = run(format, target);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_NE(file.err.find("row id 31 \"Taxi Barbakan\", column Info (the byte 0x90)"), std::string::npos)
+        << file.err;
+    EXPECT_EQ(tool_test::ReadFile(target), "stara treść");
+    const tool_test::RunResult out = run(format, "-");
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.out, "");
+    EXPECT_NE(out.err.find("cannot export to standard output"), std::string::npos) << out.err;
+  }
+  // Nothing was left beside the file.
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir.Path()))) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u);  // the profile and the file
 }
 
 }  // namespace
