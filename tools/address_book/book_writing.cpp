@@ -115,16 +115,6 @@ constexpr std::array<bool, 256> QuotedBytes() {
 }
 constexpr std::array<bool, 256> kQuoting = QuotedBytes();
 
-// Whether a spreadsheet would take the field for a formula: it starts, after
-// any single quotes, with "=", "+", "-", "@", a tab or a CR (as the CSV
-// writer decides it on the field's UTF-8 form: the signs are the same bytes).
-bool LooksLikeFormula(std::string_view field) {
-  const size_t start = field.find_first_not_of('\'');
-  if (start == std::string_view::npos) return false;
-  const char c = field[start];
-  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
-}
-
 }  // namespace
 
 CellReader::CellReader(DataTable& table, const std::vector<const ColumnDef*>& columns) : table_(table) {
@@ -181,7 +171,7 @@ void AppendVcardTextOf(std::string& out, std::string_view cp1250) { AppendThroug
 void AppendVcardText(std::string& out, std::string_view utf8) { AppendThrough<true>(kVcardUtf8, out, utf8); }
 
 void AppendCsvFieldOf(std::string& out, std::string_view cp1250, bool asWritten) {
-  const bool protect = !asWritten && LooksLikeFormula(cp1250);
+  const bool protect = !asWritten && CsvFormulaStart(cp1250) != std::string_view::npos;
   bool quote = false;
   for (const char* at = cp1250.data(), *end = at + cp1250.size(); at != end && !quote; ++at) {
     quote = kQuoting[static_cast<unsigned char>(*at)];

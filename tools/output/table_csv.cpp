@@ -8,25 +8,19 @@
 
 namespace wendax {
 
-namespace {
-
-// Where a field's text starts behind its single quotes, when a spreadsheet
-// would take what follows for a formula; npos otherwise.
-size_t FormulaStart(const std::string& field) {
+size_t CsvFormulaStart(std::string_view field) {
   const size_t start = field.find_first_not_of('\'');
-  if (start == std::string::npos) return std::string::npos;
+  if (start == std::string_view::npos) return std::string_view::npos;
   const char c = field[start];
-  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' ? start : std::string::npos;
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' ? start : std::string_view::npos;
 }
 
-}  // namespace
-
 std::string ProtectedCsvField(const std::string& field) {
-  return FormulaStart(field) == std::string::npos ? field : "'" + field;
+  return CsvFormulaStart(field) == std::string::npos ? field : "'" + field;
 }
 
 std::string UnprotectedCsvField(const std::string& field) {
-  const size_t start = FormulaStart(field);
+  const size_t start = CsvFormulaStart(field);
   return start == std::string::npos || start == 0 ? field : field.substr(1);
 }
 

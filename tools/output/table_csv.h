@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wendax {
@@ -20,6 +21,11 @@ struct ColumnDef;
 // before it, which makes a spreadsheet show it as text and never run it; any
 // other field as it is.
 std::string ProtectedCsvField(const std::string& field);
+
+// Where a field's text starts behind its single quotes when a spreadsheet
+// would take what follows for a formula (the rule ProtectedCsvField keeps);
+// npos otherwise. The signs are the same bytes in UTF-8 and Windows-1250.
+size_t CsvFormulaStart(std::string_view field);
 
 // A field as it was before ProtectedCsvField: one or more single quotes and
 // then one of those characters lose one quote; "'=1" is "=1", "''=1" is "'=1".
