@@ -1,5 +1,6 @@
 #include "text/xml_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -138,15 +139,40 @@ bool XmlReader::LoadFile(const std::string& path) {
 }
 
 bool XmlReader::LoadDocument(std::string text) {
+  std::vector<size_t> none;
+  return LoadDocument(std::move(text), none);
+}
+
+bool XmlReader::LoadDocument(std::string text, std::vector<size_t>& offsets) {
   // Line ends arrive as line feeds, as XML reads them: a carriage return +
-  // line feed pair, and a carriage return alone.
-  size_t out = 0;
-  for (size_t in = 0; in < text.size(); ++in) {
-    if (text[in] == '\r') {
-      if (in + 1 < text.size() && text[in + 1] == '\n') continue;
-      text[in] = '\n';
+  // line feed pair, and a carriage return alone. The text between carriage
+  // returns moves down whole.
+  std::vector<size_t> order(offsets.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&offsets](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+  auto nextOffset = order.begin();
+  char* const bytes = &text[0];
+  const size_t size = text.size();
+  size_t out = 0, in = 0, removed = 0;
+  for (;;) {
+    const void* found = std::memchr(bytes + in, '\r', size - in);
+    const size_t cr = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - bytes) : size;
+    // An offset up to the carriage return moves by the ones removed before it.
+    for (; nextOffset != order.end() && offsets[*nextOffset] <= cr; ++nextOffset) {
+      if (offsets[*nextOffset] != std::string::npos) offsets[*nextOffset] -= removed;
     }
-    text[out++] = text[in];
+    if (out != in) std::memmove(bytes + out, bytes + in, cr - in);
+    out += cr - in;
+    if (cr == size) break;
+    in = cr + 1;
+    if (in < size && bytes[in] == '\n') {
+      ++removed;
+    } else {
+      bytes[out++] = '\n';
+    }
+  }
+  for (; nextOffset != order.end(); ++nextOffset) {
+    if (offsets[*nextOffset] != std::string::npos) offsets[*nextOffset] -= removed;
   }
   text.resize(out);
   return LoadText(std::move(text));

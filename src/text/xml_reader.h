@@ -70,6 +70,10 @@ class XmlReader {
   // alone; on every platform), then LoadText. False for an
   // empty document.
   bool LoadDocument(std::string bytes);
+  // The same, and offsets (into bytes as given; npos for none) are moved to
+  // where the same bytes lie in the document as loaded (a carriage return
+  // that goes from before a line feed moves what follows it).
+  bool LoadDocument(std::string bytes, std::vector<size_t>& offsets);
 
   // The text becomes the document (the old one's memory is given back); the
   // search start goes to 0 and the span to -1. True when the text is not
