@@ -618,41 +618,6 @@ size_t FindIn(const char* text, size_t from, size_t end, std::string_view what) 
   return found == std::string_view::npos ? end : from + found;
 }
 
-// The value of attribute name in the attributes [at, end) of a tag, as
-// XmlReader::Attribute reads it, appended to value; false when there is
-// none.
-bool TagAttribute(const char* text, size_t at, size_t end, std::string_view name, std::string& value) {
-  for (;;) {
-    while (at < end && IsTagBlank(text[at])) ++at;
-    if (at >= end || text[at] == '>' || text[at] == '/') return false;
-    const size_t nameStart = at;
-    while (at < end && text[at] != '=' && !IsTagBlank(text[at]) && text[at] != '>' && text[at] != '/') ++at;
-    const std::string_view found(text + nameStart, at - nameStart);
-    while (at < end && IsTagBlank(text[at])) ++at;
-    if (at >= end || text[at] != '=') return false;
-    ++at;
-    while (at < end && IsTagBlank(text[at])) ++at;
-    if (at >= end || (text[at] != '"' && text[at] != '\'')) return false;
-    const void* close = std::memchr(text + at + 1, text[at], end - at - 1);
-    if (close == nullptr) return false;
-    const size_t valueEnd = static_cast<size_t>(static_cast<const char*>(close) - text);
-    if (found == name) {
-      const std::string_view raw(text + at + 1, valueEnd - at - 1);
-      if (raw.find_first_of("\t\n\r") == std::string_view::npos) {
-        AppendDecodedEntities(value, raw);
-      } else {
-        std::string blanked(raw);
-        for (char& c : blanked) {
-          if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        }
-        AppendDecodedEntities(value, blanked);
-      }
-      return true;
-    }
-    at = valueEnd + 1;
-  }
-}
-
 }  // namespace
 
 CheckedRowSource::CheckedRowSource(XmlReader& document, size_t rowsStart, size_t rowsEnd)
@@ -774,11 +739,26 @@ bool CheckedRowSource::NextCell(RowCell& cell) {
     cell.name.clear();
     cell.idText.clear();
     cell.text.clear();
-    TagAttribute(text_, tag.attributes, tag.end, "name", cell.name);
-    TagAttribute(text_, tag.attributes, tag.end, "id", cell.idText);
-    std::string encoded;
-    TagAttribute(text_, tag.attributes, tag.end, "encoded", encoded);
-    cell.encoded = !encoded.empty();
+    // The first attribute of each name counts, as XmlReader::Attribute
+    // reads it.
+    bool named = false, identified = false, marked = false;
+    cell.encoded = false;
+    const std::string_view tagText(text_, tag.end);
+    std::string_view attribute, raw;
+    for (size_t at = tag.attributes; (at = NextAttribute(tagText, at, attribute, raw)) != std::string_view::npos;) {
+      if (attribute == "name" && !named) {
+        named = true;
+        AppendAttributeValue(cell.name, raw);
+      } else if (attribute == "id" && !identified) {
+        identified = true;
+        AppendAttributeValue(cell.idText, raw);
+      } else if (attribute == "encoded" && !marked) {
+        marked = true;
+        std::string encoded;
+        AppendAttributeValue(encoded, raw);
+        cell.encoded = !encoded.empty();
+      }
+    }
     cell.start = cell.end = tag.end;
     if (!tag.selfClosing) TakeContent(&cell.text, &cell.end);
     return true;

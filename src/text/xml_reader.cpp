@@ -91,41 +91,54 @@ size_t TagEnd(std::string_view text, size_t from) {
   return std::string_view::npos;
 }
 
-// An attribute's value as XML reads it: every blank written as itself (tab,
-// line feed) becomes a space, then the references are decoded (so "&#10;"
-// stays a line feed).
-std::string AttributeValue(std::string_view raw) {
-  std::string value(raw);
-  for (char& c : value) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return DecodeEntities(std::move(value));
-}
-
 // The value of the attribute `name` in the attributes of a tag, which begin
 // at text[at]: the first attribute of that name (names compare exactly, as
 // XML compares them), its value in either quotes. Empty when there is none.
 std::string FindAttribute(std::string_view text, size_t at, const std::string& name) {
-  const size_t size = text.size();
-  for (;;) {
-    while (at < size && IsBlank(text[at])) ++at;
-    if (at >= size || text[at] == '>' || text[at] == '/') return std::string();
-    const size_t nameStart = at;
-    while (at < size && text[at] != '=' && !IsBlank(text[at]) && text[at] != '>' && text[at] != '/') ++at;
-    const std::string_view found = text.substr(nameStart, at - nameStart);
-    while (at < size && IsBlank(text[at])) ++at;
-    if (at >= size || text[at] != '=') return std::string();
-    ++at;
-    while (at < size && IsBlank(text[at])) ++at;
-    if (at >= size || (text[at] != '"' && text[at] != '\'')) return std::string();
-    const size_t end = text.find(text[at], at + 1);
-    if (end == std::string_view::npos) return std::string();
-    if (found == name) return AttributeValue(text.substr(at + 1, end - at - 1));
-    at = end + 1;
+  std::string_view found, raw;
+  while ((at = NextAttribute(text, at, found, raw)) != std::string_view::npos) {
+    if (found == name) {
+      std::string value;
+      AppendAttributeValue(value, raw);
+      return value;
+    }
   }
+  return std::string();
 }
 
 }  // namespace
+
+size_t NextAttribute(std::string_view text, size_t at, std::string_view& name, std::string_view& raw) {
+  const size_t size = text.size();
+  while (at < size && IsBlank(text[at])) ++at;
+  if (at >= size || text[at] == '>' || text[at] == '/') return std::string_view::npos;
+  const size_t nameStart = at;
+  while (at < size && text[at] != '=' && !IsBlank(text[at]) && text[at] != '>' && text[at] != '/') ++at;
+  name = text.substr(nameStart, at - nameStart);
+  while (at < size && IsBlank(text[at])) ++at;
+  if (at >= size || text[at] != '=') return std::string_view::npos;
+  ++at;
+  while (at < size && IsBlank(text[at])) ++at;
+  if (at >= size || (text[at] != '"' && text[at] != '\'')) return std::string_view::npos;
+  const size_t end = text.find(text[at], at + 1);
+  if (end == std::string_view::npos) return std::string_view::npos;
+  raw = text.substr(at + 1, end - at - 1);
+  return end + 1;
+}
+
+void AppendAttributeValue(std::string& out, std::string_view raw) {
+  // Every blank written as itself (tab, line feed) becomes a space, then the
+  // references are decoded (so "&#10;" stays a line feed).
+  if (raw.find_first_of("\t\n\r") == std::string_view::npos) {
+    AppendDecodedEntities(out, raw);
+    return;
+  }
+  std::string blanked(raw);
+  for (char& c : blanked) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  AppendDecodedEntities(out, blanked);
+}
 
 XmlReader::XmlReader() = default;
 

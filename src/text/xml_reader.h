@@ -29,6 +29,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 
@@ -52,6 +53,17 @@ struct ElementSpan {
   int contentEnd = -1;    // the closing tag's "<"
   int elementEnd = -1;    // just behind the closing tag's ">"
 };
+
+// One attribute of a tag's attributes, which begin at text[at] (behind the
+// tag's name, or behind the attribute before): its name and its value as
+// written (between its quotes, which may be either). Answers where the next
+// attribute begins, or npos when none is left (the tag ends, or what
+// follows is no attribute).
+size_t NextAttribute(std::string_view text, size_t at, std::string_view& name, std::string_view& raw);
+
+// An attribute's value as written (raw) as XML reads it, appended to out:
+// its blanks written as themselves read as spaces, its references decoded.
+void AppendAttributeValue(std::string& out, std::string_view raw);
 
 class XmlReader {
  public:
