@@ -190,6 +190,8 @@ class RowBeingRead {
 // it is written.
 class DocumentRows {
  public:
+  static constexpr size_t kLargePagesFrom = size_t{64} << 20;
+
   void Add(const RowBeingRead& row) {
     for (const auto& value : row) {
       PutNumber(static_cast<uint32_t>(value.first));
@@ -200,10 +202,11 @@ class DocumentRows {
   }
 
   // Room for up to bytes in all, made once: the text then never moves as it
-  // grows (what is not used is never touched).
+  // grows (what is not used is never touched). Large pages only for many
+  // rows: of a few, the last large page would be mostly empty.
   void Reserve(size_t bytes) {
     text_.reserve(bytes);
-    platform::PreferLargePages(text_.data(), text_.capacity());
+    if (bytes >= kLargePagesFrom) platform::PreferLargePages(text_.data(), text_.capacity());
   }
 
   size_t Count() const { return rowEnds_.size(); }
@@ -557,6 +560,8 @@ namespace {
 
 // How much of the rows' text is read before its memory is given back.
 constexpr size_t kGiveBackStep = size_t{8} << 20;
+// The least of it, for a small document: an eighth of it at a time.
+constexpr size_t kLeastGiveBackStep = size_t{1} << 20;
 
 }  // namespace
 
@@ -625,7 +630,8 @@ CheckedRowSource::CheckedRowSource(XmlReader& document, size_t rowsStart, size_t
       text_(document.Document().data()),
       start_(std::min(rowsStart, document.Document().size())),
       end_(std::min(std::max(rowsStart, rowsEnd), document.Document().size())),
-      at_(start_) {}
+      at_(start_),
+      giveBackStep_(std::clamp(document.Document().size() / 8, kLeastGiveBackStep, kGiveBackStep)) {}
 
 bool CheckedRowSource::TakeTag(Tag& tag, std::string* text) {
   const size_t lt = at_;
@@ -709,7 +715,7 @@ bool CheckedRowSource::NextRow() {
     // before them: their memory goes back as the reading goes on, so that
     // the document's text and the rows read from it are not held twice
     // over.
-    if (lt - givenBack_ >= kGiveBackStep) {
+    if (lt - givenBack_ >= giveBackStep_) {
       platform::GiveBackPages(document_.DocumentBytes() + givenBack_, lt - givenBack_);
       givenBack_ = lt;
     }

@@ -158,6 +158,7 @@ class CheckedRowSource : public RowSource {
   size_t start_;
   size_t end_;
   size_t at_;
+  size_t giveBackStep_;   // how much of the document goes back at a time
   size_t givenBack_ = 0;  // the document before this is given back
   bool inRow_ = false;    // between a row's opening and closing tags
 };

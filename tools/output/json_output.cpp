@@ -46,16 +46,14 @@ JsonWriter::JsonWriter(std::ostream& out) : out_(out), buffer_(new char[kBufferS
 
 JsonWriter::~JsonWriter() { Flush(); }
 
-void JsonWriter::Put(std::string_view text) {
-  if (kBufferSize - used_ < text.size()) {
-    Flush();
-    if (text.size() > kBufferSize) {
-      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-      return;
-    }
+void JsonWriter::PutAfterFlush(std::string_view text) {
+  Flush();
+  if (text.size() > kBufferSize) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return;
   }
-  std::memcpy(buffer_.get() + used_, text.data(), text.size());
-  used_ += text.size();
+  std::memcpy(buffer_.get(), text.data(), text.size());
+  used_ = text.size();
 }
 
 void JsonWriter::Flush() {
@@ -85,8 +83,16 @@ void JsonWriter::Separate() {
   }
   if (levels_.empty()) return;
   Level& level = levels_.back();
-  Put(level.any ? std::string_view(",\n") : std::string_view("\n"));
+  // The comma, the line break and the indentation in one piece where the
+  // indentation is not deeper than the piece holds.
+  static constexpr char kBreak[] = ",\n                                                                ";
+  const size_t skip = level.any ? 0 : 1, indent = 2 * levels_.size();
   level.any = true;
+  if (indent <= sizeof kBreak - 3) {
+    Put(std::string_view(kBreak + skip, 2 - skip + indent));
+    return;
+  }
+  Put(std::string_view(kBreak + skip, 2 - skip));
   Indent(levels_.size());
 }
 
@@ -127,31 +133,29 @@ const JsonBytes kJsonBytes;
 
 }  // namespace
 
-void JsonWriter::Quoted(std::string_view utf8) {
+void JsonWriter::Quoted(std::string_view utf8, bool key, bool valid) {
   // Most texts need no escape: they are written as they are. One with a
   // byte to escape, or beyond ASCII and not UTF-8 (nlohmann's replacement
   // decides then), is written by nlohmann.
   uint8_t seen = 0;
   for (const char c : utf8) seen |= kJsonBytes.of[static_cast<unsigned char>(c)];
   bool plain = (seen & kEscaped) == 0;
-  if ((seen & kBeyondAscii) != 0) {
+  if ((seen & kBeyondAscii) != 0 && !valid) {
     uint32_t code = 0;
     for (size_t at = 0; plain && at < utf8.size();) plain = NextUtf8CodePoint(utf8, at, code);
   }
   if (!plain) {
     Put(Dumped(Json(std::string(utf8)), -1));
+    if (key) Put(": ");
     return;
   }
-  Put('"');
-  Put(utf8);
-  Put('"');
+  PutQuoted(utf8, key);
 }
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
   keyed_ = false;
   Separate();
-  Quoted(key);
-  Put(": ");
+  Quoted(key, true);
   keyed_ = true;
   return *this;
 }
@@ -209,7 +213,9 @@ void JsonWriter::Cell(uint32_t type, const std::string& bytes) {
     utf8_.append(high, static_cast<size_t>(PutUtf8OfHighByte(static_cast<unsigned char>(bytes[end]), high) - high));
     at = end + 1;
   }
-  Text(utf8_);
+  Separate();
+  Quoted(utf8_, false, true);
+  if (levels_.empty()) Finish();
 }
 
 void JsonWriter::Value(const Json& value) {

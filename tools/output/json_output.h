@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -71,8 +72,10 @@ class JsonWriter {
   void Separate();
   void Indent(size_t depth);
 
-  // A text as a JSON string, as nlohmann writes it.
-  void Quoted(std::string_view utf8);
+  // A text as a JSON string, as nlohmann writes it; for a key with ": "
+  // behind it. valid: the text is known to be UTF-8 (made from
+  // Windows-1250), so it is not looked at for that.
+  void Quoted(std::string_view utf8, bool key = false, bool valid = false);
 
   // Hands the text made so far to the stream: in pieces of about
   // kFlushSize, not a call of the stream per piece of markup.
@@ -86,11 +89,40 @@ class JsonWriter {
   static constexpr size_t kBufferSize = 2 * kFlushSize;
 
   // Appends text to what is made.
-  void Put(std::string_view text);
+  void Put(std::string_view text) {
+    if (kBufferSize - used_ < text.size()) {
+      PutAfterFlush(text);
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
   void Put(char c) {
     if (used_ == kBufferSize) Flush();
     buffer_[used_++] = c;
   }
+  // text quoted and, for a key, ": " behind it, when it needs no escape.
+  void PutQuoted(std::string_view text, bool key) {
+    const size_t size = text.size() + (key ? 4 : 2);
+    if (kBufferSize - used_ < size) Flush();
+    if (kBufferSize - used_ < size) {
+      Put('"');
+      Put(text);
+      Put(key ? std::string_view("\": ") : std::string_view("\""));
+      return;
+    }
+    char* at = buffer_.get() + used_;
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    if (key) {
+      *at++ = ':';
+      *at++ = ' ';
+    }
+    used_ += size;
+  }
+  void PutAfterFlush(std::string_view text);
 
   std::ostream& out_;
   std::unique_ptr<char[]> buffer_;  // made, not yet handed to out_: used_ bytes
