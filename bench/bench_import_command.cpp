@@ -7,11 +7,15 @@
 //   BM_ToolImportUpdates: a document of the same 100,000 contacts, each with
 //     another note (every one is updated in one column).
 //
+//   BM_ToolImportNewContacts10k: the same at 10,000 contacts (a document of
+//     10,000 new contacts into a table of 10,000), where the program's fixed
+//     costs weigh more.
+//
 // The floor, measured in the same run: pugixml's parse and walk of the same
 // document (its Windows-1250 bytes as they stand, no conversion) plus `cp`
 // of the table file the import wrote. Budgets: the tool's CPU at most 1.3x
 // the floor (counter ratio), its peak memory at most 1.6x the document
-// (counter peak_per_document).
+// (counter peak_per_document) at 100,000 contacts, at most 2.5x at 10,000.
 //
 // The reports, each measured against its floor in the same run:
 //
@@ -55,48 +59,27 @@ namespace {
 
 #if !defined(_WIN32) && defined(WENDAX_TOOL_PATH)
 
-constexpr int kContacts = 100000;
-
 namespace fs = std::filesystem;
 
 using bench::InChild;
 using bench::Megabytes;
 
-// The profile directory, the pristine table file and the two documents,
-// made once for the program.
+// The profile directory, the pristine table file of contacts contacts and
+// the two documents of as many, made once for the program (a kept directory
+// holds those of 10,000 contacts in its folder 10000).
 struct Setting {
-  const char* kept = std::getenv("WENDAX_BENCH_IMPORT_DIR");
-  fs::path directory = kept != nullptr && *kept != '\0'
-                           ? fs::path(kept)
-                           : fs::temp_directory_path() / ("wendax_bench_import_command_" + std::to_string(getpid()));
-  fs::path profile = directory / "profile";
-  fs::path table = profile / "cnt.dtb";
-  fs::path pristine = directory / "cnt.dtb.pristine";
-  fs::path copied = directory / "cnt.dtb.copied";
-  fs::path newContacts = directory / "new.xml";
-  fs::path updates = directory / "updates.xml";
-  bool ready = false;
+  explicit Setting(int contacts);
+  ~Setting();
 
-  Setting() {
-    std::error_code error;
-    fs::create_directories(profile, error);
-    if (error) return;
-    const bench::ProcessFigures made = InChild([this] {
-      ProfileHost host;
-      host.SetProfile("", profile.string());
-      bench::FillContacts(*host.Table(TABLE_CONTACTS), 0, kContacts);
-      return host.SaveTable(TABLE_CONTACTS) == 0;
-    });
-    fs::rename(table, pristine, error);
-    ready = made.ok && !error &&
-            bench::WriteContactsDocument(newContacts.string(), kContacts, kContacts) &&
-            bench::WriteContactsDocument(updates.string(), 0, kContacts, INT32_MAX, 0);
-  }
-  ~Setting() {
-    if (kept != nullptr && *kept != '\0') return;
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
+  const char* kept = std::getenv("WENDAX_BENCH_IMPORT_DIR");
+  fs::path directory;
+  fs::path profile;
+  fs::path table;
+  fs::path pristine;
+  fs::path copied;
+  fs::path newContacts;
+  fs::path updates;
+  bool ready = false;
 
   // The profile as before any import: the pristine table, no backups.
   bool Reset() const {
@@ -108,13 +91,49 @@ struct Setting {
   }
 };
 
+Setting::Setting(int contacts) {
+  const bool keptHere = kept != nullptr && *kept != '\0';
+  directory = keptHere ? fs::path(kept)
+                       : fs::temp_directory_path() / ("wendax_bench_import_command_" + std::to_string(getpid()) +
+                                                      "_" + std::to_string(contacts));
+  if (keptHere && contacts != 100000) directory /= std::to_string(contacts);
+  profile = directory / "profile";
+  table = profile / "cnt.dtb";
+  pristine = directory / "cnt.dtb.pristine";
+  copied = directory / "cnt.dtb.copied";
+  newContacts = directory / "new.xml";
+  updates = directory / "updates.xml";
+  std::error_code error;
+  fs::create_directories(profile, error);
+  if (error) return;
+  const bench::ProcessFigures made = InChild([this, contacts] {
+    ProfileHost host;
+    host.SetProfile("", profile.string());
+    bench::FillContacts(*host.Table(TABLE_CONTACTS), 0, contacts);
+    return host.SaveTable(TABLE_CONTACTS) == 0;
+  });
+  fs::rename(table, pristine, error);
+  ready = made.ok && !error && bench::WriteContactsDocument(newContacts.string(), contacts, contacts) &&
+          bench::WriteContactsDocument(updates.string(), 0, contacts, INT32_MAX, 0);
+}
+
+Setting::~Setting() {
+  if (kept != nullptr && *kept != '\0') return;
+  std::error_code ignored;
+  fs::remove_all(directory, ignored);
+}
+
 const Setting& Files() {
-  static const Setting setting;
+  static const Setting setting(100000);
   return setting;
 }
 
-void RunImport(benchmark::State& state, const fs::path& document) {
-  const Setting& files = Files();
+const Setting& Files10k() {
+  static const Setting setting(10000);
+  return setting;
+}
+
+void RunImport(benchmark::State& state, const Setting& files, const fs::path& document) {
   if (!files.ready) {
     state.SkipWithError("cannot make the profile or the documents");
     return;
@@ -208,11 +227,13 @@ void BM_ToolShowJson(benchmark::State& state) {
   state.counters["peak_per_table"] = tableMegabytes > 0 ? state.counters["tool_peak_MB"] / tableMegabytes : 0;
 }
 
-void BM_ToolImportNewContacts(benchmark::State& state) { RunImport(state, Files().newContacts); }
-void BM_ToolImportUpdates(benchmark::State& state) { RunImport(state, Files().updates); }
+void BM_ToolImportNewContacts(benchmark::State& state) { RunImport(state, Files(), Files().newContacts); }
+void BM_ToolImportUpdates(benchmark::State& state) { RunImport(state, Files(), Files().updates); }
+void BM_ToolImportNewContacts10k(benchmark::State& state) { RunImport(state, Files10k(), Files10k().newContacts); }
 
 BENCHMARK(BM_ToolImportNewContacts)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ToolImportUpdates)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ToolImportNewContacts10k)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ToolImportJson)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ToolImportDryRunJson)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ToolShowJson)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);

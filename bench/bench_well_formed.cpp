@@ -1,7 +1,9 @@
-// The import's well-formedness check (libxml2 fed the document's UTF-8 form a
-// step at a time) on a realistic contacts document, beside its floor in the
-// same run: pugixml's parse and walk of the same bytes in memory. The ratio
-// of the two is the budget; the check's share of an import follows from it.
+// The import's well-formedness check (its own check, which settles a
+// document it takes; libxml2 only hears of one it refuses) on a realistic
+// contacts document, beside its floor in the same run: pugixml's parse and
+// walk of the same bytes in memory, taken as they stand (Windows-1250, no
+// conversion), as the command benchmarks' floor takes them. The ratio of
+// the two is the budget; the check's share of an import follows from it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,14 +50,14 @@ void BM_CheckWellFormed(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckWellFormed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The floor: pugixml parses a copy of the bytes in place and every element,
-// attribute and text is visited once.
+// The floor: pugixml parses a copy of the bytes in place, as they stand,
+// and every element, attribute and text is visited once.
 void BM_PugixmlParseAndWalk(benchmark::State& state) {
   const std::string& document = Document();
   for (auto _ : state) {
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
-        parsed.load_buffer(document.data(), document.size(), pugi::parse_default, pugi::encoding_latin1);
+        parsed.load_buffer(document.data(), document.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) state.SkipWithError("pugixml cannot read the document");
     benchmark::DoNotOptimize(bench::WalkXml(parsed));
   }

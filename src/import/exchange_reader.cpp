@@ -204,26 +204,64 @@ void RefuseXmlFault(const XmlFault& fault) {
   }
 }
 
+const std::vector<std::string>& ExchangeDocumentParts() {
+  static const std::vector<std::string> parts = {"data",           "data/info/table",   "data/info/owner",
+                                                 "data/info/date", "data/info/comment", "data/descriptor",
+                                                 "data/rows"};
+  return parts;
+}
+
 ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted,
-                                       const ChooseContact& choose) {
+                                       const ChooseContact& choose, const XmlCheck* checked) {
   ImportResult result;
   XmlReader document;
   // Zero bytes and the end-of-file mark behind the document are no part of it.
   size_t end = text.size();
   while (end > 0 && IsTrailingFill(text[end - 1])) --end;
   if (end > 0) text.resize(end);
-  if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad, "it is empty");
   // What XML cannot read, or reads only by loading something else, is
-  // refused before anything of it is looked at.
-  const XmlCheck check = CheckXml(document.Document(), !converted);
+  // refused before anything of it is looked at. The check finds the parts
+  // read below on its way (ExchangeDocumentParts); a check the caller made
+  // of the text as given is taken as it stands, its places moved with the
+  // line ends.
+  XmlCheck check;
+  if (checked != nullptr) {
+    check = *checked;
+    std::vector<size_t> offsets;
+    for (const ElementSpan& span : check.spans) {
+      for (const int at : {span.elementStart, span.contentStart, span.contentEnd, span.elementEnd}) {
+        offsets.push_back(at < 0 ? std::string::npos : static_cast<size_t>(at));
+      }
+    }
+    offsets.push_back(check.unassignedByte);
+    if (!document.LoadDocument(std::move(text), offsets)) throw RunFailure(import_texts::kCannotLoad, "it is empty");
+    check.unassignedByte = offsets.back();
+    size_t next = 0;
+    for (ElementSpan& span : check.spans) {
+      for (int* at : {&span.elementStart, &span.contentStart, &span.contentEnd, &span.elementEnd}) {
+        *at = offsets[next] == std::string::npos ? -1 : static_cast<int>(offsets[next]);
+        ++next;
+      }
+    }
+  } else {
+    if (!document.LoadDocument(std::move(text))) throw RunFailure(import_texts::kCannotLoad, "it is empty");
+    check = CheckXml(document.Document(), !converted, ExchangeDocumentParts());
+  }
   if (check.fault) RefuseXmlFault(check.fault);
-  if (!document.FindElement("data", false) || !document.FindElement("data/info/table", true)) {
+  enum Part { kData, kTable, kOwner, kDate, kComment, kDescriptor, kRows };
+  const std::vector<ElementSpan>& parts = check.spans;
+  if (parts.size() != ExchangeDocumentParts().size() || parts[kData].elementStart < 0 ||
+      parts[kTable].elementStart < 0) {
     throw RunFailure(import_texts::kNotExchangeDocument,
                      "it is not an exchange document (it has no <data> element holding <info> and <table>)");
   }
   HostLog(host, "%s", import_texts::kLogStart.c_str());
 
-  const std::string tableText = document.Text("data/info/table");
+  const auto textOf = [&document, &parts](Part part) {
+    document.UseSpan(parts[part]);
+    return document.Text(nullptr);
+  };
+  const std::string tableText = textOf(kTable);
   const int32_t table = tableText.empty() ? -1 : LeadingNumber(tableText);
   const TableKind* kind = tableText.empty() ? nullptr : TableKinds().Find(table);
   if (kind == nullptr || !kind->Importable()) {
@@ -232,17 +270,6 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
                          ", and only " + TableKinds().ImportableTables() + " can be imported");
   }
   result.table = table;
-
-  // The parts read below, found in one scan of the document (an element
-  // that is missing would otherwise cost a scan of all of it).
-  enum Part { kOwner, kDate, kComment, kDescriptor, kRows };
-  std::vector<ElementSpan> parts;
-  document.FindElements({"data/info/owner", "data/info/date", "data/info/comment", "data/descriptor", "data/rows"},
-                        parts);
-  const auto textOf = [&document, &parts](Part part) {
-    document.UseSpan(parts[part]);
-    return document.Text(nullptr);
-  };
 
   const std::string question = ConfirmQuestion(*kind, textOf(kOwner), textOf(kDate), textOf(kComment));
   if (HostSend(host, HM_QUESTION_BOX, reinterpret_cast<intptr_t>(question.c_str()), 0) == 0) return result;
@@ -259,12 +286,12 @@ ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool
   RowReading reading;
   reading.unassignedByte = check.unassignedByte;
   if (check.unassignedByte != std::string::npos) reading.unassignedLine = LineAt(document.Document(), check.unassignedByte);
-  document.UseSpan(parts[kRows]);
-  document.LoadContent(nullptr);
-  reading.rowsOffset = static_cast<size_t>(document.ContentOffset());
+  const ElementSpan& rowsSpan = parts[kRows];
+  const bool rowsFound = rowsSpan.contentStart >= 0 && rowsSpan.contentEnd >= rowsSpan.contentStart;
+  reading.rowsOffset = rowsFound ? static_cast<size_t>(rowsSpan.contentStart) : 0;
   reading.leftOut = &result.leftOut;
   reading.choose = choose;
-  DocumentRowSource rows(document, reading.rowsOffset);
+  CheckedRowSource rows(document, reading.rowsOffset, rowsFound ? static_cast<size_t>(rowsSpan.contentEnd) : 0);
   WriteRows(host, *kind, map, rows, reading, result);
   return result;
 }

@@ -9,6 +9,7 @@
 
 #include "host_interface/host_control.h"
 #include "import/row_import.h"
+#include "text/xml_check.h"
 
 namespace wendax {
 
@@ -87,8 +88,17 @@ ImportResult ImportDocumentBytes(HostControl& host, std::string bytes);
 // not refused.
 // choose, where given, has the last word on each contact row element (see
 // RowReading::choose); the plug-in's import gives none.
+// checked, where given, is CheckXml of text as given (its line ends not yet
+// made line feeds), with looksForUnassigned = !converted and the paths
+// ExchangeDocumentParts(), made by the caller and found without a fault:
+// the document is then not checked again.
 ImportResult ImportWindows1250Document(HostControl& host, std::string text, bool converted = false,
-                                       const ChooseContact& choose = ChooseContact());
+                                       const ChooseContact& choose = ChooseContact(),
+                                       const XmlCheck* checked = nullptr);
+
+// The parts of an exchange document that the import reads, as paths for
+// CheckXml, which finds them on its way.
+const std::vector<std::string>& ExchangeDocumentParts();
 
 // A column as a descriptor's col element describes it: the texts of its id
 // and name attributes (Windows-1250, as read) and its marks.

@@ -1,6 +1,7 @@
 #include "import/row_import.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "text/cp1250.h"
 #include "tables/column_descriptor.h"
 #include "text/base64.h"
+#include "text/entities.h"
 #include "text/xml_reader.h"
 
 namespace wendax {
@@ -188,6 +190,8 @@ class RowBeingRead {
 // it is written.
 class DocumentRows {
  public:
+  static constexpr size_t kLargePagesFrom = size_t{64} << 20;
+
   void Add(const RowBeingRead& row) {
     for (const auto& value : row) {
       PutNumber(static_cast<uint32_t>(value.first));
@@ -198,10 +202,11 @@ class DocumentRows {
   }
 
   // Room for up to bytes in all, made once: the text then never moves as it
-  // grows (what is not used is never touched).
+  // grows (what is not used is never touched). Large pages only for many
+  // rows: of a few, the last large page would be mostly empty.
   void Reserve(size_t bytes) {
     text_.reserve(bytes);
-    platform::PreferLargePages(text_.data(), text_.capacity());
+    if (bytes >= kLargePagesFrom) platform::PreferLargePages(text_.data(), text_.capacity());
   }
 
   size_t Count() const { return rowEnds_.size(); }
@@ -555,6 +560,8 @@ namespace {
 
 // How much of the rows' text is read before its memory is given back.
 constexpr size_t kGiveBackStep = size_t{8} << 20;
+// The least of it, for a small document: an eighth of it at a time.
+constexpr size_t kLeastGiveBackStep = size_t{1} << 20;
 
 }  // namespace
 
@@ -596,6 +603,181 @@ bool DocumentRowSource::NextCell(RowCell& cell) {
 size_t DocumentRowSource::Size() const { return rows_.Document().size(); }
 
 void DocumentRowSource::Done() { rows_.LoadText(std::string()); }
+
+struct CheckedRowSource::Tag {
+  bool closing = false;
+  bool selfClosing = false;
+  std::string_view name;
+  size_t attributes = 0;  // where its attributes begin
+  size_t end = 0;         // behind its ">"
+};
+
+namespace {
+
+bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where `what` begins in [from, end) of text; end when it does not.
+size_t FindIn(const char* text, size_t from, size_t end, std::string_view what) {
+  const std::string_view rest(text + std::min(from, end), end - std::min(from, end));
+  const size_t found = rest.find(what);
+  return found == std::string_view::npos ? end : from + found;
+}
+
+}  // namespace
+
+CheckedRowSource::CheckedRowSource(XmlReader& document, size_t rowsStart, size_t rowsEnd)
+    : document_(document),
+      text_(document.Document().data()),
+      start_(std::min(rowsStart, document.Document().size())),
+      end_(std::min(std::max(rowsStart, rowsEnd), document.Document().size())),
+      at_(start_),
+      giveBackStep_(std::clamp(document.Document().size() / 8, kLeastGiveBackStep, kGiveBackStep)) {}
+
+bool CheckedRowSource::TakeTag(Tag& tag, std::string* text) {
+  const size_t lt = at_;
+  const char next = lt + 1 < end_ ? text_[lt + 1] : '\0';
+  if (next == '!' || next == '?') {
+    const std::string_view rest(text_ + lt, end_ - lt);
+    if (rest.compare(0, 4, "<!--") == 0) {
+      at_ = std::min(end_, FindIn(text_, lt + 4, end_, "-->") + 3);
+    } else if (rest.compare(0, 9, "<![CDATA[") == 0) {
+      const size_t close = FindIn(text_, lt + 9, end_, "]]>");
+      if (text != nullptr) text->append(text_ + lt + 9, close - (lt + 9));
+      at_ = std::min(end_, close + 3);
+    } else if (next == '?') {
+      at_ = std::min(end_, FindIn(text_, lt + 2, end_, "?>") + 2);
+    } else {
+      at_ = std::min(end_, FindIn(text_, lt + 2, end_, ">") + 1);
+    }
+    return false;
+  }
+  size_t at = lt + 1;
+  tag.closing = next == '/';
+  if (tag.closing) ++at;
+  const size_t nameStart = at;
+  while (at < end_ && !IsTagBlank(text_[at]) && text_[at] != '/' && text_[at] != '>') ++at;
+  tag.name = std::string_view(text_ + nameStart, at - nameStart);
+  tag.attributes = at;
+  // The ">" outside the quoted values (which hold no "<" but may hold ">").
+  char quote = 0;
+  for (; at < end_; ++at) {
+    const char c = text_[at];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '>') {
+      break;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    }
+  }
+  tag.selfClosing = !tag.closing && at < end_ && text_[at - 1] == '/';
+  tag.end = at_ = std::min(end_, at + 1);
+  return true;
+}
+
+void CheckedRowSource::TakeContent(std::string* text, size_t* contentEnd) {
+  int depth = 0;
+  Tag tag;
+  while (at_ < end_) {
+    const void* found = std::memchr(text_ + at_, '<', end_ - at_);
+    const size_t lt = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - text_) : end_;
+    if (text != nullptr && lt > at_) AppendDecodedEntities(*text, std::string_view(text_ + at_, lt - at_));
+    at_ = lt;
+    if (lt == end_) break;
+    if (!TakeTag(tag, text)) continue;
+    if (tag.closing) {
+      if (depth-- == 0) {
+        if (contentEnd != nullptr) *contentEnd = lt;
+        return;
+      }
+    } else if (!tag.selfClosing) {
+      ++depth;
+    }
+  }
+  if (contentEnd != nullptr) *contentEnd = end_;
+}
+
+bool CheckedRowSource::NextRow() {
+  if (inRow_) TakeContent(nullptr, nullptr);
+  inRow_ = false;
+  Tag tag;
+  while (at_ < end_) {
+    const void* found = std::memchr(text_ + at_, '<', end_ - at_);
+    if (found == nullptr) break;
+    at_ = static_cast<size_t>(static_cast<const char*>(found) - text_);
+    const size_t lt = at_;
+    if (!TakeTag(tag, nullptr) || tag.closing) continue;
+    if (tag.name != "row") {
+      if (!tag.selfClosing) TakeContent(nullptr, nullptr);
+      continue;
+    }
+    // The rows read so far are never looked at again, nor is what comes
+    // before them: their memory goes back as the reading goes on, so that
+    // the document's text and the rows read from it are not held twice
+    // over.
+    if (lt - givenBack_ >= giveBackStep_) {
+      platform::GiveBackPages(document_.DocumentBytes() + givenBack_, lt - givenBack_);
+      givenBack_ = lt;
+    }
+    inRow_ = !tag.selfClosing;
+    return true;
+  }
+  at_ = end_;
+  return false;
+}
+
+bool CheckedRowSource::NextCell(RowCell& cell) {
+  Tag tag;
+  while (inRow_ && at_ < end_) {
+    const void* found = std::memchr(text_ + at_, '<', end_ - at_);
+    if (found == nullptr) break;
+    at_ = static_cast<size_t>(static_cast<const char*>(found) - text_);
+    if (!TakeTag(tag, nullptr)) continue;
+    if (tag.closing) {
+      // The row's own closing tag.
+      inRow_ = false;
+      return false;
+    }
+    if (tag.name != "cell") {
+      if (!tag.selfClosing) TakeContent(nullptr, nullptr);
+      continue;
+    }
+    cell.name.clear();
+    cell.idText.clear();
+    cell.text.clear();
+    // The first attribute of each name counts, as XmlReader::Attribute
+    // reads it.
+    bool named = false, identified = false, marked = false;
+    cell.encoded = false;
+    const std::string_view tagText(text_, tag.end);
+    std::string_view attribute, raw;
+    for (size_t at = tag.attributes; (at = NextAttribute(tagText, at, attribute, raw)) != std::string_view::npos;) {
+      if (attribute == "name" && !named) {
+        named = true;
+        AppendAttributeValue(cell.name, raw);
+      } else if (attribute == "id" && !identified) {
+        identified = true;
+        AppendAttributeValue(cell.idText, raw);
+      } else if (attribute == "encoded" && !marked) {
+        marked = true;
+        std::string encoded;
+        AppendAttributeValue(encoded, raw);
+        cell.encoded = !encoded.empty();
+      }
+    }
+    cell.start = cell.end = tag.end;
+    if (!tag.selfClosing) TakeContent(&cell.text, &cell.end);
+    return true;
+  }
+  inRow_ = false;
+  return false;
+}
+
+void CheckedRowSource::Done() {
+  document_.LoadText(std::string());
+  text_ = nullptr;
+  start_ = end_ = at_ = 0;
+}
 
 std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, XmlReader& rows,
                                      const RowReading& reading) {

@@ -129,6 +129,40 @@ class DocumentRowSource : public RowSource {
   std::unique_ptr<XmlReader> cells_;
 };
 
+// The row elements of a whole document that CheckXml took (so that it is
+// well-formed XML), read in place: [rowsStart, rowsEnd) is the content of
+// its rows element in document. It reads what DocumentRowSource reads of
+// the same content, in one pass and without a copy of a row or cell; the
+// offsets of its cells are the document's own.
+class CheckedRowSource : public RowSource {
+ public:
+  CheckedRowSource(XmlReader& document, size_t rowsStart, size_t rowsEnd);
+  bool NextRow() override;
+  bool NextCell(RowCell& cell) override;
+  size_t Size() const override { return end_ - start_; }
+  // The document goes, so that it and the table are not held twice over.
+  void Done() override;
+
+ private:
+  struct Tag;
+  // The tag or other markup at at_ (a "<"); at_ moves behind it. False for
+  // markup that is no tag (a comment, CDATA section or processing
+  // instruction; a CDATA section's inside is appended to text when given).
+  bool TakeTag(Tag& tag, std::string* text);
+  // Moves at_ behind the closing tag of the element whose opening tag was
+  // taken last; appends the element's text to text when given.
+  void TakeContent(std::string* text, size_t* contentEnd);
+
+  XmlReader& document_;
+  const char* text_;
+  size_t start_;
+  size_t end_;
+  size_t at_;
+  size_t giveBackStep_;   // how much of the document goes back at a time
+  size_t givenBack_ = 0;  // the document before this is given back
+  bool inRow_ = false;    // between a row's opening and closing tags
+};
+
 // Whether a key value can take part in matching: neither empty nor "0".
 bool UsableKeyValue(const char* text);
 

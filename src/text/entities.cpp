@@ -96,7 +96,7 @@ void AppendDecoded(std::string& out, std::string_view name, char third, std::str
 // be followed by ";"; only when no letter or digit follows a taken "x" does
 // it give the "x" back to the name ("&x;", "&#X;"). A shorter run cannot end
 // at a ";", so nothing else can match.
-size_t ReferenceAt(const std::string& text, size_t at, size_t& nameStart, size_t& nameEnd) {
+size_t ReferenceAt(std::string_view text, size_t at, size_t& nameStart, size_t& nameEnd) {
   const size_t size = text.size();
   size_t next = at + 1;
   if (next < size && text[next] == '#') ++next;
@@ -148,26 +148,29 @@ std::string DecodeEntities(std::string&& text) {
 }
 
 std::string DecodeEntities(const std::string& text) {
-  size_t amp = text.find('&');
-  if (amp == std::string::npos) return text;
+  if (text.find('&') == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
+  AppendDecodedEntities(out, text);
+  return out;
+}
+
+void AppendDecodedEntities(std::string& out, std::string_view text) {
+  size_t amp = text.find('&');
   size_t copied = 0;
-  while (amp != std::string::npos) {
+  while (amp != std::string_view::npos) {
     size_t nameStart = 0, nameEnd = 0;
     const size_t length = ReferenceAt(text, amp, nameStart, nameEnd);
     if (length == 0) {
       amp = text.find('&', amp + 1);
       continue;
     }
-    out.append(text, copied, amp - copied);
-    AppendDecoded(out, std::string_view(text).substr(nameStart, nameEnd - nameStart), text[amp + 2],
-                  std::string_view(text).substr(amp, length));
+    out.append(text.data() + copied, amp - copied);
+    AppendDecoded(out, text.substr(nameStart, nameEnd - nameStart), text[amp + 2], text.substr(amp, length));
     copied = amp + length;
     amp = text.find('&', copied);
   }
-  out.append(text, copied, std::string::npos);
-  return out;
+  out.append(text.data() + copied, text.size() - copied);
 }
 
 }  // namespace wendax

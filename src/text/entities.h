@@ -38,5 +38,7 @@ int ReferencedByte(uint32_t number);
 std::string DecodeEntities(const std::string& text);
 // The same; a text without references is handed back without a copy.
 std::string DecodeEntities(std::string&& text);
+// The same appended to out.
+void AppendDecodedEntities(std::string& out, std::string_view text);
 
 }  // namespace wendax

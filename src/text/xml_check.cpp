@@ -55,8 +55,25 @@ const ByteClasses& Classes() {
 
 class Checker {
  public:
-  Checker(std::string_view text, bool looksForUnassigned)
-      : t_(text), n_(text.size()), classes_(Classes().of), looks_(looksForUnassigned) {}
+  Checker(std::string_view text, bool looksForUnassigned, const std::vector<std::string>& paths)
+      : t_(text), n_(text.size()), classes_(Classes().of), looks_(looksForUnassigned) {
+    check_.spans.assign(paths.size(), ElementSpan());
+    for (size_t i = 0; i < paths.size() && i < 64; ++i) {
+      std::vector<std::string_view> names;
+      const std::string_view path = paths[i];
+      for (size_t from = 0; from <= path.size();) {
+        const size_t slash = std::min(path.find('/', from), path.size());
+        names.push_back(path.substr(from, slash - from));
+        from = slash + 1;
+      }
+      if (!path.empty()) {
+        wanted_ |= uint64_t{1} << i;
+        paths_.push_back(std::move(names));
+      } else {
+        paths_.emplace_back();
+      }
+    }
+  }
 
   XmlCheck Run() {
     Document();
@@ -299,12 +316,45 @@ class Checker {
     return true;
   }
 
+  // The paths asked for that the element of name, opened inside the open
+  // elements, is on the way to (in reach) or at the end of, and not met
+  // before (ends).
+  void Reach(std::string_view name, uint64_t& reach, uint64_t& ends) const {
+    reach = ends = 0;
+    uint64_t candidates = open_.empty() ? wanted_ : reach_.back();
+    const size_t depth = open_.size();
+    while (candidates != 0) {
+      const int i = __builtin_ctzll(candidates);
+      candidates &= candidates - 1;
+      const std::vector<std::string_view>& names = paths_[static_cast<size_t>(i)];
+      if (names.size() <= depth || names[depth] != name) continue;
+      if (names.size() > depth + 1) {
+        reach |= uint64_t{1} << i;
+      } else if (check_.spans[static_cast<size_t>(i)].elementStart < 0) {
+        ends |= uint64_t{1} << i;
+      }
+    }
+  }
+
+  // Notes the start of an element at the end of paths (ends): its tag from
+  // start to i_, closed by itself or not.
+  void NoteStart(uint64_t ends, size_t start, bool closed) {
+    for (; ends != 0; ends &= ends - 1) {
+      ElementSpan& span = check_.spans[static_cast<size_t>(__builtin_ctzll(ends))];
+      span.elementStart = static_cast<int>(start);
+      span.contentStart = static_cast<int>(i_);
+      if (closed) span.contentEnd = span.elementEnd = static_cast<int>(i_);
+    }
+  }
+
   // A start tag at i_ ("<" and a name); pushes its name unless it closes itself.
   bool StartTag() {
     const size_t start = i_++;
     std::string_view name;
     if (!Name(name)) return false;
     NoteNamespaces(name);
+    uint64_t reach = 0, ends = 0;
+    if (wanted_ != 0 && (open_.empty() || reach_.back() != 0)) Reach(name, reach, ends);
     attributes_.clear();
     for (;;) {
       const size_t before = i_;
@@ -313,11 +363,15 @@ class Checker {
       if (t_[i_] == '>') {
         ++i_;
         open_.push_back(name);
+        reach_.push_back(reach);
+        ends_.push_back(ends);
+        NoteStart(ends, start, false);
         return true;
       }
       if (t_[i_] == '/') {
         if (i_ + 1 >= n_ || t_[i_ + 1] != '>') return Bad(i_, "\"/\" not followed by \">\" in a tag");
         i_ += 2;
+        NoteStart(ends, start, true);
         return true;
       }
       if (i_ == before) return Bad(i_, "a blank is expected between attributes");
@@ -367,7 +421,14 @@ class Checker {
       return Bad(start, open_.empty() ? "a closing tag without its opening tag"
                                       : "a closing tag that does not close the element open here");
     }
+    for (uint64_t ends = ends_.back(); ends != 0; ends &= ends - 1) {
+      ElementSpan& span = check_.spans[static_cast<size_t>(__builtin_ctzll(ends))];
+      span.contentEnd = static_cast<int>(start);
+      span.elementEnd = static_cast<int>(i_);
+    }
     open_.pop_back();
+    reach_.pop_back();
+    ends_.pop_back();
     return true;
   }
 
@@ -448,7 +509,13 @@ class Checker {
   bool looks_;
   XmlCheck check_;
   std::vector<std::string_view> open_;
+  // For each open element: the paths asked for that it is on the way to,
+  // and those it ends.
+  std::vector<uint64_t> reach_;
+  std::vector<uint64_t> ends_;
   std::vector<std::string_view> attributes_;
+  std::vector<std::vector<std::string_view>> paths_;  // the names of each path asked for
+  uint64_t wanted_ = 0;                               // the paths asked for (not empty)
 };
 
 }  // namespace
@@ -632,8 +699,8 @@ size_t ByteReferencesAsPrivateUseInUtf8(std::string_view text, size_t from, std:
   return RewriteByteReferences<true>(text, from, out, wanted);
 }
 
-XmlCheck CheckXml(std::string_view text, bool looksForUnassigned) {
-  return Checker(text, looksForUnassigned).Run();
+XmlCheck CheckXml(std::string_view text, bool looksForUnassigned, const std::vector<std::string>& paths) {
+  return Checker(text, looksForUnassigned, paths).Run();
 }
 
 }  // namespace wendax

@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "text/xml_reader.h"
 
 namespace wendax {
 
@@ -51,11 +54,20 @@ struct XmlCheck {
   // namespace-aware reader also holds it to the rules of namespaces (a
   // prefix must be declared), which the check does not judge.
   bool namespaces = false;
+  // Where the elements of the paths asked for lie, as they were met on the
+  // way (see CheckXml): one span a path.
+  std::vector<ElementSpan> spans;
 };
 
 // Checks text, a document whose line ends are line feeds (as XmlReader
-// loads it). looksForUnassigned: note the first unassigned byte.
-XmlCheck CheckXml(std::string_view text, bool looksForUnassigned);
+// loads it; one whose line ends are carriage return + line feed is judged
+// the same, the offsets differing). looksForUnassigned: note the first
+// unassigned byte. paths (slash paths of element names from the document
+// element, "data/info/table"; at most 64): for each, the span of the first
+// element of that path, as XmlReader::FindElement(path, true) finds it in a
+// document the check takes, is noted in spans on the way.
+XmlCheck CheckXml(std::string_view text, bool looksForUnassigned,
+                  const std::vector<std::string>& paths = std::vector<std::string>());
 
 // The line (from 1) of offset in text.
 int LineAt(std::string_view text, size_t offset);

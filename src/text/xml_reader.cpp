@@ -1,5 +1,6 @@
 #include "text/xml_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -90,41 +91,54 @@ size_t TagEnd(std::string_view text, size_t from) {
   return std::string_view::npos;
 }
 
-// An attribute's value as XML reads it: every blank written as itself (tab,
-// line feed) becomes a space, then the references are decoded (so "&#10;"
-// stays a line feed).
-std::string AttributeValue(std::string_view raw) {
-  std::string value(raw);
-  for (char& c : value) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return DecodeEntities(std::move(value));
-}
-
 // The value of the attribute `name` in the attributes of a tag, which begin
 // at text[at]: the first attribute of that name (names compare exactly, as
 // XML compares them), its value in either quotes. Empty when there is none.
 std::string FindAttribute(std::string_view text, size_t at, const std::string& name) {
-  const size_t size = text.size();
-  for (;;) {
-    while (at < size && IsBlank(text[at])) ++at;
-    if (at >= size || text[at] == '>' || text[at] == '/') return std::string();
-    const size_t nameStart = at;
-    while (at < size && text[at] != '=' && !IsBlank(text[at]) && text[at] != '>' && text[at] != '/') ++at;
-    const std::string_view found = text.substr(nameStart, at - nameStart);
-    while (at < size && IsBlank(text[at])) ++at;
-    if (at >= size || text[at] != '=') return std::string();
-    ++at;
-    while (at < size && IsBlank(text[at])) ++at;
-    if (at >= size || (text[at] != '"' && text[at] != '\'')) return std::string();
-    const size_t end = text.find(text[at], at + 1);
-    if (end == std::string_view::npos) return std::string();
-    if (found == name) return AttributeValue(text.substr(at + 1, end - at - 1));
-    at = end + 1;
+  std::string_view found, raw;
+  while ((at = NextAttribute(text, at, found, raw)) != std::string_view::npos) {
+    if (found == name) {
+      std::string value;
+      AppendAttributeValue(value, raw);
+      return value;
+    }
   }
+  return std::string();
 }
 
 }  // namespace
+
+size_t NextAttribute(std::string_view text, size_t at, std::string_view& name, std::string_view& raw) {
+  const size_t size = text.size();
+  while (at < size && IsBlank(text[at])) ++at;
+  if (at >= size || text[at] == '>' || text[at] == '/') return std::string_view::npos;
+  const size_t nameStart = at;
+  while (at < size && text[at] != '=' && !IsBlank(text[at]) && text[at] != '>' && text[at] != '/') ++at;
+  name = text.substr(nameStart, at - nameStart);
+  while (at < size && IsBlank(text[at])) ++at;
+  if (at >= size || text[at] != '=') return std::string_view::npos;
+  ++at;
+  while (at < size && IsBlank(text[at])) ++at;
+  if (at >= size || (text[at] != '"' && text[at] != '\'')) return std::string_view::npos;
+  const size_t end = text.find(text[at], at + 1);
+  if (end == std::string_view::npos) return std::string_view::npos;
+  raw = text.substr(at + 1, end - at - 1);
+  return end + 1;
+}
+
+void AppendAttributeValue(std::string& out, std::string_view raw) {
+  // Every blank written as itself (tab, line feed) becomes a space, then the
+  // references are decoded (so "&#10;" stays a line feed).
+  if (raw.find_first_of("\t\n\r") == std::string_view::npos) {
+    AppendDecodedEntities(out, raw);
+    return;
+  }
+  std::string blanked(raw);
+  for (char& c : blanked) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  AppendDecodedEntities(out, blanked);
+}
 
 XmlReader::XmlReader() = default;
 
@@ -138,15 +152,40 @@ bool XmlReader::LoadFile(const std::string& path) {
 }
 
 bool XmlReader::LoadDocument(std::string text) {
+  std::vector<size_t> none;
+  return LoadDocument(std::move(text), none);
+}
+
+bool XmlReader::LoadDocument(std::string text, std::vector<size_t>& offsets) {
   // Line ends arrive as line feeds, as XML reads them: a carriage return +
-  // line feed pair, and a carriage return alone.
-  size_t out = 0;
-  for (size_t in = 0; in < text.size(); ++in) {
-    if (text[in] == '\r') {
-      if (in + 1 < text.size() && text[in + 1] == '\n') continue;
-      text[in] = '\n';
+  // line feed pair, and a carriage return alone. The text between carriage
+  // returns moves down whole.
+  std::vector<size_t> order(offsets.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&offsets](size_t a, size_t b) { return offsets[a] < offsets[b]; });
+  auto nextOffset = order.begin();
+  char* const bytes = &text[0];
+  const size_t size = text.size();
+  size_t out = 0, in = 0, removed = 0;
+  for (;;) {
+    const void* found = std::memchr(bytes + in, '\r', size - in);
+    const size_t cr = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - bytes) : size;
+    // An offset up to the carriage return moves by the ones removed before it.
+    for (; nextOffset != order.end() && offsets[*nextOffset] <= cr; ++nextOffset) {
+      if (offsets[*nextOffset] != std::string::npos) offsets[*nextOffset] -= removed;
     }
-    text[out++] = text[in];
+    if (out != in) std::memmove(bytes + out, bytes + in, cr - in);
+    out += cr - in;
+    if (cr == size) break;
+    in = cr + 1;
+    if (in < size && bytes[in] == '\n') {
+      ++removed;
+    } else {
+      bytes[out++] = '\n';
+    }
+  }
+  for (; nextOffset != order.end(); ++nextOffset) {
+    if (offsets[*nextOffset] != std::string::npos) offsets[*nextOffset] -= removed;
   }
   text.resize(out);
   return LoadText(std::move(text));

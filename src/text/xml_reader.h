@@ -29,6 +29,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 
@@ -53,6 +54,17 @@ struct ElementSpan {
   int elementEnd = -1;    // just behind the closing tag's ">"
 };
 
+// One attribute of a tag's attributes, which begin at text[at] (behind the
+// tag's name, or behind the attribute before): its name and its value as
+// written (between its quotes, which may be either). Answers where the next
+// attribute begins, or npos when none is left (the tag ends, or what
+// follows is no attribute).
+size_t NextAttribute(std::string_view text, size_t at, std::string_view& name, std::string_view& raw);
+
+// An attribute's value as written (raw) as XML reads it, appended to out:
+// its blanks written as themselves read as spaces, its references decoded.
+void AppendAttributeValue(std::string& out, std::string_view raw);
+
 class XmlReader {
  public:
   // An empty reader; the span is all -1.
@@ -70,6 +82,10 @@ class XmlReader {
   // alone; on every platform), then LoadText. False for an
   // empty document.
   bool LoadDocument(std::string bytes);
+  // The same, and offsets (into bytes as given; npos for none) are moved to
+  // where the same bytes lie in the document as loaded (a carriage return
+  // that goes from before a line feed moves what follows it).
+  bool LoadDocument(std::string bytes, std::vector<size_t>& offsets);
 
   // The text becomes the document (the old one's memory is given back); the
   // search start goes to 0 and the span to -1. True when the text is not

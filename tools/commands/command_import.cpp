@@ -64,9 +64,11 @@ std::string NothingChanged(const std::string& text) { return Fill(Tr("{1}; nothi
 // messages; converted tells whether it was written in another encoding.
 // ToolFailure when it cannot be: an empty document, one in an encoding the
 // import cannot read or whose bytes do not fit their encoding, one with a
-// character Windows-1250 lacks, one that is not well-formed.
+// character Windows-1250 lacks, one that is not well-formed. own receives
+// the import's own check of the bytes answered, made on the way (settled
+// when it alone took them: the import then need not check them again).
 std::string CheckDocument(Console& console, std::string text, const std::string& shown, bool force,
-                          bool& converted) {
+                          bool& converted, OwnXmlCheck& own) {
   const auto refuse = [&shown](const std::string& reason) {
     return ToolFailure{kExitFailure, CannotImport(shown, reason)};
   };
@@ -122,7 +124,9 @@ std::string CheckDocument(Console& console, std::string text, const std::string&
                         {line, CodePoint(fault.character)}));
   }
   XmlProblem problem;
-  if (!CheckWellFormed(text, problem)) {
+  own.looksForUnassigned = !converted;
+  own.paths = ExchangeDocumentParts();
+  if (!CheckWellFormed(text, problem, &own)) {
     throw refuse(Fill(Tr("it is not well-formed XML: line {1}, column {2}: {3}"),
                       {std::to_string(problem.line), std::to_string(problem.column), problem.message}));
   }
@@ -274,7 +278,7 @@ class ImportRun {
     format_ = ImportFormat(args_, bytes_);
     if (format_ == ContactsFormat::Xml) {
       console_.Progress(Fill(Tr("checking {1}"), {shown_}), true);
-      windows1250_ = CheckDocument(console_, std::move(bytes_), shown_, args_.force, converted_);
+      windows1250_ = CheckDocument(console_, std::move(bytes_), shown_, args_.force, converted_, checked_);
       target_ = DocumentTable(windows1250_);
       owner_ = DocumentOwner(windows1250_);
     }
@@ -318,6 +322,8 @@ class ImportRun {
   int32_t target_ = TABLE_CONTACTS;
   std::string owner_;  // the document's owner (UTF-8)
   bool converted_ = false;
+  // The own check of windows1250_, made with the well-formedness check.
+  OwnXmlCheck checked_;
   std::vector<std::string> notes_;
   // Lines that always come before the report (whatever its detail).
   std::vector<std::string> warnings_;
@@ -398,7 +404,8 @@ void ImportRun::Import() {
   if (host.Table(target_) != nullptr) rowsBefore_ = host.Table(target_)->GetRowCount();
   if (console_.ShowsProgress()) host.ExpectContacts(CountRowElements(windows1250_));
   try {
-    result_ = ImportWindows1250Document(host, std::move(windows1250_), converted_);
+    result_ = ImportWindows1250Document(host, std::move(windows1250_), converted_, ChooseContact(),
+                                        checked_.settled ? &checked_.found : nullptr);
   } catch (const RunFailure& failure) {
     throw ToolFailure{kExitFailure, RefusalText(shown_, failure)};
   }

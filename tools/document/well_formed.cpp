@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "text/xml_check.h"
 #include "terminal/translation.h"
@@ -213,7 +214,7 @@ XmlProblem ProblemOf(const FirstError& first, const Utf8Feed& feed, const std::s
 
 }  // namespace
 
-bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
+bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem, OwnXmlCheck* own) {
   problem = XmlProblem();
   // The import's own check reads XML as libxml2 does, and never lets through
   // a document libxml2 refuses (the tests hold both to that), in one pass
@@ -223,8 +224,15 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
   // ends are blanks to the own check as they stand.) A text that could
   // reach 2 GiB in UTF-8, libxml2's limit, goes to libxml2 whole.
   if (windows1250.size() <= kOwnCheckLimit) {
-    const XmlCheck own = CheckXml(windows1250, false);
-    if (!own.fault && !own.namespaces) return true;
+    XmlCheck found = own != nullptr ? CheckXml(windows1250, own->looksForUnassigned, own->paths)
+                                    : CheckXml(windows1250, false);
+    if (!found.fault && !found.namespaces) {
+      if (own != nullptr) {
+        own->settled = true;
+        own->found = std::move(found);
+      }
+      return true;
+    }
   }
   // libxml2 reads the text as UTF-8 whatever the declaration says, so the
   // check sees the characters the import will read; the writer's byte
@@ -260,7 +268,7 @@ bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem) {
 
 const bool kWellFormedCheck = false;
 
-bool CheckWellFormed(const std::string&, XmlProblem& problem) {
+bool CheckWellFormed(const std::string&, XmlProblem& problem, OwnXmlCheck*) {
   problem = XmlProblem();
   return true;
 }

@@ -10,6 +10,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "text/xml_check.h"
 
 namespace wendax {
 
@@ -24,10 +27,24 @@ struct XmlProblem {
   std::string message;  // libxml2's own text, one line, UTF-8
 };
 
+// The import's own check as CheckWellFormed is asked to run it, and what it
+// found.
+struct OwnXmlCheck {
+  bool looksForUnassigned = false;
+  std::vector<std::string> paths;
+  bool settled = false;
+  XmlCheck found;
+};
+
 // Checks the document, given in Windows-1250 (as the import reads it; its
 // declaration is not looked at), without loading any DTD or anything from the
 // network and without expanding entities. False with the first problem when
 // it is not well-formed.
-bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem);
+// own, where given, asks for the import's own check (CheckXml) with its
+// options, which CheckWellFormed runs first in any case: when that check
+// alone settles that the document is well-formed (it finds no fault and no
+// namespaces), settled is set and found holds what it found, so that the
+// import need not check the document again.
+bool CheckWellFormed(const std::string& windows1250, XmlProblem& problem, OwnXmlCheck* own = nullptr);
 
 }  // namespace wendax

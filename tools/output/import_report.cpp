@@ -121,24 +121,31 @@ const char* DecisionName(ContactDecision decision) {
 
 // The changes as a list of objects: column, its id, and the old and new
 // values (a scrambled one only says so).
+// One change as JSON: its column (label), and its values unless the column
+// is scrambled.
+void WriteChangeJson(JsonWriter& json, std::string_view label, const TableSnapshot::Column& column,
+                     const std::string& before, const std::string& after, bool added) {
+  json.BeginObject();
+  json.Key("column").Text(label);
+  json.Key("columnId").Number(column.id);
+  if ((column.type & COLF_SCRAMBLED) != 0) {
+    json.Key("scrambled").Bool(true);
+  } else {
+    json.Key("old");
+    if (added) {
+      json.Null();
+    } else {
+      json.Cell(column.type, before);
+    }
+    json.Key("new").Cell(column.type, after);
+  }
+  json.End();
+}
+
 void WriteChangesJson(JsonWriter& json, const std::vector<ValueChange>& changes, bool added) {
   json.BeginArray();
   for (const ValueChange& change : changes) {
-    json.BeginObject();
-    json.Key("column").Text(Label(change.column));
-    json.Key("columnId").Number(change.column.id);
-    if (IsScrambled(change)) {
-      json.Key("scrambled").Bool(true);
-    } else {
-      json.Key("old");
-      if (added) {
-        json.Null();
-      } else {
-        json.Cell(change.column.type, change.before);
-      }
-      json.Key("new").Cell(change.column.type, change.after);
-    }
-    json.End();
+    WriteChangeJson(json, Label(change.column), change.column, change.before, change.after, added);
   }
   json.End();
 }
@@ -510,6 +517,10 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
   if (report.notInFile >= 0) totals["notInFile"] = report.notInFile;
   json.Key("totals").Value(totals);
   if (!summary) {
+    // The changes of a contact whose values stay in the report's rows are
+    // written from those rows, with the columns' labels made once.
+    std::vector<std::string> labels;
+    for (const TableSnapshot::Column& column : report.after.columns) labels.push_back(Label(column));
     json.Key(report.kind->label).BeginArray();
     for (const ContactOutcome& outcome : report.outcomes) {
       const bool added = outcome.decision == ContactDecision::Added;
@@ -537,16 +548,39 @@ void WriteImportJson(std::ostream& out, const ImportReport& report, bool summary
       json.Key("byRowId").Bool(outcome.byRowId);
       json.Key("added").Bool(added);
       json.Key("changes");
-      WriteChangesJson(json, ChangesOf(report, outcome), added);
+      if (outcome.afterRow == std::string::npos) {
+        WriteChangesJson(json, outcome.changes, added);
+      } else {
+        json.BeginArray();
+        const TableSnapshot::Row* old =
+            outcome.beforeRow != std::string::npos ? &report.before.rows[outcome.beforeRow] : nullptr;
+        ForEachChange(report.before, old, report.after, report.after.rows[outcome.afterRow],
+                      [&](const TableSnapshot::Column& column, const std::string& before, const std::string& after) {
+                        const size_t index = static_cast<size_t>(&column - report.after.columns.data());
+                        WriteChangeJson(json, labels[index], column, before, after, added);
+                      });
+        json.End();
+      }
       if (outcome.decision == ContactDecision::NotApplied) {
         json.Key("candidates").Value(outcome.candidates);
       }
       if (added) {
-        Json keys = Json::object();
-        for (const ValueChange& key : KeysOf(report, outcome)) {
-          keys[Label(key.column)] = CellJson(key.column.type, key.after);
+        // An object of the keys by label (a label given twice keeps its
+        // first place and its last value, as a JSON object does).
+        const std::vector<ValueChange> keys = KeysOf(report, outcome);
+        bool unique = true;
+        for (size_t i = 0; i < keys.size() && unique; ++i) {
+          for (size_t j = 0; j < i; ++j) unique = unique && Label(keys[i].column) != Label(keys[j].column);
         }
-        json.Key("keys").Value(keys);
+        if (unique) {
+          json.Key("keys").BeginObject();
+          for (const ValueChange& key : keys) json.Key(Label(key.column)).Cell(key.column.type, key.after);
+          json.End();
+        } else {
+          Json object = Json::object();
+          for (const ValueChange& key : keys) object[Label(key.column)] = CellJson(key.column.type, key.after);
+          json.Key("keys").Value(object);
+        }
       }
       json.End();
     }

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wendax {
@@ -35,7 +38,7 @@ void WriteJson(std::ostream& out, const Json& value);
 //   json.End();
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  explicit JsonWriter(std::ostream& out);
   // Writes what is still held.
   ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
@@ -47,12 +50,12 @@ class JsonWriter {
   void End();
   // The name of the next member of the object open; its value follows
   // (json.Key("rows").BeginArray()).
-  JsonWriter& Key(const std::string& key);
+  JsonWriter& Key(std::string_view key);
   // A whole value: an element of the array open, the member named last, or
   // the whole text.
   void Value(const Json& value);
   // Values written as they stand, made into no Json on the way.
-  void Text(const std::string& utf8);
+  void Text(std::string_view utf8);
   void Number(int64_t number);
   void Bool(bool value);
   void Null();
@@ -69,8 +72,10 @@ class JsonWriter {
   void Separate();
   void Indent(size_t depth);
 
-  // A text as a JSON string, as nlohmann writes it.
-  void Quoted(const std::string& utf8);
+  // A text as a JSON string, as nlohmann writes it; for a key with ": "
+  // behind it. valid: the text is known to be UTF-8 (made from
+  // Windows-1250), so it is not looked at for that.
+  void Quoted(std::string_view utf8, bool key = false, bool valid = false);
 
   // Hands the text made so far to the stream: in pieces of about
   // kFlushSize, not a call of the stream per piece of markup.
@@ -78,9 +83,50 @@ class JsonWriter {
   // The whole value is written: its line feed, and all of it to the stream.
   void Finish();
   static constexpr size_t kFlushSize = 1 << 16;
+  // Room for what is made between flushes: a piece of markup or a value
+  // comes behind kFlushSize bytes at most (a longer one goes to the stream
+  // whole).
+  static constexpr size_t kBufferSize = 2 * kFlushSize;
+
+  // Appends text to what is made.
+  void Put(std::string_view text) {
+    if (kBufferSize - used_ < text.size()) {
+      PutAfterFlush(text);
+      return;
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  void Put(char c) {
+    if (used_ == kBufferSize) Flush();
+    buffer_[used_++] = c;
+  }
+  // text quoted and, for a key, ": " behind it, when it needs no escape.
+  void PutQuoted(std::string_view text, bool key) {
+    const size_t size = text.size() + (key ? 4 : 2);
+    if (kBufferSize - used_ < size) Flush();
+    if (kBufferSize - used_ < size) {
+      Put('"');
+      Put(text);
+      Put(key ? std::string_view("\": ") : std::string_view("\""));
+      return;
+    }
+    char* at = buffer_.get() + used_;
+    *at++ = '"';
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+    *at++ = '"';
+    if (key) {
+      *at++ = ':';
+      *at++ = ' ';
+    }
+    used_ += size;
+  }
+  void PutAfterFlush(std::string_view text);
 
   std::ostream& out_;
-  std::string text_;  // made, not yet handed to out_
+  std::unique_ptr<char[]> buffer_;  // made, not yet handed to out_: used_ bytes
+  size_t used_ = 0;
   std::string utf8_;  // a cell's text, kept from cell to cell
   std::vector<Level> levels_;
   bool keyed_ = false;  // a key was written and waits for its value
