@@ -75,11 +75,17 @@ struct AddressBookRows {
   // describes them (named ones by name, nameless ones by their fixed id),
   // with the key marks every contacts document carries.
   std::vector<DescribedColumn> columns;
-  // Every row's values: per cell the index of its column in columns and the
-  // length of its value (4 bytes each, as the machine keeps numbers), then
-  // its bytes; rowEnds holds where each row ends.
-  std::string cells;
-  std::vector<size_t> rowEnds;
+  // Every row's values, row after row in blocks of a few megabytes (a row
+  // never spans two): per cell the index of its column in columns and the
+  // length of its value (7 bits a byte, low bits first), then its bytes.
+  // rowEnds holds where each row ends in its block, blockRows how many rows
+  // each block holds; cellCount counts the cells of all rows.
+  std::vector<std::string> blocks;
+  std::vector<uint32_t> rowEnds;
+  std::vector<size_t> blockRows;
+  size_t cellCount = 0;
+  // The number of rows.
+  size_t Count() const { return rowEnds.size(); }
   // The name the rows give as their owner (Windows-1250; empty when the
   // file's name has no form there).
   std::string owner;
@@ -90,11 +96,12 @@ struct AddressBookRows {
     int32_t rowId = 0;
     std::string label;
     // Whether the row carries every level-1 key column (its header names
-    // them), and their values (Windows-1250, by column id; an empty number
-    // is absent): the messenger identity by which the contact its id names
-    // is checked to be this one.
+    // them), and then their values (Windows-1250, in the order of
+    // kContactKeyColumns, each followed by a NUL byte; an empty number is
+    // an empty value): the messenger identity by which the contact its id
+    // names is checked to be this one.
     bool identityCarried = false;
-    std::map<int32_t, std::string> identity;
+    std::string identity;
     // A card's UID as card_uid.h writes it (empty for none or another form).
     std::string cardUid;
     // Its display name holds characters put in place of others
@@ -111,8 +118,8 @@ struct AddressBookRows {
 };
 
 // The rows of an AddressBookRows as the import's row phase reads them, one
-// cell per value, each named as its column is. Once they are read, their
-// values go (Done).
+// cell per value, each named as its column is. Each block of rows goes as
+// soon as its rows are read, so that the rows are not held twice over.
 class AddressBookRowSource : public RowSource {
  public:
   explicit AddressBookRowSource(AddressBookRows& rows);
@@ -123,9 +130,12 @@ class AddressBookRowSource : public RowSource {
 
  private:
   AddressBookRows& rows_;
-  size_t row_ = 0;     // the next row to move to
-  size_t at_ = 0;      // the next cell of the current row
-  size_t end_ = 0;     // where the current row ends
+  size_t size_ = 0;         // Size(), taken before any block goes
+  size_t row_ = 0;          // the next row to move to
+  size_t block_ = 0;        // the block of the current row
+  size_t blockEnd_ = 0;     // the first row after that block
+  const char* at_ = nullptr;   // the next cell of the current row
+  const char* end_ = nullptr;  // where the current row ends
 };
 
 struct AddressBookOptions {

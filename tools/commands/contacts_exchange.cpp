@@ -1,5 +1,6 @@
 #include "commands/contacts_exchange.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -399,12 +400,16 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<Addres
     }
     if (position < 0) continue;
     bool agree = true, bothHave = true;
+    // The row's identity: its level-1 key values in their order, each
+    // followed by a NUL byte.
+    size_t at = 0;
     for (const KeyColumn& key : kContactKeyColumns) {
       if (key.level != 1) continue;
       const ColumnDef* column = ColumnById(contacts, key.id);
       const std::string held = column != nullptr ? Usable(CellBytes(contacts, position, *column)) : "";
-      const auto value = row.identity.find(key.id);
-      const std::string given = value != row.identity.end() ? Usable(value->second) : "";
+      const size_t end = std::min(row.identity.find('\0', at), row.identity.size());
+      const std::string given = Usable(row.identity.substr(std::min(at, end), end - std::min(at, end)));
+      at = end + 1;
       agree = agree && held == given;
       bothHave = bothHave && !held.empty() && !given.empty();
     }
@@ -415,15 +420,21 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<Addres
     if (!agree && bothHave) ++otherIdentity_;
   }
   if (otherIdentity_ > 0) byId_.assign(named_.size(), false);
+  bool cardUids = false;
+  for (const AddressBookRows::NamedRow& row : named_) cardUids = cardUids || !row.cardUid.empty();
   const ContactCardUids uids(contacts);
+  before_.reserve(static_cast<size_t>(contacts.GetRowCount()));
+  if (cardUids) byCardUid_.reserve(static_cast<size_t>(contacts.GetRowCount()));
   for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
-    before_.insert(contacts.GetRowId(position));
-    byCardUid_.emplace(uids.Of(contacts, position), contacts.GetRowId(position));
+    before_.push_back(contacts.GetRowId(position));
+    if (cardUids) byCardUid_.emplace(uids.Of(contacts, position), contacts.GetRowId(position));
   }
+  std::sort(before_.begin(), before_.end());
 
   for (const KeyColumn& key : kContactKeyColumns) {
     if (key.level < 2 || shared_.count(key.level) != 0) continue;
-    std::map<std::string, std::vector<int32_t>>& byValue = shared_[key.level];
+    std::unordered_map<std::string, std::vector<int32_t>>& byValue = shared_[key.level];
+    byValue.reserve(static_cast<size_t>(contacts.GetRowCount()));
     for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
       std::string value;
       const auto cell = [&](int32_t id) {
@@ -474,7 +485,8 @@ ChooseContact AddressBookMatching::Choice() const {
         return choice;
       }
     }
-    if (replaced || progress->taken.count(matched) != 0 || before_.count(matched) == 0) {
+    if (replaced || progress->taken.count(matched) != 0 ||
+        !std::binary_search(before_.begin(), before_.end(), matched)) {
       choice.kind = ContactChoice::Kind::Add;
       progress->addedByName[element] =
           replaced ? Tr("its name had characters replaced, so it matches no contact by that name: added as a new "

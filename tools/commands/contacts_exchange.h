@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "address_book/address_book.h"
@@ -113,15 +115,16 @@ class AddressBookMatching {
   int32_t otherIdentity_ = 0;
   // Per key level above 1: the contacts (flagged row ids) by their values
   // on that level, for the values several contacts carry.
-  std::map<int, std::map<std::string, std::vector<int32_t>>> shared_;
-  // The contacts by the UIDs of their cards, and every contact the table
-  // held before the import (flagged row ids).
-  std::map<std::string, int32_t> byCardUid_;
-  std::set<int32_t> before_;
+  std::map<int, std::unordered_map<std::string, std::vector<int32_t>>> shared_;
+  // The contacts by the UIDs of their cards (only where a row carries one),
+  // and every contact the table held before the import (flagged row ids, in
+  // ascending order).
+  std::unordered_map<std::string, int32_t> byCardUid_;
+  std::vector<int32_t> before_;
   // What the choice learns row by row: the contacts the file's rows went
   // to, and why a row matched by name was added (per row; empty: it was not).
   struct Progress {
-    std::set<int32_t> taken;
+    std::unordered_set<int32_t> taken;
     std::map<size_t, std::string> addedByName;
   };
   std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
