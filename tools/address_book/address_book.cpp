@@ -308,19 +308,23 @@ class RowPacker {
   // False with error when a value has no form in Windows-1250.
   bool Add(ContactRow& row, std::string& error) {
     if (!ToWindows1250(row, error)) return false;
-    AddressBookRows::NamedRow named;
+    identity_.clear();
+    if (row.identityCarried) {
+      for (size_t slot : identitySlots_) {
+        if (slot != kNoSlot && row.Has(slot) && row.At(slot).taken) identity_ += row.At(slot).bytes;
+        identity_ += '\0';
+      }
+    }
+    CardUidBytes uid;
+    const bool hasUid = !row.cardUid.empty() && CardUidToBytes(row.cardUid, uid);
+    NamedRows::Row named;
     named.rowId = row.rowId;
     named.label = row.label;
     named.identityCarried = row.identityCarried;
-    named.cardUid = row.cardUid;
+    named.identity = identity_;
+    named.cardUid = hasUid ? std::string_view(reinterpret_cast<const char*>(uid.data()), uid.size()) : "";
     named.nameReplaced = row.nameReplaced;
-    if (row.identityCarried) {
-      for (size_t slot : identitySlots_) {
-        if (slot != kNoSlot && row.Has(slot) && row.At(slot).taken) named.identity += row.At(slot).bytes;
-        named.identity += '\0';
-      }
-    }
-    out_.named.push_back(std::move(named));
+    out_.named.Add(named);
     // In the order of the columns, as a document's row lists its cells.
     size_t size = 0;
     for (size_t slot : slotOf_) {
@@ -414,6 +418,7 @@ class RowPacker {
   std::vector<size_t> slotOf_;         // per column of out.columns: its slot in a row
   std::vector<size_t> identitySlots_;  // per level-1 key column: its slot, or kNoSlot
   std::vector<std::string> replaced_;
+  std::string identity_;
 };
 
 // The value of a standard column for row, or a note that the profile has no
@@ -1125,6 +1130,48 @@ bool CsvToRows(const std::vector<CsvRow>& records, const DataTable& contacts, co
   CsvRows rows(contacts, options, out);
   for (const CsvRow& record : records) rows.Add(record);
   return rows.Finish(error);
+}
+
+bool CardUidToBytes(std::string_view uid, CardUidBytes& bytes) {
+  constexpr std::string_view kPrefix = "urn:uuid:";
+  if (uid.size() != kPrefix.size() + 36 || uid.substr(0, kPrefix.size()) != kPrefix) return false;
+  size_t at = kPrefix.size();
+  for (unsigned char& byte : bytes) {
+    if (uid[at] == '-') ++at;
+    int digits[2];
+    for (int& digit : digits) {
+      const char c = uid[at++];
+      digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return false;
+    }
+    byte = static_cast<unsigned char>(digits[0] * 16 + digits[1]);
+  }
+  return at == uid.size();
+}
+
+void NamedRows::Add(const Row& row) {
+  rowIds_.push_back(row.rowId);
+  marks_.push_back(static_cast<uint8_t>((row.identityCarried ? kIdentityCarried : 0) |
+                                        (row.nameReplaced ? kNameReplaced : 0)));
+  for (std::string_view text : {row.label, row.identity, row.cardUid}) {
+    texts_ += text;
+    ends_.push_back(texts_.size());
+  }
+}
+
+NamedRows::Row NamedRows::operator[](size_t i) const {
+  const auto text = [this, i](size_t part) {
+    const size_t start = i == 0 && part == 0 ? 0 : ends_[3 * i + part - 1];
+    return std::string_view(texts_).substr(start, ends_[3 * i + part] - start);
+  };
+  Row row;
+  row.rowId = rowIds_[i];
+  row.label = text(0);
+  row.identityCarried = (marks_[i] & kIdentityCarried) != 0;
+  row.identity = text(1);
+  row.cardUid = text(2);
+  row.nameReplaced = (marks_[i] & kNameReplaced) != 0;
+  return row;
 }
 
 AddressBookRowSource::AddressBookRowSource(AddressBookRows& rows) : rows_(rows) {
