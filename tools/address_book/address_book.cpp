@@ -109,7 +109,10 @@ class ContactColumns {
   // The standard column name (one of kStandardColumns), or null.
   const ColumnDef* Standard(const char* name) const {
     for (size_t i = 0; i < std::size(kStandardColumns); ++i) {
-      if (kStandardColumns[i] == name || std::strcmp(kStandardColumns[i], name) == 0) return standard_[i];
+      if (kStandardColumns[i] == name) return standard_[i];
+    }
+    for (size_t i = 0; i < std::size(kStandardColumns); ++i) {
+      if (std::strcmp(kStandardColumns[i], name) == 0) return standard_[i];
     }
     return Find(name);
   }
@@ -133,6 +136,10 @@ class ContactColumns {
 // Every line break (CR LF, LF, CR) of text as the messenger keeps it (CR
 // LF), into out.
 void MessengerLineBreaksInto(std::string_view text, std::string& out) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+    out.assign(text);
+    return;
+  }
   out.clear();
   size_t i = 0;
   while (i < text.size()) {
@@ -463,7 +470,7 @@ PropertyKind KindOf(const std::string& name) {
   for (const NamedKind& known : kPropertyKinds) {
     if (known.name.size() == name.size() && known.name == name) return known.kind;
   }
-  for (const char* passed : kCardProperties) {
+  for (std::string_view passed : kCardProperties) {
     if (name == passed) return PropertyKind::OfTheCard;
   }
   return PropertyKind::Other;
@@ -630,12 +637,17 @@ class CardTurner {
   // out; the values of X-WENDAX-COLUMN wait for Finish.
   void Take(const VcardProperty& property, PropertyKind kind, ContactRow& row) {
     const std::string& name = property.name;
-    unescaped_.clear();
-    AppendVcardText(property.value, unescaped_);
-    MessengerLineBreaksInto(unescaped_, text_);
-    const std::string& text = text_;
     // A card sets only what it carries: an empty property sets nothing.
     if (Empty(property) && kind != PropertyKind::Column) return;
+    // The value without its escapes, its line breaks as the messenger keeps
+    // them; most values have neither.
+    std::string_view text = property.value;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '\r' || c == '\n'; })) {
+      unescaped_.clear();
+      AppendVcardText(property.value, unescaped_);
+      MessengerLineBreaksInto(unescaped_, text_);
+      text = text_;
+    }
     if (!property.problem.empty()) {
       row.leftOut.push_back(Fill(Tr("{1} (line {2} {3})"), {name, std::to_string(property.line), property.problem}));
       return;
@@ -647,7 +659,7 @@ class CardTurner {
     switch (kind) {
       case PropertyKind::Fn:
       case PropertyKind::N:
-        row.leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(text)}));
+        row.leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(std::string(text))}));
         break;
       case PropertyKind::Tel: TakePhone(property, text, row); break;
       case PropertyKind::Email: FirstOf(kTakenEmail, name, text, kEmail, row); break;
@@ -655,7 +667,9 @@ class CardTurner {
       case PropertyKind::Nickname:
       case PropertyKind::Categories: TakeList(property, kind, row); break;
       case PropertyKind::Note: FirstOf(kTakenNote, name, text, kInfo, row); break;
-      case PropertyKind::Bday: FirstOf(kTakenBday, name, BirthdayFromCard(property, text), kBirthday, row); break;
+      case PropertyKind::Bday:
+        FirstOf(kTakenBday, name, BirthdayFromCard(property, std::string(text)), kBirthday, row);
+        break;
       case PropertyKind::Uid: row.cardUid = CardUidOf(text); break;
       case PropertyKind::Net: SetStandard(row, columns_, kNet, text, name); break;
       case PropertyKind::MessengerUid: SetStandard(row, columns_, kUid, text, name); break;
@@ -681,13 +695,13 @@ class CardTurner {
     }
   }
 
-  void FirstOf(unsigned taken, const std::string& name, const std::string& value, const char* column,
+  void FirstOf(unsigned taken, const std::string& name, std::string_view value, const char* column,
                ContactRow& row) {
     if ((taken_ & taken) == 0) {
       taken_ |= taken;
       SetStandard(row, columns_, column, value, name);
     } else {
-      row.leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(value)}));
+      row.leftOut.push_back(Fill(Tr("{1} {2} (only the first is carried)"), {name, Quoted(std::string(value))}));
     }
   }
 
@@ -701,7 +715,7 @@ class CardTurner {
     }
   }
 
-  void TakePhone(const VcardProperty& property, const std::string& text, ContactRow& row) {
+  void TakePhone(const VcardProperty& property, std::string_view text, ContactRow& row) {
     std::string_view number = text;
     if (number.compare(0, 4, "tel:") == 0) number.remove_prefix(4);
     if (&property == phone_) {
@@ -714,7 +728,7 @@ class CardTurner {
 
   // Of addresses only the locality of the first that has one is carried:
   // one without (Gmail writes the whole address in the street) sets no city.
-  void TakeAddress(const VcardProperty& property, const std::string& text, ContactRow& row) {
+  void TakeAddress(const VcardProperty& property, std::string_view text, ContactRow& row) {
     VcardParts(property.value, ';', scratch_);
     scratch_.resize(7);
     const bool first = !scratch_[3].empty() && (taken_ & kTakenAdr) == 0;
@@ -728,7 +742,7 @@ class CardTurner {
     if (more) {
       row.leftOut.push_back(Fill(first ? Tr("ADR {1} (only its locality is carried)")
                                        : Tr("ADR {1} (only the first address's locality is carried)"),
-                                 {Quoted(text)}));
+                                 {Quoted(std::string(text))}));
     }
   }
 
@@ -750,7 +764,7 @@ class CardTurner {
     }
   }
 
-  void TakeColumn(const VcardProperty& property, const std::string& text, ContactRow& row) {
+  void TakeColumn(const VcardProperty& property, std::string_view text, ContactRow& row) {
     std::string_view columnName;
     property.FirstValue(kColumnParameter, columnName);
     const ColumnDef* column = columns_.Find(columnName);
@@ -761,7 +775,7 @@ class CardTurner {
       if (pending_ == pendings_.size()) pendings_.emplace_back();
       Pending& value = pendings_[pending_++];
       value.index = columns_.Index(column);
-      value.utf8 = text;
+      value.utf8.assign(text);
       value.column.assign(columnName);
     }
   }

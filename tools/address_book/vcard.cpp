@@ -96,23 +96,15 @@ bool ValidUtf8(std::string_view text) {
   return true;
 }
 
-// The part of a content line before its value: up to the first ':' that is
-// not inside a quoted parameter value; npos when there is none.
-size_t ValueColon(std::string_view line) {
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == ':' && !quoted) return i;
-  }
-  return std::string_view::npos;
-}
-
 // A logical line: its text and the line of the file it starts on. The text
 // lies in the file's bytes, or (a line unfolded) in the reader of lines,
 // and serves until the next line is asked for.
 struct LogicalLine {
   std::string_view text;
   int line = 0;
+  // Where its value begins: the first ':' not inside a quoted parameter
+  // value; npos when there is none.
+  size_t colon = std::string_view::npos;
 };
 
 // The file's lines with folded ones unfolded, one logical line after
@@ -135,7 +127,7 @@ class LogicalLines {
       bool done = false;
       if (softBreak_ && !physical.empty()) {
         Append(physical);
-      } else if (base64_ && !folded && !physical.empty() && physical.find(':') == std::string_view::npos) {
+      } else if (!folded && !physical.empty() && physical.find(':') == std::string_view::npos && Base64()) {
         Append(physical);
         continue;
       } else if (folded) {
@@ -143,7 +135,7 @@ class LogicalLines {
       } else {
         // A line of its own: the one before it is whole.
         if (started_) {
-          line = {current_, currentLine_};
+          line = {current_, currentLine_, colon_};
           done = true;
         }
         current_ = physical;
@@ -151,13 +143,15 @@ class LogicalLines {
         currentLine_ = number_;
         currentStart_ = start;
         started_ = true;
+        scanned_ = 0;
+        quoted_ = false;
+        colon_ = std::string_view::npos;
       }
       // "=" at the end of a quoted-printable value is a soft line break.
       const std::string_view text = current_;
-      const size_t colon = ValueColon(text);
-      const std::string_view head = text.substr(0, colon == std::string_view::npos ? 0 : colon);
-      softBreak_ = !text.empty() && text.back() == '=' && colon != std::string_view::npos && IsQuotedPrintable(head);
-      base64_ = colon != std::string_view::npos && IsBase64(head);
+      FindColon();
+      softBreak_ = !text.empty() && text.back() == '=' && colon_ != std::string_view::npos &&
+                   IsQuotedPrintable(text.substr(0, colon_));
       if (softBreak_) {
         if (owned_) {
           unfolded_.pop_back();
@@ -169,7 +163,7 @@ class LogicalLines {
       if (done) return true;
     }
     if (!started_) return false;
-    line = {current_, currentLine_};
+    line = {current_, currentLine_, colon_};
     started_ = false;
     return true;
   }
@@ -195,6 +189,25 @@ class LogicalLines {
     return physical;
   }
 
+  // The ':' before the current line's value, looked for in
+  // what was added since the last look, and what the part before it says.
+  // The line only grows, and once the ':' is found that part stays.
+  void FindColon() {
+    if (colon_ != std::string_view::npos) return;
+    for (; scanned_ < current_.size(); ++scanned_) {
+      const char c = current_[scanned_];
+      if (c == '"') quoted_ = !quoted_;
+      if (c == ':' && !quoted_) {
+        colon_ = scanned_;
+        return;
+      }
+    }
+  }
+
+  // Whether the current line's value is base64, whose lines without ':'
+  // go on in the lines that follow.
+  bool Base64() const { return colon_ != std::string_view::npos && IsBase64(current_.substr(0, colon_)); }
+
   // Continues the current line with part: from then on it is unfolded_.
   void Append(std::string_view part) {
     if (!owned_) {
@@ -209,13 +222,17 @@ class LogicalLines {
   size_t at_ = 0;
   int number_ = 0;
   bool softBreak_ = false;
-  bool base64_ = false;
   bool started_ = false;  // current_ holds a line
   std::string_view current_;
   int currentLine_ = 0;
   size_t currentStart_ = 0;  // where current_ begins in bytes_
   bool owned_ = false;       // current_ is unfolded_
   std::string unfolded_;
+  // FindColon's look at current_: how far, whether in quotes there, and
+  // where the ':' is (npos: not found yet).
+  size_t scanned_ = 0;
+  bool quoted_ = false;
+  size_t colon_ = std::string_view::npos;
 };
 
 bool IsNameCharacter(char c) {
@@ -345,7 +362,7 @@ bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string
   property.value.clear();
   property.problem.clear();
   const std::string_view text = line.text;
-  const size_t colon = ValueColon(text);
+  const size_t colon = line.colon;
   if (colon == std::string_view::npos) {
     message = Tr("has no ':' between the property and its value");
     return false;
@@ -483,18 +500,21 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
     if (reading.passed) reading.passed(bytes.data() + lines.Pending());
   };
   LogicalLine line;
-  VcardProperty property;
   std::string message;
   std::string value;
   ValueScratch scratch;
   while (lines.Next(line)) {
     if (line.text.find_first_not_of(" \t") == std::string_view::npos) continue;
+    // Each line is read into the card's next property, which it stays
+    // unless it is BEGIN, END or VERSION.
+    if (count == card.properties.size()) card.properties.emplace_back();
+    VcardProperty& property = card.properties[count];
     if (!ParseProperty(line, property, message, reading, scratch)) {
       if (!inCard) return Fail(problem, line.line, message);
       cardProblem(line.line, message);
       continue;
     }
-    const std::string& name = property.name;
+    const std::string_view name = property.name;
     const bool structural = name == "BEGIN" || name == "END" || name == "VERSION";
     if (structural) {
       value.clear();
@@ -533,10 +553,7 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
         cardProblem(line.line, Fill(Tr("gives the version \"{1}\" (2.1, 3.0 and 4.0 are read)"), {value}));
       }
       card.versionGiven = true;
-    } else if (count < card.properties.size()) {
-      std::swap(property, card.properties[count++]);
     } else {
-      card.properties.push_back(std::move(property));
       ++count;
     }
   }
