@@ -16,11 +16,15 @@
 // profiles. Budgets: the import's CPU at most 1.5x the document's import
 // (counter ratio) and its peak memory at most 3x the file it reads
 // (peak_per_file); an export's CPU at most 1.5x the document's export
-// (ratio).
+// (ratio). A CSV file is so much smaller than the table it fills that the
+// document's import of the same contacts itself peaks at about 6x it: the
+// CSV import's peak is held to the document's import's (peak_per_xml at
+// most 1.0x) rather than to 3x the file.
 //
 // Counters: tool_cpu_s (user + system of the tool's process), xml_cpu_s,
-// ratio, tool_peak_MB, xml_peak_MB, file_MB, peak_per_file. The machine may
-// be shared: the ratio is what counts, and the repetitions give medians.
+// ratio, tool_peak_MB, xml_peak_MB, peak_per_xml, file_MB, peak_per_file.
+// The machine may be shared: the ratio is what counts, and the repetitions
+// give medians.
 //
 // With WENDAX_BENCH_BOOK_DIR set, the files are made in that directory and
 // kept, for profiling the tool by hand. WENDAX_BENCH_TOOL names another
@@ -165,6 +169,7 @@ void RunAgainstXml(benchmark::State& state, const std::vector<std::string>& argu
   state.counters["ratio"] = xml.cpuSeconds > 0 ? tool.cpuSeconds / xml.cpuSeconds : 0;
   state.counters["tool_peak_MB"] = tool.peakMegabytes;
   state.counters["xml_peak_MB"] = xml.peakMegabytes;
+  state.counters["peak_per_xml"] = xml.peakMegabytes > 0 ? tool.peakMegabytes / xml.peakMegabytes : 0;
   state.counters["file_MB"] = fileMegabytes;
   state.counters["peak_per_file"] = fileMegabytes > 0 ? tool.peakMegabytes / fileMegabytes : 0;
 }

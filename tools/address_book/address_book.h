@@ -12,10 +12,12 @@
 // columns are carried by neither cards nor CSV.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "address_book/csv_reader.h"
@@ -67,6 +69,47 @@ class ContactCardUids {
 std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,
                                                 const std::vector<const ColumnDef*>& columns);
 
+// A card's UID as card_uid.h writes it ("urn:uuid:" and 36 characters), in
+// the 16 bytes of its UUID into bytes; false for another form.
+using CardUidBytes = std::array<unsigned char, 16>;
+bool CardUidToBytes(std::string_view uid, CardUidBytes& bytes);
+
+// What says which contact each of many rows is and how messages name it,
+// kept compactly: a file may hold a great many rows.
+class NamedRows {
+ public:
+  struct Row {
+    // The contact its file names: the flagged row id of a CSV row's id
+    // column; 0 for none.
+    int32_t rowId = 0;
+    std::string_view label;
+    // Whether the row carries every level-1 key column (its header names
+    // them), and then their values (Windows-1250, in the order of
+    // kContactKeyColumns, each followed by a NUL byte; an empty number is
+    // an empty value): the messenger identity by which the contact its id
+    // names is checked to be this one.
+    bool identityCarried = false;
+    std::string_view identity;
+    // A card's UID as card_uid.h writes it, in its 16 bytes (empty for none
+    // or another form).
+    std::string_view cardUid;
+    // Its display name holds characters put in place of others
+    // (--replace-unmappable): the name is no longer the person's own.
+    bool nameReplaced = false;
+  };
+
+  void Add(const Row& row);
+  size_t size() const { return rowIds_.size(); }
+  Row operator[](size_t i) const;
+
+ private:
+  enum Mark : uint8_t { kIdentityCarried = 1, kNameReplaced = 2 };
+  std::vector<int32_t> rowIds_;
+  std::vector<uint8_t> marks_;
+  std::string texts_;         // per row its label, identity and card UID
+  std::vector<size_t> ends_;  // per row where each of the three ends in texts_
+};
+
 // The contacts rows into which cards or CSV rows are turned for the import:
 // the values in Windows-1250 as an exchange document of them would give
 // them, with the table's carried columns described as its descriptor would
@@ -77,33 +120,23 @@ struct AddressBookRows {
   // describes them (named ones by name, nameless ones by their fixed id),
   // with the key marks every contacts document carries.
   std::vector<DescribedColumn> columns;
-  // Every row's values: per cell the index of its column in columns and the
-  // length of its value (4 bytes each, as the machine keeps numbers), then
-  // its bytes; rowEnds holds where each row ends.
-  std::string cells;
-  std::vector<size_t> rowEnds;
+  // Every row's values, row after row in blocks of a few megabytes (a row
+  // never spans two): per cell the index of its column in columns and the
+  // length of its value (7 bits a byte, low bits first), then its bytes.
+  // rowEnds holds where each row ends in its block, blockRows how many rows
+  // each block holds; cellCount counts the cells of all rows.
+  std::vector<std::string> blocks;
+  std::vector<uint32_t> rowEnds;
+  std::vector<size_t> blockRows;
+  size_t cellCount = 0;
+  // The number of rows.
+  size_t Count() const { return rowEnds.size(); }
   // The name the rows give as their owner (Windows-1250; empty when the
   // file's name has no form there).
   std::string owner;
   std::vector<std::string> notes;
-  // Per row: the contact its file names (the flagged row id of a CSV row's
-  // id column; 0 for none) and how messages name it.
-  struct NamedRow {
-    int32_t rowId = 0;
-    std::string label;
-    // Whether the row carries every level-1 key column (its header names
-    // them), and their values (Windows-1250, by column id; an empty number
-    // is absent): the messenger identity by which the contact its id names
-    // is checked to be this one.
-    bool identityCarried = false;
-    std::map<int32_t, std::string> identity;
-    // A card's UID as card_uid.h writes it (empty for none or another form).
-    std::string cardUid;
-    // Its display name holds characters put in place of others
-    // (--replace-unmappable): the name is no longer the person's own.
-    bool nameReplaced = false;
-  };
-  std::vector<NamedRow> named;
+  // Per row: the contact its file names and how messages name it.
+  NamedRows named;
   // The program whose CSV layout the rows came in ("Google Contacts"); empty
   // for the table's own columns and for cards.
   std::string layout;
@@ -113,8 +146,8 @@ struct AddressBookRows {
 };
 
 // The rows of an AddressBookRows as the import's row phase reads them, one
-// cell per value, each named as its column is. Once they are read, their
-// values go (Done).
+// cell per value, each named as its column is. Each block of rows goes as
+// soon as its rows are read, so that the rows are not held twice over.
 class AddressBookRowSource : public RowSource {
  public:
   explicit AddressBookRowSource(AddressBookRows& rows);
@@ -125,9 +158,12 @@ class AddressBookRowSource : public RowSource {
 
  private:
   AddressBookRows& rows_;
-  size_t row_ = 0;     // the next row to move to
-  size_t at_ = 0;      // the next cell of the current row
-  size_t end_ = 0;     // where the current row ends
+  size_t size_ = 0;         // Size(), taken before any block goes
+  size_t row_ = 0;          // the next row to move to
+  size_t block_ = 0;        // the block of the current row
+  size_t blockEnd_ = 0;     // the first row after that block
+  const char* at_ = nullptr;   // the next cell of the current row
+  const char* end_ = nullptr;  // where the current row ends
 };
 
 struct AddressBookOptions {

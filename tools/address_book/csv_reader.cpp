@@ -1,6 +1,7 @@
 #include "address_book/csv_reader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "address_book/charsets.h"
@@ -43,7 +44,8 @@ bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& p
   return ReadCsv(bytes, [&records](CsvRow& record) { records.push_back(std::move(record)); }, problem, separator);
 }
 
-bool ReadCsv(std::string_view bytes, const std::function<void(CsvRow&)>& take, CsvProblem& problem, char separator) {
+bool ReadCsv(std::string_view bytes, const std::function<void(CsvRow&)>& take, CsvProblem& problem, char separator,
+             const std::function<void(const char* pending)>& passed) {
   SkipUtf8ByteOrderMark(bytes);
   if (const int bad = FirstNonUtf8Line(bytes)) return Fail(problem, bad, Tr("is not UTF-8"));
   if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
@@ -72,62 +74,79 @@ bool ReadCsv(std::string_view bytes, const std::function<void(CsvRow&)>& take, C
     }
     take(record);
   };
+  const size_t size = bytes.size();
+  const char* const data = bytes.data();
+  // Where a field that is not quoted ends: at the separator, a line end or
+  // the end; a quote before it is found too.
+  const auto plainEnd = [&](size_t from) {
+    while (from < size) {
+      const char c = data[from];
+      if (c == separator || c == '\r' || c == '\n' || c == '"') return from;
+      ++from;
+    }
+    return from;
+  };
   int line = 1;
   size_t i = 0;
-  while (i < bytes.size()) {
-    CsvRow record;
+  // The record being read; its fields' strings serve the next record again.
+  CsvRow record;
+  while (i < size) {
     record.line = line;
+    size_t count = 0;
     // One record: fields until a line break outside quotes, or the end.
     while (true) {
-      std::string field;
-      if (i < bytes.size() && bytes[i] == '"') {
+      if (count == record.fields.size()) record.fields.emplace_back();
+      std::string& field = record.fields[count++];
+      field.clear();
+      if (i < size && data[i] == '"') {
         const int opened = line;
         ++i;
         while (true) {
-          if (i == bytes.size()) return Fail(problem, opened, Tr("opens a quoted field that is never closed"));
-          const char c = bytes[i++];
-          if (c == '"') {
-            if (i < bytes.size() && bytes[i] == '"') {
-              field += '"';
-              ++i;
-              continue;
-            }
-            break;
+          const void* quote = std::memchr(data + i, '"', size - i);
+          if (quote == nullptr) return Fail(problem, opened, Tr("opens a quoted field that is never closed"));
+          const size_t at = static_cast<size_t>(static_cast<const char*>(quote) - data);
+          for (size_t k = i; k < at; ++k) line += data[k] == '\n' ? 1 : 0;
+          field.append(data + i, at - i);
+          i = at + 1;
+          if (i < size && data[i] == '"') {
+            field += '"';
+            ++i;
+            continue;
           }
-          if (c == '\n') ++line;
-          field += c;
+          break;
         }
-        if (i < bytes.size() && bytes[i] != separator && bytes[i] != '\r' && bytes[i] != '\n') {
+        if (i < size && data[i] != separator && data[i] != '\r' && data[i] != '\n') {
           return Fail(problem, line, Tr("has text after the closing quote of a field"));
         }
       } else {
-        while (i < bytes.size() && bytes[i] != separator && bytes[i] != '\r' && bytes[i] != '\n') {
-          if (bytes[i] == '"') return Fail(problem, line, Tr("has a quote inside a field that is not quoted"));
-          field += bytes[i++];
-        }
+        const size_t end = plainEnd(i);
+        if (end < size && data[end] == '"') return Fail(problem, line, Tr("has a quote inside a field that is not quoted"));
+        field.assign(data + i, end - i);
+        i = end;
       }
-      record.fields.push_back(std::move(field));
-      if (i < bytes.size() && bytes[i] == separator) {
+      if (i < size && data[i] == separator) {
         ++i;
         continue;
       }
       break;
     }
-    if (i < bytes.size() && bytes[i] == '\r') {
+    record.fields.resize(count);
+    if (i < size && data[i] == '\r') {
       ++i;
-      if (i < bytes.size() && bytes[i] != '\n') return Fail(problem, line, Tr("ends in a CR without LF"));
+      if (i < size && data[i] != '\n') return Fail(problem, line, Tr("ends in a CR without LF"));
     }
-    if (i < bytes.size() && bytes[i] == '\n') {
+    if (i < size && data[i] == '\n') {
       ++i;
       ++line;
     }
     if (record.fields.size() == 1 && record.fields[0].empty()) {
-      empty.push_back(std::move(record));
+      empty.push_back(record);
       continue;
     }
     for (CsvRow& waiting : empty) pass(waiting);
     empty.clear();
     pass(record);
+    if (passed) passed(data + i);
   }
   if (fields.line != 0) return Fail(problem, fields.line, fields.message);
   return true;

@@ -39,10 +39,12 @@ char CsvSeparator(std::string_view bytes);
 bool ReadCsv(std::string_view bytes, std::vector<CsvRow>& records, CsvProblem& problem, char separator = ',');
 
 // The same, each record handed to take as soon as it is read and checked,
-// kept nowhere: a file of many rows is read without all of them in memory.
+// kept nowhere: a file of many rows is read without all of them in memory
+// (the record handed may be used again for the next one once take is done).
 // The records take has been handed still count when the file as a whole is
-// refused.
+// refused. passed, where given, is told after each record where the bytes
+// begin that the reading still looks at.
 bool ReadCsv(std::string_view bytes, const std::function<void(CsvRow&)>& take, CsvProblem& problem,
-             char separator = ',');
+             char separator = ',', const std::function<void(const char* pending)>& passed = {});
 
 }  // namespace wendax

@@ -1,6 +1,7 @@
 #include "address_book/vcard.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "address_book/book_writing.h"
 #include "address_book/charsets.h"
@@ -14,10 +15,10 @@ namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string UpperText(std::string_view text) {
-  std::string upper(text);
+// text in upper case into upper, its string used again.
+void UpperInto(std::string_view text, std::string& upper) {
+  upper.assign(text);
   for (char& c : upper) c = Upper(c);
-  return upper;
 }
 
 bool SameWord(std::string_view a, std::string_view b) {
@@ -28,10 +29,21 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-// bytes in charset (empty: as they are) as UTF-8. False for a charset that
-// is not read, or bytes the charset does not have.
-bool CharsetToUtf8(const std::string& charset, const std::string& bytes, std::string& utf8) {
-  utf8 = bytes;
+// Where word (upper case) first stands in text, in any case; npos when
+// nowhere.
+size_t FindWord(std::string_view text, std::string_view word) {
+  if (word.empty() || text.size() < word.size()) return std::string_view::npos;
+  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+    if (Upper(text[i]) == word[0] && SameWord(text.substr(i, word.size()), word)) return i;
+  }
+  return std::string_view::npos;
+}
+
+// bytes in charset (empty: as they are) as UTF-8 into utf8. False, utf8
+// empty, for a charset that is not read, or bytes the charset does not
+// have.
+bool CharsetToUtf8(const std::string& charset, std::string_view bytes, std::string& utf8) {
+  utf8.assign(bytes);
   if (charset.empty()) return true;
   CharsetProblem problem;
   if (!CharsetName(charset).empty() && wendax::CharsetToUtf8(utf8, charset, problem)) return true;
@@ -64,21 +76,20 @@ bool DecodeQuotedPrintable(std::string_view text, std::string& bytes) {
   return true;
 }
 
-bool IsQuotedPrintable(std::string_view head) {
-  return UpperText(head).find("QUOTED-PRINTABLE") != std::string::npos;
-}
+bool IsQuotedPrintable(std::string_view head) { return FindWord(head, "QUOTED-PRINTABLE") != std::string_view::npos; }
 
 // Whether the part of a content line before its value says base64:
 // ENCODING=BASE64, ENCODING=b or 2.1's bare BASE64.
 bool IsBase64(std::string_view head) {
-  const std::string upper = UpperText(head);
-  if (upper.find("BASE64") != std::string::npos) return true;
-  const size_t b = upper.find("ENCODING=B");
-  return b != std::string::npos && (b + 10 == upper.size() || upper[b + 10] == ';');
+  if (FindWord(head, "BASE64") != std::string_view::npos) return true;
+  const size_t b = FindWord(head, "ENCODING=B");
+  return b != std::string_view::npos && (b + 10 == head.size() || head[b + 10] == ';');
 }
 
 bool ValidUtf8(std::string_view text) {
   size_t i = 0;
+  // Most values are ASCII throughout.
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   uint32_t code = 0;
   while (i < text.size()) {
     if (!NextUtf8CodePoint(text, i, code)) return false;
@@ -86,21 +97,15 @@ bool ValidUtf8(std::string_view text) {
   return true;
 }
 
-// The part of a content line before its value: up to the first ':' that is
-// not inside a quoted parameter value; npos when there is none.
-size_t ValueColon(std::string_view line) {
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == ':' && !quoted) return i;
-  }
-  return std::string_view::npos;
-}
-
-// A logical line: its text and the line of the file it starts on.
+// A logical line: its text and the line of the file it starts on. The text
+// lies in the file's bytes, or (a line unfolded) in the reader of lines,
+// and serves until the next line is asked for.
 struct LogicalLine {
-  std::string text;
-  int line;
+  std::string_view text;
+  int line = 0;
+  // Where its value begins: the first ':' not inside a quoted parameter
+  // value; npos when there is none.
+  size_t colon = std::string_view::npos;
 };
 
 // The file's lines with folded ones unfolded, one logical line after
@@ -116,133 +121,229 @@ class LogicalLines {
   // The next logical line into line; false when there is none left.
   bool Next(LogicalLine& line) {
     while (at_ < bytes_.size()) {
-      size_t end = bytes_.find_first_of("\r\n", at_);
-      if (end == std::string_view::npos) end = bytes_.size();
-      const std::string_view physical = bytes_.substr(at_, end - at_);
-      at_ = end;
-      if (at_ < bytes_.size() && bytes_[at_] == '\r') {
-        ++at_;
-        if (at_ + 1 < bytes_.size() && bytes_[at_] == '\r' && bytes_[at_ + 1] == '\n') ++at_;
-      }
-      if (at_ < bytes_.size() && bytes_[at_] == '\n') ++at_;
+      const size_t start = at_;
+      const std::string_view physical = PhysicalLine();
       ++number_;
       const bool folded = !physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && started_;
       bool done = false;
       if (softBreak_ && !physical.empty()) {
-        current_.text += physical;
-      } else if (base64_ && !folded && !physical.empty() && physical.find(':') == std::string_view::npos) {
-        current_.text += physical;
+        Append(physical);
+      } else if (!folded && !physical.empty() && physical.find(':') == std::string_view::npos && Base64()) {
+        Append(physical);
         continue;
       } else if (folded) {
-        current_.text += physical.substr(1);
+        Append(physical.substr(1));
       } else {
         // A line of its own: the one before it is whole.
         if (started_) {
-          line = std::move(current_);
+          line = {current_, currentLine_, colon_};
           done = true;
         }
-        current_ = {std::string(physical), number_};
+        current_ = physical;
+        owned_ = false;
+        currentLine_ = number_;
+        currentStart_ = start;
         started_ = true;
+        scanned_ = 0;
+        quoted_ = false;
+        colon_ = std::string_view::npos;
       }
       // "=" at the end of a quoted-printable value is a soft line break.
-      std::string& text = current_.text;
-      const size_t colon = ValueColon(text);
-      const std::string_view head = std::string_view(text).substr(0, colon == std::string::npos ? 0 : colon);
-      softBreak_ = !text.empty() && text.back() == '=' && colon != std::string::npos && IsQuotedPrintable(head);
-      base64_ = colon != std::string::npos && IsBase64(head);
-      if (softBreak_) text.pop_back();
+      const std::string_view text = current_;
+      FindColon();
+      softBreak_ = !text.empty() && text.back() == '=' && colon_ != std::string_view::npos &&
+                   IsQuotedPrintable(text.substr(0, colon_));
+      if (softBreak_) {
+        if (owned_) {
+          unfolded_.pop_back();
+          current_ = unfolded_;
+        } else {
+          current_.remove_suffix(1);
+        }
+      }
       if (done) return true;
     }
     if (!started_) return false;
-    line = std::move(current_);
+    line = {current_, currentLine_, colon_};
     started_ = false;
     return true;
   }
 
+  // Where the bytes begin that a later line may still be made of.
+  size_t Pending() const { return started_ ? currentStart_ : at_; }
+
  private:
+  // The next physical line, without its line end, which at_ passes.
+  std::string_view PhysicalLine() {
+    const char* const data = bytes_.data();
+    const size_t size = bytes_.size();
+    const void* feed = std::memchr(data + at_, '\n', size - at_);
+    size_t end = feed != nullptr ? static_cast<size_t>(static_cast<const char*>(feed) - data) : size;
+    if (const void* cr = std::memchr(data + at_, '\r', end - at_)) end = static_cast<size_t>(static_cast<const char*>(cr) - data);
+    const std::string_view physical = bytes_.substr(at_, end - at_);
+    at_ = end;
+    if (at_ < size && bytes_[at_] == '\r') {
+      ++at_;
+      if (at_ + 1 < size && bytes_[at_] == '\r' && bytes_[at_ + 1] == '\n') ++at_;
+    }
+    if (at_ < size && bytes_[at_] == '\n') ++at_;
+    return physical;
+  }
+
+  // The ':' before the current line's value, looked for in
+  // what was added since the last look, and what the part before it says.
+  // The line only grows, and once the ':' is found that part stays.
+  void FindColon() {
+    if (colon_ != std::string_view::npos) return;
+    for (; scanned_ < current_.size(); ++scanned_) {
+      const char c = current_[scanned_];
+      if (c == '"') quoted_ = !quoted_;
+      if (c == ':' && !quoted_) {
+        colon_ = scanned_;
+        return;
+      }
+    }
+  }
+
+  // Whether the current line's value is base64, whose lines without ':'
+  // go on in the lines that follow.
+  bool Base64() const { return colon_ != std::string_view::npos && IsBase64(current_.substr(0, colon_)); }
+
+  // Continues the current line with part: from then on it is unfolded_.
+  void Append(std::string_view part) {
+    if (!owned_) {
+      unfolded_.assign(current_);
+      owned_ = true;
+    }
+    unfolded_.append(part);
+    current_ = unfolded_;
+  }
+
   std::string_view bytes_;
   size_t at_ = 0;
   int number_ = 0;
   bool softBreak_ = false;
-  bool base64_ = false;
   bool started_ = false;  // current_ holds a line
-  LogicalLine current_;
+  std::string_view current_;
+  int currentLine_ = 0;
+  size_t currentStart_ = 0;  // where current_ begins in bytes_
+  bool owned_ = false;       // current_ is unfolded_
+  std::string unfolded_;
+  // FindColon's look at current_: how far, whether in quotes there, and
+  // where the ':' is (npos: not found yet).
+  size_t scanned_ = 0;
+  bool quoted_ = false;
+  size_t colon_ = std::string_view::npos;
 };
 
 bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
-// Splits text at the separators outside double quotes.
-std::vector<std::string> SplitOutsideQuotes(std::string_view text, char separator) {
-  std::vector<std::string> parts(1);
+// Calls part for each piece of text split at the separators outside double
+// quotes (the quotes stay in the pieces).
+template <typename Part>
+void SplitOutsideQuotes(std::string_view text, char separator, Part part) {
   bool quoted = false;
-  for (char c : text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '"') quoted = !quoted;
     if (c == separator && !quoted) {
-      parts.emplace_back();
-    } else {
-      parts.back() += c;
+      part(text.substr(start, i - start));
+      start = i + 1;
     }
   }
-  return parts;
+  part(text.substr(start));
 }
 
-std::string Unquoted(const std::string& text) {
+std::string_view Unquoted(std::string_view text) {
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
   return text;
 }
 
 // Parses one parameter of a property ("TYPE=CELL,VOICE", or vCard 2.1's bare
-// "CELL"). False with the problem's message.
-bool ParseParameter(const std::string& piece, VcardParameter& parameter, std::string& message) {
+// "CELL") into parameter, whose strings are used again. False with the
+// problem's message.
+bool ParseParameter(std::string_view piece, VcardParameter& parameter, std::string& message) {
   const size_t equals = piece.find('=');
-  std::string values;
-  if (equals == std::string::npos) {
+  std::string_view values;
+  if (equals == std::string_view::npos) {
     // vCard 2.1: a bare type ("TEL;CELL;VOICE:") or encoding.
-    const std::string upper = UpperText(piece);
-    parameter.name = upper == "QUOTED-PRINTABLE" || upper == "BASE64" || upper == "8BIT" ? "ENCODING" : "TYPE";
+    const bool encoding =
+        SameWord(piece, "QUOTED-PRINTABLE") || SameWord(piece, "BASE64") || SameWord(piece, "8BIT");
+    parameter.name.assign(encoding ? "ENCODING" : "TYPE");
     values = piece;
   } else {
-    parameter.name = UpperText(piece.substr(0, equals));
+    UpperInto(piece.substr(0, equals), parameter.name);
     values = piece.substr(equals + 1);
   }
   bool valid = !parameter.name.empty();
   for (char c : parameter.name) valid = valid && IsNameCharacter(c);
   if (!valid) {
-    message = Fill(Tr("has a parameter that cannot be read (\"{1}\")"), {piece});
+    message = Fill(Tr("has a parameter that cannot be read (\"{1}\")"), {std::string(piece)});
     return false;
   }
-  for (const std::string& value : SplitOutsideQuotes(values, ',')) parameter.values.push_back(Unquoted(value));
+  size_t count = 0;
+  SplitOutsideQuotes(values, ',', [&](std::string_view value) {
+    if (count == parameter.values.size()) parameter.values.emplace_back();
+    parameter.values[count++].assign(Unquoted(value));
+  });
+  parameter.values.resize(count);
   return true;
 }
+
+// Calls take for each value of the parameters named name (upper case) of
+// property, each comma-separated part on its own, until take answers true;
+// answers whether it did.
+template <typename Take>
+bool AnyValue(const VcardProperty& property, std::string_view name, Take take) {
+  for (const VcardParameter& parameter : property.parameters) {
+    if (parameter.name != name) continue;
+    for (const std::string& value : parameter.values) {
+      bool taken = false;
+      SplitOutsideQuotes(value, ',', [&](std::string_view part) { taken = taken || take(part); });
+      if (taken) return true;
+    }
+  }
+  return false;
+}
+
+// What the reading of values uses again from one value to the next.
+struct ValueScratch {
+  std::string decoded;
+  std::string charset;
+};
 
 // The property's value as written (value), in UTF-8 into property.value,
 // decoded and converted as its parameters say; what cannot be read into
 // property.problem.
-void DecodeValue(const std::string& value, VcardProperty& property, VcardReading& reading) {
-  std::string bytes = value;
-  bool quotedPrintable = false;
-  for (const std::string& encoding : property.Values("ENCODING")) {
-    quotedPrintable = quotedPrintable || SameWord(encoding, "QUOTED-PRINTABLE");
+void DecodeValue(std::string_view value, VcardProperty& property, VcardReading& reading, ValueScratch& scratch) {
+  std::string_view bytes = value;
+  const bool quotedPrintable =
+      AnyValue(property, "ENCODING", [](std::string_view encoding) { return SameWord(encoding, "QUOTED-PRINTABLE"); });
+  if (quotedPrintable) {
+    if (!DecodeQuotedPrintable(value, scratch.decoded)) {
+      property.problem = Tr("has a quoted-printable value with '=' not followed by two hexadecimal digits");
+      return;
+    }
+    bytes = scratch.decoded;
   }
-  if (quotedPrintable && !DecodeQuotedPrintable(value, bytes)) {
-    property.problem = Tr("has a quoted-printable value with '=' not followed by two hexadecimal digits");
-    return;
-  }
-  const std::vector<std::string> charsets = property.Values("CHARSET");
-  std::string charset = charsets.empty() ? "" : charsets.front();
+  std::string& charset = scratch.charset;
+  charset.clear();
+  const bool named = AnyValue(property, "CHARSET", [&charset](std::string_view name) {
+    charset.assign(name);
+    return true;
+  });
   if (charset.empty() && !ValidUtf8(bytes)) {
     charset = reading.fallbackCharset;
     if (reading.fallbackLine == 0) reading.fallbackLine = property.line;
   }
   if (!CharsetToUtf8(charset, bytes, property.value)) {
-    property.value.clear();
-    property.problem = charsets.empty()
-                           ? Fill(Tr("has a value that is neither UTF-8 nor {1}"), {charset})
-                           : Fill(Tr("has a value in the charset \"{1}\", which is unknown"),
-                                  {charset});
-    if (!charsets.empty() && CharsetToUtf8(charset, std::string(), property.value)) {
+    property.problem = !named ? Fill(Tr("has a value that is neither UTF-8 nor {1}"), {charset})
+                              : Fill(Tr("has a value in the charset \"{1}\", which is unknown"), {charset});
+    std::string none;
+    if (named && CharsetToUtf8(charset, std::string_view(), none)) {
       property.problem = Fill(Tr("has a value that is not {1}"), {charset});
     }
     return;
@@ -253,38 +354,59 @@ void DecodeValue(const std::string& value, VcardProperty& property, VcardReading
   }
 }
 
-// Parses one content line into property. False with the problem's message
-// when the line is no property at all; a parameter or value that cannot be
-// read is the property's problem.
-bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string& message, VcardReading& reading) {
-  const size_t colon = ValueColon(line.text);
-  if (colon == std::string::npos) {
+// Parses one content line into property (its strings used again). False
+// with the problem's message when the line is no property at all; a
+// parameter or value that cannot be read is the property's problem.
+bool ParseProperty(const LogicalLine& line, VcardProperty& property, std::string& message, VcardReading& reading,
+                   ValueScratch& scratch) {
+  property.group.clear();
+  property.value.clear();
+  property.problem.clear();
+  const std::string_view text = line.text;
+  const size_t colon = line.colon;
+  if (colon == std::string_view::npos) {
     message = Tr("has no ':' between the property and its value");
     return false;
   }
-  const std::string head = line.text.substr(0, colon);
-  std::vector<std::string> pieces = SplitOutsideQuotes(head, ';');
-  std::string name = pieces[0];
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) {
-    property.group = name.substr(0, dot);
-    name = name.substr(dot + 1);
-  }
-  bool nameValid = !name.empty();
-  for (char c : name) nameValid = nameValid && IsNameCharacter(c);
-  for (char c : property.group) nameValid = nameValid && IsNameCharacter(c);
-  if (!nameValid) {
-    message = Fill(Tr("has no property name that can be read (\"{1}\")"), {pieces[0]});
+  const std::string_view head = text.substr(0, colon);
+  // The name, then the parameters, each up to a ';' outside quotes.
+  size_t pieces = 0;
+  size_t parameters = 0;
+  bool failed = false;
+  bool valid = true;
+  std::string_view first;
+  SplitOutsideQuotes(head, ';', [&](std::string_view piece) {
+    if (pieces++ == 0) {
+      first = piece;
+      std::string_view name = piece;
+      const size_t dot = name.find('.');
+      if (dot != std::string_view::npos) {
+        property.group.assign(name.substr(0, dot));
+        name = name.substr(dot + 1);
+      }
+      valid = !name.empty();
+      for (char c : name) valid = valid && IsNameCharacter(c);
+      for (char c : property.group) valid = valid && IsNameCharacter(c);
+      if (valid) UpperInto(name, property.name);
+      return;
+    }
+    if (!valid || failed) return;
+    if (parameters == property.parameters.size()) property.parameters.emplace_back();
+    VcardParameter& parameter = property.parameters[parameters];
+    if (!ParseParameter(piece, parameter, property.problem)) {
+      failed = true;
+      return;
+    }
+    ++parameters;
+  });
+  property.parameters.resize(parameters);
+  if (!valid) {
+    message = Fill(Tr("has no property name that can be read (\"{1}\")"), {std::string(first)});
     return false;
   }
-  property.name = UpperText(name);
   property.line = line.line;
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    VcardParameter parameter;
-    if (!ParseParameter(pieces[i], parameter, property.problem)) return true;
-    property.parameters.push_back(std::move(parameter));
-  }
-  DecodeValue(line.text.substr(colon + 1), property, reading);
+  if (failed) return true;
+  DecodeValue(text.substr(colon + 1), property, reading, scratch);
   return true;
 }
 
@@ -306,20 +428,22 @@ const char* VcardVersionText(VcardVersion version) {
 
 std::vector<std::string> VcardProperty::Values(const std::string& parameterName) const {
   std::vector<std::string> values;
-  for (const VcardParameter& parameter : parameters) {
-    if (parameter.name != parameterName) continue;
-    for (const std::string& value : parameter.values) {
-      for (const std::string& part : SplitOutsideQuotes(value, ',')) values.push_back(part);
-    }
-  }
+  AnyValue(*this, parameterName, [&values](std::string_view part) {
+    values.emplace_back(part);
+    return false;
+  });
   return values;
 }
 
-bool VcardProperty::HasType(const std::string& type) const {
-  for (const std::string& value : Values("TYPE")) {
-    if (SameWord(value, type)) return true;
-  }
-  return false;
+bool VcardProperty::FirstValue(std::string_view parameterName, std::string_view& value) const {
+  return AnyValue(*this, parameterName, [&value](std::string_view part) {
+    value = part;
+    return true;
+  });
+}
+
+bool VcardProperty::HasType(std::string_view type) const {
+  return AnyValue(*this, "TYPE", [type](std::string_view value) { return SameWord(value, type); });
 }
 
 bool LooksLikeVcard(std::string_view bytes) {
@@ -345,37 +469,59 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
   SkipUtf8ByteOrderMark(bytes);
   if (const int nul = FirstNulLine(bytes)) return Fail(problem, nul, Tr(kHoldsNulByte));
   bool inCard = false;
-  Vcard card;  // the card being read
+  // The card being read. Its properties, and their strings, serve the next
+  // card again (unless take moved them away): count says how many are the
+  // card's.
+  Vcard card;
+  size_t count = 0;
   // The card's first problem; the card is read on to its END.
   const auto cardProblem = [&card](int line, const std::string& message) {
     if (card.problem.line == 0) card.problem = {line, message};
   };
+  LogicalLines lines(bytes);
   // The card is whole: a card without VERSION is 2.1 when it names an
   // encoding or a charset, which 3.0 and 4.0 do not.
-  const auto close = [&card, &take]() {
+  const auto close = [&]() {
+    card.properties.resize(count);
     if (!card.versionGiven) {
       for (const VcardProperty& property : card.properties) {
-        if (!property.Values("ENCODING").empty() || !property.Values("CHARSET").empty()) {
+        std::string_view any;
+        if (property.FirstValue("ENCODING", any) || property.FirstValue("CHARSET", any)) {
           card.version = VcardVersion::V21;
         }
       }
     }
     take(card);
-    card = Vcard();
+    card.version = VcardVersion::V30;
+    card.versionGiven = false;
+    card.line = 0;
+    card.problem.line = 0;
+    card.problem.message.clear();
+    count = 0;
+    if (reading.passed) reading.passed(bytes.data() + lines.Pending());
   };
-  LogicalLines lines(bytes);
   LogicalLine line;
+  std::string message;
+  std::string value;
+  ValueScratch scratch;
   while (lines.Next(line)) {
-    if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
-    VcardProperty property;
-    std::string message;
-    if (!ParseProperty(line, property, message, reading)) {
+    if (line.text.find_first_not_of(" \t") == std::string_view::npos) continue;
+    // Each line is read into the card's next property, which it stays
+    // unless it is BEGIN, END or VERSION.
+    if (count == card.properties.size()) card.properties.emplace_back();
+    VcardProperty& property = card.properties[count];
+    if (!ParseProperty(line, property, message, reading, scratch)) {
       if (!inCard) return Fail(problem, line.line, message);
       cardProblem(line.line, message);
       continue;
     }
-    const std::string value = VcardText(property.value);
-    if (property.name == "BEGIN") {
+    const std::string_view name = property.name;
+    const bool structural = name == "BEGIN" || name == "END" || name == "VERSION";
+    if (structural) {
+      value.clear();
+      AppendVcardText(property.value, value);
+    }
+    if (name == "BEGIN") {
       if (!SameWord(value, "VCARD")) {
         if (!inCard) return Fail(problem, line.line, Fill(Tr("begins a {1}, not a VCARD"), {value}));
         cardProblem(line.line, Fill(Tr("begins a {1}, not a VCARD"), {value}));
@@ -390,14 +536,14 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
       continue;
     }
     if (!inCard) return Fail(problem, line.line, Tr("is outside every card (BEGIN:VCARD ... END:VCARD)"));
-    if (property.name == "END") {
+    if (name == "END") {
       if (!SameWord(value, "VCARD")) {
         cardProblem(line.line, Fill(Tr("ends a {1}, not a VCARD"), {value}));
         continue;
       }
       close();
       inCard = false;
-    } else if (property.name == "VERSION") {
+    } else if (name == "VERSION") {
       if (value == "2.1") {
         card.version = VcardVersion::V21;
       } else if (value == "3.0") {
@@ -409,7 +555,7 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
       }
       card.versionGiven = true;
     } else {
-      card.properties.push_back(std::move(property));
+      ++count;
     }
   }
   if (inCard) {
@@ -419,13 +565,18 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
   return true;
 }
 
-std::string VcardText(std::string_view raw) {
-  std::string text;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    const char c = raw[i];
-    if (c != '\\' || i + 1 == raw.size()) {
-      text += c;
-      continue;
+void AppendVcardText(std::string_view raw, std::string& text) {
+  size_t i = 0;
+  while (i < raw.size()) {
+    // The text up to the next backslash as it is.
+    const void* found = std::memchr(raw.data() + i, '\\', raw.size() - i);
+    const size_t slash = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - raw.data()) : raw.size();
+    text.append(raw.data() + i, slash - i);
+    i = slash;
+    if (i == raw.size()) break;
+    if (i + 1 == raw.size()) {
+      text += '\\';
+      break;
     }
     const char next = raw[i + 1];
     const bool alphanumeric = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9');
@@ -434,16 +585,22 @@ std::string VcardText(std::string_view raw) {
     } else if (!alphanumeric && static_cast<unsigned char>(next) > 0x20 && static_cast<unsigned char>(next) < 0x7F) {
       text += next;
     } else {
-      text += c;
+      text += '\\';
+      ++i;
       continue;
     }
-    ++i;
+    i += 2;
   }
+}
+
+std::string VcardText(std::string_view raw) {
+  std::string text;
+  AppendVcardText(raw, text);
   return text;
 }
 
-std::vector<std::string> VcardParts(std::string_view raw, char separator) {
-  std::vector<std::string> parts;
+void VcardParts(std::string_view raw, char separator, std::vector<std::string>& parts) {
+  size_t count = 0;
   size_t start = 0;
   for (size_t i = 0; i <= raw.size(); ++i) {
     if (i < raw.size() && raw[i] == '\\') {
@@ -451,10 +608,19 @@ std::vector<std::string> VcardParts(std::string_view raw, char separator) {
       continue;
     }
     if (i == raw.size() || raw[i] == separator) {
-      parts.push_back(VcardText(raw.substr(start, i - start)));
+      if (count == parts.size()) parts.emplace_back();
+      std::string& part = parts[count++];
+      part.clear();
+      AppendVcardText(raw.substr(start, i - start), part);
       start = i + 1;
     }
   }
+  parts.resize(count);
+}
+
+std::vector<std::string> VcardParts(std::string_view raw, char separator) {
+  std::vector<std::string> parts;
+  VcardParts(raw, separator, parts);
   return parts;
 }
 

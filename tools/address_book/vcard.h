@@ -43,8 +43,10 @@ struct VcardProperty {
   // The values of the parameter name (upper case), each comma-separated part
   // on its own; empty when it is not there.
   std::vector<std::string> Values(const std::string& name) const;
+  // The first of those values into value; false when there is none.
+  bool FirstValue(std::string_view name, std::string_view& value) const;
   // Whether a TYPE value equals type (any case).
-  bool HasType(const std::string& type) const;
+  bool HasType(std::string_view type) const;
 };
 
 // Where a file or a card is not read.
@@ -73,6 +75,10 @@ struct VcardReading {
   std::string fallbackCharset = "WINDOWS-1250";
   // Receives the line of the first value read in fallbackCharset (0: none).
   int fallbackLine = 0;
+  // Where given, told after each card where the bytes begin that the
+  // reading still looks at: those before it are done with (their memory
+  // may go).
+  std::function<void(const char* pending)> passed;
 };
 
 // Whether bytes start like a vCard file: after an optional UTF-8 byte order
@@ -102,10 +108,15 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
 // sign. A backslash before a letter or digit (a Windows path's "C:\Users")
 // stays.
 std::string VcardText(std::string_view raw);
+// The same, appended to text.
+void AppendVcardText(std::string_view raw, std::string& text);
 
 // The parts of a structured (separator ';') or list (separator ',') value,
 // split at the separators that are not escaped, each without its escapes.
 std::vector<std::string> VcardParts(std::string_view raw, char separator);
+// The same into parts, whose strings are used again (parts.size() is the
+// number of parts).
+void VcardParts(std::string_view raw, char separator, std::vector<std::string>& parts);
 
 // A text for a value: backslash, comma and semicolon escaped, every line
 // break (CR LF, LF or CR) written "\n".

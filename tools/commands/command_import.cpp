@@ -429,7 +429,7 @@ void ImportRun::ImportAddressBook() {
   const std::string note = matching.OtherProfileNote();
   if (!note.empty()) warnings_.push_back(note);
   rowsBefore_ = contacts.GetRowCount();
-  if (console_.ShowsProgress()) host.ExpectContacts(rows.rowEnds.size());
+  if (console_.ShowsProgress()) host.ExpectContacts(rows.Count());
   RowsImport import;
   import.table = TABLE_CONTACTS;
   import.owner = std::move(rows.owner);

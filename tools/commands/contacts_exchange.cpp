@@ -1,6 +1,8 @@
 #include "commands/contacts_exchange.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <unordered_map>
@@ -292,7 +294,31 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
   return format;
 }
 
-AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
+namespace {
+
+// The bytes of a file, read once from start to end, whose memory goes back
+// to the system a few megabytes at a time as the reading passes them.
+class PassedBytes {
+ public:
+  explicit PassedBytes(std::string& bytes) : bytes_(bytes) {}
+
+  // The reading looks at nothing before pending again.
+  void Passed(const char* pending) {
+    const size_t at = static_cast<size_t>(pending - bytes_.data());
+    if (at > bytes_.size() || at - givenBack_ < kStep) return;
+    platform::GiveBackPages(&bytes_[givenBack_], at - givenBack_);
+    givenBack_ = at;
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{4} << 20;
+  std::string& bytes_;
+  size_t givenBack_ = 0;
+};
+
+}  // namespace
+
+AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string& path, std::string& bytes,
                              bool fromUtf16, ContactsFormat format, const DataTable& contacts,
                              std::vector<std::string>& said, size_t& skipped) {
   const auto refuse = [&path](const std::string& reason) {
@@ -308,6 +334,8 @@ AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string
     VcardProblem problem;
     VcardReading reading;
     if (!args.charset.empty()) reading.fallbackCharset = CharsetName(args.charset);
+    PassedBytes passed(bytes);
+    reading.passed = [&passed](const char* pending) { passed.Passed(pending); };
     // Each card becomes its row as it is read.
     CardRows rows(contacts, options, document);
     if (!ReadVcards(bytes, [&rows](Vcard& card) { rows.Add(card); }, problem, reading)) {
@@ -332,10 +360,14 @@ AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string
     const std::string shown = path == "-" ? Tr("standard input") : path;
     std::string converted;
     const std::string_view text = CsvText(args, shown, bytes, fromUtf16, said, converted);
+    // A file converted is read from its copy alone.
+    if (text.data() != bytes.data()) std::string().swap(bytes);
+    PassedBytes passed(text.data() == bytes.data() ? bytes : converted);
     CsvProblem problem;
     // Each record becomes its row as it is read.
     CsvRows rows(contacts, options, document);
-    if (!ReadCsv(text, [&rows](CsvRow& record) { rows.Add(record); }, problem, CsvSeparator(text))) {
+    if (!ReadCsv(text, [&rows](CsvRow& record) { rows.Add(record); }, problem, CsvSeparator(text),
+                 [&passed](const char* pending) { passed.Passed(pending); })) {
       throw refuse(Fill(Tr("as CSV, line {1} {2}"), {std::to_string(problem.line), problem.message}));
     }
     if (!rows.Finish(error)) {
@@ -382,20 +414,20 @@ bool LevelKey(int level, ValueOf value, std::string& key) {
 
 }  // namespace
 
-AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<AddressBookRows::NamedRow> named)
+AddressBookMatching::AddressBookMatching(DataTable& contacts, NamedRows named)
     : named_(std::move(named)), byId_(named_.size(), false) {
   // The table's positions by row id, made once: a file of every contact
   // names them all.
   std::unordered_map<int32_t, int32_t> positions;
-  for (const AddressBookRows::NamedRow& row : named_) {
-    if (row.rowId == 0 || !row.identityCarried) continue;
+  for (size_t i = 0; i < named_.size(); ++i) {
+    if (named_[i].rowId == 0 || !named_[i].identityCarried) continue;
     for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
       positions.emplace(contacts.GetRowId(position), position);
     }
     break;
   }
   for (size_t i = 0; i < named_.size(); ++i) {
-    const AddressBookRows::NamedRow& row = named_[i];
+    const NamedRows::Row row = named_[i];
     if (row.rowId == 0 || !row.identityCarried) continue;
     int32_t position = -1;
     if ((row.rowId & ROWID_FLAG) == 0) {
@@ -405,12 +437,16 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<Addres
     }
     if (position < 0) continue;
     bool agree = true, bothHave = true;
+    // The row's identity: its level-1 key values in their order, each
+    // followed by a NUL byte.
+    size_t at = 0;
     for (const KeyColumn& key : kContactKeyColumns) {
       if (key.level != 1) continue;
       const ColumnDef* column = ColumnById(contacts, key.id);
       const std::string held = column != nullptr ? Usable(CellBytes(contacts, position, *column)) : "";
-      const auto value = row.identity.find(key.id);
-      const std::string given = value != row.identity.end() ? Usable(value->second) : "";
+      const size_t end = std::min(row.identity.find('\0', at), row.identity.size());
+      const std::string given = Usable(std::string(row.identity.substr(std::min(at, end), end - std::min(at, end))));
+      at = end + 1;
       agree = agree && held == given;
       bothHave = bothHave && !held.empty() && !given.empty();
     }
@@ -421,15 +457,27 @@ AddressBookMatching::AddressBookMatching(DataTable& contacts, std::vector<Addres
     if (!agree && bothHave) ++otherIdentity_;
   }
   if (otherIdentity_ > 0) byId_.assign(named_.size(), false);
+  bool cardUids = false;
+  for (size_t i = 0; i < named_.size() && !cardUids; ++i) cardUids = !named_[i].cardUid.empty();
   const ContactCardUids uids(contacts);
+  before_.reserve(static_cast<size_t>(contacts.GetRowCount()));
+  if (cardUids) byCardUid_.reserve(static_cast<size_t>(contacts.GetRowCount()));
   for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
-    before_.insert(contacts.GetRowId(position));
-    byCardUid_.emplace(uids.Of(contacts, position), contacts.GetRowId(position));
+    before_.push_back(contacts.GetRowId(position));
+    CardUidBytes uid;
+    if (cardUids && CardUidToBytes(uids.Of(contacts, position), uid)) {
+      byCardUid_.emplace_back(uid, contacts.GetRowId(position));
+    }
   }
+  std::sort(before_.begin(), before_.end());
+  // The first contact of a UID is the one its card finds.
+  std::stable_sort(byCardUid_.begin(), byCardUid_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 
   for (const KeyColumn& key : kContactKeyColumns) {
     if (key.level < 2 || shared_.count(key.level) != 0) continue;
-    std::map<std::string, std::vector<int32_t>>& byValue = shared_[key.level];
+    std::unordered_map<std::string, std::vector<int32_t>>& byValue = shared_[key.level];
+    byValue.reserve(static_cast<size_t>(contacts.GetRowCount()));
     for (int32_t position = 0; position < contacts.GetRowCount(); ++position) {
       std::string value;
       const auto cell = [&](int32_t id) {
@@ -454,9 +502,12 @@ ChooseContact AddressBookMatching::Choice() const {
       choice.rowId = named_[element].rowId;
       return take(choice.rowId);
     }
-    if (element < named_.size() && level != 1 && !named_[element].cardUid.empty()) {
-      const auto byUid = byCardUid_.find(named_[element].cardUid);
-      if (byUid != byCardUid_.end()) {
+    if (element < named_.size() && level != 1 && named_[element].cardUid.size() == sizeof(CardUidBytes)) {
+      CardUidBytes uid;
+      std::memcpy(uid.data(), named_[element].cardUid.data(), uid.size());
+      const auto byUid = std::lower_bound(byCardUid_.begin(), byCardUid_.end(), uid,
+                                          [](const auto& entry, const CardUidBytes& key) { return entry.first < key; });
+      if (byUid != byCardUid_.end() && byUid->first == uid) {
         choice.kind = ContactChoice::Kind::Row;
         choice.rowId = byUid->second;
         return take(choice.rowId);
@@ -480,7 +531,8 @@ ChooseContact AddressBookMatching::Choice() const {
         return choice;
       }
     }
-    if (replaced || progress->taken.count(matched) != 0 || before_.count(matched) == 0) {
+    if (replaced || progress->taken.count(matched) != 0 ||
+        !std::binary_search(before_.begin(), before_.end(), matched)) {
       choice.kind = ContactChoice::Kind::Add;
       progress->addedByName[element] =
           replaced ? Tr("its name had characters replaced, so it matches no contact by that name: added as a new "
@@ -506,7 +558,7 @@ std::string AddressBookMatching::OtherProfileNote() const {
 
 void AddressBookMatching::Note(const std::vector<ContactMatch>& matches, std::vector<std::string>& notes) const {
   for (const auto& [element, why] : progress_->addedByName) {
-    if (element < named_.size()) notes.push_back(named_[element].label + ": " + why);
+    if (element < named_.size()) notes.push_back(std::string(named_[element].label) + ": " + why);
   }
   for (size_t i = 0; i < named_.size() && i < matches.size(); ++i) {
     const int32_t wanted = named_[i].rowId;
@@ -514,7 +566,7 @@ void AddressBookMatching::Note(const std::vector<ContactMatch>& matches, std::ve
     if (otherIdentity_ > 0 || wanted == 0 || match.rowId == wanted || match.rowId == -1) continue;
     const std::string found = std::to_string(match.rowId & ~ROWID_FLAG);
     const std::string other = std::to_string(wanted & ~ROWID_FLAG);
-    notes.push_back(named_[i].label + ": " +
+    notes.push_back(std::string(named_[i].label) + ": " +
                     Fill(match.level == 0 ? Tr("its keys match no contact, so it is added as row id {1}, not row id {2}")
                                           : Tr("its keys match row id {1}, which it updates, not row id {2}"),
                          {found, other}));

@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "address_book/address_book.h"
@@ -66,8 +68,9 @@ ContactsFormat ImportFormat(const ImportCommandOptions& args, const std::string&
 // name no charset, whose bytes are not UTF-8 are read in --charset, else
 // Windows-1250; a CSV's separator is told by its header. ToolFailure naming
 // the line, card or row when the file cannot be taken (with --strict, a card
-// that cannot be read); nothing is changed then.
-AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string& path, const std::string& bytes,
+// that cannot be read); nothing is changed then. The memory of bytes goes
+// back to the system as they are read: they are done with afterwards.
+AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string& path, std::string& bytes,
                              bool fromUtf16, ContactsFormat format, const DataTable& contacts,
                              std::vector<std::string>& said, size_t& skipped);
 
@@ -91,7 +94,7 @@ AddressBookRows ContactsRows(const ImportCommandOptions& args, const std::string
 // Made from the table as the import reads it, before anything is imported.
 class AddressBookMatching {
  public:
-  AddressBookMatching(DataTable& contacts, std::vector<AddressBookRows::NamedRow> named);
+  AddressBookMatching(DataTable& contacts, NamedRows named);
 
   // What the import's row phase asks (RowReading::choose).
   ChooseContact Choice() const;
@@ -106,22 +109,24 @@ class AddressBookMatching {
   std::string OtherProfileNote() const;
 
  private:
-  std::vector<AddressBookRows::NamedRow> named_;
+  NamedRows named_;
   // Per named row: its id names a contact whose identity agrees with its own.
   std::vector<bool> byId_;
   // The rows whose ids name a contact of another identity.
   int32_t otherIdentity_ = 0;
   // Per key level above 1: the contacts (flagged row ids) by their values
   // on that level, for the values several contacts carry.
-  std::map<int, std::map<std::string, std::vector<int32_t>>> shared_;
-  // The contacts by the UIDs of their cards, and every contact the table
-  // held before the import (flagged row ids).
-  std::map<std::string, int32_t> byCardUid_;
-  std::set<int32_t> before_;
+  std::map<int, std::unordered_map<std::string, std::vector<int32_t>>> shared_;
+  // The contacts by the UIDs of their cards, sorted by UID, the table's
+  // order kept among equal ones (made only where a row carries a UID), and
+  // every contact the table held before the import (flagged row ids, in
+  // ascending order).
+  std::vector<std::pair<CardUidBytes, int32_t>> byCardUid_;
+  std::vector<int32_t> before_;
   // What the choice learns row by row: the contacts the file's rows went
   // to, and why a row matched by name was added (per row; empty: it was not).
   struct Progress {
-    std::set<int32_t> taken;
+    std::unordered_set<int32_t> taken;
     std::map<size_t, std::string> addedByName;
   };
   std::shared_ptr<Progress> progress_ = std::make_shared<Progress>();
