@@ -583,7 +583,7 @@ class CardTurner {
     display_.clear();
     source_ = "";
     if (fn_ != nullptr) {
-      AppendVcardText(fn_->value, display_);
+      AppendUnescapedVcardText(fn_->value, display_);
       source_ = "FN";
     } else if (n_ != nullptr) {
       display_ = parts_[1];
@@ -639,7 +639,7 @@ class CardTurner {
     std::string_view text = property.value;
     if (std::any_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '\r' || c == '\n'; })) {
       unescaped_.clear();
-      AppendVcardText(property.value, unescaped_);
+      AppendUnescapedVcardText(property.value, unescaped_);
       MessengerLineBreaksInto(unescaped_, text_);
       text = text_;
     }

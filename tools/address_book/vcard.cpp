@@ -519,7 +519,7 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
     const bool structural = name == "BEGIN" || name == "END" || name == "VERSION";
     if (structural) {
       value.clear();
-      AppendVcardText(property.value, value);
+      AppendUnescapedVcardText(property.value, value);
     }
     if (name == "BEGIN") {
       if (!SameWord(value, "VCARD")) {
@@ -565,7 +565,7 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
   return true;
 }
 
-void AppendVcardText(std::string_view raw, std::string& text) {
+void AppendUnescapedVcardText(std::string_view raw, std::string& text) {
   size_t i = 0;
   while (i < raw.size()) {
     // The text up to the next backslash as it is.
@@ -595,7 +595,7 @@ void AppendVcardText(std::string_view raw, std::string& text) {
 
 std::string VcardText(std::string_view raw) {
   std::string text;
-  AppendVcardText(raw, text);
+  AppendUnescapedVcardText(raw, text);
   return text;
 }
 
@@ -611,7 +611,7 @@ void VcardParts(std::string_view raw, char separator, std::vector<std::string>& 
       if (count == parts.size()) parts.emplace_back();
       std::string& part = parts[count++];
       part.clear();
-      AppendVcardText(raw.substr(start, i - start), part);
+      AppendUnescapedVcardText(raw.substr(start, i - start), part);
       start = i + 1;
     }
   }

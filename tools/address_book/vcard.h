@@ -109,7 +109,7 @@ bool ReadVcards(std::string_view bytes, const std::function<void(Vcard&)>& take,
 // stays.
 std::string VcardText(std::string_view raw);
 // The same, appended to text.
-void AppendVcardText(std::string_view raw, std::string& text);
+void AppendUnescapedVcardText(std::string_view raw, std::string& text);
 
 // The parts of a structured (separator ';') or list (separator ',') value,
 // split at the separators that are not escaped, each without its escapes.
