@@ -948,9 +948,11 @@ ContactCardUids::ContactCardUids(const DataTable& table)
 
 std::string ContactCardUids::Of(DataTable& table, int32_t position) const {
   const auto value = [&](const ColumnDef* column) {
-    return column == nullptr ? std::string() : Cp1250ToUtf8(CellBytes(table, position, *column));
+    return column == nullptr ? std::string() : CellBytes(table, position, *column);
   };
-  return ContactCardUid(value(net_), value(uid_), table.GetRowId(position), value(display_));
+  std::string text;
+  AppendContactCardUid(text, value(net_), value(uid_), table.GetRowId(position), value(display_));
+  return text;
 }
 
 std::vector<std::string> ValuesWithoutCharacter(DataTable& table, const std::vector<int32_t>& positions,
