@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "exchange/key_columns.h"
@@ -242,6 +244,18 @@ class DocumentRows {
     return values;
   }
 
+  // The rows before row i are never read again: their memory goes back,
+  // a step (two large pages) at a time; Values of them reads zeros from
+  // then on.
+  static constexpr size_t kGiveBackStep = size_t{4} << 20;
+
+  void GiveBackBefore(size_t i) {
+    const size_t start = i == 0 ? 0 : rowEnds_[i - 1];
+    if (start - givenBack_ < kGiveBackStep) return;
+    platform::GiveBackPages(text_.data() + givenBack_, start - givenBack_);
+    givenBack_ = start;
+  }
+
  private:
   void PutNumber(uint64_t n) {
     for (; n >= 0x80; n >>= 7) text_ += static_cast<char>((n & 0x7F) | 0x80);
@@ -277,6 +291,123 @@ class DocumentRows {
 
   std::string text_;
   std::vector<size_t> rowEnds_;  // where each row ends in text_
+  size_t givenBack_ = 0;         // text_ before this is given back
+};
+
+// The key columns of a contacts map (host ids) by key level, 1 to 3, in the
+// map's order.
+using KeyColumnsByLevel = std::vector<int32_t>[kKeyLevels + 1];
+
+void FindKeyColumns(const ColumnMap& map, KeyColumnsByLevel& columns) {
+  for (const auto& column : map) {
+    const int level = column.second.key;
+    if (level >= 1 && level <= kKeyLevels) columns[level].push_back(column.second.id);
+  }
+}
+
+// Whether a value takes part in matching: neither none, empty nor "0".
+bool UsableKey(const std::optional<std::string_view>& value) { return value && !value->empty() && *value != "0"; }
+
+// Whether each key column of the level holds a usable value (valueOf(id)
+// gives a column's value, none where it has none): a level without key
+// columns is, as the walk over the host's rows takes it.
+template <typename ValueOf>
+bool LevelUsable(const KeyColumnsByLevel& columns, int level, ValueOf valueOf) {
+  for (int32_t id : columns[level]) {
+    if (!UsableKey(valueOf(id))) return false;
+  }
+  return true;
+}
+
+// A hash of the values of one key level and of mark; false when the level
+// can match nothing, having no key column or one without a usable value.
+template <typename ValueOf>
+bool KeyHash(const KeyColumnsByLevel& columns, int level, bool mark, ValueOf valueOf, uint32_t& hash) {
+  if (columns[level].empty()) return false;
+  hash = (2166136261u ^ static_cast<uint32_t>(level * 2 + (mark ? 1 : 0))) * 16777619u;
+  for (int32_t id : columns[level]) {
+    const std::optional<std::string_view> value = valueOf(id);
+    if (!UsableKey(value)) return false;
+    for (const char c : *value) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    // The end of a value (no value holds a zero byte).
+    hash *= 16777619u;
+  }
+  return true;
+}
+
+// Which contacts a later row element of the document may go to as well.
+// An element goes to an existing contact only by its keys: on some key
+// level each key column holds a usable value on both sides, the same byte
+// for byte, and a level below the first decides only where the level above
+// it is not usable on both sides. So a contact whose key values (as the
+// table holds them once an element wrote it) could match no later element
+// gets no other element of the document. Told by hashes: an answer of yes
+// may be wrong, one of no is not.
+class LaterKeys {
+ public:
+  LaterKeys(const ColumnMap& map, const DocumentRows& rows) {
+    FindKeyColumns(map, columns_);
+    RowValues values;
+    for (size_t i = 0; i < rows.Count(); ++i) {
+      rows.ValuesInto(i, values);
+      const auto valueOf = [&](int32_t id) -> std::optional<std::string_view> {
+        const auto value = values.find(id);
+        if (value == values.end()) return std::nullopt;
+        return std::string_view(value->second);
+      };
+      // Each level's hash is marked with whether the level above is usable.
+      bool above = false;
+      for (int level = 1; level <= kKeyLevels; ++level) {
+        uint32_t hash = 0;
+        if (KeyHash(columns_, level, level > 1 && above, valueOf, hash)) {
+          last_.push_back({hash, static_cast<uint32_t>(i)});
+        }
+        above = LevelUsable(columns_, level, valueOf);
+      }
+    }
+    // By hash, each hash once with the last element that has it.
+    std::sort(last_.begin(), last_.end(), [](const Last& a, const Last& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.element > b.element;
+    });
+    last_.erase(std::unique(last_.begin(), last_.end(), [](const Last& a, const Last& b) { return a.hash == b.hash; }),
+                last_.end());
+    last_.shrink_to_fit();
+  }
+
+  // Whether an element after `element` may go to the contact `row` as the
+  // host holds it now.
+  bool MayComeAgain(HostControl& host, int32_t table, int32_t row, size_t element) const {
+    const auto valueOf = [&](int32_t id) -> std::optional<std::string_view> {
+      return std::string_view(HostCellText(host, table, row, id));
+    };
+    bool above = false;
+    for (int level = 1; level <= kKeyLevels; ++level) {
+      // Where the level above is usable here, only an element on which it
+      // is not can match on this level.
+      for (const bool mark : {false, true}) {
+        if (mark && (level == 1 || above)) continue;
+        uint32_t hash = 0;
+        if (KeyHash(columns_, level, mark, valueOf, hash) && Later(hash, element)) return true;
+      }
+      above = LevelUsable(columns_, level, valueOf);
+    }
+    return false;
+  }
+
+ private:
+  struct Last {
+    uint32_t hash;
+    uint32_t element;
+  };
+
+  bool Later(uint32_t hash, size_t element) const {
+    const auto found = std::lower_bound(last_.begin(), last_.end(), hash,
+                                        [](const Last& entry, uint32_t wanted) { return entry.hash < wanted; });
+    return found != last_.end() && found->hash == hash && found->element > element;
+  }
+
+  KeyColumnsByLevel columns_;
+  std::vector<Last> last_;
 };
 
 // The text with its "%d" and "%s" directives replaced by args, in order.
@@ -779,6 +910,47 @@ void CheckedRowSource::Done() {
   start_ = end_ = at_ = 0;
 }
 
+struct ContactMatch::Told {
+  std::vector<int32_t> candidates;
+  RowValues values;
+};
+
+ContactMatch::ContactMatch(const ContactMatch& other)
+    : rowId(other.rowId),
+      level(other.level),
+      chosen(other.chosen),
+      held(other.held),
+      told_(other.told_ != nullptr ? std::make_unique<Told>(*other.told_) : nullptr) {}
+
+ContactMatch& ContactMatch::operator=(const ContactMatch& other) {
+  if (this != &other) *this = ContactMatch(other);
+  return *this;
+}
+
+ContactMatch::ContactMatch() = default;
+ContactMatch::ContactMatch(ContactMatch&& other) noexcept = default;
+ContactMatch& ContactMatch::operator=(ContactMatch&& other) noexcept = default;
+ContactMatch::~ContactMatch() = default;
+
+ContactMatch::Told& ContactMatch::Own() {
+  if (told_ == nullptr) told_ = std::make_unique<Told>();
+  return *told_;
+}
+
+const std::vector<int32_t>& ContactMatch::Candidates() const {
+  static const std::vector<int32_t> none;
+  return told_ != nullptr ? told_->candidates : none;
+}
+
+void ContactMatch::SetCandidates(std::vector<int32_t> candidates) { Own().candidates = std::move(candidates); }
+
+const RowValues& ContactMatch::Values() const {
+  static const RowValues none;
+  return told_ != nullptr ? told_->values : none;
+}
+
+void ContactMatch::SetValues(RowValues values) { Own().values = std::move(values); }
+
 std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, ColumnMap& map, XmlReader& rows,
                                      const RowReading& reading) {
   DocumentRowSource source(rows, reading.rowsOffset);
@@ -789,13 +961,28 @@ std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, C
                                      const RowReading& reading) {
   const int32_t table = kind.number;
   const bool keyed = kind.Keyed();
-  const DocumentRows read = RowReader(host, kind, map, reading).ReadAll(rows);
+  DocumentRows read = RowReader(host, kind, map, reading).ReadAll(rows);
   rows.Done();
   std::vector<ContactMatch> contacts;
   contacts.reserve(keyed ? read.Count() : 0);
+  // The values of the row elements that several went to one contact are
+  // told (their steps, one by one). Without a caller's choice only the keys
+  // take an element to a contact another one went to: then the rows
+  // written go as the writing goes on, and an element's values are kept
+  // aside only where a later element may go to its contact.
+  const bool givenBack = keyed && !reading.choose;
+  std::unique_ptr<LaterKeys> later;
+  if (givenBack) later = std::make_unique<LaterKeys>(map, read);
+  struct Aside {
+    size_t element;
+    RowValues values;
+  };
+  std::unordered_map<int32_t, Aside> aside;   // by contact: its only element so far
+  std::unordered_set<int32_t> several;         // contacts that several elements went to
   std::unique_ptr<ContactIndex> index;
   RowValues values;
   for (size_t i = 0; i < read.Count(); ++i) {
+    if (givenBack) read.GiveBackBefore(i);
     read.ValuesInto(i, values);
     int32_t row = 0;
     int level = 0;
@@ -808,8 +995,8 @@ std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, C
         if (choice.kind == ContactChoice::Kind::Hold) {
           ContactMatch match;
           match.held = true;
-          match.candidates = std::move(choice.candidates);
-          match.values = values;
+          match.SetCandidates(std::move(choice.candidates));
+          match.SetValues(values);
           contacts.push_back(std::move(match));
           continue;
         }
@@ -851,9 +1038,23 @@ std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, C
       match.rowId = row;
       match.level = level;
       match.chosen = chosen;
+      if (givenBack && row != -1) {
+        const auto first = aside.find(row);
+        if (first != aside.end()) {
+          contacts[first->second.element].SetValues(std::move(first->second.values));
+          aside.erase(first);
+          several.insert(row);
+        }
+        if (several.count(row) != 0) {
+          match.SetValues(values);
+        } else if (!written || later->MayComeAgain(host, table, row, i)) {
+          aside.emplace(row, Aside{i, values});
+        }
+      }
       contacts.push_back(std::move(match));
     }
   }
+  if (givenBack) return contacts;
   // The values are told only where several row elements went to one
   // contact.
   std::vector<int32_t> rowIds;
@@ -862,7 +1063,7 @@ std::vector<ContactMatch> ImportRows(HostControl& host, const TableKind& kind, C
   std::sort(rowIds.begin(), rowIds.end());
   for (size_t i = 0; i < contacts.size(); ++i) {
     const auto same = std::equal_range(rowIds.begin(), rowIds.end(), contacts[i].rowId);
-    if (contacts[i].rowId != -1 && same.second - same.first > 1) contacts[i].values = read.Values(i);
+    if (contacts[i].rowId != -1 && same.second - same.first > 1) contacts[i].SetValues(read.Values(i));
   }
   return contacts;
 }

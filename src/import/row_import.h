@@ -24,7 +24,9 @@ class XmlReader;
 // id. A value is the text handed to the host: it never holds a zero byte.
 using RowValues = std::map<int32_t, std::string>;
 
-// What one contact row element of a document came to.
+// What one contact row element of a document came to. An import holds one
+// for each row element until its report is made, so what only a few of them
+// carry (the candidates and values below) is held apart, where there is any.
 struct ContactMatch {
   // The contact the values were written to (its flagged row id): the one
   // matched, or the one added; -1 when none could be added.
@@ -36,14 +38,30 @@ struct ContactMatch {
   // The caller chose the existing contact (ContactChoice::Row), not the keys.
   bool chosen = false;
   // The caller held the row element back (ContactChoice::Hold): nothing of
-  // it was written, rowId is -1, values hold what it carried and candidates
-  // the contacts the caller could not choose between.
+  // it was written, rowId is -1, Values() hold what it carried and
+  // Candidates() the contacts the caller could not choose between.
   bool held = false;
-  std::vector<int32_t> candidates;
+
+  ContactMatch();
+  ContactMatch(const ContactMatch& other);
+  ContactMatch(ContactMatch&& other) noexcept;
+  ContactMatch& operator=(const ContactMatch& other);
+  ContactMatch& operator=(ContactMatch&& other) noexcept;
+  ~ContactMatch();
+
+  // The contacts a held row element could be (flagged row ids).
+  const std::vector<int32_t>& Candidates() const;
+  void SetCandidates(std::vector<int32_t> candidates);
   // The values the row element wrote, where several row elements went to
   // this contact (their steps are told one by one); empty for a contact
   // that one row element alone wrote, whose values the table holds.
-  RowValues values;
+  const RowValues& Values() const;
+  void SetValues(RowValues values);
+
+ private:
+  struct Told;
+  Told& Own();
+  std::unique_ptr<Told> told_;  // null while both are empty
 };
 
 // What the caller of the row phase makes of one contact row element once
@@ -219,7 +237,9 @@ int32_t FindContactRow(HostControl& host, int32_t table, const ColumnMap& map, c
 // columns the descriptor did not list. Values handed to the host stay there;
 // nothing is undone. Once every row is read, `rows` is left empty (its
 // text goes before the rows are written, so the document and the table
-// are not held twice over). Answers,
+// are not held twice over); without reading.choose, the rows read go in
+// turn as they are written, and the values of an element are kept aside
+// only where a later element may go to its contact by its keys. Answers,
 // for a contacts import, what each contact row element came to, in the
 // order of the HM_CONTACT_CHANGED notifications (the row id each of them
 // carries); for a settings import nothing.

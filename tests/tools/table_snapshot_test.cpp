@@ -131,7 +131,7 @@ TEST(RowsBeforeTest, AReportWithoutValuesTellsTheSameOutcomes) {
       ContactMatch match;
       match.rowId = table.GetRowId(2);
       match.level = 1;
-      match.values = {{1, number}};
+      match.SetValues({{1, number}});
       matches.push_back(match);
     }
     TableSnapshot before, after;

@@ -184,7 +184,7 @@ void TellSteps(ImportReport& report, const TableSnapshot& before, const TableSna
       outcome.keys = KeysOf(report, outcome);
       outcome.afterRow = outcome.beforeRow = std::string::npos;
       outcome.changes.clear();
-      for (const auto& written : matches[elements[step]].values) {
+      for (const auto& written : matches[elements[step]].Values()) {
         const int32_t index = after.ColumnIndex(written.first);
         if (index < 0) continue;
         const TableSnapshot::Column& column = after.columns[static_cast<size_t>(index)];
@@ -295,10 +295,11 @@ ImportReport BuildImportReport(TableSnapshot beforeRows, TableSnapshot afterRows
     const int32_t written = matches[i].rowId;
     if (matches[i].held) {
       outcome.decision = ContactDecision::NotApplied;
-      for (int32_t id : matches[i].candidates) outcome.candidates.push_back(id & ~ROWID_FLAG);
+      for (int32_t id : matches[i].Candidates()) outcome.candidates.push_back(id & ~ROWID_FLAG);
       for (int32_t id : kind.nameColumns) {
-        const auto value = matches[i].values.find(id);
-        if (withValues && outcome.name.empty() && value != matches[i].values.end()) outcome.name = value->second;
+        const RowValues& values = matches[i].Values();
+        const auto value = values.find(id);
+        if (withValues && outcome.name.empty() && value != values.end()) outcome.name = value->second;
       }
       ++report.notApplied;
       report.outcomes.push_back(std::move(outcome));

@@ -104,7 +104,7 @@ bool RowsBefore::Writes(DataTable& table, int32_t position, int32_t column, std:
   if (position < 0 || position >= table.GetRowCount()) return false;
   const int32_t id = table.Row(position)->Id();
   const ColumnDef* def = ColumnById(table, column);
-  if (def == nullptr || added_.count(id) != 0) return false;
+  if (def == nullptr || Added(id)) return false;
   written_[id];
   before = CellBytes(table, position, *def);
   return true;
@@ -121,7 +121,18 @@ void RowsBefore::Wrote(DataTable& table, int32_t position, int32_t column, std::
   changed.push_back({column, std::move(before)});
 }
 
-void RowsBefore::NoteAdded(int32_t id) { added_.insert(id & ~ROWID_FLAG); }
+void RowsBefore::NoteAdded(int32_t id) {
+  id &= ~ROWID_FLAG;
+  // A host hands out ids one after another: each usually goes last.
+  if (added_.empty() || id > added_.back()) {
+    added_.push_back(id);
+    return;
+  }
+  const auto at = std::lower_bound(added_.begin(), added_.end(), id);
+  if (*at != id) added_.insert(at, id);
+}
+
+bool RowsBefore::Added(int32_t id) const { return std::binary_search(added_.begin(), added_.end(), id); }
 
 void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapshot& after, bool changesOnly,
                            const std::unordered_set<int32_t>& wholeRows) {
@@ -152,7 +163,7 @@ void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapsho
     const DataRow& row = *table.Row(position);
     const int32_t id = row.Id();
     const auto written = written_.find(id);
-    if (written == written_.end() && added_.count(id) == 0) continue;
+    if (written == written_.end() && !Added(id)) continue;
     if (!changesOnly || wholeRows.count(id) != 0) {
       after.rows.push_back(RowAt(table, position));
     } else {
@@ -176,7 +187,7 @@ void RowsBefore::Snapshots(DataTable& table, TableSnapshot& before, TableSnapsho
     }
   }
   written_.clear();
-  added_.clear();
+  std::vector<int32_t>().swap(added_);
 }
 
 bool operator==(const TableSnapshot::Column& a, const TableSnapshot::Column& b) {

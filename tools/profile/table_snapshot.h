@@ -81,8 +81,10 @@ class RowsBefore {
     int32_t column;
     std::string before;
   };
+  // Whether the row with that (unflagged) id was added by the run.
+  bool Added(int32_t id) const;
   std::unordered_map<int32_t, std::vector<Changed>> written_;  // by row id
-  std::unordered_set<int32_t> added_;
+  std::vector<int32_t> added_;  // the ids of the rows added, ascending
 };
 
 // True when both have the same columns (id, type, name, in order) and the
