@@ -143,7 +143,7 @@ TEST(CheckedDocumentTest, RowsReadInPlaceAreTheRowsTheReaderReads) {
   for (const std::string& line : Read(inPlace)) texts.push_back(line.substr(0, line.rfind('|')));
   EXPECT_EQ(texts, (std::vector<std::string>{"row", "UID||1&2|", "Info|10|x<b>&amp;</b>y|", "row", "row",
                                              "Display|||", "a>b||SW5mbw==|encoded", "row", "Info||quoted|",
-                                             "Display||AB\x8A\"'<|", "row", "Info||M\tN\nO|encoded"}));
+                                             "Display||" + W("ABŠ\"'<") + "|", "row", "Info||M\tN\nO|encoded"}));
 }
 
 // A contacts table of a few columns and two contacts.

@@ -49,7 +49,7 @@ std::string Whole(const Json& value) {
 }
 
 TEST(JsonWriterTest, WritesWhatTheWholeDumpWrites) {
-  const std::string notUtf8 = "a\xC3(b\xFF";
+  const std::string notUtf8 = Bytes({'a', 0xC3, '(', 'b', 0xFF});
   const std::vector<Json> values = {
       Json::object(),
       Json::array(),
@@ -94,7 +94,7 @@ TEST(JsonWriterTest, WritesCellsAsCellJsonMakesThem) {
   } cells[] = {
       {COL_INT, "12"},         {COL_INT, ""},          {COL_INT, "-3"},         {COL_INT, "12a"},
       {COL_INT64, "1700100000000"}, {COL_INT64, "99999999999999999999"}, {COL_TEXT, W("Źdźbło \"ą\"\t\\")},
-      {COL_TEXT, ""},          {COL_TEXT, std::string("a\x01\x81\x98z")}, {COL_BINARY, std::string("\x00\xFF\x10", 3)},
+      {COL_TEXT, ""},          {COL_TEXT, Bytes({'a', 0x01, 0x81, 0x98, 'z'})}, {COL_BINARY, Bytes({0x00, 0xFF, 0x10})},
   };
   for (const auto& cell : cells) {
     std::ostringstream streamed;
