@@ -1019,13 +1019,6 @@ bool CardRows::Finish(std::string& error) const {
   return !turning_->failed;
 }
 
-bool CardsToRows(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
-                 AddressBookRows& out, std::string& error) {
-  CardRows rows(contacts, options, out);
-  for (const Vcard& card : cards) rows.Add(card);
-  return rows.Finish(error);
-}
-
 namespace {
 
 // The names of columns, quoted, at most ten of them.
@@ -1193,13 +1186,6 @@ bool CsvRows::Finish(std::string& error) const {
   }
   if (turning_->failed) error = turning_->error;
   return !turning_->failed;
-}
-
-bool CsvToRows(const std::vector<CsvRow>& records, const DataTable& contacts, const AddressBookOptions& options,
-               AddressBookRows& out, std::string& error) {
-  CsvRows rows(contacts, options, out);
-  for (const CsvRow& record : records) rows.Add(record);
-  return rows.Finish(error);
 }
 
 bool CardUidToBytes(std::string_view uid, CardUidBytes& bytes) {

@@ -178,18 +178,12 @@ struct AddressBookOptions {
   std::string charset;
 };
 
-// The cards as rows for contacts, one contact row per card
-// in their order. A card that cannot be read (its problem, a property it
-// would carry whose value cannot be read, nothing to name it by: neither
-// FN, N, ORG, EMAIL nor TEL) is left out and named in out.skipped. False,
-// with one line (UTF-8) that names the card in error, when a value holds a
-// character Windows-1250 lacks (without replaceUnmappable).
-bool CardsToRows(const std::vector<Vcard>& cards, const DataTable& contacts, const AddressBookOptions& options,
-                 AddressBookRows& out, std::string& error);
-
-// Cards turned into rows one by one as they are read (ReadVcards hands them
-// over), so that the file's cards are never all held at once: the rows that
-// CardsToRows makes of the same cards.
+// Cards turned into rows for contacts one by one as they are read (ReadVcards
+// hands them over), one contact row per card in their order, so that the
+// file's cards are never all held at once. A card that cannot be read (its
+// problem, a property it would carry whose value cannot be read, nothing to
+// name it by: neither FN, N, ORG, EMAIL nor TEL) is left out and named in
+// out.skipped.
 class CardRows {
  public:
   CardRows(const DataTable& contacts, const AddressBookOptions& options, AddressBookRows& out);
@@ -198,7 +192,9 @@ class CardRows {
   void Add(const Vcard& card);
   // The cards added.
   size_t Count() const;
-  // What CardsToRows answers, once every card is added.
+  // Once every card is added: false, with one line (UTF-8) that names the
+  // card in error, when a value holds a character Windows-1250 lacks
+  // (without replaceUnmappable).
   bool Finish(std::string& error) const;
 
  private:
@@ -206,24 +202,19 @@ class CardRows {
   std::unique_ptr<Turning> turning_;
 };
 
-// The CSV records (the first the header of column names, as `wendax show
-// --csv` writes it; an "id" column names the rows in messages) as rows
-// for contacts. An empty field of a number column sets
-// nothing (nor does an empty number in a card). False, with one line in
-// error, when the header names a column the table lacks (or one twice), or a
-// value cannot be taken (as above).
-bool CsvToRows(const std::vector<CsvRow>& records, const DataTable& contacts, const AddressBookOptions& options,
-               AddressBookRows& out, std::string& error);
-
-// CSV records turned into rows one by one as they are read, the header
-// first: the rows that CsvToRows makes of the same records.
+// CSV records turned into rows for contacts one by one as they are read: the
+// first the header of column names, as `wendax show --csv` writes it (an
+// "id" column names the rows in messages). An empty field of a number column
+// sets nothing (nor does an empty number in a card).
 class CsvRows {
  public:
   CsvRows(const DataTable& contacts, const AddressBookOptions& options, AddressBookRows& out);
   ~CsvRows();
   // The file's next record.
   void Add(const CsvRow& record);
-  // What CsvToRows answers, once every record is added.
+  // Once every record is added: false, with one line in error, when there
+  // was no header, the header names a column the table lacks (or one twice),
+  // or a value cannot be taken (as for cards).
   bool Finish(std::string& error) const;
 
  private:
