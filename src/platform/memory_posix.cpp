@@ -12,16 +12,27 @@ namespace wendax {
 
 namespace platform {
 
-void PreferLargePages(const void* data, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (data == nullptr || size < kLargeBuffer) return;
+namespace {
+
+#if defined(__linux__)
+// Gives the kernel advice on the whole pages inside [data, data + size); the
+// pages the range only touches at its ends are left alone. Only a hint: a
+// kernel that refuses it leaves the memory as it was.
+void AdviseWholePages(const void* data, size_t size, int advice) {
   const long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0) return;
+  if (data == nullptr || page <= 0) return;
   const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + mask) & ~mask;
   const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~mask;
-  // Only a hint: a kernel that refuses it leaves the memory as it was.
-  if (end > begin) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+  if (end > begin) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, advice));
+}
+#endif
+
+}  // namespace
+
+void PreferLargePages(const void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (size >= kLargeBuffer) AdviseWholePages(data, size, MADV_HUGEPAGE);
 #else
   static_cast<void>(data);
   static_cast<void>(size);
@@ -30,13 +41,8 @@ void PreferLargePages(const void* data, size_t size) {
 
 void GiveBackPages(char* data, size_t size) {
 #if defined(__linux__) && defined(MADV_DONTNEED)
-  const long page = sysconf(_SC_PAGESIZE);
-  if (data == nullptr || page <= 0) return;
-  const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + mask) & ~mask;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~mask;
   // Private anonymous memory given back reads as zero when touched again.
-  if (end > begin) static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED));
+  AdviseWholePages(data, size, MADV_DONTNEED);
 #else
   static_cast<void>(data);
   static_cast<void>(size);
