@@ -154,14 +154,9 @@ void RunAgainstXml(benchmark::State& state, const std::vector<std::string>& argu
     return;
   }
   bench::ProcessFigures tool, xml;
-  for (auto _ : state) {
-    tool = RunTool(arguments, reset);
-    xml = RunTool(xmlArguments, reset);
-    if (!tool.ok || !xml.ok) {
-      state.SkipWithError("the tool failed");
-      return;
-    }
-    state.SetIterationTime(tool.cpuSeconds);
+  if (!bench::MeasureBeside(
+          state, [&] { return RunTool(arguments, reset); }, [&] { return RunTool(xmlArguments, reset); }, tool, xml)) {
+    return;
   }
   const double fileMegabytes = Megabytes(file);
   state.counters["tool_cpu_s"] = tool.cpuSeconds;

@@ -187,14 +187,10 @@ void RunAgainst(benchmark::State& state, const std::vector<std::string>& argumen
     return;
   }
   bench::ProcessFigures tool, floor;
-  for (auto _ : state) {
-    tool = RunTool(arguments, reset);
-    floor = RunTool(floorArguments, reset);
-    if (!tool.ok || !floor.ok) {
-      state.SkipWithError("the tool failed");
-      return;
-    }
-    state.SetIterationTime(tool.cpuSeconds);
+  if (!bench::MeasureBeside(
+          state, [&] { return RunTool(arguments, reset); }, [&] { return RunTool(floorArguments, reset); }, tool,
+          floor)) {
+    return;
   }
   state.counters["tool_cpu_s"] = tool.cpuSeconds;
   state.counters["floor_cpu_s"] = floor.cpuSeconds;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -135,6 +136,26 @@ inline size_t PugixmlParseAndWalk(const std::string& path) {
   pugi::xml_document document;
   if (!document.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8)) return 0;
   return WalkXml(document);
+}
+
+// Runs the command and its reference one after the other in each iteration
+// of state (runTool and runReference each answer a run's figures), the
+// command's CPU the iteration's time; answers false, with the benchmark
+// marked as failed, when either run fails. tool and reference are the
+// figures of the last iteration.
+template <typename RunTool, typename RunReference>
+bool MeasureBeside(benchmark::State& state, RunTool runTool, RunReference runReference, ProcessFigures& tool,
+                   ProcessFigures& reference) {
+  for (auto _ : state) {
+    tool = runTool();
+    reference = runReference();
+    if (!tool.ok || !reference.ok) {
+      state.SkipWithError("the tool failed");
+      return false;
+    }
+    state.SetIterationTime(tool.cpuSeconds);
+  }
+  return true;
 }
 
 }  // namespace bench
